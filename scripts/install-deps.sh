@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the system packages VELKAR needs to build, test and run.
+# Installs nothing when everything is already present.
+set -euo pipefail
+
+packages=(
+    build-essential cmake make pkg-config
+    qt6-base-dev libgl-dev
+    libjpeg62-turbo-dev
+    libbenchmark-dev
+    xvfb xdotool x11-utils imagemagick
+    fonts-vlgothic
+    ccache
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg -s "$p" >/dev/null 2>&1; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

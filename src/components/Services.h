@@ -1,0 +1,140 @@
+#pragma once
+
+// Seams over the platform services the windows use: file dialogs, message
+// boxes and starting other programs. The program uses the real ones; tests
+// hand in scripted ones that answer in advance and record what was asked.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+class QWidget;
+
+namespace velkar {
+
+struct FileDialogRequest {
+    QString title;
+    // Filter in "description|pattern|description|pattern" form; patterns
+    // separated by ";" and matched without regard to letter case.
+    QString filter;
+    QString defaultSuffix; // appended when the user types a name without one
+    QString directory;     // starting folder; empty = the dialog's own choice
+    QString fileName;      // proposed file name (may be a full path)
+    bool confirmOverwrite = true;
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // Each returns the empty string or list when the user cancels.
+    virtual QString openFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual QStringList openFileNames(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
+    virtual QString existingDirectory(QWidget* parent, const QString& title,
+                                      const QString& directory) = 0;
+};
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // The standard error report.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+};
+
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+    // Starts program with the arguments, no shell; the result is not waited for.
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+    // Opens a file with the desktop's default program.
+    virtual bool openWithDesktop(const QUrl& url) = 0;
+};
+
+// Qt's file dialog filter text for a "description|pattern|..." filter.
+QStringList QtNameFilters(const QString& filter);
+
+class RealFileDialogs : public FileDialogs {
+public:
+    QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
+    QStringList openFileNames(QWidget* parent, const FileDialogRequest& request) override;
+    QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+    QString existingDirectory(QWidget* parent, const QString& title,
+                              const QString& directory) override;
+};
+
+class RealMessageBoxes : public MessageBoxes {
+public:
+    void error(QWidget* parent, const QString& text) override;
+};
+
+class RealProcessLauncher : public ProcessLauncher {
+public:
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    bool openWithDesktop(const QUrl& url) override;
+};
+
+// Answers prepared in advance, in order; an empty queue answers "cancel".
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    void setNextFileName(const QString& name) { m_answers.append(QStringList{name}); }
+    void setNextFileNames(const QStringList& names) { m_answers.append(names); }
+    void setNextCancel() { m_answers.append(QStringList()); }
+    const QList<FileDialogRequest>& requests() const { return m_requests; }
+    FileDialogRequest lastRequest() const { return m_requests.value(m_requests.size() - 1); }
+
+    QString openFileName(QWidget* parent, const FileDialogRequest& request) override;
+    QStringList openFileNames(QWidget* parent, const FileDialogRequest& request) override;
+    QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
+    QString existingDirectory(QWidget* parent, const QString& title,
+                              const QString& directory) override;
+
+private:
+    QStringList next(const FileDialogRequest& request);
+    QList<QStringList> m_answers;
+    QList<FileDialogRequest> m_requests;
+};
+
+class RecordingMessageBoxes : public MessageBoxes {
+public:
+    void error(QWidget*, const QString& text) override { m_errors.append(text); }
+    const QStringList& errors() const { return m_errors; }
+    void clear() { m_errors.clear(); }
+
+private:
+    QStringList m_errors;
+};
+
+class RecordingProcessLauncher : public ProcessLauncher {
+public:
+    struct Start {
+        QString program;
+        QStringList arguments;
+    };
+    bool startDetached(const QString& program, const QStringList& arguments) override {
+        m_starts.append({program, arguments});
+        return true;
+    }
+    bool openWithDesktop(const QUrl& url) override {
+        m_opened.append(url);
+        return true;
+    }
+    const QList<Start>& starts() const { return m_starts; }
+    const QList<QUrl>& opened() const { return m_opened; }
+
+private:
+    QList<Start> m_starts;
+    QList<QUrl> m_opened;
+};
+
+// The set of services a window works with.
+struct Services {
+    std::shared_ptr<FileDialogs> fileDialogs;
+    std::shared_ptr<MessageBoxes> messages;
+    std::shared_ptr<ProcessLauncher> processes;
+
+    static Services real();
+};
+
+} // namespace velkar

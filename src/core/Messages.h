@@ -1,0 +1,35 @@
+#pragma once
+
+// Every text the status bar shows, in one place.
+
+#include <QCoreApplication>
+#include <QString>
+
+namespace velkar::msg {
+
+inline QString tr(const char* text) { return QCoreApplication::translate("velkar::msg", text); }
+
+inline QString BuildingFileList() { return tr("ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中"); }
+// Follows a folder path or a search mask.
+inline QString SearchingFolder() { return tr(" ﾌｫﾙﾀﾞ検索中"); }
+// "<name>を読み込み中 (<percent>%)"
+inline QString LoadingPicture(const QString& name, int percent) {
+    return name + tr("を読み込み中 (") + QString::number(percent) + QStringLiteral("%)");
+}
+inline QString CannotReadFile() { return tr("ﾌｧｲﾙが読み込めませんでした"); }
+inline QString ReadingData() { return tr("データ読み込み中"); }
+inline QString Saving() { return tr("保存中"); }
+inline QString SavingDone() { return tr("保存終了"); }
+inline QString AllAssigned() { return tr("全て指定終わりました"); }
+inline QString LastFileAssigned() { return tr("最終ﾌｧｲﾙの指定が終わりました"); }
+inline QString NotFound() { return tr("見つかりませんでした"); }
+inline QString Moving() { return tr("移動中"); }
+inline QString Copying() { return tr("コピー中"); }
+inline QString Separating() { return tr("ﾌｧｲﾙ選り分け中"); }
+
+// Position panel: index + 1, "/", count.
+inline QString PositionText(int index, int count) {
+    return QString::number(index + 1) + QLatin1Char('/') + QString::number(count);
+}
+
+} // namespace velkar::msg

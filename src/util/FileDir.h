@@ -1,0 +1,88 @@
+#pragma once
+
+// File and directory utilities: searches with an attribute mask, file size,
+// whole-file read and write with a ".bak" copy of the previous file.
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace velkar {
+
+// Attribute word bits as a directory enumeration reports them. On POSIX:
+// read-only when the owner cannot write, hidden when the name begins with a
+// dot, directory; a plain file has the word 0.
+enum : quint32 {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+};
+
+// Wanted-mask bits: which entries a search collects.
+enum : quint8 {
+    fwReadOnly = 0x01,
+    fwHidden = 0x02,
+    fwSystem = 0x04,
+    fwArchive = 0x08,
+    fwPlain = 0x10,
+};
+
+using TFindCallback = std::function<void(const QString&)>;
+
+// An ordered result list with an index of its entries folded to one letter
+// case, so that the duplicate check costs constant time per path.
+class PathList {
+public:
+    PathList() = default;
+    explicit PathList(const QStringList& items);
+
+    // Appends path unless an entry equal to it without regard to letter
+    // case is already listed; returns whether it was appended.
+    bool appendUnique(const QString& path);
+    // Appends without the duplicate check.
+    void append(const QString& path);
+    bool containsNoCase(const QString& path) const;
+
+    const QStringList& items() const { return m_items; }
+    int size() const { return int(m_items.size()); }
+    bool isEmpty() const { return m_items.isEmpty(); }
+    const QString& at(int i) const { return m_items.at(i); }
+
+private:
+    QStringList m_items;
+    QSet<QString> m_keys;
+};
+
+bool AttrMatch(quint8 wanted, quint32 attr);
+// The attribute word of a path; ok is false when it cannot be read.
+quint32 FileAttributes(const QString& path, bool* ok = nullptr);
+
+// The folder part of a path or mask, with its trailing separator (empty when
+// the path has none), and the file-name part.
+QString DirectoryPart(const QString& path);
+QString FileNamePart(const QString& path);
+
+void FindFiles(const QString& mask, quint8 wanted, PathList& result);
+void FindFilesEx(const QString& mask, quint8 wanted, PathList& result,
+                 const TFindCallback& entryCallback);
+void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
+                   const TFindCallback& directoryCallback);
+void FindSubFolders(const QString& mask, QStringList& result);
+
+// Size in bytes; 0 when no file exists at path (a directory counts as none).
+// Throws IOError when the file exists but cannot be opened.
+qint32 FileLength(const QString& path);
+QString BakName(const QString& path);
+void RenameToBak(const QString& path);
+// Throws IOError; out is left unchanged on failure.
+void ReadWholeFile(const QString& path, QByteArray& out);
+// The previous file moves to its ".bak" name; the new content is written to
+// a temporary file and renamed into place. Throws IOError.
+void WriteWholeFile(const QString& path, const QByteArray& text);
+
+} // namespace velkar

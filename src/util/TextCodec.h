@@ -1,0 +1,21 @@
+#pragma once
+
+// Text files are written in UTF-8. A file whose bytes are not valid UTF-8 is
+// read as Shift-JIS (CP932), so that files from Japanese Windows systems open.
+
+#include <QByteArray>
+#include <QString>
+
+namespace velkar {
+
+QString DecodeText(const QByteArray& bytes);
+QByteArray EncodeText(const QString& text);
+QByteArray EncodeShiftJis(const QString& text); // for tests and interchange
+
+// Reads a whole text file and decodes it; throws IOError.
+QString ReadTextFile(const QString& path);
+// Writes bytes to path through a temporary file renamed into place, so a
+// failure never leaves half a file; throws IOError.
+void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+
+} // namespace velkar
