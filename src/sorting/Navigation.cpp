@@ -1,0 +1,77 @@
+#include "sorting/Navigation.h"
+
+#include "core/JobModel.h"
+#include "core/Messages.h"
+#include "core/StatusSink.h"
+
+namespace velkar {
+
+AssignResult AssignAndAdvance(JobModel& job, int destIndex, StatusSink& status) {
+    AssignResult result;
+    const int current = job.currentIndex();
+    if (current < 0 || destIndex < 0 || destIndex >= job.destinationCount())
+        return result;
+    job.setAssignment(current, job.sendFolders().at(destIndex));
+    result.assigned = true;
+    if (current < job.fileCount() - 1) {
+        job.setCurrentIndex(current + 1);
+        status.setPanelText(StatusSink::PositionPanel,
+                            msg::PositionText(current + 1, job.fileCount()));
+        result.advanced = true;
+    } else {
+        status.showMessage(msg::LastFileAssigned());
+    }
+    return result;
+}
+
+int PreviousDestination(const JobModel& job) {
+    const int previous = job.currentIndex() - 1;
+    if (previous < 0)
+        return -1;
+    return job.destinationIndexOfFolder(job.assignment(previous));
+}
+
+int ShownDestination(const JobModel& job, int i) {
+    if (i < 0 || i >= job.fileCount() || !job.isAssigned(i))
+        return -1;
+    return job.destinationIndexOfFolder(job.assignment(i));
+}
+
+int FindNextBlank(const JobModel& job, int start, StatusSink& status) {
+    const int found = job.findNextBlank(start);
+    if (found < 0)
+        status.showMessage(msg::AllAssigned());
+    return found;
+}
+
+int FindNextWithFolder(const JobModel& job, const QString& folder, StatusSink& status) {
+    for (int i = job.currentIndex() + 1; i < job.fileCount(); ++i) {
+        if (job.assignment(i) == folder)
+            return i;
+    }
+    status.showMessage(msg::NotFound());
+    return -1;
+}
+
+int LastAssignedIndex(const JobModel& job) {
+    int i = job.fileCount() - 1;
+    while (i > 0 && !job.isAssigned(i))
+        --i;
+    return i;
+}
+
+void SeparateFiles(JobModel& job) {
+    QList<int> order;
+    order.reserve(job.fileCount());
+    for (int i = 0; i < job.fileCount(); ++i) {
+        if (job.isAssigned(i))
+            order.append(i);
+    }
+    for (int i = 0; i < job.fileCount(); ++i) {
+        if (!job.isAssigned(i))
+            order.append(i);
+    }
+    job.reorder(order);
+}
+
+} // namespace velkar
