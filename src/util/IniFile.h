@@ -27,21 +27,31 @@ public:
     int readInteger(const QString& section, const QString& key, int def) const;
     QString readString(const QString& section, const QString& key, const QString& def) const;
 
+    // A written section's header is spelled exactly [section]. A name or
+    // value that could not be read back as written (a line break, "=" in a
+    // key, "]" in a section name, blanks around a name) throws Error and
+    // changes nothing.
     void writeBool(const QString& section, const QString& key, bool value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeString(const QString& section, const QString& key, const QString& value);
 
-    // Writes the file through a temporary file renamed into place; throws IOError.
+    // Writes the file through a temporary file renamed into place; throws
+    // IOError. A file that existed but could not be read is never replaced,
+    // so that a passing read failure cannot wipe its other lines.
     void save() const;
 
 private:
     int findSection(const QString& section) const;
     int findKey(int sectionLine, const QString& key) const;
     bool rawValue(const QString& section, const QString& key, QString& value) const;
+    int sectionEnd(int sectionLine) const;
+    void insertLine(int at, const QString& line);
 
     QString m_path;
     QString m_readError;
     QStringList m_lines;
+    QStringList m_lineEnds;                     // each line's own end, kept as read
+    QString m_newline = QStringLiteral("\r\n"); // end of the lines this service adds
 };
 
 } // namespace velkar

@@ -5,12 +5,18 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace velkar {
 
 QString DecodeText(const QByteArray& bytes);
 QByteArray EncodeText(const QString& text);
 QByteArray EncodeShiftJis(const QString& text); // for tests and interchange
+
+// Splits text into lines; CR, LF and CR LF each end a line. A line end at
+// the very end of the text starts no further line. When lineEnds is given it
+// receives each line's own end ("" for a last line that has none).
+QStringList SplitLines(const QString& text, QStringList* lineEnds = nullptr);
 
 // Reads a whole text file and decodes it; throws IOError.
 QString ReadTextFile(const QString& path);

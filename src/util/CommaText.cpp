@@ -1,0 +1,98 @@
+#include "util/CommaText.h"
+
+namespace velkar {
+
+namespace {
+
+bool isControlOrBlank(QChar c) {
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
+
+bool needsQuotes(const QString& item) {
+    for (const QChar c : item) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u',' || u == u'"' || (u >= 1 && u <= 31))
+            return true;
+    }
+    return false;
+}
+
+QString quoted(const QString& item) {
+    QString out;
+    out.reserve(item.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : item) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+} // namespace
+
+QString ToCommaText(const QStringList& items) {
+    QString text;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString& item = items.at(i);
+        if (i > 0)
+            text += QLatin1Char(',');
+        if (needsQuotes(item)) {
+            text += quoted(item);
+        } else if (item.isEmpty() && i == items.size() - 1) {
+            // An empty last item written bare would leave the text ending in
+            // a comma (or empty), which reads back one item short. Quoting it
+            // keeps the two parallel destination lists the same length; a
+            // list of one empty item becomes two double quotes this way too.
+            text += QLatin1String("\"\"");
+        } else {
+            text += item;
+        }
+    }
+    return text;
+}
+
+QStringList FromCommaText(const QString& text) {
+    QStringList items;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && isControlOrBlank(text.at(i)))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString item;
+        if (text.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i; // the closing quote
+                    break;
+                }
+                item += text.at(i);
+                ++i;
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && text.at(i) != QLatin1Char(',') && !isControlOrBlank(text.at(i)))
+                ++i;
+            item = text.mid(start, i - start);
+        }
+        items.append(item);
+        skipBlanks();
+        if (i < n && text.at(i) == QLatin1Char(',')) {
+            ++i;
+            skipBlanks();
+        }
+    }
+    return items;
+}
+
+} // namespace velkar

@@ -1,0 +1,465 @@
+#include "util/FileDir.h"
+
+#include "util/Errors.h"
+#include "util/PathRules.h"
+#include "util/TextCodec.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <limits>
+#include <memory>
+
+#if defined(Q_OS_UNIX) && !defined(VELKAR_PORTABLE_DIR_ENUM)
+#define VELKAR_POSIX_DIR_ENUM 1
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#else
+#include <QDirIterator>
+#endif
+
+namespace velkar {
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr QChar kSeparator = u'\\';
+bool isSeparator(QChar c) {
+    return c == u'\\' || c == u'/' || c == u':';
+}
+#else
+constexpr QChar kSeparator = u'/';
+bool isSeparator(QChar c) {
+    return c == u'/';
+}
+#endif
+
+qsizetype lastSeparator(const QString& path) {
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (isSeparator(path.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+bool isDotOrDotDot(const QString& name) {
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+// A wildcard pattern of a mask's file-name part: "*" matches any run of
+// characters, "?" exactly one, letter case ignored. "*.*" matches every
+// name, as it does in the masks this program has always used.
+class Pattern {
+public:
+    explicit Pattern(const QString& pattern) {
+        m_all = pattern == QLatin1String("*") || pattern == QLatin1String("*.*");
+        m_folded = pattern.toCaseFolded();
+        m_ascii = true;
+        for (const QChar c : pattern) {
+            if (c.unicode() >= 0x80) {
+                m_ascii = false;
+                break;
+            }
+        }
+        if (m_ascii)
+            m_asciiLower = pattern.toLatin1().toLower();
+    }
+
+    bool matchesAll() const { return m_all; }
+
+    // name is in the file system's encoding (UTF-8 here).
+    bool matches(const char* name, qsizetype length) const {
+        if (m_all)
+            return true;
+        if (m_ascii) {
+            bool asciiName = true;
+            for (qsizetype i = 0; i < length; ++i) {
+                if (static_cast<unsigned char>(name[i]) >= 0x80) {
+                    asciiName = false;
+                    break;
+                }
+            }
+            if (asciiName)
+                return wildMatch(
+                    m_asciiLower.constData(), m_asciiLower.size(), name, length,
+                    [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        }
+        return matches(QFile::decodeName(QByteArray(name, length)));
+    }
+
+    bool matches(const QString& name) const {
+        if (m_all)
+            return true;
+        const QString folded = name.toCaseFolded();
+        return wildMatch(m_folded.constData(), m_folded.size(), folded.constData(), folded.size(),
+                         [](QChar c) { return c; });
+    }
+
+private:
+    // Iterative matching with one backtrack point for the last "*": linear
+    // in practice, never exponential.
+    template <typename C, typename Fold>
+    static bool wildMatch(const C* p, qsizetype pn, const C* s, qsizetype sn, Fold fold) {
+        qsizetype pi = 0, si = 0, starP = -1, starS = 0;
+        while (si < sn) {
+            if (pi < pn && p[pi] == C('*')) {
+                starP = pi++;
+                starS = si;
+            } else if (pi < pn && (p[pi] == C('?') || p[pi] == fold(s[si]))) {
+                ++pi;
+                ++si;
+            } else if (starP >= 0) {
+                pi = starP + 1;
+                si = ++starS;
+            } else {
+                return false;
+            }
+        }
+        while (pi < pn && p[pi] == C('*'))
+            ++pi;
+        return pi == pn;
+    }
+
+    bool m_all = false;
+    bool m_ascii = false;
+    QString m_folded;
+    QByteArray m_asciiLower;
+};
+
+// What one directory scan does: collect the entries whose name matches the
+// pattern and whose attribute word the wanted mask accepts, report every
+// matching entry to the callback, and optionally list the subdirectories
+// that a deep walk enters (not hidden, not system, not a link).
+struct ScanRequest {
+    QString dir; // directory part as the caller spelled it, separator included
+    const Pattern* pattern = nullptr;
+    quint8 wanted = 0;
+    PathList* result = nullptr;
+    const TFindCallback* entryCallback = nullptr;
+    QStringList* subfolders = nullptr;
+};
+
+#ifdef VELKAR_POSIX_DIR_ENUM
+
+quint32 attributesFromStat(const struct stat& st, bool hidden) {
+    quint32 a = hidden ? quint32(faHidden) : 0u;
+    if (S_ISDIR(st.st_mode))
+        a |= faDirectory;
+    else if (!S_ISREG(st.st_mode))
+        a |= faSysFile; // fifos, sockets and devices are no files to collect
+    if (!(st.st_mode & S_IWUSR))
+        a |= faReadOnly;
+    return a;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+void scanDirectory(const ScanRequest& rq) {
+    const QByteArray nativeDir =
+        rq.dir.isEmpty() ? QByteArrayLiteral(".") : QFile::encodeName(rq.dir);
+    std::unique_ptr<DIR, DirCloser> dir(opendir(nativeDir.constData()));
+    if (!dir)
+        return; // a search finds nothing where it cannot look
+    const int fd = dirfd(dir.get());
+    const bool wantsRead = rq.wanted != 0;
+
+    while (const dirent* e = readdir(dir.get())) {
+        const char* name = e->d_name;
+        const qsizetype length = qsizetype(std::strlen(name));
+        const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+        const bool hidden = name[0] == '.' && !dots;
+        const bool nameMatches = rq.pattern->matches(name, length);
+
+        unsigned char type = e->d_type;
+        bool isLink = type == DT_LNK;
+        struct stat st;
+        bool haveStat = false;
+        bool statFailed = false;
+        auto statEntry = [&]() {
+            if (haveStat || statFailed)
+                return;
+            if (fstatat(fd, name, &st, 0) == 0)
+                haveStat = true;
+            else
+                statFailed = true;
+        };
+        if (type == DT_UNKNOWN) {
+            // Some file systems do not fill in the type: ask for it.
+            struct stat lst;
+            if (fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0) {
+                isLink = S_ISLNK(lst.st_mode);
+                type = isLink                 ? DT_LNK
+                       : S_ISDIR(lst.st_mode) ? DT_DIR
+                       : S_ISREG(lst.st_mode) ? DT_REG
+                                              : DT_FIFO; // any other special file
+                if (!isLink) {
+                    st = lst;
+                    haveStat = true;
+                }
+            } else {
+                statFailed = true;
+            }
+        }
+
+        if (nameMatches) {
+            bool collect = false;
+            if (wantsRead && !dots && !(type == DT_DIR && !isLink) && !statFailed) {
+                const quint32 base = hidden ? quint32(faHidden) : 0u;
+                const bool asWritable = AttrMatch(rq.wanted, base);
+                if (type == DT_REG && !haveStat &&
+                    asWritable == AttrMatch(rq.wanted, base | faReadOnly)) {
+                    // The permission bits would decide only the read-only
+                    // bit, and the wanted mask takes the file either way:
+                    // no stat needed.
+                    collect = asWritable;
+                } else {
+                    statEntry(); // follows a link to what it names
+                    collect = haveStat && AttrMatch(rq.wanted, attributesFromStat(st, hidden));
+                }
+            }
+            if (collect || rq.entryCallback) {
+                const QString decoded = QFile::decodeName(QByteArray::fromRawData(name, length));
+                if (collect)
+                    rq.result->appendUnique(rq.dir + decoded);
+                if (rq.entryCallback && *rq.entryCallback)
+                    (*rq.entryCallback)(decoded);
+            }
+        }
+
+        if (rq.subfolders && !dots && !hidden && !isLink && type == DT_DIR)
+            rq.subfolders->append(rq.dir + QFile::decodeName(QByteArray(name, length)) +
+                                  kSeparator);
+    }
+}
+
+#else // portable enumeration through Qt
+
+quint32 attributesFromInfo(const QFileInfo& info, const QString& name) {
+    if (isDotOrDotDot(name))
+        return faDirectory;
+    quint32 a = 0;
+    if (info.isHidden() || name.startsWith(QLatin1Char('.')))
+        a |= faHidden;
+    if (info.isDir())
+        a |= faDirectory;
+    else if (!info.isFile())
+        a |= faSysFile;
+    if (!info.isWritable())
+        a |= faReadOnly;
+    return a;
+}
+
+void scanDirectory(const ScanRequest& rq) {
+    const QString dirPath = rq.dir.isEmpty() ? QStringLiteral(".") : rq.dir;
+    if (!QFileInfo(dirPath).isDir())
+        return;
+    QDirIterator it(dirPath, QDir::AllEntries | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = it.fileName();
+        const quint32 a = attributesFromInfo(info, name);
+        if (rq.pattern->matches(name)) {
+            if (info.exists() && AttrMatch(rq.wanted, a))
+                rq.result->appendUnique(rq.dir + name);
+            if (rq.entryCallback && *rq.entryCallback)
+                (*rq.entryCallback)(name);
+        }
+        if (rq.subfolders && !isDotOrDotDot(name) && (a & faDirectory) &&
+            !(a & (faHidden | faSysFile)) && !info.isSymLink())
+            rq.subfolders->append(rq.dir + name + kSeparator);
+    }
+}
+
+#endif
+
+void findDeep(const QString& dir, const Pattern& pattern, const QString& patternText, quint8 wanted,
+              PathList& result, const TFindCallback& directoryCallback) {
+    if (directoryCallback)
+        directoryCallback(dir + patternText);
+    // One pass over the directory gives both its own matches, in
+    // enumeration order, and its subdirectories, in enumeration order.
+    QStringList subfolders;
+    ScanRequest rq;
+    rq.dir = dir;
+    rq.pattern = &pattern;
+    rq.wanted = wanted;
+    rq.result = &result;
+    rq.subfolders = &subfolders;
+    scanDirectory(rq);
+    for (const QString& sub : std::as_const(subfolders))
+        findDeep(sub, pattern, patternText, wanted, result, directoryCallback);
+}
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("velkar::FileDir", text);
+}
+
+} // namespace
+
+PathList::PathList(const QStringList& items) : m_items(items) {
+    m_keys.reserve(items.size());
+    for (const QString& item : items)
+        m_keys.insert(item.toCaseFolded());
+}
+
+bool PathList::appendUnique(const QString& path) {
+    QString key = path.toCaseFolded();
+    if (m_keys.contains(key))
+        return false;
+    m_keys.insert(std::move(key));
+    m_items.append(path);
+    return true;
+}
+
+void PathList::append(const QString& path) {
+    m_keys.insert(path.toCaseFolded());
+    m_items.append(path);
+}
+
+bool PathList::containsNoCase(const QString& path) const {
+    return m_keys.contains(path.toCaseFolded());
+}
+
+bool AttrMatch(quint8 wanted, quint32 attr) {
+    if (attr & (faDirectory | faVolumeID))
+        return false;
+    return ((wanted & fwPlain) && attr == 0) || ((wanted & fwReadOnly) && (attr & faReadOnly)) ||
+           ((wanted & fwHidden) && (attr & faHidden)) ||
+           ((wanted & fwSystem) && (attr & faSysFile)) ||
+           ((wanted & fwArchive) && (attr & faArchive));
+}
+
+QString DirectoryPart(const QString& path) {
+    return path.left(lastSeparator(path) + 1);
+}
+
+QString FileNamePart(const QString& path) {
+    return path.mid(lastSeparator(path) + 1);
+}
+
+quint32 FileAttributes(const QString& path, bool* ok) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 && isSeparator(trimmed.back()))
+        trimmed.chop(1);
+    const QString name = FileNamePart(trimmed);
+#ifdef VELKAR_POSIX_DIR_ENUM
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    if (ok)
+        *ok = true;
+    if (isDotOrDotDot(name))
+        return faDirectory | (st.st_mode & S_IWUSR ? 0u : quint32(faReadOnly));
+    return attributesFromStat(st, name.startsWith(QLatin1Char('.')));
+#else
+    const QFileInfo info(path);
+    if (ok)
+        *ok = info.exists();
+    return info.exists() ? attributesFromInfo(info, name) : 0;
+#endif
+}
+
+void FindFilesEx(const QString& mask, quint8 wanted, PathList& result,
+                 const TFindCallback& entryCallback) {
+    const Pattern pattern(FileNamePart(mask));
+    ScanRequest rq;
+    rq.dir = DirectoryPart(mask);
+    rq.pattern = &pattern;
+    rq.wanted = wanted;
+    rq.result = &result;
+    rq.entryCallback = entryCallback ? &entryCallback : nullptr;
+    scanDirectory(rq);
+}
+
+void FindFiles(const QString& mask, quint8 wanted, PathList& result) {
+    FindFilesEx(mask, wanted, result, TFindCallback());
+}
+
+void FindSubFolders(const QString& mask, QStringList& result) {
+    const Pattern none(QStringLiteral("?")); // matches no name that is collected
+    PathList unused;
+    ScanRequest rq;
+    rq.dir = DirectoryPart(mask);
+    rq.pattern = &none;
+    rq.wanted = 0;
+    rq.result = &unused;
+    rq.subfolders = &result;
+    scanDirectory(rq);
+}
+
+void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
+                   const TFindCallback& directoryCallback) {
+    const QString patternText = FileNamePart(mask);
+    const Pattern pattern(patternText);
+    findDeep(DirectoryPart(mask), pattern, patternText, wanted, result, directoryCallback);
+}
+
+qint32 FileLength(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(path, file.errorString());
+    const qint64 size = file.size();
+    // Sizes past the 32-bit range are outside what the callers handle;
+    // the largest value keeps them ordered as "very large".
+    return size > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max()
+                                                     : qint32(size);
+}
+
+QString BakName(const QString& path) {
+    const QString name = FileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? path : path.left(path.size() - name.size() + dot);
+    return stem + QLatin1String(".bak");
+}
+
+void RenameToBak(const QString& path) {
+    const QFileInfo info(path);
+    // Nothing to keep: deleting the old backup would only lose it. And a
+    // file that is its own backup name (x.bak) stays where it is.
+    if (!info.exists() && !info.isSymLink())
+        return;
+    if (info.isDir())
+        return;
+    const QString bak = BakName(path);
+    if (SamePath(bak, path))
+        return;
+    QFile::remove(bak);
+    QFile::rename(path, bak);
+}
+
+void ReadWholeFile(const QString& path, QByteArray& out) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(path, file.errorString());
+    const qint64 n = file.size();
+    QByteArray data(n, Qt::Uninitialized);
+    const qint64 got = n > 0 ? file.read(data.data(), n) : 0;
+    if (got < 0)
+        throw IOError(path, file.errorString());
+    if (got != n)
+        throw IOError(
+            path, tr("The file was shorter than its size (%1 of %2 bytes read)").arg(got).arg(n));
+    out = std::move(data);
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& text) {
+    if (QFileInfo(path).isDir())
+        throw IOError(path, tr("Is a directory"));
+    RenameToBak(path);
+    WriteFileAtomic(path, text);
+}
+
+} // namespace velkar

@@ -1,0 +1,100 @@
+#include "util/TextCodec.h"
+
+#include "util/Errors.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace velkar {
+
+namespace {
+
+// Qt reaches the Windows code page 932 through ICU. Its table is the one
+// Japanese Windows uses (0x815F is a backslash-like full-width character,
+// 0x5C stays a backslash), which is what files from there hold.
+constexpr const char* kShiftJisName = "CP932";
+
+QString decodeShiftJis(const QByteArray& bytes) {
+    QStringDecoder decoder(kShiftJisName);
+    if (!decoder.isValid()) {
+        // A Qt built without ICU: keep every byte as one character rather
+        // than dropping the file's content.
+        return QString::fromLatin1(bytes);
+    }
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+QString DecodeText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeShiftJis(bytes);
+}
+
+QByteArray EncodeText(const QString& text) {
+    return text.toUtf8();
+}
+
+QByteArray EncodeShiftJis(const QString& text) {
+    QStringEncoder encoder(kShiftJisName);
+    if (!encoder.isValid())
+        return text.toLatin1();
+    return encoder.encode(text);
+}
+
+QStringList SplitLines(const QString& text, QStringList* lineEnds) {
+    QStringList lines;
+    if (lineEnds)
+        lineEnds->clear();
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        qsizetype endLength = 1;
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            endLength = 2;
+        if (lineEnds)
+            lineEnds->append(text.mid(i, endLength));
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < n) {
+        lines.append(text.mid(start));
+        if (lineEnds)
+            lineEnds->append(QString());
+    }
+    return lines;
+}
+
+QString ReadTextFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IOError(path, file.errorString());
+    return DecodeText(bytes);
+}
+
+void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IOError(path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString message = file.errorString();
+        file.cancelWriting();
+        throw IOError(path, message);
+    }
+    if (!file.commit())
+        throw IOError(path, file.errorString());
+}
+
+} // namespace velkar
