@@ -1,0 +1,296 @@
+#include "sorting/FileOps.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velkar {
+
+namespace {
+
+// One chunk of a copy. Small enough that a copy of a picture is a few
+// steps (each one a point where a full disk shows), large enough to cost
+// nothing against the system calls.
+constexpr size_t CopyChunk = 1 << 20;
+
+// Owns a file descriptor.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and reports what close said: on some file systems a write
+    // error only shows here.
+    int close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray encode(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// The folder part of an encoded path, with its trailing slash ("" for none).
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : path.left(slash + 1);
+}
+
+// Errors with which a file system says that it does not do the operation
+// at all, as opposed to failing this one call.
+bool renameFlagsUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+bool hardLinksUnsupported(int error) {
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == EMLINK || error == EXDEV;
+}
+
+bool copyRangeUnsupported(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == ENOTSUP ||
+           error == EOPNOTSUPP || error == EBADF;
+}
+
+int writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+// Flushes the folder entry of a new file, so that the file is found after
+// a crash before the source it replaces is removed.
+int syncFolder(const QByteArray& folder) {
+    Fd dir(::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return errno;
+    if (::fsync(dir.get()) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+// As the platform's own copy does: the copy gets the permissions and times
+// of its source. A file system that cannot keep them still gets the file.
+// Called after the last write, which would set the time again.
+void applyAttributes(int fd, const struct stat& st) {
+    ::fchmod(fd, st.st_mode & 0777);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(fd, times);
+}
+
+} // namespace
+
+QString FileResult::message() const {
+    return m_error == 0 ? QString() : qt_error_string(m_error);
+}
+
+int PosixFileOps::ask(FileStep step, const QString& path) const {
+    return m_hook ? m_hook(step, path) : 0;
+}
+
+bool PosixFileOps::exists(const QString& path) const {
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::lstat(encode(path).constData(), &st) == 0;
+}
+
+FileResult PosixFileOps::remove(const QString& path) {
+    if (::unlink(encode(path).constData()) != 0)
+        return FileResult(errno);
+    return FileResult();
+}
+
+int PosixFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
+                                  const QString& target) {
+    int error = ask(step, target);
+    if (error == 0 &&
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+        error = errno;
+    if (error == 0 || !renameFlagsUnsupported(error))
+        return error;
+
+    // link() never replaces an existing name either; the source name is
+    // dropped once the new one exists. If that fails the new name goes
+    // again, so the file is never left under two names.
+    error = ask(FileStep::Link, target);
+    if (error == 0 && ::link(from.constData(), to.constData()) != 0)
+        error = errno;
+    if (error != 0)
+        return hardLinksUnsupported(error) ? ENOTSUP : error;
+    if (::unlink(from.constData()) != 0) {
+        error = errno;
+        ::unlink(to.constData());
+        return error;
+    }
+    return 0;
+}
+
+FileResult PosixFileOps::moveNoReplace(const QString& from, const QString& to) {
+    const int error = renameNoReplace(encode(from), encode(to), FileStep::Rename, to);
+    if (error == EXDEV || error == ENOTSUP)
+        return FileResult(moveAcrossFileSystems(from, to));
+    return FileResult(error);
+}
+
+int PosixFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
+    if (const int error = copyFile(from, to, true))
+        return error;
+    int error = ask(FileStep::RemoveSource, from);
+    if (error == 0 && ::unlink(encode(from).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        // The source cannot go, so the move did not happen: drop the copy,
+        // which is ours (it was created without replacing anything).
+        ::unlink(encode(to).constData());
+        return error;
+    }
+    return 0;
+}
+
+FileResult PosixFileOps::copyNoReplace(const QString& from, const QString& to) {
+    return FileResult(copyFile(from, to, false));
+}
+
+int PosixFileOps::copyFile(const QString& from, const QString& to, bool durable) {
+    Fd in(::open(encode(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid())
+        return errno;
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    // Not needed for safety (the commit refuses to replace), but it spares
+    // copying a large file only to find the name taken.
+    if (exists(to))
+        return EEXIST;
+
+    const QByteArray target = encode(to);
+    const QByteArray folder = folderOf(target);
+    if (const int error = ask(FileStep::CreateCopy, to))
+        return error;
+    QByteArray temp = folder + ".velkar-copy-XXXXXX";
+    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!out.valid())
+        return errno;
+
+    int error = copyContent(in.get(), out.get(), to);
+    if (error == 0) {
+        applyAttributes(out.get(), st);
+        if (durable) {
+            error = ask(FileStep::Sync, to);
+            if (error == 0 && ::fsync(out.get()) != 0)
+                error = errno;
+        }
+    }
+    if (const int closeError = out.close(); error == 0)
+        error = closeError;
+    if (error == 0)
+        error = renameNoReplace(temp, target, FileStep::Commit, to);
+    if (error != 0) {
+        ::unlink(temp.constData());
+        if (error != ENOTSUP)
+            return error;
+        // Neither a no-replace rename nor a hard link on this file system:
+        // write the target directly, created exclusively.
+        if (::lseek(in.get(), 0, SEEK_SET) != 0)
+            return errno;
+        if ((error = copyDirect(in.get(), st, target, to, durable)) != 0)
+            return error;
+    }
+    if (durable && (error = syncFolder(folder)) != 0) {
+        ::unlink(target.constData());
+        return error;
+    }
+    return 0;
+}
+
+int PosixFileOps::copyDirect(int in, const struct stat& st, const QByteArray& to,
+                             const QString& target, bool durable) {
+    if (const int error = ask(FileStep::CreateCopy, target))
+        return error;
+    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid())
+        return errno;
+    int error = copyContent(in, out.get(), target);
+    if (error == 0)
+        applyAttributes(out.get(), st);
+    if (error == 0 && durable) {
+        error = ask(FileStep::Sync, target);
+        if (error == 0 && ::fsync(out.get()) != 0)
+            error = errno;
+    }
+    if (const int closeError = out.close(); error == 0)
+        error = closeError;
+    if (error != 0)
+        ::unlink(to.constData()); // created by us exclusively above
+    return error;
+}
+
+int PosixFileOps::copyContent(int in, int out, const QString& target) {
+    // The kernel copies without a round trip through user space where the
+    // two files allow it; otherwise plain reads and writes.
+    bool kernelCopy = true;
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+        if (const int error = ask(FileStep::Write, target))
+            return error;
+        if (kernelCopy) {
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, CopyChunk, 0);
+            if (n > 0)
+                continue;
+            if (n == 0) {
+                // Some file systems report 0 instead of an error for files
+                // they cannot copy: make sure with a plain read.
+                kernelCopy = false;
+                continue;
+            }
+            if (errno == EINTR)
+                continue;
+            if (!copyRangeUnsupported(errno))
+                return errno;
+            kernelCopy = false;
+            continue;
+        }
+        if (!buffer)
+            buffer = std::make_unique<char[]>(CopyChunk);
+        const ssize_t n = ::read(in, buffer.get(), CopyChunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        if (const int error = writeAll(out, buffer.get(), size_t(n)))
+            return error;
+    }
+}
+
+} // namespace velkar

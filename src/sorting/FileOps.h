@@ -1,0 +1,103 @@
+#pragma once
+
+// The file operations that move and copy build on. The one rule they keep
+// above all: an existing file is never replaced, not even one that appears
+// at the target between the caller's check and the operation itself, and a
+// failure never leaves half a file behind or loses the source.
+//
+// PosixFileOps is the real layer. Its hook lets tests play a rival that
+// creates the target at the last moment, or make any step fail with an
+// error code (a full disk, a read-only folder, a file system without
+// RENAME_NOREPLACE or hard links, a move to another file system).
+
+#include <QString>
+#include <functional>
+
+struct stat;
+
+namespace velkar {
+
+// The outcome of one operation: an errno value, 0 on success.
+class FileResult {
+public:
+    FileResult() = default;
+    explicit FileResult(int error) : m_error(error) {}
+    bool ok() const { return m_error == 0; }
+    int error() const { return m_error; }
+    QString message() const; // the system's text for the error, empty on success
+
+private:
+    int m_error = 0;
+};
+
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+
+    // Whether any directory entry exists at path: a file, a folder, or a
+    // symbolic link (even a dangling one, which a rename would replace).
+    virtual bool exists(const QString& path) const = 0;
+    // Moves from to to. Fails with EEXIST when anything exists at to,
+    // whenever it appeared. Across file systems the file is copied, made
+    // durable, and only then is the source removed; on any failure the
+    // source stays and nothing is left at to.
+    virtual FileResult moveNoReplace(const QString& from, const QString& to) = 0;
+    // Copies the content, permissions and modification time of from to a
+    // new file to. Fails with EEXIST when anything exists at to; on any
+    // failure nothing is left at to.
+    virtual FileResult copyNoReplace(const QString& from, const QString& to) = 0;
+    // Removes a file (not a folder).
+    virtual FileResult remove(const QString& path) = 0;
+};
+
+// The steps at which PosixFileOps asks its hook before it acts.
+enum class FileStep {
+    Rename,       // the no-replace rename of a move (target: the move's target)
+    Link,         // the hard-link fallback of a no-replace rename
+    CreateCopy,   // creating the file a copy writes: a temporary file beside the
+                  // target, or the target itself where no rename can refuse to replace
+    Write,        // each chunk a copy writes
+    Sync,         // flushing a copy to disk before a move removes its source
+    Commit,       // the no-replace rename of a finished copy to its target
+    RemoveSource, // removing the source of a move across file systems
+};
+
+class PosixFileOps : public FileOps {
+public:
+    // Called right before a step runs, with the path the step is about
+    // (the final target of the operation, or the source for RemoveSource).
+    // A non-zero result makes the step fail with that errno without running
+    // it. The hook may also change the file system itself, e.g. create a
+    // file at the target to play a rival that gets there first.
+    using Hook = std::function<int(FileStep step, const QString& path)>;
+
+    PosixFileOps() = default;
+    explicit PosixFileOps(Hook hook) : m_hook(std::move(hook)) {}
+    void setHook(Hook hook) { m_hook = std::move(hook); }
+
+    bool exists(const QString& path) const override;
+    FileResult moveNoReplace(const QString& from, const QString& to) override;
+    FileResult copyNoReplace(const QString& from, const QString& to) override;
+    FileResult remove(const QString& path) override;
+
+private:
+    int ask(FileStep step, const QString& path) const;
+    // rename(2) that refuses to replace: renameat2 with RENAME_NOREPLACE, or
+    // link+unlink where the file system lacks it. ENOTSUP when the file
+    // system supports neither (the caller then copies).
+    int renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
+                        const QString& target);
+    // Copies through a temporary file in the target folder that is renamed
+    // into place without replacing, so that the target name only ever shows
+    // a complete file. With durable set, data and folder entry are flushed
+    // to disk before returning.
+    int copyFile(const QString& from, const QString& to, bool durable);
+    int copyDirect(int in, const struct stat& st, const QByteArray& to, const QString& target,
+                   bool durable);
+    int copyContent(int in, int out, const QString& target);
+    int moveAcrossFileSystems(const QString& from, const QString& to);
+
+    Hook m_hook;
+};
+
+} // namespace velkar

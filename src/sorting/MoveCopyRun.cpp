@@ -1,0 +1,166 @@
+#include "sorting/MoveCopyRun.h"
+
+#include "core/JobModel.h"
+#include "core/Messages.h"
+#include "core/StatusSink.h"
+#include "util/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <exception>
+
+namespace velkar {
+
+namespace {
+
+// The last component of a path.
+QString fileNameOf(const QString& path) {
+    const qsizetype slash =
+        qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
+    return path.mid(slash + 1);
+}
+
+QString quoted(const QString& field) {
+    QString text = field;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString describe(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace
+
+QString ExistsLogName() {
+    return QStringLiteral("EXISTS.TXT");
+}
+QString MovedLogName() {
+    return QStringLiteral("MOVED.TXT");
+}
+QString CopiedLogName() {
+    return QStringLiteral("COPIED.TXT");
+}
+
+void DeleteLogs(const ProgramPaths& paths) {
+    for (const QString& name : {ExistsLogName(), MovedLogName(), CopiedLogName()})
+        QFile::remove(paths.logFile(name));
+}
+
+QString MakeUniqueName(const QString& fileName, const QString& folder) {
+    return MakeUniqueName(fileName, folder, PosixFileOps());
+}
+
+QString MakeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops) {
+    static const QLatin1String suffixes("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? fileName : fileName.left(dot);
+    const QString tail = dot < 0 ? QString() : fileName.mid(dot);
+    for (const QChar c : suffixes) {
+        const QString candidate = folder + stem + c + tail;
+        if (!ops.exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QByteArray LogLine(const QString& first, const QString& second) {
+    return (quoted(first) + QLatin1Char(',') + quoted(second) + QStringLiteral("\r\n")).toUtf8();
+}
+
+void MoveCopyResult::raiseErrors() const {
+    if (!errors.isEmpty())
+        throw Error(errors.join(QLatin1Char('\n')));
+}
+
+MoveCopyRun::MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
+                         SaveDataFile saveDataFile, GoToFile goToFile)
+    : m_job(job), m_paths(paths), m_status(status), m_saveDataFile(std::move(saveDataFile)),
+      m_goToFile(std::move(goToFile)) {}
+
+MoveCopyResult MoveCopyRun::run(TransferMode mode) {
+    const bool move = mode == TransferMode::Move;
+    m_status.showMessage(move ? msg::Moving() : msg::Copying());
+    // The panel is cleared at the very end, whatever happens on the way.
+    const auto clearPanel = qScopeGuard([this] { m_status.showMessage(QString()); });
+
+    DeleteLogs(m_paths);
+
+    MoveCopyResult result;
+    QByteArray clashLines;
+    QByteArray doneLines;
+    FileOps& ops = *m_ops;
+    for (int i = m_job.fileCount() - 1; i >= 0; --i) {
+        const QString folder = m_job.assignment(i);
+        if (folder.isEmpty())
+            continue;
+        const QString source = m_job.file(i);
+        const QString name = fileNameOf(source);
+        QString target = folder + name;
+        if (ops.exists(target)) {
+            target = m_job.settings.asRename ? MakeUniqueName(name, folder, ops) : QString();
+            if (target.isEmpty()) {
+                clashLines += LogLine(source, folder);
+                ++result.clashes;
+                continue;
+            }
+        }
+        // The operations refuse to replace anything, so a file that appears
+        // at the target after the check above only makes this one fail.
+        const FileResult done =
+            move ? ops.moveNoReplace(source, target) : ops.copyNoReplace(source, target);
+        if (!done.ok()) {
+            ++result.failed; // silent: the file stays in the job, assigned
+            continue;
+        }
+        doneLines += LogLine(source, target);
+        m_job.removeFile(i);
+        ++result.processed;
+    }
+
+    // A log that cannot be written must not keep the job from being saved:
+    // the files have moved, and a data file still listing them would send
+    // the next run after files that are gone.
+    writeLog(ExistsLogName(), clashLines, result.errors);
+    writeLog(move ? MovedLogName() : CopiedLogName(), doneLines, result.errors);
+
+    const QString dataFile = m_job.dataFileName();
+    if (!dataFile.isEmpty()) {
+        try {
+            if (!m_saveDataFile)
+                throw Error(QStringLiteral("No data file writer given for %1").arg(dataFile));
+            m_saveDataFile(dataFile);
+        } catch (const std::exception& e) {
+            result.errors << describe(e);
+        }
+    }
+
+    result.nextIndex = m_job.findNextBlank(0);
+    try {
+        if (m_goToFile)
+            m_goToFile(result.nextIndex);
+        else if (result.nextIndex >= 0)
+            m_job.setCurrentIndex(result.nextIndex);
+    } catch (const std::exception& e) {
+        result.errors << describe(e);
+    }
+    return result;
+}
+
+void MoveCopyRun::writeLog(const QString& name, const QByteArray& lines,
+                           QStringList& errors) const {
+    if (lines.isEmpty())
+        return;
+    const QString path = m_paths.logFile(name);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size() && file.commit())
+        return;
+    errors << IOError(path, file.errorString()).message();
+}
+
+} // namespace velkar
