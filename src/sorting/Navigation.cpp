@@ -75,3 +75,19 @@ void SeparateFiles(JobModel& job) {
 }
 
 } // namespace velkar
+
+namespace velkar {
+
+int FindDestinationByPrefix(const QStringList& names, int from, const QString& text) {
+    const int count = int(names.size());
+    if (text.isEmpty() || count == 0)
+        return -1;
+    for (int step = 1; step <= count; ++step) {
+        const int k = ((from < 0 ? -1 : from) + step) % count;
+        if (names.at(k).startsWith(text, Qt::CaseInsensitive))
+            return k;
+    }
+    return -1;
+}
+
+} // namespace velkar

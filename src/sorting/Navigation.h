@@ -5,6 +5,7 @@
 // window calls these and then shows the result.
 
 #include <QString>
+#include <QStringList>
 
 namespace velkar {
 
@@ -50,4 +51,11 @@ int LastAssignedIndex(const JobModel& job);
 // its order, every file keeping its assignment. Leaves no file current.
 void SeparateFiles(JobModel& job);
 
+} // namespace velkar
+
+namespace velkar {
+// The destination a typed letter selects in a closed drop-down list: the next
+// name after from (wrapping round) that begins with text, ignoring letter
+// case; -1 when no name does.
+int FindDestinationByPrefix(const QStringList& names, int from, const QString& text);
 } // namespace velkar
