@@ -18,8 +18,8 @@ private slots:
         QTest::newRow("comma") << QStringList{"a,b"} << "\"a,b\"";
         QTest::newRow("quote doubled") << QStringList{"say \"hi\""} << "\"say \"\"hi\"\"\"";
         QTest::newRow("tab") << QStringList{"a\tb"} << "\"a\tb\"";
-        QTest::newRow("control 1") << QStringList{QString(QChar(1))}
-                                   << QString("\"") + QChar(1) + "\"";
+        QTest::newRow("control 1")
+            << QStringList{QString(QChar(1))} << QString("\"") + QChar(1) + "\"";
         QTest::newRow("empty in the middle") << QStringList{"a", "", "b"} << "a,,b";
         QTest::newRow("empty first") << QStringList{"", "a"} << ",a";
         // A bare empty last item would read back one item short.
@@ -54,8 +54,7 @@ private slots:
         QTest::newRow("text after quote") << "\"a\"b,c" << QStringList{"a", "b", "c"};
         QTest::newRow("quote inside bare item") << "a\"b" << QStringList{"a\"b"};
         QTest::newRow("control chars skipped")
-            << QString(QChar(1)) + "a" + QChar(31) + "," + QChar(2) + "b"
-            << QStringList{"a", "b"};
+            << QString(QChar(1)) + "a" + QChar(31) + "," + QChar(2) + "b" << QStringList{"a", "b"};
         QTest::newRow("char 0 is no blank")
             << QString("a") + QChar(0) + "b" << QStringList{QString("a") + QChar(0) + "b"};
     }
@@ -71,8 +70,8 @@ private slots:
         QTest::newRow("one empty") << QStringList{""};
         QTest::newRow("two empty") << QStringList{"", ""};
         QTest::newRow("empty last") << QStringList{"a", "b", ""};
-        QTest::newRow("mixed") << QStringList{" lead", "trail ", "\"", "\"\"", ",", "a,b",
-                                              "x\ty", "", "写真", "\\\\server\\share\\"};
+        QTest::newRow("mixed") << QStringList{
+            " lead", "trail ", "\"", "\"\"", ",", "a,b", "x\ty", "", "写真", "\\\\server\\share\\"};
         QTest::newRow("quote at both ends") << QStringList{"\"quoted\"", "'"};
         QTest::newRow("control chars") << QStringList{QString(QChar(31)), QString(QChar(127))};
         QTest::newRow("char 0") << QStringList{QString(QChar(0)), "a"};

@@ -58,8 +58,8 @@ private slots:
         QTest::addColumn<QByteArray>("right");
         QTest::addColumn<QByteArray>("both");
         QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
-        QTest::newRow("only blanks") << QByteArray(" \t \t") << QByteArray() << QByteArray()
-                                     << QByteArray();
+        QTest::newRow("only blanks")
+            << QByteArray(" \t \t") << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("both ends") << QByteArray("\t a b \t") << QByteArray("a b \t")
                                    << QByteArray("\t a b") << QByteArray("a b");
         // Other control characters and the full-width space stay.
@@ -134,15 +134,22 @@ private slots:
     void extractBaseName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("base");
-        QTest::newRow("two dots") << "/home/u/photo.sort.KVX" << "photo.sort";
-        QTest::newRow("no dot") << "/home/u/README" << "README";
-        QTest::newRow("dot in folder only") << "/home/u.v/list" << "list";
-        QTest::newRow("bare name") << "data.KVX" << "data";
-        QTest::newRow("folder only") << "/home/u/" << "";
-        QTest::newRow("japanese") << "/写真/表示.KVX" << "表示";
+        QTest::newRow("two dots") << "/home/u/photo.sort.KVX"
+                                  << "photo.sort";
+        QTest::newRow("no dot") << "/home/u/README"
+                                << "README";
+        QTest::newRow("dot in folder only") << "/home/u.v/list"
+                                            << "list";
+        QTest::newRow("bare name") << "data.KVX"
+                                   << "data";
+        QTest::newRow("folder only") << "/home/u/"
+                                     << "";
+        QTest::newRow("japanese") << "/写真/表示.KVX"
+                                  << "表示";
 #ifndef Q_OS_WIN
         // Only the platform separator splits a path here.
-        QTest::newRow("backslash is a character") << "/a/b\\c.txt" << "b\\c";
+        QTest::newRow("backslash is a character") << "/a/b\\c.txt"
+                                                  << "b\\c";
 #endif
     }
     void extractBaseName() {
@@ -237,14 +244,22 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("isKey");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "SendName" << "SendName=a,b" << true << "a,b";
-        QTest::newRow("value keeps =") << "SendName" << "SendName=A=B" << true << "A=B";
-        QTest::newRow("value not trimmed") << "K" << "K= v " << true << " v ";
-        QTest::newRow("blank before =") << "SendName" << "SendName =x" << false << "x";
-        QTest::newRow("blank before key") << "SendName" << " SendName=x" << false << "x";
-        QTest::newRow("other case") << "SendName" << "sendname=x" << false << "x";
-        QTest::newRow("no =") << "SendName" << "SendName" << false << "";
-        QTest::newRow("empty value") << "K" << "K=" << true << "";
+        QTest::newRow("plain") << "SendName"
+                               << "SendName=a,b" << true << "a,b";
+        QTest::newRow("value keeps =") << "SendName"
+                                       << "SendName=A=B" << true << "A=B";
+        QTest::newRow("value not trimmed") << "K"
+                                           << "K= v " << true << " v ";
+        QTest::newRow("blank before =") << "SendName"
+                                        << "SendName =x" << false << "x";
+        QTest::newRow("blank before key") << "SendName"
+                                          << " SendName=x" << false << "x";
+        QTest::newRow("other case") << "SendName"
+                                    << "sendname=x" << false << "x";
+        QTest::newRow("no =") << "SendName"
+                              << "SendName" << false << "";
+        QTest::newRow("empty value") << "K"
+                                     << "K=" << true << "";
     }
     void keyLines() {
         QFETCH(QString, key);
@@ -281,9 +296,9 @@ private slots:
         QTest::newRow("empty value") << QByteArray("[Folder]\r\nSendName=\r\n") << "";
         QTest::newRow("utf-8") << QByteArray("[Folder]\nSendName=写真,旅行\n") << "写真,旅行";
         QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[Folder]\nSendName=a\n") << "a";
-        QTest::newRow("long value") << "[Folder]\n" + QByteArray("SendName=") +
-                                           QByteArray(100000, 'x') + "\n"
-                                    << QString(100000, QLatin1Char('x'));
+        QTest::newRow("long value")
+            << "[Folder]\n" + QByteArray("SendName=") + QByteArray(100000, 'x') + "\n"
+            << QString(100000, QLatin1Char('x'));
     }
     void readIniValue() {
         QFETCH(QByteArray, content);
@@ -297,8 +312,8 @@ private slots:
         // names whose second byte is 0x5C.
         const QString names = QStringLiteral("表示,ソフト,予定");
         const QString folders = QStringLiteral("C:\\表\\,D:\\ソ\\,E:\\予\\");
-        const QByteArray bytes = EncodeShiftJis("[Folder]\r\nSendName=" + names +
-                                                "\r\nSendFolder=" + folders + "\r\n");
+        const QByteArray bytes =
+            EncodeShiftJis("[Folder]\r\nSendName=" + names + "\r\nSendFolder=" + folders + "\r\n");
         QVERIFY(bytes.contains(kSjisHyo));
         const QString path = writeFile(QStringLiteral("sjis.INI"), bytes);
         QCOMPARE(ReadIniValue(path, "Folder", "SendName", ""), names);
