@@ -21,7 +21,8 @@ QString DestinationFileFor(const QString& dataFile);
 QString DestinationListTarget(const JobModel& job, const ProgramPaths& paths);
 
 // Writes SendName and SendFolder into [Folder] of the file at iniPath; other
-// sections and keys stay as they are, a missing file is created. Throws IOError.
+// sections and keys stay as they are, a missing file is created. Throws IOError;
+// a file that exists but cannot be read is left as it is.
 void SaveDestinationList(const QString& iniPath, const QStringList& names,
                          const QStringList& folders);
 
@@ -29,7 +30,8 @@ void SaveDestinationList(const QString& iniPath, const QStringList& names,
 // [Advanced] applied as from the settings file, and the job's data file
 // becomes the matching ".KVX". Returns false (and changes nothing) when no
 // file exists at path. The window then rebuilds its next-destination menu and
-// resets the number palette.
+// resets the number palette. A file that exists but cannot be read throws
+// IOError and changes nothing (it would otherwise read as an empty list).
 bool LoadSendFile(JobModel& job, const QString& path);
 
 } // namespace velkar

@@ -1,0 +1,89 @@
+#pragma once
+
+// The data file (".KVX"): a sorting job's file list, the destination folder
+// of each file and the current file, so that a job can be resumed.
+//
+// Text form, UTF-8, every line (the last one too) ended by CR LF:
+//   CurrentPosition=<index of the current file, -1 when none>
+//   <path>                       a file without a destination, unquoted
+//   "<path>","<folder>"          a file with a destination
+// Inside the quoted fields a double quote is doubled. An empty job is a file
+// of zero bytes, without the position line. The reader takes every line that
+// holds a comma for two quoted fields, so an unassigned file whose path holds
+// a comma (or begins with a double quote) is written "<path>","" and comes
+// back unassigned.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace velkar {
+
+class JobModel;
+class ProgramPaths;
+class StatusSink;
+
+// What the lines of a data file hold, before missing files are dropped.
+struct DataFileContent {
+    QStringList files;
+    QStringList assignments; // one entry per file; empty = unassigned
+    int position = -1;       // -1 = no position, or none valid
+};
+
+// What a load leaves for the window to do.
+struct DataLoadResult {
+    int position = -1; // the file to go to (also the job's current index); -1 = none
+    bool destinationsReplaced = false; // a destination file beside the data file was
+                                       // loaded: rebuild the next-destination menu
+                                       // and reset the number palette
+    QString destinationFile;           // the destination file that was loaded
+};
+
+// The bytes of a data file. Throws Error, writing nothing, when a path or a
+// folder holds a line break: it could not be read back as one entry.
+QByteArray DataFileBytes(const QStringList& files, const QStringList& assignments, int current);
+
+// Reads the lines of a data file; the position is already checked against
+// the number of entries (not less than it, negative or not an integer: -1).
+DataFileContent ParseDataFile(QStringView text);
+
+// Drops, from the last to the first, every entry whose path names no file (a
+// directory does not count); the position moves with its file, and to the
+// file before when its own file is dropped.
+void DropMissingFiles(DataFileContent& content);
+
+// True when no directory and something else exists at path: one stat.
+bool FileExistsAt(const QString& path);
+
+// True when path names the default data file beside the program: only then
+// is AutoSave available.
+bool IsDefaultDataFile(const QString& path, const ProgramPaths& paths);
+
+// Writes the job to path as a whole through a temporary file renamed into
+// place. The message panel shows "保存中", then "保存終了"; when writing fails
+// the panel keeps "保存中", the old file stays as it was, and IOError (or
+// Error for an unwritable entry or an empty path) is thrown.
+void SaveDataFile(const JobModel& job, const QString& path, StatusSink& status);
+
+// Saving under a new name: the job's data file becomes path, the job is
+// saved there, and AutoSave is enabled exactly when path is the default data
+// file. The window shows the dialog and updates its title.
+void SaveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
+                    StatusSink& status);
+
+// Loads the data file at path into the job. The destination file beside it
+// (same stem, extension ".KVP" in any letter case) is loaded first when it
+// exists. The files listed that no longer exist are dropped silently; the
+// current file is the one saved, or the first unassigned file when there is
+// none. The job's data file becomes path and AutoSave is enabled exactly when
+// path is the default data file.
+//
+// The file is read and parsed before anything changes: when it, or the
+// destination file beside it, cannot be read, IOError is thrown and the job
+// stays as it was. The message panel shows "データ読み込み中" meanwhile and is
+// cleared at the end, also on failure.
+DataLoadResult LoadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
+                            StatusSink& status);
+
+} // namespace velkar

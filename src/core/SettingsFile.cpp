@@ -1,0 +1,82 @@
+#include "core/SettingsFile.h"
+
+#include "core/JobModel.h"
+#include "util/CommaText.h"
+#include "util/Errors.h"
+#include "util/IniFile.h"
+#include "util/stru3.h"
+
+namespace velkar {
+
+namespace {
+
+// The exact line reader may fail on a file that exists but cannot be read;
+// such a file gives the default, like a missing one.
+QString ReadFolderValue(const QString& path, const QString& key) {
+    try {
+        return ReadIniValue(path, QStringLiteral("Folder"), key, QString());
+    } catch (const Error&) {
+        return QString();
+    }
+}
+
+void ReadSettingSection(const IniFile& ini, Settings& s) {
+    const QString section = QStringLiteral("Setting");
+    s.asRename = ini.readBool(section, QStringLiteral("AsRename"), true);
+    // Only the low 8 bits are kept, as the field is one byte wide.
+    s.jpegScale = quint8(ini.readInteger(section, QStringLiteral("JPEGScale"), 0) & 0xFF);
+}
+
+void ReadAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
+    const QString section = QStringLiteral("Advanced");
+    const Settings d;
+    const Options od;
+    auto integer = [&](const char* key, int def) {
+        return ini.readInteger(section, QLatin1String(key), def);
+    };
+    auto boolean = [&](const char* key, bool def) {
+        return ini.readBool(section, QLatin1String(key), def);
+    };
+    auto string = [&](const char* key, const QString& def) {
+        return ini.readString(section, QLatin1String(key), def);
+    };
+    s.fileMaxWidth = integer("FileMaxWidth", d.fileMaxWidth);
+    s.sendNameCount = integer("SendNameCount", d.sendNameCount);
+    s.fileCount = integer("FileCount", d.fileCount);
+    s.graphicViewer = string("GraphicViewer", d.graphicViewer);
+    s.scaleByte1 = integer("ScaleByte1", d.scaleByte1);
+    s.scaleByte2 = integer("ScaleByte2", d.scaleByte2);
+    s.scaleByte3 = integer("ScaleByte3", d.scaleByte3);
+    o.advancedMenu = boolean("AdvancedMenu", od.advancedMenu);
+    o.statusBar = boolean("StatusBar", od.statusBar);
+    o.autoSave = boolean("AutoSave", od.autoSave);
+    o.recursiveSearch = boolean("RecursiveSearch", od.recursiveSearch);
+    o.addFile = boolean("AddFile", od.addFile);
+    s.dataEditor = string("KVXEditor", d.dataEditor);
+    o.jpegSpeed = boolean("JPEGLoadSpeed", od.jpegSpeed);
+    o.jpegGrayScale = boolean("JPEGGrayScale", od.jpegGrayScale);
+    o.autoScale = boolean("AutoScale", od.autoScale);
+    o.numberSend = boolean("NumberSend", od.numberSend);
+}
+
+} // namespace
+
+void LoadSettings(JobModel& job, const QString& path) {
+    const QStringList names = FromCommaText(ReadFolderValue(path, QStringLiteral("SendName")));
+    const QStringList folders = FromCommaText(ReadFolderValue(path, QStringLiteral("SendFolder")));
+
+    // The service matches section names without regard to letter case and
+    // treats a file it cannot read as an empty one.
+    const IniFile ini(path);
+    if (ini.hasSection(QStringLiteral("Setting")))
+        ReadSettingSection(ini, job.settings);
+    if (ini.hasSection(QStringLiteral("Advanced")))
+        ReadAdvancedSection(ini, job.settings, job.options);
+
+    job.setDestinations(names, folders);
+
+    if (job.settings.sendNameCount == 0)
+        job.settings.sendNameCount = job.destinationCount() + 1;
+}
+
+} // namespace velkar

@@ -1,0 +1,26 @@
+#pragma once
+
+// Reading the settings file (and destination files, which share its form)
+// into the job. Sections [Folder], [Setting] and [Advanced].
+
+#include <QString>
+
+namespace velkar {
+
+class JobModel;
+
+// Reads the file at path into the job:
+//  - [Folder] SendName and SendFolder (found by the exact line reader) always
+//    replace the destination list, with the cancel entry in front; a file
+//    without them leaves only the cancel entry;
+//  - [Setting] and [Advanced] are applied only when the file holds the
+//    section (letter case ignored); a key missing from a present section
+//    takes its default, an absent section leaves its values as they were;
+//  - a drop-down count of 0 for the destination box becomes the number of
+//    its entries (cancel entry included) plus 1.
+// A missing file, or one that cannot be read, counts as empty: start-up must
+// complete whatever the settings file holds, so this never throws for it.
+// The window rebuilds its next-destination menu afterwards.
+void LoadSettings(JobModel& job, const QString& path);
+
+} // namespace velkar

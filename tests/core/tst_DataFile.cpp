@@ -1,0 +1,494 @@
+#include "core/DataFile.h"
+#include "core/JobModel.h"
+#include "core/Messages.h"
+#include "core/ProgramPaths.h"
+#include "support_CoreFiles.h"
+#include "util/Errors.h"
+#include "util/PathRules.h"
+#include "util/TextCodec.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+using namespace velkar;
+using namespace velkar::test;
+
+class tst_DataFile : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString at(const QString& relative) const { return m_dir->filePath(relative); }
+    // Image file n of a fixture: in/f<n>.jpg.
+    QString fixtureFile(int n) const { return at(QStringLiteral("in/f%1.jpg").arg(n)); }
+    ProgramPaths programPaths() const {
+        return ProgramPaths(at(QStringLiteral("prog")), QStringLiteral("velkar"));
+    }
+    QStringList touchAll(const QStringList& relative) {
+        QStringList paths;
+        for (const QString& r : relative) {
+            paths.append(at(QStringLiteral("in/") + r));
+            Touch(paths.last());
+        }
+        return paths;
+    }
+    // A job that a failed load must leave alone.
+    void fillJob(JobModel& job) {
+        const QString kept = at(QStringLiteral("kept.jpg"));
+        Touch(kept);
+        job.setFiles({kept}, {QStringLiteral("/old/")}, 0);
+        job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
+        job.setDataFileName(at(QStringLiteral("previous.kvx")));
+        job.setAutoSaveEnabled(true);
+    }
+    void verifyJobAsFilled(const JobModel& job) {
+        QCOMPARE(job.files(), QStringList{at(QStringLiteral("kept.jpg"))});
+        QCOMPARE(job.sendToList(), QStringList{QStringLiteral("/old/")});
+        QCOMPARE(job.currentIndex(), 0);
+        QCOMPARE(job.destinationNames(), QStringList{QStringLiteral("Old")});
+        QCOMPARE(job.dataFileName(), at(QStringLiteral("previous.kvx")));
+        QVERIFY(job.autoSaveEnabled());
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void writesTheDocumentedForm() {
+        const QString cat = at(QStringLiteral("in/cat01.jpg"));
+        const QString dog = at(QStringLiteral("in/dog01.jpg"));
+        const QString misc = at(QStringLiteral("in/misc01.jpg"));
+        JobModel job;
+        job.setFiles({cat, dog, misc},
+                     {QStringLiteral("/sorted/cats/"), QStringLiteral("/sorted/dogs/"), QString()},
+                     1);
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        RecordingStatusSink status;
+        SaveDataFile(job, kvx, status);
+
+        const QByteArray expected = "CurrentPosition=1\r\n\"" + cat.toUtf8() +
+                                    "\",\"/sorted/cats/\"\r\n\"" + dog.toUtf8() +
+                                    "\",\"/sorted/dogs/\"\r\n" + misc.toUtf8() + "\r\n";
+        QCOMPARE(ReadBytes(kvx), expected);
+        QCOMPARE(status.messages, (QStringList{msg::Saving(), msg::SavingDone()}));
+        // Saving writes the data file only, never a destination file beside it.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
+    }
+
+    void entryLine_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("unassigned, blank kept unquoted") << "/p/a b.jpg"
+                                                         << "" << QByteArray("/p/a b.jpg");
+        QTest::newRow("assigned, quotes doubled")
+            << "/p/a\"b.jpg"
+            << "/d/\"x\"/" << QByteArray("\"/p/a\"\"b.jpg\",\"/d/\"\"x\"\"/\"");
+        QTest::newRow("assigned, comma in both")
+            << "/p/a,b.jpg"
+            << "/d/c,d/" << QByteArray("\"/p/a,b.jpg\",\"/d/c,d/\"");
+        QTest::newRow("unassigned with comma: empty second field")
+            << "/p/a,b.jpg"
+            << "" << QByteArray("\"/p/a,b.jpg\",\"\"");
+        QTest::newRow("unassigned beginning with a quote")
+            << "\"q.jpg"
+            << "" << QByteArray("\"\"\"q.jpg\",\"\"");
+        QTest::newRow("Japanese in UTF-8")
+            << "/写真/猫.jpg"
+            << "/仕分け/ねこ/" << QByteArray("\"/写真/猫.jpg\",\"/仕分け/ねこ/\"");
+    }
+    void entryLine() {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        QFETCH(QByteArray, line);
+        QCOMPARE(DataFileBytes({path}, {folder}, 0), "CurrentPosition=0\r\n" + line + "\r\n");
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("expectedCurrent");
+        QTest::newRow("middle current") << QStringList{"a.jpg", "b.jpg", "c.jpg"}
+                                        << QStringList{"/d/1/", "", "/d/2/"} << 1 << 1;
+        QTest::newRow("last current")
+            << QStringList{"a.jpg", "b.jpg", "c.jpg"} << QStringList{"", "", ""} << 2 << 2;
+        QTest::newRow("quotes, commas and blanks unassigned")
+            << QStringList{"q\"uote.jpg", "com,ma.jpg",   "bl ank.jpg", "\"lead.jpg",
+                           " lead.jpg",   "both\",x.jpg", "trail .jpg"}
+            << QStringList{"", "", "", "", "", "", ""} << 3 << 3;
+        QTest::newRow("quotes, commas and blanks assigned")
+            << QStringList{"q\"uote.jpg", "com,ma.jpg", "bl ank.jpg", "\"lead.jpg"}
+            << QStringList{"/d/a\"b/", "/d/c,d/", "/d/e f/", "\""} << 0 << 0;
+        QTest::newRow("Japanese names")
+            << QStringList{"猫写真.jpg", "いぬ 1.jpg", "振り分け,済.jpg", "表示.jpg"}
+            << QStringList{"/仕分け/ねこ/", "", "", "/ソ/"} << 2 << 2;
+        QTest::newRow("no current: first unassigned")
+            << QStringList{"a.jpg", "b.jpg", "c.jpg"} << QStringList{"/d/", "/d/", ""} << -1 << 2;
+        QTest::newRow("no current, all assigned: none")
+            << QStringList{"a.jpg", "b.jpg"} << QStringList{"/d/", "/e/"} << -1 << -1;
+        QTest::newRow("a path listed twice keeps both")
+            << QStringList{"a.jpg", "a.jpg"} << QStringList{"/d/", ""} << 1 << 1;
+    }
+    void roundTrip() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, folders);
+        QFETCH(int, current);
+        QFETCH(int, expectedCurrent);
+        const QStringList files = touchAll(names);
+        JobModel saved;
+        saved.setFiles(files, folders, current);
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        MemoryStatusSink saveStatus;
+        SaveDataFile(saved, kvx, saveStatus);
+
+        JobModel loaded;
+        RecordingStatusSink status;
+        const DataLoadResult result = LoadDataFile(loaded, kvx, programPaths(), status);
+        QCOMPARE(loaded.files(), files);
+        QCOMPARE(loaded.sendToList(), folders);
+        QCOMPARE(loaded.currentIndex(), expectedCurrent);
+        QCOMPARE(result.position, expectedCurrent);
+        QVERIFY(!result.destinationsReplaced);
+        QCOMPARE(loaded.dataFileName(), kvx);
+        QVERIFY(!loaded.autoSaveEnabled());
+        QCOMPARE(status.messages, (QStringList{msg::ReadingData(), QString()}));
+    }
+
+    void emptyJobIsZeroBytes() {
+        const QString kvx = at(QStringLiteral("empty.kvx"));
+        JobModel empty;
+        MemoryStatusSink status;
+        SaveDataFile(empty, kvx, status);
+        QVERIFY(QFileInfo::exists(kvx));
+        QCOMPARE(QFileInfo(kvx).size(), 0);
+
+        JobModel job;
+        fillJob(job);
+        const DataLoadResult result = LoadDataFile(job, kvx, programPaths(), status);
+        QCOMPARE(job.fileCount(), 0);
+        QCOMPARE(job.sendToList().size(), 0);
+        QCOMPARE(job.currentIndex(), -1);
+        QCOMPARE(result.position, -1);
+        QCOMPARE(job.dataFileName(), kvx);
+        QVERIFY(!job.autoSaveEnabled());
+    }
+
+    // Hand-written files. {n} stands for fixture file n, {dir} for a folder.
+    void loadRules_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<bool>("endAfterLast");
+        QTest::addColumn<QList<int>>("existing");
+        QTest::addColumn<QList<int>>("expectedFiles");
+        QTest::addColumn<QStringList>("expectedFolders");
+        QTest::addColumn<int>("expectedPosition");
+        const QString crlf = QStringLiteral("\r\n");
+        const QStringList fiveFiles{"CurrentPosition=2", "{0}", "{1}", "{2}", "{3}", "{4}"};
+        QTest::newRow("first file deleted: current moves down with its file")
+            << fiveFiles << crlf << true << QList<int>{1, 2, 3, 4} << QList<int>{1, 2, 3, 4}
+            << QStringList{"", "", "", ""} << 1;
+        QTest::newRow("current file missing: the one before")
+            << fiveFiles << crlf << true << QList<int>{0, 1, 3, 4} << QList<int>{0, 1, 3, 4}
+            << QStringList{"", "", "", ""} << 1;
+        QTest::newRow("current first file missing: first unassigned")
+            << QStringList{"CurrentPosition=0", "{0}", "\"{1}\",\"/d/\"", "{2}"} << crlf << true
+            << QList<int>{1, 2} << QList<int>{1, 2} << QStringList{"/d/", ""} << 1;
+        QTest::newRow("position -1: first unassigned")
+            << QStringList{"CurrentPosition=-1", "\"{0}\",\"/d/\"", "{1}"} << crlf << true
+            << QList<int>{0, 1} << QList<int>{0, 1} << QStringList{"/d/", ""} << 1;
+        QTest::newRow("position -1, all assigned: none")
+            << QStringList{"CurrentPosition=-1", "\"{0}\",\"/d/\"", "\"{1}\",\"/e/\""} << crlf
+            << true << QList<int>{0, 1} << QList<int>{0, 1} << QStringList{"/d/", "/e/"} << -1;
+        QTest::newRow("position equal to the count: first unassigned")
+            << QStringList{"CurrentPosition=2", "\"{0}\",\"/d/\"", "{1}"} << crlf << true
+            << QList<int>{0, 1} << QList<int>{0, 1} << QStringList{"/d/", ""} << 1;
+        QTest::newRow("position checked against the count before files are dropped")
+            << QStringList{"CurrentPosition=3", "{0}", "{1}", "{2}", "{3}"} << crlf << true
+            << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << QStringList{"", "", ""} << 2;
+        QTest::newRow("negative position below -1: first unassigned")
+            << QStringList{"CurrentPosition=-7", "\"{0}\",\"/d/\"", "{1}"} << crlf << true
+            << QList<int>{0, 1} << QList<int>{0, 1} << QStringList{"/d/", ""} << 1;
+        QTest::newRow("no position line")
+            << QStringList{"\"{0}\",\"/d/\"", "{1}"} << crlf << true << QList<int>{0, 1}
+            << QList<int>{0, 1} << QStringList{"/d/", ""} << 1;
+        QTest::newRow("position not an integer counts as -1")
+            << QStringList{"CurrentPosition=x1", "\"{0}\",\"/d/\"", "{1}", "{2}"} << crlf << true
+            << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << QStringList{"/d/", "", ""} << 1;
+        QTest::newRow("position line in other letter case is a missing file")
+            << QStringList{"currentposition=1", "{0}", "{1}"} << crlf << true << QList<int>{0, 1}
+            << QList<int>{0, 1} << QStringList{"", ""} << 0;
+        QTest::newRow("comma and blank between fields: unassigned")
+            << QStringList{"CurrentPosition=0", "\"{0}\", \"/d/\""} << crlf << true << QList<int>{0}
+            << QList<int>{0} << QStringList{""} << 0;
+        QTest::newRow("unquoted line with a comma is dropped")
+            << QStringList{"CurrentPosition=1", "{0},/d/", "{1}"} << crlf << true
+            << QList<int>{0, 1} << QList<int>{1} << QStringList{""} << 0;
+        QTest::newRow("empty lines and a folder are dropped")
+            << QStringList{"CurrentPosition=2", "", "{dir}", "{0}"} << crlf << true << QList<int>{0}
+            << QList<int>{0} << QStringList{""} << 0;
+        QTest::newRow("LF line ends")
+            << QStringList{"CurrentPosition=1", "\"{0}\",\"/d/\"", "{1}"} << QString("\n") << true
+            << QList<int>{0, 1} << QList<int>{0, 1} << QStringList{"/d/", ""} << 1;
+        QTest::newRow("CR line ends, none after the last")
+            << QStringList{"CurrentPosition=1", "\"{0}\",\"/d/\"", "{1}"} << QString("\r") << false
+            << QList<int>{0, 1} << QList<int>{0, 1} << QStringList{"/d/", ""} << 1;
+        QTest::newRow("doubled quotes read as one")
+            << QStringList{"CurrentPosition=0", "\"{5}\",\"/d/\"\"x\"\"/\""} << crlf << true
+            << QList<int>{5} << QList<int>{5} << QStringList{"/d/\"x\"/"} << 0;
+        QTest::newRow("unclosed second field runs to the end of the line")
+            << QStringList{"CurrentPosition=0", "\"{0}\",\"/d/"} << crlf << true << QList<int>{0}
+            << QList<int>{0} << QStringList{"/d/"} << 0;
+    }
+    void loadRules() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, lineEnd);
+        QFETCH(bool, endAfterLast);
+        QFETCH(QList<int>, existing);
+        QFETCH(QList<int>, expectedFiles);
+        QFETCH(QStringList, expectedFolders);
+        QFETCH(int, expectedPosition);
+
+        // Fixture 5 has a quote in its name; in a line it is doubled.
+        auto fixture = [&](int n) {
+            return n == 5 ? at(QStringLiteral("in/q\"5.jpg")) : fixtureFile(n);
+        };
+        for (int n : existing)
+            Touch(fixture(n));
+        QString text;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            QString line = lines.at(k);
+            for (int n = 0; n <= 5; ++n) {
+                QString path = fixture(n);
+                if (line.contains(QStringLiteral("\"{%1}\"").arg(n)))
+                    path.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+                line.replace(QStringLiteral("{%1}").arg(n), path);
+            }
+            line.replace(QStringLiteral("{dir}"), at(QStringLiteral("in")));
+            if (k > 0)
+                text += lineEnd;
+            text += line;
+        }
+        if (endAfterLast)
+            text += lineEnd;
+        const QString kvx = at(QStringLiteral("hand.kvx"));
+        WriteBytes(kvx, text.toUtf8());
+
+        QStringList expected;
+        for (int n : expectedFiles)
+            expected.append(fixture(n));
+        JobModel job;
+        MemoryStatusSink status;
+        const DataLoadResult result = LoadDataFile(job, kvx, programPaths(), status);
+        QCOMPARE(job.files(), expected);
+        QCOMPARE(job.sendToList(), expectedFolders);
+        QCOMPARE(job.currentIndex(), expectedPosition);
+        QCOMPARE(result.position, expectedPosition);
+    }
+
+    void shiftJisFileFromAnotherSystem() {
+        const QStringList files =
+            touchAll({QStringLiteral("猫の写真.jpg"), QStringLiteral("表示ソフト.jpg")});
+        const QString text = QStringLiteral("CurrentPosition=1\r\n\"") + files.at(0) +
+                             QStringLiteral("\",\"/仕分け/ねこ/\"\r\n") + files.at(1) +
+                             QStringLiteral("\r\n");
+        const QByteArray sjis = EncodeShiftJis(text);
+        QVERIFY(sjis != text.toUtf8()); // really the other encoding
+        const QString kvx = at(QStringLiteral("sjis.kvx"));
+        WriteBytes(kvx, sjis);
+        WriteBytes(at(QStringLiteral("sjis.KVP")),
+                   EncodeShiftJis(QStringLiteral("[Folder]\r\nSendName=ねこ,\"い ぬ\"\r\n"
+                                                 "SendFolder=/仕分け/ねこ/,/仕分け/いぬ/\r\n")));
+
+        JobModel job;
+        MemoryStatusSink status;
+        LoadDataFile(job, kvx, programPaths(), status);
+        QCOMPARE(job.files(), files);
+        QCOMPARE(job.sendToList(), (QStringList{QStringLiteral("/仕分け/ねこ/"), QString()}));
+        QCOMPARE(job.currentIndex(), 1);
+        QCOMPARE(job.destinationNames(),
+                 (QStringList{QStringLiteral("ねこ"), QStringLiteral("い ぬ")}));
+        QCOMPARE(job.destinationIndexOfFolder(QStringLiteral("/仕分け/いぬ/")), 2);
+    }
+
+    void destinationFileBeside_data() {
+        QTest::addColumn<QString>("kvpName");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("upper-case extension") << "x.KVP" << true;
+        QTest::newRow("lower-case extension") << "x.kvp" << true;
+        QTest::newRow("mixed-case extension") << "x.Kvp" << true;
+        // Another stem is another file where the file system keeps letter case.
+        QTest::newRow("whole name in upper case")
+            << "X.KVP" << (PathCaseSensitivity() == Qt::CaseInsensitive);
+        QTest::newRow("none") << "" << false;
+    }
+    void destinationFileBeside() {
+        QFETCH(QString, kvpName);
+        QFETCH(bool, found);
+        const QStringList files = touchAll({QStringLiteral("a.jpg")});
+        const QString kvx = at(QStringLiteral("x.kvx"));
+        WriteBytes(kvx, "CurrentPosition=0\r\n\"" + files.at(0).toUtf8() + "\",\"/old/\"\r\n");
+        if (!kvpName.isEmpty()) {
+            WriteBytes(at(kvpName), "[Folder]\r\nSendName=New,Other\r\nSendFolder=/new/,/old/\r\n"
+                                    "[Setting]\r\nAsRename=0\r\n");
+        }
+        JobModel job;
+        job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
+        MemoryStatusSink status;
+        const DataLoadResult result = LoadDataFile(job, kvx, programPaths(), status);
+
+        QCOMPARE(result.destinationsReplaced, found);
+        QCOMPARE(result.destinationFile, found ? at(kvpName) : QString());
+        const QStringList expectedNames = found ? QStringList{"New", "Other"} : QStringList{"Old"};
+        QCOMPARE(job.destinationNames(), expectedNames);
+        QCOMPARE(job.settings.asRename, !found);
+        // The data file keeps the name it was opened by.
+        QCOMPARE(job.dataFileName(), kvx);
+        // Assignments are folders: the file shows the destination with its folder.
+        QCOMPARE(job.destinationIndexOfFolder(job.assignment(0)), found ? 2 : 1);
+    }
+
+    void failedLoadLeavesJobAsItWas_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing data file") << "missing";
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("unreadable data file") << "unreadable";
+        QTest::newRow("unreadable destination file beside") << "unreadableKvp";
+    }
+    void failedLoadLeavesJobAsItWas() {
+        QFETCH(QString, kind);
+        if (kind.startsWith(QLatin1String("unreadable")) && RunningAsSuperuser())
+            QSKIP("file permissions do not stop the superuser");
+        const QStringList files = touchAll({QStringLiteral("a.jpg")});
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        // A readable destination file beside must not be applied either
+        // when the data file itself cannot be read.
+        const QString kvp = at(QStringLiteral("job.KVP"));
+        WriteBytes(kvp, "[Folder]\r\nSendName=New\r\nSendFolder=/new/\r\n"
+                        "[Setting]\r\nAsRename=0\r\n");
+        if (kind == QLatin1String("folder")) {
+            QDir().mkpath(kvx);
+        } else if (kind != QLatin1String("missing")) {
+            WriteBytes(kvx, "CurrentPosition=0\r\n" + files.at(0).toUtf8() + "\r\n");
+            const QString locked = kind == QLatin1String("unreadableKvp") ? kvp : kvx;
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        }
+
+        JobModel job;
+        fillJob(job);
+        RecordingStatusSink status;
+        QVERIFY_THROWS_EXCEPTION(IOError, LoadDataFile(job, kvx, programPaths(), status));
+        verifyJobAsFilled(job);
+        QVERIFY(job.settings.asRename);
+        QCOMPARE(status.messages, (QStringList{msg::ReadingData(), QString()}));
+    }
+
+    void failedSaveKeepsTheOldFile() {
+#if defined(Q_OS_UNIX)
+        // A file size limit stands in for a full disk; it stops the superuser too.
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        const QStringList files = touchAll({QStringLiteral("a.jpg")});
+        JobModel job;
+        job.setFiles(files, {QString()}, 0);
+        MemoryStatusSink status;
+        SaveDataFile(job, kvx, status);
+        const QByteArray before = ReadBytes(kvx);
+
+        QStringList many;
+        for (int i = 0; i < 2000; ++i)
+            many.append(at(QStringLiteral("in/file-with-a-long-name-%1.jpg").arg(i)));
+        job.replaceFiles(many);
+
+        struct rlimit old {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 4096;
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool threw = false;
+        try {
+            SaveDataFile(job, kvx, status);
+        } catch (const IOError&) {
+            threw = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(threw);
+        QCOMPARE(ReadBytes(kvx), before);
+        QCOMPARE(status.panelText(StatusSink::MessagePanel), msg::Saving());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
+#else
+        QSKIP("needs a file size limit");
+#endif
+    }
+
+    void unsavableEntriesAreRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("line break in a path") << "/in/a\nb.jpg"
+                                              << "";
+        QTest::newRow("carriage return in a folder") << "/in/a.jpg"
+                                                     << "/d/x\r/";
+    }
+    void unsavableEntriesAreRefused() {
+        QFETCH(QString, path);
+        QFETCH(QString, folder);
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        WriteBytes(kvx, "old content\r\n");
+        JobModel job;
+        job.setFiles({QStringLiteral("/in/ok.jpg"), path}, {QString(), folder}, 0);
+        MemoryStatusSink status;
+        QVERIFY_THROWS_EXCEPTION(Error, SaveDataFile(job, kvx, status));
+        QCOMPARE(ReadBytes(kvx), QByteArray("old content\r\n"));
+        QCOMPARE(status.panelText(StatusSink::MessagePanel), msg::Saving());
+    }
+
+    void savingWithoutNameFails() {
+        JobModel job;
+        MemoryStatusSink status;
+        QVERIFY_THROWS_EXCEPTION(Error, SaveDataFile(job, QString(), status));
+    }
+
+    void autoSaveOnlyForTheDefaultDataFile_data() {
+        QTest::addColumn<bool>("useDefault");
+        QTest::addColumn<bool>("byLoad");
+        QTest::newRow("load default") << true << true;
+        QTest::newRow("load other") << false << true;
+        QTest::newRow("save as default") << true << false;
+        QTest::newRow("save as other") << false << false;
+    }
+    void autoSaveOnlyForTheDefaultDataFile() {
+        QFETCH(bool, useDefault);
+        QFETCH(bool, byLoad);
+        const ProgramPaths paths = programPaths();
+        QDir().mkpath(paths.folder());
+        const QString kvx = useDefault ? paths.defaultDataFile() : at(QStringLiteral("other.kvx"));
+        JobModel job;
+        job.setAutoSaveEnabled(!useDefault);
+        MemoryStatusSink status;
+        if (byLoad) {
+            WriteBytes(kvx, QByteArray());
+            LoadDataFile(job, kvx, paths, status);
+        } else {
+            SaveDataFileAs(job, kvx, paths, status);
+            QVERIFY(QFileInfo::exists(kvx));
+        }
+        QCOMPARE(job.dataFileName(), kvx);
+        QCOMPARE(job.autoSaveEnabled(), useDefault);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DataFile)
+#include "tst_DataFile.moc"

@@ -1,0 +1,232 @@
+#include "core/JobModel.h"
+#include "core/SettingsFile.h"
+#include "support_CoreFiles.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace velkar;
+using namespace velkar::test;
+
+class tst_SettingsFile : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    QString iniPath() const { return m_dir->filePath(QStringLiteral("velkar.INI")); }
+    JobModel loaded(const QByteArray& content) {
+        WriteBytes(iniPath(), content);
+        JobModel job;
+        job.SetDefaults();
+        LoadSettings(job, iniPath());
+        return job;
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+    void cleanup() { m_dir.reset(); }
+
+    void everyKeyReachesItsPlace() {
+        const JobModel job = loaded("[Folder]\r\n"
+                                    "SendName=Cats,\"Dogs and more\"\r\n"
+                                    "SendFolder=/s/cats/,/s/dogs/\r\n"
+                                    "[Setting]\r\n"
+                                    "AsRename=0\r\n"
+                                    "JPEGScale=3\r\n"
+                                    "[Advanced]\r\n"
+                                    "FileMaxWidth=450\r\n"
+                                    "SendNameCount=12\r\n"
+                                    "FileCount=20\r\n"
+                                    "GraphicViewer=/usr/bin/viewer --full\r\n"
+                                    "ScaleByte1=1000\r\n"
+                                    "ScaleByte2=2000\r\n"
+                                    "ScaleByte3=3000\r\n"
+                                    "AdvancedMenu=1\r\n"
+                                    "StatusBar=0\r\n"
+                                    "AutoSave=1\r\n"
+                                    "RecursiveSearch=1\r\n"
+                                    "AddFile=1\r\n"
+                                    "KVXEditor=/usr/bin/editor\r\n"
+                                    "JPEGLoadSpeed=1\r\n"
+                                    "JPEGGrayScale=1\r\n"
+                                    "AutoScale=1\r\n"
+                                    "NumberSend=1\r\n");
+        QCOMPARE(job.sendNames(), (QStringList{CancelEntryName(), "Cats", "Dogs and more"}));
+        QCOMPARE(job.sendFolders(), (QStringList{"", "/s/cats/", "/s/dogs/"}));
+        const Settings& s = job.settings;
+        QCOMPARE(s.asRename, false);
+        QCOMPARE(s.jpegScale, quint8(3));
+        QCOMPARE(s.fileMaxWidth, 450);
+        QCOMPARE(s.sendNameCount, 12);
+        QCOMPARE(s.fileCount, 20);
+        QCOMPARE(s.graphicViewer, QStringLiteral("/usr/bin/viewer --full"));
+        QCOMPARE(s.scaleByte1, 1000);
+        QCOMPARE(s.scaleByte2, 2000);
+        QCOMPARE(s.scaleByte3, 3000);
+        QCOMPARE(s.dataEditor, QStringLiteral("/usr/bin/editor"));
+        const Options& o = job.options;
+        QVERIFY(o.advancedMenu);
+        QVERIFY(!o.statusBar);
+        QVERIFY(o.autoSave);
+        QVERIFY(o.recursiveSearch);
+        QVERIFY(o.addFile);
+        QVERIFY(o.jpegSpeed);
+        QVERIFY(o.jpegGrayScale);
+        QVERIFY(o.autoScale);
+        QVERIFY(o.numberSend);
+    }
+
+    // Start-up must complete whatever the settings file is.
+    void noUsableFileGivesDefaults_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("no file") << "missing";
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("unreadable file") << "unreadable";
+    }
+    void noUsableFileGivesDefaults() {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("folder")) {
+            QDir().mkpath(iniPath());
+        } else if (kind == QLatin1String("unreadable")) {
+            if (RunningAsSuperuser())
+                QSKIP("file permissions do not stop the superuser");
+            WriteBytes(iniPath(), "[Folder]\r\nSendName=A\r\n[Setting]\r\nAsRename=0\r\n");
+            QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
+        }
+        JobModel job;
+        job.SetDefaults();
+        job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
+        LoadSettings(job, iniPath());
+        QCOMPARE(job.sendNames(), QStringList{CancelEntryName()});
+        QCOMPARE(job.sendFolders(), QStringList{QString()});
+        QVERIFY(job.settings.asRename);
+        QCOMPARE(job.settings.sendNameCount, 10);
+        QVERIFY(job.options.statusBar);
+    }
+
+    // A destination file usually holds [Folder] only: the settings in force
+    // then stay, while a present section sets its missing keys to defaults.
+    void absentSectionKeepsValuesPresentSectionTakesDefaults() {
+        WriteBytes(iniPath(), "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n");
+        JobModel job;
+        job.settings.asRename = false;
+        job.settings.jpegScale = 2;
+        job.settings.fileCount = 25;
+        job.options.numberSend = true;
+        LoadSettings(job, iniPath());
+        QCOMPARE(job.destinationNames(), QStringList{"A"});
+        QVERIFY(!job.settings.asRename);
+        QCOMPARE(job.settings.jpegScale, quint8(2));
+        QCOMPARE(job.settings.fileCount, 25);
+        QVERIFY(job.options.numberSend);
+
+        WriteBytes(iniPath(), "[Setting]\r\nJPEGScale=1\r\n[Advanced]\r\nStatusBar=0\r\n");
+        LoadSettings(job, iniPath());
+        QVERIFY(job.settings.asRename); // missing key, present section: default
+        QCOMPARE(job.settings.jpegScale, quint8(1));
+        QCOMPARE(job.settings.fileCount, 10);
+        QVERIFY(!job.options.numberSend);
+        QVERIFY(!job.options.statusBar);
+        // The [Folder] lists are always replaced: none here, so only the cancel entry.
+        QCOMPARE(job.destinationCount(), 1);
+    }
+
+    void booleans_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("asRename");   // default true
+        QTest::addColumn<bool>("numberSend"); // default false
+        QTest::newRow("0") << QByteArray("0") << false << false;
+        QTest::newRow("1") << QByteArray("1") << true << true;
+        QTest::newRow("2") << QByteArray("2") << true << true;
+        QTest::newRow("-1") << QByteArray("-1") << true << true;
+        QTest::newRow("not a number keeps the default") << QByteArray("yes") << true << false;
+        QTest::newRow("empty keeps the default") << QByteArray("") << true << false;
+    }
+    void booleans() {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, asRename);
+        QFETCH(bool, numberSend);
+        const JobModel job = loaded("[Setting]\r\nAsRename=" + value +
+                                    "\r\n[Advanced]\r\nNumberSend=" + value + "\r\n");
+        QCOMPARE(job.settings.asRename, asRename);
+        QCOMPARE(job.options.numberSend, numberSend);
+    }
+
+    void integers_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("jpegScale");    // default 0, low 8 bits kept
+        QTest::addColumn<int>("fileMaxWidth"); // default 300
+        QTest::newRow("plain") << QByteArray("2") << 2 << 2;
+        QTest::newRow("above a byte keeps the low 8 bits") << QByteArray("258") << 2 << 258;
+        QTest::newRow("negative") << QByteArray("-1") << 255 << -1;
+        QTest::newRow("hexadecimal is not decimal") << QByteArray("0x10") << 0 << 300;
+        QTest::newRow("words are not decimal") << QByteArray("two") << 0 << 300;
+        QTest::newRow("fraction is not decimal") << QByteArray("1.5") << 0 << 300;
+    }
+    void integers() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, jpegScale);
+        QFETCH(int, fileMaxWidth);
+        const JobModel job = loaded("[Setting]\r\nJPEGScale=" + value +
+                                    "\r\n[Advanced]\r\nFileMaxWidth=" + value + "\r\n");
+        QCOMPARE(int(job.settings.jpegScale), jpegScale);
+        QCOMPARE(job.settings.fileMaxWidth, fileMaxWidth);
+    }
+
+    void destinationDropDownCount_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("expected");
+        const QByteArray three = "[Folder]\r\nSendName=A,B,C\r\nSendFolder=/a/,/b/,/c/\r\n";
+        QTest::newRow("0 with three destinations: entries plus one")
+            << three + "[Advanced]\r\nSendNameCount=0\r\n"
+            << 5;
+        QTest::newRow("0 with none: cancel entry plus one")
+            << QByteArray("[Advanced]\r\nSendNameCount=0\r\n") << 2;
+        QTest::newRow("a count is kept") << three + "[Advanced]\r\nSendNameCount=7\r\n" << 7;
+        QTest::newRow("no [Advanced]: default") << three << 10;
+    }
+    void destinationDropDownCount() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, expected);
+        QCOMPARE(loaded(content).settings.sendNameCount, expected);
+    }
+
+    // The destination lists are found only under [Folder] and SendName=
+    // spelled exactly; the other sections ignore letter case.
+    void letterCaseOfHeadersAndKeys_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("asRename");
+        QTest::newRow("exact") << QByteArray(
+                                      "[Folder]\r\nSendName=A\r\n[Setting]\r\nAsRename=0\r\n")
+                               << QStringList{"A"} << false;
+        QTest::newRow("[folder] is not found, [setting] is")
+            << QByteArray("[folder]\r\nSendName=A\r\n[setting]\r\nasrename=0\r\n") << QStringList{}
+            << false;
+        QTest::newRow("blank before = is not a key line")
+            << QByteArray("[Folder]\r\nSendName =A\r\n") << QStringList{} << true;
+        QTest::newRow("another header hides later key lines")
+            << QByteArray("[Folder]\r\n[Other]\r\nSendName=A\r\n") << QStringList{} << true;
+        QTest::newRow("value after the first =")
+            << QByteArray("[Folder]\r\nSendName=A=B\r\n") << QStringList{"A=B"} << true;
+        QTest::newRow("only the first [Folder] is searched")
+            << QByteArray("[Folder]\r\nX=1\r\n[Folder]\r\nSendName=A\r\n") << QStringList{} << true;
+    }
+    void letterCaseOfHeadersAndKeys() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, names);
+        QFETCH(bool, asRename);
+        const JobModel job = loaded(content);
+        QCOMPARE(job.destinationNames(), names);
+        QCOMPARE(job.settings.asRename, asRename);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SettingsFile)
+#include "tst_SettingsFile.moc"
