@@ -1,0 +1,230 @@
+#include "images/JpegDecoder.h"
+
+#include "images/JpegProgress.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace velkar {
+
+namespace {
+
+// Everything below, down to runJob, is plain data and plain functions: the
+// frames that longjmp may cut short must own nothing.
+
+struct ErrorManager {
+    jpeg_error_mgr pub; // first, so that cinfo->err points at the whole
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings and trace messages: neither printed nor acted on.
+void emitMessage(j_common_ptr, int) {}
+void outputMessage(j_common_ptr) {}
+
+struct ProgressManager {
+    jpeg_progress_mgr pub; // first, so that cinfo->progress points at the whole
+    JpegProgress* target;
+};
+
+void progressMonitor(j_common_ptr cinfo) {
+    auto* p = reinterpret_cast<ProgressManager*>(cinfo->progress);
+    p->target->monitor(p->pub.pass_counter, p->pub.pass_limit, p->pub.completed_passes,
+                       p->pub.total_passes);
+}
+
+// Gives the rows the decoder writes into: width x height pixels of the
+// given number of bytes each; null when there is no memory for them.
+using AllocateRows = unsigned char* (*)(void* context, int width, int height, int components,
+                                        std::ptrdiff_t* stride);
+
+struct DecodeJob {
+    // in
+    const unsigned char* data;
+    unsigned long size;
+    int scaleDenom;
+    bool speed;
+    bool grayScale;
+    bool headerOnly;
+    JpegProgress* progress;
+    AllocateRows allocate;
+    void* allocateContext;
+    // libjpeg state
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    ProgressManager progressManager;
+    // out
+    int imageWidth;
+    int imageHeight;
+    int outputWidth;
+    int outputHeight;
+    int outputComponents;
+    bool grayAfterwards; // gray asked of a CMYK file, which libjpeg cannot convert
+    unsigned char* pixels;
+    std::ptrdiff_t stride;
+    int rowsDone;
+    int messageCode;
+};
+
+bool isCmyk(J_COLOR_SPACE space) {
+    return space == JCS_CMYK || space == JCS_YCCK;
+}
+
+// Adobe CMYK, stored inverted (255 = no ink), as nearly every CMYK JPEG is;
+// converted in place to 0xAARRGGBB words of the same row.
+void cmykRowsToRgb32(JSAMPARRAY rows, unsigned count, int width) {
+    for (unsigned r = 0; r < count; ++r) {
+        unsigned char* p = rows[r];
+        for (int x = 0; x < width; ++x, p += 4) {
+            const unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+            const quint32 red = c * k / 255, green = m * k / 255, blue = y * k / 255;
+            const quint32 word = 0xff000000u | (red << 16) | (green << 8) | blue;
+            std::memcpy(p, &word, sizeof word);
+        }
+    }
+}
+
+// The only function that calls setjmp; libjpeg's errors land here and become
+// job->messageCode.
+bool runJob(DecodeJob* job) {
+    jpeg_decompress_struct* const cinfo = &job->cinfo;
+    cinfo->err = jpeg_std_error(&job->err.pub);
+    job->err.pub.error_exit = errorExit;
+    job->err.pub.emit_message = emitMessage;
+    job->err.pub.output_message = outputMessage;
+    if (setjmp(job->err.jump)) {
+        job->messageCode = job->err.pub.msg_code;
+        jpeg_destroy_decompress(cinfo);
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, job->data, job->size);
+    jpeg_read_header(cinfo, TRUE);
+    job->imageWidth = int(cinfo->image_width);
+    job->imageHeight = int(cinfo->image_height);
+    if (qint64(cinfo->image_width) * cinfo->image_height > MaxPicturePixels)
+        ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, unsigned(MaxPicturePixels));
+
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = unsigned(job->scaleDenom);
+    if (job->speed) {
+        cinfo->dct_method = JDCT_IFAST;
+        cinfo->two_pass_quantize = FALSE;
+        cinfo->dither_mode = JDITHER_ORDERED;
+    }
+    if (job->grayScale) {
+        if (isCmyk(cinfo->jpeg_color_space))
+            job->grayAfterwards = true;
+        else
+            cinfo->out_color_space = JCS_GRAYSCALE;
+    }
+    jpeg_calc_output_dimensions(cinfo);
+    job->outputWidth = int(cinfo->output_width);
+    job->outputHeight = int(cinfo->output_height);
+    job->outputComponents = cinfo->out_color_components;
+    if (job->outputComponents != 1 && job->outputComponents != 3 && job->outputComponents != 4)
+        ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
+    if (job->headerOnly) {
+        jpeg_destroy_decompress(cinfo);
+        return true;
+    }
+
+    job->pixels = job->allocate(job->allocateContext, job->outputWidth, job->outputHeight,
+                                job->outputComponents, &job->stride);
+    if (!job->pixels)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    if (job->progress) {
+        job->progressManager.pub.progress_monitor = progressMonitor;
+        job->progressManager.target = job->progress;
+        cinfo->progress = &job->progressManager.pub;
+    }
+    jpeg_start_decompress(cinfo);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW rows[16];
+        const unsigned first = cinfo->output_scanline;
+        const unsigned count = std::min<unsigned>(16, cinfo->output_height - first);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = job->pixels + job->stride * std::ptrdiff_t(first + i);
+        const unsigned got = jpeg_read_scanlines(cinfo, rows, count);
+        if (job->outputComponents == 4)
+            cmykRowsToRgb32(rows, got, job->outputWidth);
+        job->rowsDone = int(cinfo->output_scanline);
+        if (got == 0)
+            break; // a memory source never suspends; this only guards the loop
+    }
+    // The picture is complete; what follows the last scan is not read.
+    jpeg_destroy_decompress(cinfo);
+    return true;
+}
+
+unsigned char* allocateImage(void* context, int width, int height, int components,
+                             std::ptrdiff_t* stride) {
+    auto* image = static_cast<QImage*>(context);
+    const QImage::Format format = components == 1   ? QImage::Format_Grayscale8
+                                  : components == 3 ? QImage::Format_RGB888
+                                                    : QImage::Format_RGB32;
+    try {
+        *image = QImage(width, height, format);
+    } catch (...) {
+        *image = QImage();
+    }
+    if (image->isNull())
+        return nullptr;
+    *stride = image->bytesPerLine();
+    return image->bits();
+}
+
+void prepareJob(DecodeJob* job, const QByteArray& data, const JpegSettings& settings) {
+    job->data = reinterpret_cast<const unsigned char*>(data.constData());
+    job->size = static_cast<unsigned long>(data.size());
+    job->scaleDenom = 1 << std::min<int>(settings.scale, 3);
+    job->speed = settings.speed;
+    job->grayScale = settings.grayScale;
+}
+
+} // namespace
+
+JpegResult JpegDecoder::readHeader(const QByteArray& data, const JpegSettings& settings,
+                                   JpegHeader* header) {
+    DecodeJob job{};
+    prepareJob(&job, data, settings);
+    job.headerOnly = true;
+    if (!runJob(&job))
+        return {false, job.messageCode};
+    header->imageSize = QSize(job.imageWidth, job.imageHeight);
+    header->outputSize = QSize(job.outputWidth, job.outputHeight);
+    return {};
+}
+
+JpegResult JpegDecoder::decode(const QByteArray& data, const JpegSettings& settings,
+                               JpegProgress* progress, QImage* image) {
+    *image = QImage();
+    DecodeJob job{};
+    prepareJob(&job, data, settings);
+    job.progress = progress;
+    job.allocate = allocateImage;
+    job.allocateContext = image;
+    const bool ok = runJob(&job);
+    if (!image->isNull() && job.rowsDone < image->height()) {
+        // Rows libjpeg did not reach: white, so nothing stale shows.
+        for (int y = job.rowsDone; y < image->height(); ++y)
+            std::memset(image->scanLine(y), 0xff, size_t(image->bytesPerLine()));
+    }
+    if (job.grayAfterwards && !image->isNull())
+        *image = image->convertToFormat(QImage::Format_Grayscale8);
+    if (!ok)
+        return {false, job.messageCode};
+    return {};
+}
+
+} // namespace velkar

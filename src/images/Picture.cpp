@@ -1,0 +1,123 @@
+#include "images/Picture.h"
+
+#include "images/JpegProgress.h"
+#include "util/Errors.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QScopeGuard>
+
+namespace velkar {
+
+namespace {
+
+// No JPEG file this size holds a picture within MaxPicturePixels; refusing
+// it early keeps a huge file from being read into memory.
+constexpr qint64 MaxJpegFileBytes = qint64(1) << 30;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("velkar::Picture", text);
+}
+
+QImage whiteImage(const QSize& size) {
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+bool Picture::isJpegFileName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+}
+
+Picture Picture::load(const QString& path) {
+    Picture picture;
+    if (isJpegFileName(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw IOError(path, file.errorString());
+        if (file.size() > MaxJpegFileBytes)
+            throw Error(tr("%1: file too large").arg(path));
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw IOError(path, file.errorString());
+        JpegHeader header;
+        const JpegResult result = JpegDecoder::readHeader(data, JpegSettings(), &header);
+        if (!result.ok)
+            throw Error(tr("%1: JPEG error #%2").arg(path).arg(result.messageCode));
+        picture.m_kind = Kind::Jpeg;
+        picture.m_data = std::move(data);
+        picture.m_size = header.outputSize;
+        return picture;
+    }
+
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    const QSize announced = reader.size();
+    if (announced.isValid() && qint64(announced.width()) * announced.height() > MaxPicturePixels)
+        throw Error(tr("%1: picture too large").arg(path));
+    QImage image;
+    if (!reader.read(&image))
+        throw Error(QStringLiteral("%1: %2").arg(path, reader.errorString()));
+    picture.m_kind = Kind::Bitmap;
+    picture.m_size = image.size();
+    picture.m_image = std::move(image);
+    return picture;
+}
+
+void Picture::clearToBlank() {
+    if (m_kind != Kind::Bitmap)
+        m_size = QSize(0, 0);
+    m_kind = Kind::Bitmap;
+    m_image = whiteImage(m_size);
+    m_data = QByteArray();
+    m_settings = JpegSettings();
+    m_decoded = false;
+}
+
+void Picture::setJpegSettings(const JpegSettings& settings) {
+    if (m_kind != Kind::Jpeg || settings == m_settings)
+        return;
+    m_settings = settings;
+    m_decoded = false;
+    m_image = QImage();
+    JpegHeader header;
+    // The header was read once already; reading it again with the new scale
+    // gives the size exactly as libjpeg will decode it.
+    if (JpegDecoder::readHeader(m_data, m_settings, &header).ok)
+        m_size = header.outputSize;
+}
+
+JpegResult Picture::decode(JpegProgress& progress) {
+    if (!needsDecoding())
+        return {};
+    m_decoded = true;
+    bool ended = false;
+    // The ending report must come whatever happens, so that the window
+    // leaves its loading state.
+    auto endAnyway = qScopeGuard([&] {
+        if (!ended) {
+            try {
+                progress.end(false);
+            } catch (...) {
+            }
+        }
+    });
+    progress.start();
+    const JpegResult result = JpegDecoder::decode(m_data, m_settings, &progress, &m_image);
+    if (m_image.isNull())
+        m_image = whiteImage(m_size);
+    ended = true;
+    progress.end(result.ok);
+    return result;
+}
+
+} // namespace velkar

@@ -1,0 +1,33 @@
+#include "images/PictureLoader.h"
+
+#include "util/FileDir.h"
+
+#include <exception>
+
+namespace velkar {
+
+bool PictureLoader::LoadPicture(const QString& path, const PictureSettings& settings) {
+    m_pictureFileName = path;
+    m_settings = settings;
+    quint8 scale = settings.scale;
+    if (settings.autoScale)
+        scale = settings.ScaleForSize(FileLength(path));
+
+    bool loaded = true;
+    try {
+        m_picture = Picture::load(path);
+    } catch (const std::exception&) {
+        // Missing, damaged, of no known kind, or no memory: all the same to
+        // the user, who is told that the file could not be read.
+        m_picture.clearToBlank();
+        loaded = false;
+    }
+    JpegSettings jpeg;
+    jpeg.scale = qMin(scale, MaxJpegScale);
+    jpeg.speed = settings.speed;
+    jpeg.grayScale = settings.grayScale;
+    m_picture.setJpegSettings(jpeg);
+    return loaded;
+}
+
+} // namespace velkar

@@ -1,0 +1,44 @@
+#pragma once
+
+// Loading the current file's picture, without a window: which scale a JPEG
+// picture gets, what a failed load leaves, and the path last asked for. The
+// picture area shows the result and reports it in the status line.
+
+#include "images/Picture.h"
+#include "images/PictureSettings.h"
+
+#include <QString>
+
+namespace velkar {
+
+class PictureLoader {
+public:
+    // Loads the picture of path:
+    //  1. pictureFileName() becomes path;
+    //  2. the scale is the fixed one, or with the automatic scale the one for
+    //     the file's size (a missing file has size 0);
+    //  3. the picture is replaced only when the new one loads;
+    //  4. when it does not load, for whatever reason, the picture becomes
+    //     blank (Picture::clearToBlank) and false is returned;
+    //  5. a JPEG picture takes the scale, speed and gray-scale settings.
+    // With the automatic scale, a file that exists but whose size cannot be
+    // read throws IOError before anything else changes.
+    bool LoadPicture(const QString& path, const PictureSettings& settings);
+
+    // Nothing shown any more, as at start; pictureFileName() is kept.
+    void clear() { m_picture = Picture(); }
+
+    // The path most recently handed to LoadPicture, also when it failed.
+    const QString& pictureFileName() const { return m_pictureFileName; }
+    // The settings of the last LoadPicture.
+    const PictureSettings& settings() const { return m_settings; }
+    Picture& picture() { return m_picture; }
+    const Picture& picture() const { return m_picture; }
+
+private:
+    QString m_pictureFileName;
+    PictureSettings m_settings;
+    Picture m_picture;
+};
+
+} // namespace velkar

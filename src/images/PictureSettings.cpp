@@ -1,0 +1,32 @@
+#include "images/PictureSettings.h"
+
+#include <QCoreApplication>
+
+namespace velkar {
+
+quint8 PictureSettings::ScaleForSize(qint32 size) const {
+    if (size <= scaleByte1)
+        return 0;
+    if (size <= scaleByte2)
+        return 1;
+    if (size <= scaleByte3)
+        return 2;
+    return 3;
+}
+
+QString ScaleName(quint8 scale) {
+    switch (scale) {
+    case 0:
+        return QCoreApplication::translate("velkar::ScaleName", "Full Size");
+    case 1:
+        return QCoreApplication::translate("velkar::ScaleName", "Half Size");
+    case 2:
+        return QCoreApplication::translate("velkar::ScaleName", "1/4 Size");
+    case 3:
+        return QCoreApplication::translate("velkar::ScaleName", "1/8 Size");
+    default:
+        return QString();
+    }
+}
+
+} // namespace velkar

@@ -1,0 +1,34 @@
+#pragma once
+
+// How the current picture is decoded: the JPEG scale (fixed, or chosen from
+// the file size), speed over quality, and gray-scale output. Read at every
+// load; a change applies from the next load on.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace velkar {
+
+// Scale index: 0 full size, 1 half, 2 quarter, 3 eighth. libjpeg reduces by
+// 2 to the power of the index inside its inverse DCT.
+inline constexpr quint8 MaxJpegScale = 3;
+
+struct PictureSettings {
+    quint8 scale = 0;       // the fixed scale index (FJpegScale)
+    bool autoScale = false; // choose the scale from the file size instead
+    qint32 scaleByte1 = 40960;
+    qint32 scaleByte2 = 204800;
+    qint32 scaleByte3 = 5242880;
+    bool speed = false;     // fast integer DCT and cheaper quantization
+    bool grayScale = false; // gray-scale output
+
+    // The scale index for a file of size bytes, by the three thresholds
+    // compared in order; a size equal to a threshold takes the larger
+    // picture. The thresholds need not ascend: the first test that holds wins.
+    quint8 ScaleForSize(qint32 size) const;
+};
+
+// "Full Size", "Half Size", "1/4 Size", "1/8 Size"; empty for any other value.
+QString ScaleName(quint8 scale);
+
+} // namespace velkar

@@ -1,0 +1,147 @@
+#pragma once
+
+// Fixtures for the picture tests: JPEG files written with libjpeg at chosen
+// sizes and qualities, and a plain libjpeg decoding to compare against.
+// Header-only, so that the widget tests can use it too.
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace velkar::test {
+
+enum class JpegKind { Colour, Gray, Cmyk };
+
+// A w x h picture with detail at every scale, so that the DCT methods and
+// the scales give visibly different pixels.
+inline unsigned char patternSample(int x, int y, int channel) {
+    const double v = 128 + 60 * std::sin(x * 0.37 + channel) * std::cos(y * 0.23 - channel) +
+                     40 * std::sin((x + 2 * y) * 0.05 * (channel + 1));
+    const int noise = ((x * 7919 + y * 104729 + channel * 31) % 23) - 11;
+    return static_cast<unsigned char>(std::clamp(int(v) + noise, 0, 255));
+}
+
+inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progressive = false,
+                             JpegKind kind = JpegKind::Colour) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    const int components = kind == JpegKind::Gray ? 1 : kind == JpegKind::Cmyk ? 4 : 3;
+    cinfo.input_components = components;
+    cinfo.in_color_space = kind == JpegKind::Gray   ? JCS_GRAYSCALE
+                           : kind == JpegKind::Cmyk ? JCS_CMYK
+                                                    : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(size_t(width) * components);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[size_t(x) * components + c] = patternSample(x, y, c);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// Plain libjpeg decoding with the given parameters: RGB888 or Grayscale8.
+inline QImage referenceDecode(const QByteArray& data, int scaleDenom, bool speed, bool gray,
+                              J_DCT_METHOD method = JDCT_ISLOW) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = unsigned(scaleDenom);
+    cinfo.dct_method = method;
+    if (speed) {
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.two_pass_quantize = FALSE;
+        cinfo.dither_mode = JDITHER_ORDERED;
+    }
+    if (gray)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&cinfo);
+    QImage image(int(cinfo.output_width), int(cinfo.output_height),
+                 cinfo.out_color_components == 1 ? QImage::Format_Grayscale8
+                                                 : QImage::Format_RGB888);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {image.scanLine(int(cinfo.output_scanline))};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+}
+
+// Appends bytes after the end of the picture so that the file has exactly
+// size bytes; decoders stop at the end of the last scan.
+inline QByteArray paddedTo(QByteArray jpeg, qsizetype size) {
+    if (jpeg.size() < size)
+        jpeg.append(QByteArray(size - jpeg.size(), '\0'));
+    return jpeg;
+}
+
+// The position of the n-th (from 0) marker code after 0xFF, or -1.
+inline qsizetype findMarker(const QByteArray& jpeg, unsigned char code, int n = 0) {
+    for (qsizetype i = 0; i + 1 < jpeg.size(); ++i) {
+        if (uchar(jpeg[i]) == 0xff && uchar(jpeg[i + 1]) == code && n-- == 0)
+            return i;
+    }
+    return -1;
+}
+
+// A progressive JPEG whose second scan names a component the frame does not
+// have: the header reads, the decoding fails (JERR_BAD_COMPONENT_ID).
+inline QByteArray corruptSecondScan(QByteArray progressive) {
+    const qsizetype sos = findMarker(progressive, 0xda, 1);
+    if (sos >= 0)
+        progressive[sos + 5] = char(0x77); // first component selector
+    return progressive;
+}
+
+// The frame header of a baseline JPEG rewritten to announce width x height.
+inline QByteArray withAnnouncedSize(QByteArray jpeg, int width, int height) {
+    const qsizetype sof = findMarker(jpeg, 0xc0);
+    if (sof >= 0) {
+        jpeg[sof + 5] = char(height >> 8);
+        jpeg[sof + 6] = char(height & 0xff);
+        jpeg[sof + 7] = char(width >> 8);
+        jpeg[sof + 8] = char(width & 0xff);
+    }
+    return jpeg;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+} // namespace velkar::test
