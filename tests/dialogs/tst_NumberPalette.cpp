@@ -1,0 +1,420 @@
+#include "components/Services.h"
+#include "dialogs/NUMSEND.h"
+#include "util/Errors.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+using namespace velkar;
+
+namespace {
+
+const QString DefaultText = QStringLiteral("0,1,2,3,4,5,6,7,8,9");
+
+// A palette owned by a stand-in main window whose destination box holds the
+// cancel entry and five destinations.
+struct Fixture {
+    QMainWindow owner;
+    QStringList box{QStringLiteral("取り消し"), "Cats", "Dogs", "Birds", "Fish", "Other"};
+    std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
+    TFNumberPalette palette{&owner, [this] { return box; }, messages};
+    QSignalSpy sends{&palette, &TFNumberPalette::sendRequested};
+
+    QPushButton* button(int n) { return NumberButton(palette, n); }
+    QComboBox* list() { return palette.findChild<QComboBox*>("CBSendList"); }
+    QStringList captions() {
+        QStringList c;
+        for (int n = 0; n < NumberButtonCount; ++n)
+            c << button(n)->text();
+        return c;
+    }
+    void rightPickEntry(int n, int entry) {
+        QTest::mousePress(button(n), Qt::RightButton);
+        list()->setCurrentIndex(entry);
+        emit list()->activated(entry);
+    }
+    void hideAndShow() {
+        palette.hide();
+        palette.show();
+    }
+    QList<int> sent() {
+        QList<int> indexes;
+        for (const QList<QVariant>& args : std::as_const(sends))
+            indexes << args.at(0).toInt();
+        return indexes;
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// One whole drag of local files onto the widget: enter, move and drop, as
+// the window system delivers them. Returns whether the drop was taken.
+bool dropFiles(QWidget* target, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    const QPoint at(20, 40);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestNumberPalette : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parseNumberText_data();
+    void parseNumberText();
+    void malformedNumberText_data();
+    void malformedNumberText();
+
+    void windowAndDefaultCaptions();
+    void clicksAskForExistingDestinationsOnly();
+    void rightPressRemapsOneButton();
+    void indexBeyondTheBoxShowsEmptyName();
+    void malformedTextChangesNoButton();
+    void saveWritesNumberTextWithBackup();
+    void saveCancelledWritesNothing();
+    void droppedNumberFiles_data();
+    void droppedNumberFiles();
+    void realDropOnThePalette();
+    void badDroppedFileIsReportedAndKept();
+    void showingAgainReappliesKeptText();
+    void resetAfterNewDestinationList();
+    void openNumberFileDoesNotKeepText();
+    void placementOverThePictureArea();
+};
+
+void TestNumberPalette::parseNumberText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty is default") << QString() << DefaultText;
+    QTest::newRow("default") << DefaultText << DefaultText;
+    QTest::newRow("eleventh ignored") << "9,8,7,6,5,4,3,2,1,0,11"
+                                      << "9,8,7,6,5,4,3,2,1,0";
+    QTest::newRow("blanks and line end") << " 1, 1,1,1,1,1,1,1,1, 1\r\n"
+                                         << "1,1,1,1,1,1,1,1,1,1";
+    QTest::newRow("quoted items") << "\"3\",3,3,3,3,3,3,3,3,3"
+                                  << "3,3,3,3,3,3,3,3,3,3";
+    QTest::newRow("signs") << "+2,-1,0,0,0,0,0,0,0,40"
+                           << "2,-1,0,0,0,0,0,0,0,40";
+}
+
+void TestNumberPalette::parseNumberText() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatNumberText(ParseNumberText(text)), expected);
+}
+
+void TestNumberPalette::malformedNumberText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("mentions"); // the bad item or its position
+    QTest::newRow("too few") << "0,1,2"
+                             << "4 番目";
+    QTest::newRow("letter") << "0,1,x,3,4,5,6,7,8,9"
+                            << "\"x\"";
+    QTest::newRow("empty item") << "0,,2,3,4,5,6,7,8,9"
+                                << "2 番目";
+    QTest::newRow("decimal point") << "0,1,2,3.5,4,5,6,7,8,9"
+                                   << "\"3.5\"";
+    QTest::newRow("too large") << "0,1,2,3,4,5,6,7,8,99999999999"
+                               << "\"99999999999\"";
+    QTest::newRow("hex") << "0x1,1,2,3,4,5,6,7,8,9"
+                         << "\"0x1\"";
+}
+
+void TestNumberPalette::malformedNumberText() {
+    QFETCH(QString, text);
+    QFETCH(QString, mentions);
+    try {
+        ParseNumberText(text);
+        QFAIL("no error");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
+    }
+}
+
+void TestNumberPalette::windowAndDefaultCaptions() {
+    Fixture f;
+    QVERIFY(f.palette.windowFlags() & Qt::Tool);
+    QVERIFY(!(f.palette.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(f.palette.parentWidget(), &f.owner);
+    QCOMPARE(f.palette.windowTitle(), QStringLiteral("番号送りﾊﾟﾚｯﾄ"));
+    f.palette.show();
+    QCOMPARE(f.palette.size(), QSize(120, 321));
+    QCOMPARE(f.captions(), QStringList({"0 : 取り消し", "1 : Cats", "2 : Dogs", "3 : Birds",
+                                        "4 : Fish", "5 : Other", "", "", "", ""}));
+    QCOMPARE(f.button(9)->objectName(), QStringLiteral("BSend9"));
+    QCOMPARE(f.button(9)->geometry(), QRect(0, 288, 120, 33));
+    QCOMPARE(f.palette.destinationIndex(7), 7);
+    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    QVERIFY(!f.list()->isVisible());
+}
+
+void TestNumberPalette::clicksAskForExistingDestinationsOnly() {
+    Fixture f;
+    f.palette.show();
+    QTest::mouseClick(f.button(7), Qt::LeftButton); // no destination 7
+    QTest::mouseClick(f.button(0), Qt::LeftButton); // the cancel entry
+    QTest::mouseClick(f.button(3), Qt::LeftButton);
+    f.palette.SendNumber(5); // a digit key in the destination box
+    f.palette.SendNumber(6);
+    QCOMPARE(f.sent(), QList<int>({0, 3, 5}));
+}
+
+void TestNumberPalette::rightPressRemapsOneButton() {
+    Fixture f;
+    f.palette.show();
+    QTest::mousePress(f.button(4), Qt::RightButton);
+    QVERIFY(f.list()->isVisible());
+    QCOMPARE(f.list()->y(), 32 * 4 + 6);
+    QCOMPARE(f.list()->currentIndex(), -1);
+    QCOMPARE(f.list()->count(), 6);
+    QCOMPARE(f.list()->itemText(0), QStringLiteral("取り消し"));
+    QVERIFY(f.sent().isEmpty()); // a right press assigns nothing
+
+    // A right press on another button moves the list there.
+    QTest::mousePress(f.button(6), Qt::RightButton);
+    QCOMPARE(f.list()->y(), 32 * 6 + 6);
+    f.rightPickEntry(4, 2);
+    QVERIFY(!f.list()->isVisible());
+    QCOMPARE(f.button(4)->text(), QStringLiteral("4 : Dogs"));
+    QCOMPARE(f.button(6)->text(), QString()); // untouched
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("0,1,2,3,2,5,6,7,8,9"));
+    QCOMPARE(f.palette.numberText(), QString()); // the kept text is not changed
+    QTest::mouseClick(f.button(4), Qt::LeftButton);
+    QCOMPARE(f.sent(), QList<int>{2});
+
+    // A button beyond the list can be pointed at a destination too.
+    f.rightPickEntry(8, 5);
+    QTest::mouseClick(f.button(8), Qt::LeftButton);
+    QCOMPARE(f.sent(), QList<int>({2, 5}));
+}
+
+void TestNumberPalette::indexBeyondTheBoxShowsEmptyName() {
+    Fixture f;
+    f.palette.show();
+    ApplyNumberText(f.palette, "5,4,3,2,1,0,20,-1,1,1");
+    QCOMPARE(f.captions(),
+             QStringList({"0 : Other", "1 : Fish", "2 : Birds", "3 : Dogs", "4 : Cats",
+                          "5 : 取り消し", "6 : ", "7 : ", "8 : Cats", "9 : Cats"}));
+    QTest::mouseClick(f.button(6), Qt::LeftButton);
+    QTest::mouseClick(f.button(7), Qt::LeftButton);
+    QVERIFY(f.sent().isEmpty());
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("5,4,3,2,1,0,20,-1,1,1"));
+
+    // After the destination list shrank, a button keeps its index and
+    // stands for whatever is at that position now.
+    f.box = QStringList{QStringLiteral("取り消し"), "Cats"};
+    QTest::mouseClick(f.button(4), Qt::LeftButton); // index 1: still there
+    QTest::mouseClick(f.button(3), Qt::LeftButton); // index 2: gone
+    QCOMPARE(f.sent(), QList<int>{1});
+}
+
+void TestNumberPalette::malformedTextChangesNoButton() {
+    Fixture f;
+    f.palette.show();
+    f.rightPickEntry(1, 3);
+    const QStringList before = f.captions();
+    QVERIFY_THROWS_EXCEPTION(Error, ApplyNumberText(f.palette, "9,9,9,x,9,9,9,9,9,9"));
+    QCOMPARE(f.captions(), before);
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("0,3,2,3,4,5,6,7,8,9"));
+}
+
+void TestNumberPalette::saveWritesNumberTextWithBackup() {
+    QTemporaryDir tmp;
+    Fixture f;
+    f.palette.show();
+    ScriptedFileDialogs dialogs;
+    dialogs.setNextFileName(tmp.filePath("numbers"));
+    const QString data = QDir::toNativeSeparators(tmp.filePath("job.KVX"));
+    const QString path = SaveNumberFile(f.palette, dialogs, &f.owner, data);
+    QCOMPARE(path, tmp.filePath("numbers.KVM"));
+    QCOMPARE(readFile(path), QByteArray("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(readFile(path).size(), 19);
+    const FileDialogRequest request = dialogs.lastRequest();
+    QCOMPARE(request.title, QStringLiteral("番号を保存"));
+    QCOMPARE(request.filter, QStringLiteral("番号ﾌｧｲﾙ (*.KVM)|*.KVM"));
+    QCOMPARE(request.defaultSuffix, QStringLiteral("KVM"));
+    QCOMPARE(QDir(request.directory).canonicalPath(), QDir(tmp.path()).canonicalPath());
+    QVERIFY(!request.confirmOverwrite);
+
+    // Saving again over it keeps the previous file as ".bak".
+    f.rightPickEntry(4, 2);
+    dialogs.setNextFileName(path);
+    QCOMPARE(SaveNumberFile(f.palette, dialogs, &f.owner, QString()), path);
+    QCOMPARE(readFile(path), QByteArray("0,1,2,3,2,5,6,7,8,9"));
+    QCOMPARE(readFile(tmp.filePath("numbers.bak")), QByteArray("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(dialogs.lastRequest().directory, QString()); // no data file: no starting folder
+}
+
+void TestNumberPalette::saveCancelledWritesNothing() {
+    QTemporaryDir tmp;
+    Fixture f;
+    ScriptedFileDialogs dialogs;
+    dialogs.setNextCancel();
+    QCOMPARE(SaveNumberFile(f.palette, dialogs, &f.owner, tmp.filePath("job.KVX")), QString());
+    QVERIFY(QDir(tmp.path()).isEmpty());
+}
+
+void TestNumberPalette::droppedNumberFiles_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("expectedText");
+    QTest::newRow("upper case") << QStringList{"a.KVM"} << "2,2,2,2,2,2,2,2,2,2";
+    QTest::newRow("lower case") << QStringList{"a.kvm"} << "2,2,2,2,2,2,2,2,2,2";
+    QTest::newRow("two number files") << QStringList{"a.KVM", "b.KVM"} << DefaultText;
+    QTest::newRow("other extension") << QStringList{"a.txt"} << DefaultText;
+    QTest::newRow("no extension") << QStringList{"KVM"} << DefaultText;
+}
+
+void TestNumberPalette::droppedNumberFiles() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, expectedText);
+    QTemporaryDir tmp;
+    QStringList paths;
+    for (const QString& name : names) {
+        writeFile(tmp.filePath(name), "2,2,2,2,2,2,2,2,2,2");
+        paths << tmp.filePath(name);
+    }
+    Fixture f;
+    f.palette.show();
+    f.palette.FDNumberDataFileDrop(nullptr, int(paths.size()), paths, 10, 10);
+    QCOMPARE(GetNumberText(f.palette), expectedText);
+    QCOMPARE(f.palette.numberText(), expectedText == DefaultText ? QString() : expectedText);
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestNumberPalette::realDropOnThePalette() {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("n.kvm"), "3,3,3,3,3,3,3,3,3,3");
+    Fixture f;
+    f.palette.show();
+    QVERIFY(f.palette.acceptDrops());
+    QVERIFY(dropFiles(&f.palette, {tmp.filePath("n.kvm")}));
+    QCOMPARE(f.captions().at(9), QStringLiteral("9 : Birds"));
+    QCOMPARE(f.palette.numberText(), QStringLiteral("3,3,3,3,3,3,3,3,3,3"));
+
+    // A number file that is gone is reported; nothing changes.
+    QVERIFY(QFile::remove(tmp.filePath("n.kvm")));
+    f.rightPickEntry(0, 1);
+    QVERIFY(dropFiles(&f.palette, {tmp.filePath("n.kvm")}));
+    QCOMPARE(f.messages->errors().size(), 1);
+    QCOMPARE(f.palette.numberText(), QStringLiteral("3,3,3,3,3,3,3,3,3,3"));
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("1,3,3,3,3,3,3,3,3,3"));
+}
+
+void TestNumberPalette::badDroppedFileIsReportedAndKept() {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("bad.KVM"), "1,2,3");
+    Fixture f;
+    f.palette.show();
+    QVERIFY(dropFiles(&f.palette, {tmp.filePath("bad.KVM")}));
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(f.messages->errors().constFirst().contains("1,2,3"));
+    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    // The kept text is the dropped one all the same, so showing the palette
+    // again reports it again.
+    QCOMPARE(f.palette.numberText(), QStringLiteral("1,2,3"));
+    f.hideAndShow();
+    QCOMPARE(f.messages->errors().size(), 2);
+    ResetNumbers(f.palette);
+    f.hideAndShow();
+    QCOMPARE(f.messages->errors().size(), 2);
+}
+
+void TestNumberPalette::showingAgainReappliesKeptText() {
+    QTemporaryDir tmp;
+    Fixture f;
+    f.palette.show();
+    f.rightPickEntry(2, 5);
+    QCOMPARE(f.button(2)->text(), QStringLiteral("2 : Other"));
+    f.hideAndShow(); // number-send mode off and on again
+    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    QCOMPARE(f.button(2)->text(), QStringLiteral("2 : Dogs"));
+
+    writeFile(tmp.filePath("n.KVM"), "1,1,1,1,1,1,1,1,1,4");
+    f.palette.FDNumberDataFileDrop(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
+    f.rightPickEntry(9, 0);
+    QCOMPARE(f.button(9)->text(), QStringLiteral("9 : 取り消し"));
+    f.hideAndShow();
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("1,1,1,1,1,1,1,1,1,4"));
+    QCOMPARE(f.button(9)->text(), QStringLiteral("9 : Fish"));
+}
+
+void TestNumberPalette::resetAfterNewDestinationList() {
+    QTemporaryDir tmp;
+    Fixture f;
+    f.palette.show();
+    writeFile(tmp.filePath("n.KVM"), "5,5,5,5,5,5,5,5,5,5");
+    f.palette.FDNumberDataFileDrop(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
+    // A destination file brought a new list: the main window resets.
+    f.box = QStringList{QStringLiteral("取り消し"), "Red", "Green"};
+    ResetNumbers(f.palette);
+    QCOMPARE(f.palette.numberText(), QString());
+    QCOMPARE(f.captions(),
+             QStringList({"0 : 取り消し", "1 : Red", "2 : Green", "", "", "", "", "", "", ""}));
+    f.hideAndShow();
+    QCOMPARE(GetNumberText(f.palette), DefaultText);
+}
+
+void TestNumberPalette::openNumberFileDoesNotKeepText() {
+    QTemporaryDir tmp;
+    Fixture f;
+    f.palette.show();
+    writeFile(tmp.filePath("n.kvm"), "4,4,4,4,4,4,4,4,4,4");
+    OpenNumberFile(f.palette, tmp.filePath("n.kvm"));
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("4,4,4,4,4,4,4,4,4,4"));
+    QCOMPARE(f.palette.numberText(), QString());
+    f.hideAndShow();
+    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    QVERIFY_THROWS_EXCEPTION(IOError, OpenNumberFile(f.palette, tmp.filePath("missing.KVM")));
+}
+
+void TestNumberPalette::placementOverThePictureArea() {
+    // The palette's right edge lies three pixels right of the picture area's
+    // right edge, its top eleven pixels below the area's top.
+    QCOMPARE(NumberPalettePosition(QRect(100, 200, 400, 300), QSize(126, 350)),
+             QPoint(100 + 400 + 3 - 126, 211));
+    Fixture f;
+    auto* area = new QWidget;
+    f.owner.setCentralWidget(area);
+    f.owner.setGeometry(50, 60, 600, 400);
+    f.owner.show();
+    f.palette.show();
+    PlaceNumberPalette(f.palette, area);
+    const QPoint areaTop = area->mapToGlobal(QPoint(0, 0));
+    QCOMPARE(f.palette.frameGeometry().top(), areaTop.y() + 11);
+    QCOMPARE(f.palette.frameGeometry().right() + 1, areaTop.x() + area->width() + 3);
+}
+
+QTEST_MAIN(TestNumberPalette)
+#include "tst_NumberPalette.moc"

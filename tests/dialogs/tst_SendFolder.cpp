@@ -1,0 +1,490 @@
+#include "components/Services.h"
+#include "core/DestinationFile.h"
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
+#include "dialogs/SENDFOLD.h"
+#include "util/CommaText.h"
+#include "util/stru3.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace velkar;
+
+namespace {
+
+QString Sep() {
+    return QString(QDir::separator());
+}
+
+// A destination dialog wired to scripted services, and its controls.
+struct Fixture {
+    std::shared_ptr<ScriptedFileDialogs> files = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
+    QStringList helpTopics;
+    TFSendFolder dialog{files, messages, [this](const QString& a) { helpTopics << a; }};
+
+    template <typename T> T* child(const char* name) {
+        T* w = dialog.findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QTabWidget* pages() { return child<QTabWidget>("PageControl"); }
+    QLineEdit* name() { return child<QLineEdit>("ESendName"); }
+    QLineEdit* folderEdit() { return child<QLineEdit>("ESendFolder"); }
+    QLineEdit* folderEdit1() { return child<QLineEdit>("ESendFolder1"); }
+    QListWidget* list() { return child<QListWidget>("LBSendName"); }
+    QComboBox* names() { return child<QComboBox>("CBSendName"); }
+    QPushButton* button(const char* n) { return child<QPushButton>(n); }
+
+    void open(const QStringList& n, const QStringList& f, const QString& target = QString()) {
+        dialog.setSourceLists(n, f);
+        dialog.setSaveTarget(target);
+        dialog.show();
+    }
+    void click(const char* b) { QTest::mouseClick(button(b), Qt::LeftButton); }
+    void chooseFolder(const QString& answer) {
+        files->setNextFileName(answer);
+        click("BFolderSel");
+    }
+    void clickRow(int row) {
+        QListWidget* l = list();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                          l->visualItemRect(l->item(row)).center());
+    }
+    void pickName(int k) {
+        names()->setCurrentIndex(k);
+        emit names()->activated(k);
+    }
+};
+
+} // namespace
+
+class TestSendFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lastDirName_data();
+    void lastDirName();
+    void lastDirNameOfUtf8Path();
+    void fitPathToWidth_data();
+    void fitPathToWidth();
+    void workListKeepsListsParallel();
+
+    void formShowCopiesListsAndResets();
+    void folderChoiceProposesName_data();
+    void folderChoiceProposesName();
+    void addTwiceAndAddBeforeAnyChoice();
+    void chosenFolderOutlivesTheOpening();
+    void longFolderIsShownShortened();
+    void movesAtTheEndsDoNothing();
+    void moveUpAndDown();
+    void deleteSelectedName();
+    void cancelHandsNothingBack();
+    void okWithoutChangesWritesTheSameList();
+    void editDestinationsWritesBesideDataFile();
+    void editDestinationsWritesSettingsFileWithoutDataFile();
+    void okThatCannotWriteKeepsTheDialogOpen();
+    void helpAndContextHelp();
+};
+
+void TestSendFolder::lastDirName_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("expected");
+    const int sjis = int(CodePage::ShiftJis);
+    QTest::newRow("plain") << QByteArray("C:\\Photos\\Cats") << sjis << QByteArray("Cats");
+    QTest::newRow("root") << QByteArray("C:\\") << sjis << QByteArray();
+    QTest::newRow("no separator") << QByteArray("Cats") << sjis << QByteArray("Cats");
+    QTest::newRow("empty") << QByteArray() << sjis << QByteArray();
+    // 予定表: 予 is 97 5C, 定 92 E8, 表 95 5C; 写真 is 8E CA 90 5E. Both
+    // trailing bytes 5C belong to their characters, not to a separator.
+    QTest::newRow("Shift-JIS trail byte 5C")
+        << QByteArray("C:\\\x8e\xca\x90\x5e\\\x97\x5c\x92\xe8\x95\x5c") << sjis
+        << QByteArray("\x97\x5c\x92\xe8\x95\x5c");
+    QTest::newRow("Shift-JIS one character")
+        << QByteArray("D:\\\x95\x5c") << sjis << QByteArray("\x95\x5c");
+}
+
+void TestSendFolder::lastDirName() {
+    QFETCH(QByteArray, path);
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(LastDirName(path, '\\', CodePage(codePage)), expected);
+}
+
+void TestSendFolder::lastDirNameOfUtf8Path() {
+    const QString s = Sep();
+    QCOMPARE(LastDirName(s + QStringLiteral("home") + s + QStringLiteral("予定表")),
+             QStringLiteral("予定表"));
+    QCOMPARE(LastDirName(QString()), QString());
+}
+
+void TestSendFolder::fitPathToWidth_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("widthOf"); // the width given is this text's width
+    QTest::addColumn<int>("extra");
+    QTest::addColumn<QString>("expected");
+    const QString s = Sep();
+    const QString path = s + "alpha" + s + "bravo" + s + "charlie" + s + "delta" + s;
+    QTest::newRow("fits") << path << path << 0 << path;
+    QTest::newRow("one dropped") << path
+                                 << (s + "..." + s + "bravo" + s + "charlie" + s + "delta" + s) << 0
+                                 << (s + "..." + s + "bravo" + s + "charlie" + s + "delta" + s);
+    QTest::newRow("last two") << path << (s + "..." + s + "charlie" + s + "delta" + s) << 2
+                              << (s + "..." + s + "charlie" + s + "delta" + s);
+    QTest::newRow("last only") << path << (s + "..." + s + "delta" + s) << 0
+                               << (s + "..." + s + "delta" + s);
+    QTest::newRow("root dropped") << path << ("..." + s + "delta" + s) << 0
+                                  << ("..." + s + "delta" + s);
+    QTest::newRow("nothing fits") << path << QStringLiteral("..") << 0 << QString();
+    QTest::newRow("empty path") << QString() << QString() << 0 << QString();
+}
+
+void TestSendFolder::fitPathToWidth() {
+    QFETCH(QString, path);
+    QFETCH(QString, widthOf);
+    QFETCH(int, extra);
+    QFETCH(QString, expected);
+    const QFontMetrics fm(QApplication::font());
+    const int width = fm.horizontalAdvance(widthOf) + extra;
+    const QString shown = FitPathToWidth(path, fm, width);
+    QCOMPARE(shown, expected);
+    QVERIFY(fm.horizontalAdvance(shown) <= width);
+}
+
+void TestSendFolder::workListKeepsListsParallel() {
+    DestinationWorkList w({"A", "B"}, {"/a/"});
+    QCOMPARE(w.folders(), QStringList({"/a/", ""}));
+    QVERIFY(!w.moveUp(0));
+    QVERIFY(!w.moveDown(1));
+    QVERIFY(!w.moveDown(-1));
+    QVERIFY(!w.remove(2));
+    QVERIFY(w.moveDown(0));
+    QCOMPARE(w.names(), QStringList({"B", "A"}));
+    QCOMPARE(w.folders(), QStringList({"", "/a/"}));
+    QVERIFY(w.remove(1));
+    QCOMPARE(w.names(), QStringList({"B"}));
+    QCOMPARE(w.folders(), QStringList({""}));
+}
+
+void TestSendFolder::formShowCopiesListsAndResets() {
+    Fixture f;
+    f.open({"A", "B", "C"}, {"/a/", "/b/", "/c/"});
+    QVERIFY(f.dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+    QCOMPARE(f.dialog.windowTitle(), QStringLiteral("送り先ﾌｫﾙﾀﾞ指定"));
+    QCOMPARE(f.pages()->currentWidget()->objectName(), QStringLiteral("TSAdd"));
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
+    QCOMPARE(f.list()->count(), 3);
+    QCOMPARE(f.list()->currentRow(), 0);
+    QCOMPARE(f.names()->count(), 3);
+    QCOMPARE(f.names()->currentIndex(), -1);
+    QVERIFY(!f.button("BDelete")->isEnabled());
+    QVERIFY(f.folderEdit()->isReadOnly());
+    QCOMPARE(f.folderEdit()->width(), 233);
+
+    // What was typed last time is gone at the next opening; the page stays.
+    f.name()->setText("typed");
+    f.pages()->setCurrentIndex(2);
+    f.click("BCancel");
+    QVERIFY(!f.dialog.isVisible());
+    QVERIFY(f.dialog.workList().names().isEmpty()); // FormClose
+    f.open({"X"}, {"/x/"});
+    QCOMPARE(f.name()->text(), QString());
+    QCOMPARE(f.pages()->currentWidget()->objectName(), QStringLiteral("TSDelete"));
+    QCOMPARE(f.dialog.workList().names(), QStringList({"X"}));
+}
+
+void TestSendFolder::folderChoiceProposesName_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expectedName");
+    QTest::addColumn<QString>("expectedFolder");
+    const QString s = Sep();
+    QTest::newRow("root, empty name") << s << QString() << QString() << s;
+    QTest::newRow("root, typed name") << s << "Mine"
+                                      << "Mine" << s;
+    QTest::newRow("folder, empty name")
+        << (s + "data" + s + "Cats") << QString() << "Cats" << (s + "data" + s + "Cats" + s);
+    QTest::newRow("folder with separator")
+        << (s + "data" + s + "Cats" + s) << QString() << "Cats" << (s + "data" + s + "Cats" + s);
+    QTest::newRow("folder, typed name") << (s + "data" + s + "Cats") << "Mine"
+                                        << "Mine" << (s + "data" + s + "Cats" + s);
+    QTest::newRow("double-byte name")
+        << (s + "data" + s + "予定表") << QString() << "予定表" << (s + "data" + s + "予定表" + s);
+}
+
+void TestSendFolder::folderChoiceProposesName() {
+    QFETCH(QString, answer);
+    QFETCH(QString, typed);
+    QFETCH(QString, expectedName);
+    QFETCH(QString, expectedFolder);
+    Fixture f;
+    f.open({}, {});
+    f.name()->setText(typed);
+    f.chooseFolder(answer);
+    QCOMPARE(f.files->lastRequest().title, QStringLiteral("送り先ﾌｫﾙﾀﾞ指定"));
+    QCOMPARE(f.name()->text(), expectedName);
+    QCOMPARE(f.dialog.chosenFolder(), expectedFolder);
+    QCOMPARE(f.folderEdit()->toolTip(), expectedFolder);
+    f.click("BAdd");
+    QCOMPARE(f.dialog.workList().names(), QStringList{expectedName});
+    QCOMPARE(f.dialog.workList().folders(), QStringList{expectedFolder});
+    QCOMPARE(f.name()->text(), QString());
+    QCOMPARE(f.folderEdit()->text(), QString());
+
+    // Cancelling the folder dialog changes nothing.
+    f.name()->setText("kept");
+    f.files->setNextCancel();
+    f.click("BFolderSel");
+    QCOMPARE(f.dialog.chosenFolder(), expectedFolder);
+    QCOMPARE(f.name()->text(), QStringLiteral("kept"));
+}
+
+void TestSendFolder::addTwiceAndAddBeforeAnyChoice() {
+    Fixture f;
+    f.open({"A"}, {"/a/"});
+    // Nothing chosen yet in this run: the folder added is empty.
+    f.name()->setText("NoFolder");
+    f.click("BAdd");
+    const QString s = Sep();
+    f.chooseFolder(s + "pics" + s + "Dogs");
+    f.click("BAdd");
+    f.click("BAdd"); // again: empty name, same folder
+    f.name()->setText("Dogs2");
+    f.click("BAdd");
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "NoFolder", "Dogs", "", "Dogs2"}));
+    const QString dogs = s + "pics" + s + "Dogs" + s;
+    QCOMPARE(f.dialog.workList().folders(), QStringList({"/a/", "", dogs, dogs, dogs}));
+    // The pages show the added names only after a page change.
+    QCOMPARE(f.list()->count(), 1);
+    f.pages()->setCurrentIndex(1);
+    QCOMPARE(f.list()->count(), 5);
+    QCOMPARE(f.names()->count(), 5);
+}
+
+void TestSendFolder::chosenFolderOutlivesTheOpening() {
+    Fixture f;
+    const QString s = Sep();
+    f.open({}, {});
+    f.chooseFolder(s + "keep");
+    f.click("BCancel");
+    f.open({}, {});
+    QCOMPARE(f.folderEdit()->text(), QString());
+    f.click("BAdd");
+    QCOMPARE(f.dialog.workList().folders(), QStringList{s + "keep" + s});
+    // The folder dialog starts where the last choice was.
+    f.chooseFolder(s + "other");
+    QCOMPARE(f.files->lastRequest().directory, s + "keep" + s);
+}
+
+void TestSendFolder::longFolderIsShownShortened() {
+    Fixture f;
+    f.open({}, {});
+    const QString s = Sep();
+    QString longPath;
+    for (int i = 0; i < 12; ++i)
+        longPath += s + QStringLiteral("directory%1").arg(i);
+    f.chooseFolder(longPath);
+    const QString shown = f.folderEdit()->text();
+    QVERIFY2(shown.startsWith(s + "..." + s), qPrintable(shown));
+    QVERIFY2(shown.endsWith(s + "directory11" + s), qPrintable(shown));
+    const int room = TFSendFolder::TextWidthOf(f.folderEdit());
+    QVERIFY(room > 150 && room <= 233);
+    QVERIFY(f.folderEdit()->fontMetrics().horizontalAdvance(shown) <= room);
+    // The stored folder is the whole path.
+    QCOMPARE(f.dialog.chosenFolder(), longPath + s);
+    f.click("BAdd");
+    QCOMPARE(f.dialog.workList().folders(), QStringList{longPath + s});
+}
+
+void TestSendFolder::movesAtTheEndsDoNothing() {
+    Fixture f;
+    f.open({"A", "B", "C"}, {"/a/", "/b/", "/c/"});
+    f.pages()->setCurrentIndex(1);
+    // After a page change nothing is selected: Up and Down do nothing.
+    QCOMPARE(f.list()->currentRow(), -1);
+    f.dialog.BUpClick();
+    f.dialog.BDownClick();
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
+
+    f.clickRow(0);
+    QVERIFY(!f.button("BUp")->isEnabled());
+    QVERIFY(f.button("BDown")->isEnabled());
+    f.dialog.BUpClick();
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
+
+    f.clickRow(2);
+    QVERIFY(f.button("BUp")->isEnabled());
+    QVERIFY(!f.button("BDown")->isEnabled());
+    f.dialog.BDownClick();
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
+}
+
+void TestSendFolder::moveUpAndDown() {
+    Fixture f;
+    f.open({"A", "B", "C"}, {"/a/", "/b/", "/c/"});
+    f.pages()->setCurrentIndex(1);
+    f.clickRow(1);
+    f.click("BUp");
+    QCOMPARE(f.dialog.workList().names(), QStringList({"B", "A", "C"}));
+    QCOMPARE(f.dialog.workList().folders(), QStringList({"/b/", "/a/", "/c/"}));
+    QCOMPARE(f.list()->currentRow(), 0);
+    QVERIFY(!f.button("BUp")->isEnabled());
+
+    f.click("BDown");
+    f.click("BDown");
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "C", "B"}));
+    QCOMPARE(f.dialog.workList().folders(), QStringList({"/a/", "/c/", "/b/"}));
+    QCOMPARE(f.list()->currentRow(), 2);
+    QVERIFY(!f.button("BDown")->isEnabled());
+
+    // Keys move the selection; the buttons follow on key release.
+    f.list()->setFocus();
+    QTest::keyClick(f.list(), Qt::Key_Up);
+    QCOMPARE(f.list()->currentRow(), 1);
+    QVERIFY(f.button("BUp")->isEnabled());
+    QVERIFY(f.button("BDown")->isEnabled());
+}
+
+void TestSendFolder::deleteSelectedName() {
+    Fixture f;
+    f.open({"A", "B", "C"}, {"/a/", "/b/", "/c/"});
+    f.pages()->setCurrentIndex(2);
+    f.dialog.BDeleteClick(); // nothing selected
+    QCOMPARE(f.dialog.workList().count(), 3);
+    f.pickName(1);
+    QCOMPARE(f.folderEdit1()->text(), QStringLiteral("/b/"));
+    QVERIFY(f.button("BDelete")->isEnabled());
+    f.click("BDelete");
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "C"}));
+    QCOMPARE(f.dialog.workList().folders(), QStringList({"/a/", "/c/"}));
+    QCOMPARE(f.names()->count(), 2);
+    QCOMPARE(f.names()->currentIndex(), -1);
+    QCOMPARE(f.folderEdit1()->text(), QString());
+    QVERIFY(!f.button("BDelete")->isEnabled());
+}
+
+void TestSendFolder::cancelHandsNothingBack() {
+    QTemporaryDir tmp;
+    const QString target = tmp.filePath("velkar.INI");
+    Fixture f;
+    QStringList names{"A", "B"};
+    QStringList folders{"/a/", "/b/"};
+    QTimer::singleShot(0, &f.dialog, [&] {
+        f.pages()->setCurrentIndex(2);
+        f.pickName(0);
+        f.click("BDelete");
+        f.name()->setText("New");
+        f.click("BAdd");
+        QTest::mouseClick(f.button("BCancel"), Qt::LeftButton);
+    });
+    QVERIFY(!f.dialog.Execute(names, folders, target));
+    QCOMPARE(names, QStringList({"A", "B"}));
+    QCOMPARE(folders, QStringList({"/a/", "/b/"}));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestSendFolder::okWithoutChangesWritesTheSameList() {
+    QTemporaryDir tmp;
+    const QString target = tmp.filePath("velkar.INI");
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Setting]\r\nAsRename=0\r\n[Folder]\r\nSendName=Old\r\nSendFolder=/old/\r\n");
+    }
+    Fixture f;
+    QStringList names{"A B", "C,D"};
+    QStringList folders{"/a b/", "/c/"};
+    QTimer::singleShot(0, &f.dialog, [&] { QTest::mouseClick(f.button("BOK"), Qt::LeftButton); });
+    QVERIFY(f.dialog.Execute(names, folders, target));
+    QCOMPARE(names, QStringList({"A B", "C,D"}));
+    QCOMPARE(folders, QStringList({"/a b/", "/c/"}));
+    QCOMPARE(FromCommaText(ReadIniValue(target, "Folder", "SendName", "?")), names);
+    QCOMPARE(FromCommaText(ReadIniValue(target, "Folder", "SendFolder", "?")), folders);
+    QCOMPARE(ReadIniValue(target, "Setting", "AsRename", "?"), QStringLiteral("0"));
+}
+
+void TestSendFolder::editDestinationsWritesBesideDataFile() {
+    QTemporaryDir tmp;
+    const ProgramPaths paths(tmp.path(), "velkar");
+    JobModel job;
+    job.setDestinations({"A", "B"}, {"/a/", "/b/"});
+    job.setDataFileName(tmp.filePath("job.kvx"));
+    Fixture f;
+    QTimer::singleShot(0, &f.dialog, [&] {
+        f.pages()->setCurrentIndex(1);
+        f.clickRow(1);
+        f.click("BUp");
+        f.click("BOK");
+    });
+    QVERIFY(EditDestinations(f.dialog, job, paths));
+    QCOMPARE(job.sendNames(), QStringList({CancelEntryName(), "B", "A"}));
+    QCOMPARE(job.sendFolders(), QStringList({"", "/b/", "/a/"}));
+    const QString kvp = DestinationFileFor(job.dataFileName());
+    QVERIFY(kvp.endsWith(".KVP"));
+    QCOMPARE(ReadIniValue(kvp, "Folder", "SendName", "?"), QStringLiteral("B,A"));
+    QCOMPARE(ReadIniValue(kvp, "Folder", "SendFolder", "?"), QStringLiteral("/b/,/a/"));
+    QVERIFY(!QFile::exists(paths.settingsFile()));
+}
+
+void TestSendFolder::editDestinationsWritesSettingsFileWithoutDataFile() {
+    QTemporaryDir tmp;
+    const ProgramPaths paths(tmp.path(), "velkar");
+    JobModel job;
+    job.setDestinations({"A"}, {"/a/"});
+    Fixture f;
+    f.files->setNextFileName(tmp.filePath("Cats"));
+    QTimer::singleShot(0, &f.dialog, [&] {
+        f.click("BFolderSel");
+        f.click("BAdd");
+        f.click("BOK");
+    });
+    QVERIFY(EditDestinations(f.dialog, job, paths));
+    const QString cats = QDir::toNativeSeparators(tmp.filePath("Cats")) + Sep();
+    QCOMPARE(job.destinationNames(), QStringList({"A", "Cats"}));
+    QCOMPARE(job.destinationFolders(), QStringList({"/a/", cats}));
+    QCOMPARE(FromCommaText(ReadIniValue(paths.settingsFile(), "Folder", "SendFolder", "?")),
+             QStringList({"/a/", cats}));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"velkar.INI"});
+}
+
+void TestSendFolder::okThatCannotWriteKeepsTheDialogOpen() {
+    QTemporaryDir tmp;
+    Fixture f;
+    f.open({"A"}, {"/a/"}, tmp.filePath("missing/folder/velkar.INI"));
+    f.name()->setText("B");
+    f.click("BAdd");
+    f.click("BOK");
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(f.dialog.isVisible());
+    QCOMPARE(f.dialog.resultNames(), QStringList{"A"});
+    QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B"}));
+    f.click("BCancel");
+    QCOMPARE(f.dialog.resultNames(), QStringList{"A"});
+}
+
+void TestSendFolder::helpAndContextHelp() {
+    Fixture f;
+    f.open({}, {});
+    f.click("BHelp");
+    QCOMPARE(f.helpTopics, QStringList{"410"});
+    for (const char* name :
+         {"PageControl", "ESendName", "ESendFolder", "BFolderSel", "BAdd", "LBSendName", "BUp",
+          "BDown", "CBSendName", "ESendFolder1", "BDelete", "BOK", "BCancel", "BHelp"})
+        QVERIFY2(!f.child<QWidget>(name)->whatsThis().isEmpty(), name);
+}
+
+QTEST_MAIN(TestSendFolder)
+#include "tst_SendFolder.moc"
