@@ -4,7 +4,10 @@
 // sink that keeps every message, and a check that a file system write
 // really fails in a folder made read-only (it does not for root).
 
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
+#include "sorting/MoveCopyRun.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -21,10 +26,9 @@ namespace velkar::test {
 // another file's name, or with part of its content, is noticed.
 inline QByteArray contentFor(int seed, int size = 256) {
     QRandomGenerator gen(quint32(seed) * 7919u + 1u);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(gen.bounded(256));
-    return bytes;
+    QList<quint32> words((size + 3) / 4);
+    gen.fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char*>(words.constData()), size);
 }
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes) {
@@ -84,6 +88,65 @@ public:
         MemoryStatusSink::setPanelText(panel, text);
     }
     QStringList messages;
+};
+
+// A job with a source folder, a destination folder and a program folder
+// for the logs, and a run on it that records what it asks of the window.
+struct MoveCopyFixture {
+    QTemporaryDir tmp;
+    QString program; // the program folder, where the logs go
+    QString in;      // source folder
+    QString out;     // destination folder
+    JobModel job;
+    RecordingStatusSink status;
+    QStringList saves;             // data file paths saved, in order
+    QList<QStringList> savedFiles; // the job's file list at each save
+    QList<int> positions;          // what the position step was given
+    std::function<void(const QString&)> saveHook;
+
+    MoveCopyFixture() {
+        program = makeFolder(tmp.path(), QStringLiteral("prog"));
+        in = makeFolder(tmp.path(), QStringLiteral("in"));
+        out = makeFolder(tmp.path(), QStringLiteral("out"));
+    }
+
+    // Files as (path, assigned folder) pairs; file i gets contentFor(i, size)
+    // unless it exists already.
+    void setJob(const QList<std::pair<QString, QString>>& entries, int size = 256) {
+        QStringList files;
+        for (const auto& e : entries)
+            files << e.first;
+        job.replaceFiles(files);
+        for (int i = 0; i < entries.size(); ++i) {
+            job.setAssignment(i, entries[i].second);
+            if (!entryExists(entries[i].first))
+                QVERIFY(writeBytes(entries[i].first, contentFor(i, size)));
+        }
+    }
+
+    MoveCopyResult run(TransferMode mode, FileOps* ops = nullptr) {
+        MoveCopyRun run(
+            job, ProgramPaths(program, QStringLiteral("velkar")), status,
+            [this](const QString& path) {
+                saves << path;
+                savedFiles << job.files();
+                if (saveHook)
+                    saveHook(path);
+            },
+            [this](int index) {
+                positions << index;
+                status.showMessage(QStringLiteral("picture text"));
+                job.setCurrentIndex(index);
+            });
+        run.setFileOps(ops);
+        return run.run(mode);
+    }
+
+    QString log(const QString& name) const { return program + name; }
+    void writeStaleLogs() const {
+        for (const QString& name : {ExistsLogName(), MovedLogName(), CopiedLogName()})
+            QVERIFY(writeBytes(log(name), "old\r\n"));
+    }
 };
 
 } // namespace velkar::test

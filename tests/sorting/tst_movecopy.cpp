@@ -17,61 +17,6 @@ Q_DECLARE_METATYPE(velkar::TransferMode)
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir tmp;
-    QString program; // the program folder, where the logs go
-    QString in;      // source folder
-    QString out;     // destination folder
-    JobModel job;
-    RecordingStatusSink status;
-    QStringList saves;             // data file paths saved, in order
-    QList<QStringList> savedFiles; // the job's file list at each save
-    QList<int> positions;          // what the position step was given
-    std::function<void(const QString&)> saveHook;
-
-    Fixture() {
-        program = makeFolder(tmp.path(), QStringLiteral("prog"));
-        in = makeFolder(tmp.path(), QStringLiteral("in"));
-        out = makeFolder(tmp.path(), QStringLiteral("out"));
-    }
-
-    // Files as (path, assigned folder) pairs; each gets its own bytes.
-    void setJob(const QList<std::pair<QString, QString>>& entries) {
-        QStringList files;
-        for (const auto& e : entries)
-            files << e.first;
-        job.replaceFiles(files);
-        for (int i = 0; i < entries.size(); ++i) {
-            job.setAssignment(i, entries[i].second);
-            if (!entryExists(entries[i].first))
-                QVERIFY(writeBytes(entries[i].first, contentFor(i)));
-        }
-    }
-
-    MoveCopyResult run(TransferMode mode) {
-        MoveCopyRun run(
-            job, ProgramPaths(program, QStringLiteral("velkar")), status,
-            [this](const QString& path) {
-                saves << path;
-                savedFiles << job.files();
-                if (saveHook)
-                    saveHook(path);
-            },
-            [this](int index) {
-                positions << index;
-                status.showMessage(QStringLiteral("picture text"));
-                job.setCurrentIndex(index);
-            });
-        return run.run(mode);
-    }
-
-    QString log(const QString& name) const { return program + name; }
-    void writeStaleLogs() const {
-        for (const QString& name : {ExistsLogName(), MovedLogName(), CopiedLogName()})
-            QVERIFY(writeBytes(log(name), "old\r\n"));
-    }
-};
-
 QString startText(TransferMode mode) {
     return mode == TransferMode::Move ? QStringLiteral("移動中") : QStringLiteral("コピー中");
 }
@@ -149,7 +94,7 @@ void TestMoveCopy::run_data() {
 
 void TestMoveCopy::run() {
     QFETCH(TransferMode, mode);
-    Fixture f;
+    MoveCopyFixture f;
     const QString quoteName = QStringLiteral("猫 \"2\".jpg");
     f.setJob({{f.in + "a1.jpg", f.out},
               {f.in + "d4.jpg", QString()},
@@ -220,7 +165,7 @@ void TestMoveCopy::clashWithItself_data() {
 void TestMoveCopy::clashWithItself() {
     QFETCH(TransferMode, mode);
     QFETCH(bool, asRename);
-    Fixture f;
+    MoveCopyFixture f;
     const QString source = f.in + "x.jpg";
     f.setJob({{source, f.in}});
     f.job.settings.asRename = asRename;
@@ -257,7 +202,7 @@ void TestMoveCopy::sameNameTwice_data() {
 
 void TestMoveCopy::sameNameTwice() {
     QFETCH(bool, asRename);
-    Fixture f;
+    MoveCopyFixture f;
     const QString a = makeFolder(f.in, QStringLiteral("a")) + "x.jpg";
     const QString b = makeFolder(f.in, QStringLiteral("b")) + "x.jpg";
     f.setJob({{a, f.out}, {b, f.out}});
@@ -288,7 +233,7 @@ void TestMoveCopy::sameNameTwice() {
 }
 
 void TestMoveCopy::allCandidatesTaken() {
-    Fixture f;
+    MoveCopyFixture f;
     QStringList taken{"X.JPG"};
     for (char c : QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
         taken << QStringLiteral("X%1.JPG").arg(QLatin1Char(c));
@@ -325,7 +270,7 @@ void TestMoveCopy::nothingToDo() {
     QFETCH(TransferMode, mode);
     QFETCH(int, files);
     QFETCH(int, nextIndex);
-    Fixture f;
+    MoveCopyFixture f;
     QList<std::pair<QString, QString>> entries;
     for (int i = 0; i < files; ++i)
         entries.append({f.in + QStringLiteral("f%1.jpg").arg(i), QString()});
@@ -349,7 +294,7 @@ void TestMoveCopy::nothingToDo() {
 }
 
 void TestMoveCopy::logCannotBeWritten() {
-    Fixture f;
+    MoveCopyFixture f;
     // A folder where the done log should go: it can neither be deleted as a
     // log nor replaced by one, whoever runs the test.
     QVERIFY(QDir(f.program).mkdir(QStringLiteral("MOVED.TXT")));
@@ -378,7 +323,7 @@ void TestMoveCopy::logCannotBeWritten() {
 }
 
 void TestMoveCopy::dataFileCannotBeSaved() {
-    Fixture f;
+    MoveCopyFixture f;
     f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", QString()}});
     f.job.setDataFileName(f.tmp.filePath(QStringLiteral("job.KVX")));
     f.saveHook = [](const QString& path) { throw IOError(path, QStringLiteral("disk full")); };
