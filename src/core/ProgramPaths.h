@@ -22,7 +22,8 @@ public:
     QString programPath() const { return m_folder + m_baseName; }
     QString settingsFile() const { return m_folder + m_baseName + QStringLiteral(".INI"); }
     QString defaultDataFile() const { return m_folder + m_baseName + QStringLiteral(".KVX"); }
-    QString helpFile() const { return m_folder + m_baseName + QStringLiteral(".HLP"); }
+    // The help file is HTML, shown in the program's own help window.
+    QString helpFile() const { return m_folder + m_baseName + QStringLiteral(".html"); }
     QString logFile(const QString& name) const { return m_folder + name; }
 
 private:

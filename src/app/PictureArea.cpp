@@ -1,0 +1,192 @@
+#include "app/PictureArea.h"
+
+#include "core/Messages.h"
+#include "core/StatusSink.h"
+#include "util/Errors.h"
+#include "util/FileDir.h"
+#include "util/stru3.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QScrollBar>
+
+namespace velkar {
+
+namespace {
+
+// A scroll bar appears as soon as the picture comes within this many pixels
+// of the visible area's edge.
+constexpr int ScrollMargin = 2;
+constexpr int ScrollIncrement = 50;
+
+const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
+    if (given)
+        return given;
+    own = std::make_unique<SteadyClock>();
+    return own.get();
+}
+
+} // namespace
+
+// The image control: draws the picture at its own size, and decodes a JPEG
+// picture the first time it has to draw it.
+class PictureArea::View : public QWidget {
+public:
+    View(PictureArea* area, QWidget* parent) : QWidget(parent), m_area(area) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        m_area->decodeForPaint();
+        const QImage& image = m_area->m_loader.picture().image();
+        const QRect exposed = event->rect() & image.rect();
+        if (exposed.isEmpty())
+            return;
+        QPainter painter(this);
+        painter.drawImage(exposed.topLeft(), image, exposed);
+    }
+
+private:
+    PictureArea* m_area;
+};
+
+PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
+    : QScrollArea(parent), m_status(status),
+      m_progress(*chooseClock(clock, m_ownClock),
+                 [this](ProgressStage stage, int percent) { IGraphicProgress(stage, percent); }),
+      m_content(new QWidget(this)), m_view(new View(this, m_content)) {
+    Q_ASSERT(m_status);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setWidget(m_content);
+    horizontalScrollBar()->setSingleStep(ScrollIncrement);
+    verticalScrollBar()->setSingleStep(ScrollIncrement);
+    horizontalScrollBar()->setTracking(true);
+    verticalScrollBar()->setTracking(true);
+    m_view->move(0, 0);
+    updateSizes();
+}
+
+PictureArea::~PictureArea() {
+    if (m_cursorOverridden)
+        QApplication::restoreOverrideCursor();
+}
+
+QWidget* PictureArea::pictureView() const {
+    return m_view;
+}
+
+void PictureArea::LoadPicture(const QString& path, const PictureSettings& settings) {
+    const bool loaded = m_loader.LoadPicture(path, settings);
+    if (!loaded)
+        m_status->showMessage(msg::CannotReadFile());
+    updateSizes();
+    scrollTo(0, 0);
+}
+
+void PictureArea::clearPicture() {
+    m_loader.clear();
+    updateSizes();
+    scrollTo(0, 0);
+}
+
+void PictureArea::updateSizes() {
+    const QSize size = m_loader.picture().size();
+    m_view->resize(size);
+    m_content->resize(size + QSize(ScrollMargin, ScrollMargin));
+    m_view->update();
+}
+
+void PictureArea::decodeForPaint() {
+    Picture& picture = m_loader.picture();
+    if (!picture.needsDecoding())
+        return;
+    // Nothing may be thrown through the painting: the error is reported
+    // once the paint is over.
+    try {
+        const JpegResult result = picture.decode(m_progress);
+        if (!result.ok)
+            reportLater(msg::JpegError(result.messageCode));
+    } catch (const Error& e) {
+        reportLater(e.message());
+    } catch (const std::exception& e) {
+        reportLater(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reportLater(msg::JpegError(0));
+    }
+}
+
+void PictureArea::reportLater(const QString& message) {
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit decodeFailed(message); }, Qt::QueuedConnection);
+}
+
+void PictureArea::IGraphicProgress(ProgressStage stage, int percent) {
+    const QString& path = m_loader.pictureFileName();
+    switch (stage) {
+    case ProgressStage::Starting:
+        m_view->hide();
+        if (!m_cursorOverridden) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_cursorOverridden = true;
+        }
+        break;
+    case ProgressStage::Running:
+        m_status->showMessage(msg::LoadingPicture(FileNamePart(path), percent));
+        break;
+    case ProgressStage::Ending: {
+        // The cursor and the picture come back even when a text fails.
+        auto restore = qScopeGuard([this] {
+            if (m_cursorOverridden) {
+                QApplication::restoreOverrideCursor();
+                m_cursorOverridden = false;
+            }
+            m_view->show();
+        });
+        m_status->showMessage(QString());
+        qint64 size = 0;
+        try {
+            size = FileLength(path);
+        } catch (const std::exception&) {
+            // The file can no longer be opened: the size it had when loaded.
+            size = m_loader.picture().jpegData().size();
+        }
+        const QString name = FileNamePart(path);
+        const QString sizeText = InsertCommas(QString::number(size));
+        m_status->setPanelText(
+            StatusSink::PicturePanel,
+            m_loader.settings().autoScale
+                ? msg::PictureText(name, sizeText,
+                                   ScaleName(m_loader.picture().jpegSettings().scale))
+                : msg::PictureText(name, sizeText));
+        break;
+    }
+    }
+}
+
+int PictureArea::horizontalPosition() const {
+    return horizontalScrollBar()->value();
+}
+int PictureArea::verticalPosition() const {
+    return verticalScrollBar()->value();
+}
+int PictureArea::horizontalRange() const {
+    return horizontalScrollBar()->maximum() + clientWidth();
+}
+int PictureArea::verticalRange() const {
+    return verticalScrollBar()->maximum() + clientHeight();
+}
+int PictureArea::clientWidth() const {
+    return viewport()->width();
+}
+int PictureArea::clientHeight() const {
+    return viewport()->height();
+}
+
+void PictureArea::scrollTo(int x, int y) {
+    horizontalScrollBar()->setValue(x);
+    verticalScrollBar()->setValue(y);
+}
+
+} // namespace velkar

@@ -1,0 +1,85 @@
+#pragma once
+
+// The picture area of the main window (the scroll box with its image
+// control). The picture sits at the top-left corner of a scroll area at its
+// own size, never stretched or centred, with scroll bars when it comes within
+// 2 pixels of the visible area's edge; an arrow click scrolls 50 pixels.
+//
+// A JPEG picture is decoded when it is first drawn, with the settings of the
+// LoadPicture that brought it. While it decodes, the picture is hidden, the
+// application shows the busy cursor, the message panel shows the percentage
+// (only for decodings that run longer than half a second); at the end the
+// message panel is emptied, the picture panel shows "name (size byte)" (with
+// the automatic scale also "[scale name]"), the cursor is restored and the
+// picture shown again. Bitmaps make no such reports.
+//
+// Public API, for the main window:
+//  - LoadPicture(path, settings): loads and shows a file; a failed load shows
+//    a blank picture and "ﾌｧｲﾙが読み込めませんでした" in the message panel.
+//    Scrolls back to the top-left corner. With the automatic scale, a file
+//    whose size cannot be read throws IOError and changes nothing shown.
+//  - clearPicture(): shows nothing, as at start.
+//  - decodeFailed(text): emitted after the paint in which a JPEG picture
+//    failed to decode, with the text "JPEG ｴﾗｰ #n" for the error report.
+//  - scrolling: positions, ranges (content extent = largest position +
+//    client size) and client sizes, and scrollTo(), which keeps each
+//    position within 0 .. range - client size.
+
+#include "images/JpegProgress.h"
+#include "images/PictureLoader.h"
+#include "images/PictureSettings.h"
+
+#include <QScrollArea>
+#include <memory>
+
+namespace velkar {
+
+class StatusSink;
+
+class PictureArea : public QScrollArea {
+    Q_OBJECT
+public:
+    // status receives the panel texts and must outlive the area. clock times
+    // the progress reports; null means a steady clock of the area's own.
+    explicit PictureArea(StatusSink* status, QWidget* parent = nullptr,
+                         const Clock* clock = nullptr);
+    ~PictureArea() override;
+
+    void LoadPicture(const QString& path, const PictureSettings& settings);
+    void clearPicture();
+
+    // The path most recently handed to LoadPicture, also when it failed.
+    QString pictureFileName() const { return m_loader.pictureFileName(); }
+    const Picture& picture() const { return m_loader.picture(); }
+    // The image control: the widget that draws the picture.
+    QWidget* pictureView() const;
+
+    int horizontalPosition() const;
+    int verticalPosition() const;
+    int horizontalRange() const;
+    int verticalRange() const;
+    int clientWidth() const;
+    int clientHeight() const;
+    void scrollTo(int x, int y);
+
+signals:
+    void decodeFailed(const QString& message);
+
+private:
+    class View;
+
+    void decodeForPaint();
+    void IGraphicProgress(ProgressStage stage, int percent);
+    void updateSizes();
+    void reportLater(const QString& message);
+
+    StatusSink* m_status;
+    std::unique_ptr<Clock> m_ownClock;
+    JpegProgress m_progress;
+    PictureLoader m_loader;
+    QWidget* m_content;
+    View* m_view;
+    bool m_cursorOverridden = false;
+};
+
+} // namespace velkar

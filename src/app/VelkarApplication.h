@@ -1,0 +1,27 @@
+#pragma once
+
+// The application object. An exception that leaves an event handler is
+// caught here and shown by the standard error report, and the program goes on.
+
+#include <QApplication>
+#include <functional>
+
+namespace velkar {
+
+class VelkarApplication : public QApplication {
+    Q_OBJECT
+public:
+    VelkarApplication(int& argc, char** argv);
+
+    // Who shows the standard error report; a message box until set.
+    void setErrorReporter(std::function<void(const QString&)> reporter);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The text of an exception as the standard error report shows it.
+    static QString errorText(std::exception_ptr error);
+
+private:
+    std::function<void(const QString&)> m_reporter;
+};
+
+} // namespace velkar

@@ -1,0 +1,334 @@
+#include "app/PictureArea.h"
+#include "core/Messages.h"
+#include "core/StatusSink.h"
+#include "images/support_jpeg.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <jerror.h>
+
+using namespace velkar;
+using namespace velkar::test;
+
+namespace {
+
+// Records every panel write with the state of the window at that moment.
+class RecordingSink : public StatusSink {
+public:
+    struct Write {
+        Panel panel;
+        QString text;
+        bool pictureVisible;
+        bool busyCursor;
+    };
+
+    void setPanelText(Panel panel, const QString& text) override {
+        m_texts[panel] = text;
+        const QCursor* cursor = QApplication::overrideCursor();
+        writes.append(
+            {panel, text, view && view->isVisible(), cursor && cursor->shape() == Qt::WaitCursor});
+    }
+    QString panelText(Panel panel) const override { return m_texts[panel]; }
+
+    QList<Write> writes;
+    QWidget* view = nullptr;
+
+private:
+    QString m_texts[3];
+};
+
+// Every reading is a second later: each progress call after the first
+// makes a running report.
+class RushingClock : public Clock {
+public:
+    qint64 nowMs() const override { return m_now += 1000; }
+
+private:
+    mutable qint64 m_now = 0;
+};
+
+QImage colourBitmap(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(200, 30, 60));
+    return image;
+}
+
+} // namespace
+
+class TestPictureArea : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void jpegIsDecodedOnFirstPaint();
+    void runningReportsWhileHidden();
+    void pictureText_data();
+    void pictureText();
+    void bitmapMakesNoReports();
+    void failedLoads();
+    void decodeErrorIsReportedAfterThePaint();
+    void truncatedJpegStillShows();
+    void nextFileScrollsBackToTopLeft();
+    void pictureStaysAtTopLeft();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    void makeArea(const Clock* clock = nullptr);
+    void paint() {
+        m_area->pictureView()->repaint();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    RecordingSink m_sink;
+    std::unique_ptr<PictureArea> m_area;
+};
+
+void TestPictureArea::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_sink = RecordingSink();
+}
+
+void TestPictureArea::cleanup() {
+    m_area.reset();
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestPictureArea::makeArea(const Clock* clock) {
+    m_area = std::make_unique<PictureArea>(&m_sink, nullptr, clock);
+    m_sink.view = m_area->pictureView();
+    m_area->resize(320, 240);
+    m_area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_area.get()));
+}
+
+void TestPictureArea::jpegIsDecodedOnFirstPaint() {
+    makeArea();
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
+    PictureSettings s;
+    s.scale = 1;
+    m_area->LoadPicture(path("a.jpg"), s);
+    // The size is known from the header before anything is decoded.
+    QCOMPARE(m_area->pictureView()->size(), QSize(100, 50));
+    QVERIFY(m_area->picture().needsDecoding());
+    QVERIFY(m_sink.writes.isEmpty());
+
+    paint();
+    QVERIFY(!m_area->picture().needsDecoding());
+    QCOMPARE(m_area->picture().image().size(), QSize(100, 50));
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    // A quick decoding shows no percentage; the end empties the message
+    // panel, then writes the picture panel.
+    QCOMPARE(m_sink.writes.size(), 2);
+    QCOMPARE(m_sink.writes[0].panel, StatusSink::MessagePanel);
+    QCOMPARE(m_sink.writes[0].text, QString());
+    QCOMPARE(m_sink.writes[1].panel, StatusSink::PicturePanel);
+    QVERIFY(m_sink.writes[1].busyCursor);
+    QVERIFY(!m_sink.writes[1].pictureVisible);
+
+    // What the view shows is the decoded picture.
+    const QImage shown = m_area->pictureView()->grab().toImage();
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB888),
+             referenceDecode(encodeJpeg(200, 100), 2, false, false));
+    QCOMPARE(m_sink.writes.size(), 2); // drawn again without decoding
+}
+
+void TestPictureArea::runningReportsWhileHidden() {
+    RushingClock clock;
+    makeArea(&clock);
+    QVERIFY(writeFile(path("IMG_0012.JPG"), encodeJpeg(256, 256, 90, true)));
+    m_area->LoadPicture(path("IMG_0012.JPG"), {});
+    paint();
+
+    QList<RecordingSink::Write> running;
+    for (const auto& w : m_sink.writes)
+        if (w.panel == StatusSink::MessagePanel && !w.text.isEmpty())
+            running.append(w);
+    QVERIFY(running.size() > 2);
+    for (const auto& w : running) {
+        QVERIFY(w.text.startsWith(QStringLiteral("IMG_0012.JPGを読み込み中 (")));
+        QVERIFY(w.text.endsWith(QStringLiteral("%)")));
+        QVERIFY(w.busyCursor);
+        QVERIFY(!w.pictureVisible);
+    }
+    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestPictureArea::pictureText_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("autoScale");
+    QTest::addColumn<bool>("emptiedBeforePaint");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("5 MiB") << qint64(5242880) << false << false << "a.jpg (5,242,880byte)";
+    QTest::newRow("5 MiB, automatic scale")
+        << qint64(5242880) << true << false << "a.jpg (5,242,880byte)[1/4 Size]";
+    QTest::newRow("999 bytes") << qint64(999) << false << false << "a.jpg (999byte)";
+    QTest::newRow("999 bytes, automatic scale")
+        << qint64(999) << true << false << "a.jpg (999byte)[Full Size]";
+    QTest::newRow("41 KB, automatic scale")
+        << qint64(40961) << true << false << "a.jpg (40,961byte)[Half Size]";
+    // The size is read anew at the end.
+    QTest::newRow("emptied before the paint") << qint64(999) << false << true << "a.jpg (0byte)";
+}
+
+void TestPictureArea::pictureText() {
+    QFETCH(qint64, size);
+    QFETCH(bool, autoScale);
+    QFETCH(bool, emptiedBeforePaint);
+    QFETCH(QString, text);
+    makeArea();
+    QVERIFY(writeFile(path("a.jpg"), paddedTo(encodeJpeg(16, 16, 50), size)));
+    PictureSettings s;
+    s.autoScale = autoScale;
+    m_area->LoadPicture(path("a.jpg"), s);
+    if (emptiedBeforePaint)
+        QVERIFY(writeFile(path("a.jpg"), QByteArray("")));
+    paint();
+    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), text);
+    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+}
+
+void TestPictureArea::bitmapMakesNoReports() {
+    makeArea();
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(32, 32)));
+    QVERIFY(colourBitmap(50, 40).save(path("b.BMP"), "BMP"));
+    m_area->LoadPicture(path("a.jpg"), {});
+    paint();
+    m_sink.setPanelText(StatusSink::MessagePanel, QStringLiteral("保存終了"));
+    const QString jpegText = m_sink.panelText(StatusSink::PicturePanel);
+    QVERIFY(jpegText.startsWith(QStringLiteral("a.jpg (")));
+    const qsizetype before = m_sink.writes.size();
+
+    PictureSettings s;
+    s.scale = 3;
+    s.grayScale = true;
+    m_area->LoadPicture(path("b.BMP"), s);
+    paint();
+    QCOMPARE(m_sink.writes.size(), before);
+    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), jpegText);
+    QVERIFY(!m_area->pictureView()->isHidden());
+    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QStringLiteral("保存終了"));
+    QCOMPARE(m_area->pictureView()->size(), QSize(50, 40));
+    QCOMPARE(m_area->pictureView()->grab().toImage().pixel(10, 10), qRgb(200, 30, 60));
+}
+
+void TestPictureArea::failedLoads() {
+    makeArea();
+    QVERIFY(colourBitmap(50, 40).save(path("b.bmp"), "BMP"));
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(60, 30)));
+    QVERIFY(writeFile(path("jpeg.BMP"), encodeJpeg(60, 30)));
+
+    // After a bitmap: a white area of the old size.
+    m_area->LoadPicture(path("b.bmp"), {});
+    paint();
+    m_area->LoadPicture(path("jpeg.BMP"), {});
+    paint();
+    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
+    QCOMPARE(m_area->pictureFileName(), path("jpeg.BMP"));
+    QCOMPARE(m_area->pictureView()->size(), QSize(50, 40));
+    const QImage blank = m_area->pictureView()->grab().toImage();
+    QCOMPARE(blank.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(blank.pixel(49, 39), qRgb(255, 255, 255));
+
+    // After a JPEG: an empty picture area; the picture panel keeps its text.
+    m_area->LoadPicture(path("a.jpg"), {});
+    paint();
+    const QString pictureText = m_sink.panelText(StatusSink::PicturePanel);
+    QVERIFY(pictureText.startsWith(QStringLiteral("a.jpg (")));
+    m_area->LoadPicture(path("missing.jpg"), {});
+    paint();
+    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
+    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), pictureText);
+    QCOMPARE(m_area->pictureView()->size(), QSize(0, 0));
+}
+
+void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
+    makeArea();
+    QVERIFY(writeFile(path("bad.jpg"), corruptSecondScan(encodeJpeg(120, 80, 90, true))));
+    QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
+    m_area->LoadPicture(path("bad.jpg"), {});
+    QCOMPARE(m_area->pictureView()->size(), QSize(120, 80));
+
+    m_area->pictureView()->repaint();
+    QCOMPARE(failed.size(), 0); // not raised inside the paint
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][0].toString(), QStringLiteral("JPEG ｴﾗｰ #%1").arg(JERR_BAD_COMPONENT_ID));
+    // The end was reported all the same: cursor and picture restored.
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QVERIFY(m_sink.panelText(StatusSink::PicturePanel).startsWith(QStringLiteral("bad.jpg (")));
+    QCOMPARE(m_area->pictureView()->grab().toImage().pixel(5, 5), qRgb(255, 255, 255));
+
+    // Redrawing does not fail again.
+    paint();
+    QTest::qWait(10);
+    QCOMPARE(failed.size(), 1);
+}
+
+void TestPictureArea::truncatedJpegStillShows() {
+    makeArea();
+    const QByteArray whole = encodeJpeg(160, 160);
+    QVERIFY(writeFile(path("cut.jpg"), whole.left(whole.size() / 2)));
+    QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
+    m_area->LoadPicture(path("cut.jpg"), {});
+    paint();
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(m_area->picture().image().size(), QSize(160, 160));
+    QCOMPARE(m_area->picture().image().copy(0, 0, 160, 16),
+             referenceDecode(whole, 1, false, false).copy(0, 0, 160, 16));
+}
+
+void TestPictureArea::nextFileScrollsBackToTopLeft() {
+    makeArea();
+    QVERIFY(colourBitmap(900, 700).save(path("big.bmp"), "BMP"));
+    QVERIFY(writeFile(path("next.jpg"), encodeJpeg(800, 600)));
+    m_area->LoadPicture(path("big.bmp"), {});
+    paint();
+    // The content extent counts a margin of 2 pixels beyond the picture.
+    QCOMPARE(m_area->horizontalRange(), 902);
+    QCOMPARE(m_area->verticalRange(), 702);
+    m_area->scrollTo(100000, 100000); // kept within the range
+    QCOMPARE(m_area->horizontalPosition(), 902 - m_area->clientWidth());
+    QCOMPARE(m_area->verticalPosition(), 702 - m_area->clientHeight());
+    QCOMPARE(m_area->horizontalScrollBar()->singleStep(), 50);
+
+    m_area->LoadPicture(path("next.jpg"), {});
+    QCOMPARE(m_area->horizontalPosition(), 0);
+    QCOMPARE(m_area->verticalPosition(), 0);
+
+    // Also after a failed load.
+    m_area->scrollTo(300, 300);
+    QVERIFY(m_area->horizontalPosition() > 0);
+    m_area->LoadPicture(path("missing.jpg"), {});
+    QCOMPARE(m_area->horizontalPosition(), 0);
+    QCOMPARE(m_area->verticalPosition(), 0);
+}
+
+void TestPictureArea::pictureStaysAtTopLeft() {
+    makeArea();
+    QVERIFY(colourBitmap(40, 30).save(path("small.bmp"), "BMP"));
+    m_area->LoadPicture(path("small.bmp"), {});
+    paint();
+    const QWidget* view = m_area->pictureView();
+    QCOMPARE(view->size(), QSize(40, 30));
+    QCOMPARE(view->mapTo(m_area->viewport(), QPoint(0, 0)), QPoint(0, 0));
+    QCOMPARE(m_area->horizontalRange(), m_area->clientWidth());
+    m_area->scrollTo(10, 10);
+    QCOMPARE(m_area->horizontalPosition(), 0);
+    QCOMPARE(m_area->verticalPosition(), 0);
+}
+
+QTEST_MAIN(TestPictureArea)
+#include "tst_picturearea.moc"
