@@ -255,7 +255,7 @@ quint32 attributesFromInfo(const QFileInfo& info, const QString& name) {
         a |= faDirectory;
     else if (!info.isFile())
         a |= faSysFile;
-    if (!info.isWritable())
+    if (!(info.permissions() & QFileDevice::WriteOwner))
         a |= faReadOnly;
     return a;
 }
