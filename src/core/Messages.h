@@ -17,6 +17,17 @@ inline QString LoadingPicture(const QString& name, int percent) {
     return name + tr("を読み込み中 (") + QString::number(percent) + QStringLiteral("%)");
 }
 inline QString CannotReadFile() { return tr("ﾌｧｲﾙが読み込めませんでした"); }
+// Picture panel: "<name> (<size with commas>byte)", and with the automatic
+// scale "[<scale name>]" after it.
+inline QString PictureText(const QString& name, const QString& sizeWithCommas) {
+    return name + QStringLiteral(" (") + sizeWithCommas + QStringLiteral("byte)");
+}
+inline QString PictureText(const QString& name, const QString& sizeWithCommas,
+                           const QString& scaleName) {
+    return PictureText(name, sizeWithCommas) + QLatin1Char('[') + scaleName + QLatin1Char(']');
+}
+// The error report of a JPEG picture that failed while it was decoded.
+inline QString JpegError(int messageCode) { return tr("JPEG ｴﾗｰ #%1").arg(messageCode); }
 inline QString ReadingData() { return tr("データ読み込み中"); }
 inline QString Saving() { return tr("保存中"); }
 inline QString SavingDone() { return tr("保存終了"); }
