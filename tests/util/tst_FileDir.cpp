@@ -157,6 +157,28 @@ private slots:
                  (QStringList{"/p/A.JPG", "/p/x", "/p/b.jpg", "/p/Ärger.jpg", "/p/x"}));
     }
 
+    void pathListAgreesWithPairwiseCheck() {
+        // Enough entries to make the index grow several times; every path
+        // in another letter case is then refused, every new one taken.
+        PathList list;
+        for (int i = 0; i < 2000; ++i)
+            QVERIFY(list.appendUnique(QStringLiteral("/Photos/Trip/IMG_%1.JPG").arg(i)));
+        for (int i = 0; i < 2000; ++i) {
+            QVERIFY(!list.appendUnique(QStringLiteral("/photos/trip/img_%1.jpg").arg(i)));
+            QVERIFY(list.containsNoCase(QStringLiteral("/PHOTOS/TRIP/IMG_%1.JPG").arg(i)));
+        }
+        QVERIFY(!list.containsNoCase("/Photos/Trip/IMG_2000.JPG"));
+        QCOMPARE(list.size(), 2000);
+
+        // Letters outside the basic plane fold as QString::compare folds them.
+        const QString upper = QString::fromUcs4(U"/p/\U00010400.jpg");
+        const QString lower = QString::fromUcs4(U"/p/\U00010428.JPG");
+        QCOMPARE(upper.compare(lower, Qt::CaseInsensitive), 0);
+        PathList wide(QStringList{upper});
+        QVERIFY(!wide.appendUnique(lower));
+        QVERIFY(wide.appendUnique(QString::fromUcs4(U"/p/\U00010401.jpg")));
+    }
+
     void findFiles() {
         makeDir(at("P"));
         makeFile(at("P/a.jpg"));
