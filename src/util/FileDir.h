@@ -79,11 +79,21 @@ quint32 FileAttributes(const QString& path, bool* ok = nullptr);
 QString DirectoryPart(const QString& path);
 QString FileNamePart(const QString& path);
 
+// Masks: the file-name part may hold "*" and "?", matched without regard to
+// letter case; "*.*" matches every name. Entries come in directory order,
+// unsorted. The searches never fail: a folder that cannot be read adds
+// nothing. A link counts as what it names for the attribute word; fifos,
+// sockets and devices carry faSysFile, so that 0x19 never collects them.
 void FindFiles(const QString& mask, quint8 wanted, PathList& result);
+// The entry callback gets the bare name of every entry the mask matches,
+// collected or not, "." and ".." included when the pattern matches them.
 void FindFilesEx(const QString& mask, quint8 wanted, PathList& result,
                  const TFindCallback& entryCallback);
 void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
                    const TFindCallback& directoryCallback);
+// Appends folder + name + separator for each subfolder of the mask's folder
+// that is not hidden; links to folders are left out, so the deep walk,
+// pre-order and depth first, can never run round a link cycle.
 void FindSubFolders(const QString& mask, QStringList& result);
 
 // Size in bytes; 0 when no file exists at path (a directory counts as none).
