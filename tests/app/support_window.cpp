@@ -2,9 +2,13 @@
 
 #include "util/CommaText.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 
 namespace velkar::test {
 
@@ -40,6 +44,25 @@ void WindowFixture::settings(const QStringList& names, const QStringList& folder
     QByteArray text = "[Folder]\r\nSendName=" + ToCommaText(names).toUtf8() +
                       "\r\nSendFolder=" + ToCommaText(folders).toUtf8() + "\r\n" + extra;
     write(QStringLiteral("velkar.INI"), text);
+}
+
+bool WindowFixture::drop(const QStringList& paths) const {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    const QPoint at(100, 100);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &move);
+    QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &dropped);
+    return dropped.isAccepted();
 }
 
 } // namespace velkar::test

@@ -34,6 +34,9 @@ struct WindowFixture {
     // extra lines.
     void settings(const QStringList& names, const QStringList& folders,
                   const QByteArray& extra = QByteArray()) const;
+    // Drags the paths onto the window and drops them, as the desktop does;
+    // returns whether the window took the drop.
+    bool drop(const QStringList& paths) const;
 };
 
 } // namespace velkar::test

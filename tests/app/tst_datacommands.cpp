@@ -1,0 +1,279 @@
+// The File menu's data file commands, the destination command's hand-over
+// and the move command, on the real window.
+
+#include "support_window.h"
+
+#include "core/DataFile.h"
+#include "dialogs/ABOUT.h"
+#include "dialogs/NUMSEND.h"
+#include "dialogs/SENDFOLD.h"
+#include "dialogs/SETTING.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace velkar;
+using velkar::test::WindowFixture;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Clicks a button of the dialog as soon as it is shown modally.
+void clickWhenShown(QDialog* dialog, const char* button) {
+    QTimer::singleShot(0, dialog, [dialog, button] {
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    });
+}
+
+} // namespace
+
+class TestDataCommands : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saveAsAndSave();
+    void saveAsDefaultEnablesAutoSave();
+    void openDataFileKinds();
+    void openCancelledChangesNothing();
+    void destinationDialogHandOver_data();
+    void destinationDialogHandOver();
+    void behaviourSettings();
+    void moveThroughTheMenu();
+    void copyReportsUnwritableLog();
+};
+
+void TestDataCommands::saveAsAndSave() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    const QString a = f.bmp("a.bmp");
+    f.dialogs->setNextFileNames({a});
+    w.action("MFFileSelect")->trigger();
+    // Save without a data file asks for a name; "job" becomes job.KVX.
+    f.dialogs->setNextFileName(f.path("job"));
+    w.action("MFDataSave")->trigger();
+    const FileDialogRequest r = f.dialogs->lastRequest();
+    QCOMPARE(r.title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを保存"));
+    QCOMPARE(r.defaultSuffix, QStringLiteral("KVX"));
+    QCOMPARE(r.filter, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|全てのﾌｧｲﾙ (*.*)|*.*"));
+    QCOMPARE(w.job().dataFileName(), f.path("job.KVX"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("job.KVX - VELKAR"));
+    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({a}, {QString()}, 0));
+    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("保存終了"));
+    QVERIFY(!w.action("MAAutoSave")->isEnabled());
+    // Ctrl+S then writes the same file without a question.
+    w.job().setAssignment(0, "/x/");
+    const int asked = f.dialogs->requests().size();
+    w.action("MFDataSave")->trigger();
+    QCOMPARE(f.dialogs->requests().size(), asked);
+    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({a}, {"/x/"}, 0));
+}
+
+void TestDataCommands::saveAsDefaultEnablesAutoSave() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    f.dialogs->setNextFileName(f.path("velkar.KVX"));
+    w.action("MFSaveAsRename")->trigger();
+    QVERIFY(w.action("MAAutoSave")->isEnabled());
+    QCOMPARE(readAll(f.path("velkar.KVX")), QByteArray());
+    f.dialogs->setNextFileName(f.path("other.KVX"));
+    w.action("MFSaveAsRename")->trigger();
+    QVERIFY(!w.action("MAAutoSave")->isEnabled());
+}
+
+void TestDataCommands::openDataFileKinds() {
+    WindowFixture f;
+    f.settings({"Keep"}, {"/k/"}, "[Advanced]\r\nNumberSend=1\r\n");
+    TFMain& w = f.start();
+    const QString a = f.bmp("a.bmp");
+    const QString b = f.bmp("b.bmp");
+    f.dialogs->setNextFileNames({a, b});
+    w.action("MFFileSelect")->trigger();
+
+    // A destination file: the file list stays, the next save goes to its
+    // ".KVX" namesake.
+    const QString kvp = f.write("sort/x.kvp", "[Folder]\r\nSendName=X,Y\r\nSendFolder=/x/,/y/\r\n");
+    f.dialogs->setNextFileName(kvp);
+    w.action("MFOpenData")->trigger();
+    QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを開く"));
+    QCOMPARE(w.job().files(), (QStringList{a, b}));
+    QCOMPARE(w.job().sendNames(), (QStringList{"取り消し", "X", "Y"}));
+    QCOMPARE(w.job().dataFileName(), f.path("sort/x.KVX"));
+    QCOMPARE(w.nextSendMenu()->actions().size(), 3);
+    QVERIFY(w.commandsEnabled());
+    w.action("MFDataSave")->trigger();
+    QVERIFY(QFile::exists(f.path("sort/x.KVX")));
+
+    // A number file: applied to the palette without being kept.
+    const QString kvm = f.write("n.KVM", "2,1,0,3,4,5,6,7,8,9");
+    f.dialogs->setNextFileName(kvm);
+    w.action("MFOpenData")->trigger();
+    QCOMPARE(GetNumberText(*w.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
+    QVERIFY(w.palette()->numberText().isEmpty());
+
+    // A data file, whose destination file beside it comes first.
+    const QString job = f.write("other/job.kvx", DataFileBytes({b, a}, {"/q/", ""}, -1));
+    f.write("other/job.KVP", "[Folder]\r\nSendName=Q\r\nSendFolder=/q/\r\n");
+    f.dialogs->setNextFileName(job);
+    w.action("MFOpenData")->trigger();
+    QCOMPARE(w.job().files(), (QStringList{b, a}));
+    QCOMPARE(w.job().currentIndex(), 1);
+    QCOMPARE(w.job().dataFileName(), job);
+    QCOMPARE(w.sendToBox()->itemText(1), QStringLiteral("Q"));
+    QCOMPARE(GetNumberText(*w.palette()), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    QVERIFY(w.commandsEnabled());
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestDataCommands::openCancelledChangesNothing() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    f.dialogs->setNextCancel();
+    w.action("MFOpenData")->trigger();
+    QVERIFY(w.commandsEnabled());
+    QCOMPARE(w.job().fileCount(), 0);
+    // A data file that cannot be read is reported and changes nothing.
+    const QString a = f.bmp("a.bmp");
+    f.dialogs->setNextFileNames({a});
+    w.action("MFFileSelect")->trigger();
+    QDir().mkpath(f.path("dir.kvx"));
+    f.dialogs->setNextFileName(f.path("dir.kvx"));
+    w.action("MFOpenData")->trigger();
+    QCOMPARE(f.messages->errors().size(), 1);
+    QCOMPARE(w.job().files(), QStringList{a});
+    QVERIFY(w.commandsEnabled());
+}
+
+void TestDataCommands::destinationDialogHandOver_data() {
+    QTest::addColumn<bool>("withDataFile");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("settings file, OK") << false << true;
+    QTest::newRow("settings file, cancel") << false << false;
+    QTest::newRow("destination file, OK") << true << true;
+}
+
+void TestDataCommands::destinationDialogHandOver() {
+    QFETCH(bool, withDataFile);
+    QFETCH(bool, ok);
+    WindowFixture f;
+    f.settings({"A B", "C,D"}, {"/ab/", "/cd/"});
+    TFMain& w = f.start();
+    const QByteArray settingsBefore = readAll(f.path("velkar.INI"));
+    if (withDataFile)
+        w.job().setDataFileName(f.path("job.kvx"));
+    w.sendToBox()->setCurrentIndex(2);
+    w.nextSendMenu()->actions().at(2)->trigger();
+    TFSendFolder* dialog = w.sendFolderDialog();
+    f.dialogs->setNextFileName(f.path("new"));
+    QTimer::singleShot(0, dialog, [dialog, ok] {
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->findChild<QLineEdit*>(QStringLiteral("ESendName"))->setText(QStringLiteral("New"));
+        dialog->BFolderSelClick();
+        dialog->BAddClick();
+        dialog->findChild<QPushButton*>(ok ? QStringLiteral("BOK") : QStringLiteral("BCancel"))
+            ->click();
+    });
+    w.action("MSSendFolder")->trigger();
+    QStringList names{"取り消し", "A B", "C,D"};
+    if (ok)
+        names << "New";
+    QCOMPARE(w.job().sendNames(), names);
+    QCOMPARE(w.sendToBox()->count(), names.size());
+    QCOMPARE(w.job().sendFolders().size(), names.size());
+    // The submenu is rebuilt whichever button closed the dialog.
+    QCOMPARE(w.nextSendMenu()->actions().size(), names.size());
+    QVERIFY(w.nextSendMenu()->actions().at(0)->isChecked());
+    if (ok && withDataFile) {
+        QCOMPARE(readAll(f.path("velkar.INI")), settingsBefore);
+        QVERIFY(readAll(f.path("job.KVP")).contains("SendName=\"A B\",\"C,D\",New"));
+    } else if (ok) {
+        QVERIFY(readAll(f.path("velkar.INI")).contains("SendName=\"A B\",\"C,D\",New"));
+    } else {
+        QCOMPARE(readAll(f.path("velkar.INI")), settingsBefore);
+    }
+}
+
+void TestDataCommands::behaviourSettings() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    w.action("MACQuarter")->trigger();
+    TFSetting* dialog = w.settingDialog();
+    QTimer::singleShot(0, dialog, [dialog] {
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->findChild<QComboBox*>(QStringLiteral("CBJpegScale"))->setCurrentIndex(3);
+        dialog->findChild<QPushButton*>(QStringLiteral("BOK"))->click();
+    });
+    w.action("MSSetting")->trigger();
+    QCOMPARE(int(w.job().settings.jpegScale), 3);
+    QVERIFY(readAll(f.path("velkar.INI")).contains("JPEGScale=3"));
+    clickWhenShown(w.aboutBox(), "BOK");
+    w.action("MHAbout")->trigger();
+    QVERIFY(!w.aboutBox()->isVisible());
+}
+
+void TestDataCommands::moveThroughTheMenu() {
+    WindowFixture f;
+    const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
+    QDir().mkpath(out);
+    f.settings({"Out"}, {out});
+    TFMain& w = f.start();
+    const QString a = f.bmp("in/a.bmp");
+    const QString b = f.bmp("in/b.bmp");
+    const QString c = f.bmp("in/c.bmp");
+    f.dialogs->setNextFileNames({a, b, c});
+    w.action("MFFileSelect")->trigger();
+    f.dialogs->setNextFileName(f.path("job.KVX"));
+    w.action("MFSaveAsRename")->trigger();
+    w.job().setAssignment(0, out);
+    w.job().setAssignment(2, out);
+    w.GoToFile(2);
+    w.action("MFMove")->trigger();
+    QVERIFY(QFile::exists(out + "a.bmp"));
+    QVERIFY(QFile::exists(out + "c.bmp"));
+    QVERIFY(!QFile::exists(a));
+    QCOMPARE(w.job().files(), QStringList{b});
+    QCOMPARE(w.job().currentIndex(), 0);
+    QCOMPARE(w.fileNameBox()->count(), 1);
+    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    // Saved before the new position is chosen: the current file had left.
+    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({b}, {QString()}, -1));
+    QCOMPARE(readAll(f.path("MOVED.TXT")),
+             QByteArray("\"" + c.toUtf8() + "\",\"" + out.toUtf8() + "c.bmp\"\r\n\"" + a.toUtf8() +
+                        "\",\"" + out.toUtf8() + "a.bmp\"\r\n"));
+    QVERIFY(f.messages->errors().isEmpty());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestDataCommands::copyReportsUnwritableLog() {
+    WindowFixture f;
+    const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
+    QDir().mkpath(out);
+    f.settings({"Out"}, {out});
+    TFMain& w = f.start();
+    const QString a = f.bmp("in/a.bmp");
+    f.dialogs->setNextFileNames({a});
+    w.action("MFFileSelect")->trigger();
+    w.job().setAssignment(0, out);
+    // A folder in the way of the log: the copy is done, the log cannot be.
+    QDir().mkpath(f.path("COPIED.TXT"));
+    w.action("MFCopy")->trigger();
+    QVERIFY(QFile::exists(a));
+    QVERIFY(QFile::exists(out + "a.bmp"));
+    QCOMPARE(w.job().fileCount(), 0);
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(f.messages->errors().at(0).contains(QStringLiteral("COPIED.TXT")));
+}
+
+QTEST_MAIN(TestDataCommands)
+#include "tst_datacommands.moc"

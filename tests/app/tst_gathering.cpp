@@ -1,0 +1,229 @@
+// Gathering image files into the job: the file dialog and drops of files and
+// folders on the window, with the busy lock.
+
+#include "support_window.h"
+
+#include "core/DataFile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QTest>
+
+using namespace velkar;
+using velkar::test::WindowFixture;
+
+namespace {
+
+// P: a.jpg, b.BMP, S/c.jpeg, S/d.jpg (one file per kind and folder, so the
+// order of the walk is fixed whatever order the directory lists them in).
+QString tree(WindowFixture& f) {
+    f.write("P/a.jpg", "x");
+    f.write("P/b.BMP", "x");
+    f.write("P/S/c.jpeg", "x");
+    f.write("P/S/d.jpg", "x");
+    return f.path("P");
+}
+
+QString p(const WindowFixture& f, const QString& name) {
+    return QDir::toNativeSeparators(f.path(name));
+}
+
+} // namespace
+
+class TestGathering : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void folderOrders_data();
+    void folderOrders();
+    void addModeSkipsListedPaths();
+    void addModeOnEmptyList();
+    void unrecognisedKindsReturnToFirstFile();
+    void folderAndItsOwnFile_data();
+    void folderAndItsOwnFile();
+    void dataFileDrops();
+    void destinationFileDrops();
+    void deletedNameCountsAsFolder();
+    void dialogInAddMode();
+    void lockIsReleasedWhenAStepFails();
+};
+
+void TestGathering::folderOrders_data() {
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("recursive") << true
+                               << QStringList{"P/a.jpg", "P/S/d.jpg", "P/S/c.jpeg", "P/b.BMP"};
+    QTest::newRow("flat") << false << QStringList{"P/a.jpg", "P/b.BMP"};
+}
+
+void TestGathering::folderOrders() {
+    QFETCH(bool, recursive);
+    QFETCH(QStringList, expected);
+    WindowFixture f;
+    f.settings({}, {}, recursive ? "[Advanced]\r\nRecursiveSearch=1\r\n" : "");
+    TFMain& w = f.start();
+    // A previous list and its assignments do not survive a replacing drop.
+    f.dialogs->setNextFileNames({f.bmp("old.bmp")});
+    w.action("MFFileSelect")->trigger();
+    w.job().setAssignment(0, "/x/");
+    QVERIFY(f.drop({tree(f)}));
+    QStringList want;
+    for (const QString& e : expected)
+        want << p(f, e);
+    QCOMPARE(w.job().files(), want);
+    QCOMPARE(w.job().sendToList(), QStringList(want.size(), QString()));
+    QCOMPARE(w.job().currentIndex(), 0);
+    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("1/%1").arg(want.size()));
+    QCOMPARE(w.fileNameBox()->count(), want.size());
+    QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
+    QVERIFY(w.commandsEnabled());
+}
+
+void TestGathering::addModeSkipsListedPaths() {
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
+    TFMain& w = f.start();
+    const QString a = f.bmp("a.bmp");
+    const QString b = f.bmp("b.bmp");
+    f.dialogs->setNextFileNames({a, b});
+    w.action("MFFileSelect")->trigger();
+    w.GoToFile(1);
+    QVERIFY(f.drop({f.path("A.BMP")}));
+    QCOMPARE(w.job().files(), (QStringList{a, b}));
+    QCOMPARE(w.job().currentIndex(), 1);
+}
+
+void TestGathering::addModeOnEmptyList() {
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
+    TFMain& w = f.start();
+    QVERIFY(f.drop({f.bmp("a.bmp"), f.bmp("b.bmp")}));
+    QCOMPARE(w.job().fileCount(), 2);
+    QCOMPARE(w.job().currentIndex(), -1);
+    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("0/2"));
+}
+
+void TestGathering::unrecognisedKindsReturnToFirstFile() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    const QStringList files{f.bmp("a.bmp"), f.bmp("b.bmp")};
+    f.dialogs->setNextFileNames(files);
+    w.action("MFFileSelect")->trigger();
+    w.GoToFile(1);
+    QVERIFY(f.drop({f.write("x.gif", "GIF89a")}));
+    QCOMPARE(w.job().files(), files);
+    QCOMPARE(w.job().currentIndex(), 0);
+}
+
+void TestGathering::folderAndItsOwnFile_data() {
+    QTest::addColumn<bool>("fileFirst");
+    QTest::addColumn<bool>("addMode");
+    QTest::addColumn<int>("times");
+    QTest::newRow("folder first, replace: twice") << false << false << 2;
+    QTest::newRow("file first, replace: once") << true << false << 1;
+    QTest::newRow("folder first, add: once") << false << true << 1;
+}
+
+void TestGathering::folderAndItsOwnFile() {
+    QFETCH(bool, fileFirst);
+    QFETCH(bool, addMode);
+    QFETCH(int, times);
+    WindowFixture f;
+    f.settings({}, {}, addMode ? "[Advanced]\r\nAddFile=1\r\n" : "");
+    TFMain& w = f.start();
+    const QString folder = tree(f);
+    const QString own = p(f, "P/a.jpg");
+    QVERIFY(f.drop(fileFirst ? QStringList{own, folder} : QStringList{folder, own}));
+    QCOMPARE(w.job().files().count(own), times);
+}
+
+void TestGathering::dataFileDrops() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    const QString a = f.bmp("a.bmp");
+    const QString job = f.write("job.kvx", DataFileBytes({a}, {"/x/"}, 0));
+    QVERIFY(f.drop({job}));
+    QCOMPARE(w.job().dataFileName(), job);
+    QCOMPARE(w.job().sendToList(), QStringList{"/x/"});
+    QCOMPARE(w.windowTitle(), QStringLiteral("job.kvx - VELKAR"));
+    // With an image beside it, the data file is ignored like any other kind.
+    const QString b = f.bmp("b.bmp");
+    QVERIFY(f.drop({job, b}));
+    QCOMPARE(w.job().files(), QStringList{b});
+    QVERIFY(w.job().dataFileName().isEmpty());
+}
+
+void TestGathering::destinationFileDrops() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    const QString one = f.write("one.kvp", "[Folder]\r\nSendName=One\r\nSendFolder=/1/\r\n");
+    const QString two =
+        f.write("two.kvp", "[Folder]\r\nSendName=Two,Zwei\r\nSendFolder=/2/,/z/\r\n");
+    QVERIFY(f.drop({one, two}));
+    QCOMPARE(w.job().sendNames(), (QStringList{"取り消し", "Two", "Zwei"}));
+    QCOMPARE(w.sendToBox()->count(), 3);
+    // The job now belongs to the destination file's data file.
+    QCOMPARE(w.job().dataFileName(), f.path("two.KVX"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("two.KVX - VELKAR"));
+    // A folder holding a destination file loads it along with its pictures.
+    f.write("Q/three.KVP", "[Folder]\r\nSendName=Three\r\nSendFolder=/3/\r\n");
+    f.write("Q/q.jpg", "x");
+    QVERIFY(f.drop({f.path("Q")}));
+    QCOMPARE(w.job().sendNames(), (QStringList{"取り消し", "Three"}));
+    QCOMPARE(w.job().files(), QStringList{p(f, "Q/q.jpg")});
+}
+
+void TestGathering::deletedNameCountsAsFolder() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    const QString gone = f.path("gone");
+    QVERIFY(f.drop({gone}));
+    QCOMPARE(w.job().fileCount(), 0);
+    QCOMPARE(w.panelText(StatusSink::MessagePanel), gone + QStringLiteral(" ﾌｫﾙﾀﾞ検索中"));
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestGathering::dialogInAddMode() {
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
+    TFMain& w = f.start();
+    const QString a = f.bmp("a.bmp");
+    const QString b = f.bmp("b.bmp");
+    f.dialogs->setNextFileNames({a});
+    w.action("MFFileSelect")->trigger();
+    w.job().setAssignment(0, "/x/");
+    f.dialogs->setNextFileNames({b, f.path("A.BMP")});
+    w.action("MFFileSelect")->trigger();
+    QCOMPARE(w.job().files(), (QStringList{a, b}));
+    QCOMPARE(w.job().sendToList(), (QStringList{"/x/", ""}));
+    QCOMPARE(w.job().currentIndex(), 0);
+    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("1/2"));
+    const FileDialogRequest r = f.dialogs->lastRequest();
+    QCOMPARE(r.title, QStringLiteral("送るﾌｧｲﾙ選択"));
+    QCOMPARE(r.filter, QStringLiteral("JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|"
+                                      "全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP"));
+}
+
+void TestGathering::lockIsReleasedWhenAStepFails() {
+    WindowFixture f;
+    TFMain& w = f.start();
+    // A ".KVX" that is a folder cannot be read as a data file.
+    QDir().mkpath(f.path("bad.kvx"));
+    QVERIFY(f.drop({f.path("bad.kvx"), f.path("other")}));
+    QVERIFY(f.drop({f.path("bad.kvx")}));
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(w.commandsEnabled());
+    QVERIFY(w.panel1()->isVisibleTo(&w));
+    QVERIFY(w.close());
+    // While locked, drops are refused.
+    WindowFixture g;
+    TFMain& v = g.start();
+    v.EnableCommands(false);
+    QVERIFY(!g.drop({g.bmp("a.bmp")}));
+    QCOMPARE(v.job().fileCount(), 0);
+    v.EnableCommands(true);
+}
+
+QTEST_MAIN(TestGathering)
+#include "tst_gathering.moc"
