@@ -13,6 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <cstring>
+#include <type_traits>
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
@@ -78,20 +83,118 @@ QString ExtractQuoted(QStringView line, qsizetype& pos) {
     return out;
 }
 
-void AppendQuoted(QString& out, const QString& s) {
-    out += u'"';
-    if (s.contains(u'"')) {
-        QString doubled = s;
-        doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        out += doubled;
-    } else {
-        out += s;
+// What a path or folder holds that changes how it is written.
+struct Specials {
+    bool comma = false;
+    bool quote = false;
+    bool lineBreak = false;
+};
+
+Specials ScanSpecials(QStringView s) {
+    Specials found;
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c > u',') // every character of interest sorts at or below the comma
+            continue;
+        if (c == u',')
+            found.comma = true;
+        else if (c == u'"')
+            found.quote = true;
+        else if (c == u'\r' || c == u'\n')
+            found.lineBreak = true;
     }
-    out += u'"';
+    return found;
 }
 
-bool HasLineBreak(const QString& s) {
-    return s.contains(u'\n') || s.contains(u'\r');
+// Encodes text as UTF-8 (the encoding EncodeText gives) into a buffer of a
+// fixed size and hands every full buffer to flush: saving a large job needs
+// neither a UTF-16 copy of the whole text nor one of its bytes.
+template <typename Flush> class ChunkWriter {
+public:
+    explicit ChunkWriter(Flush& flush) : m_flush(flush) { m_buffer.resize(kChunk); }
+
+    // Room for n UTF-16 characters and a few quotes, commas and line ends.
+    void reserveFor(qsizetype characters) {
+        const qsizetype need = m_encoder.requiredSpace(characters) + 16;
+        if (m_used + need > m_buffer.size())
+            flush();
+        if (need > m_buffer.size())
+            m_buffer.resize(need);
+    }
+    void ascii(QLatin1String s) {
+        std::memcpy(m_buffer.data() + m_used, s.data(), size_t(s.size()));
+        m_used += s.size();
+    }
+    void text(QStringView s) {
+        char* const start = m_buffer.data() + m_used;
+        m_used += m_encoder.appendToBuffer(start, s) - start;
+    }
+    void quoted(const QString& s, bool hasQuote) {
+        ascii(QLatin1String("\""));
+        if (hasQuote) {
+            QString doubled = s;
+            doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            text(doubled);
+        } else {
+            text(s);
+        }
+        ascii(QLatin1String("\""));
+    }
+    void flush() {
+        if (m_used > 0)
+            m_flush(m_buffer.constData(), m_used);
+        m_used = 0;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 256 * 1024;
+    Flush& m_flush;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+};
+
+// Produces the bytes of a data file through flush(const char*, qsizetype).
+// Throws Error for an entry that holds a line break; the bytes flushed
+// before it are then incomplete and must be thrown away.
+template <typename Flush>
+void WriteDataFile(const QStringList& files, const QStringList& assignments, int current,
+                   Flush&& flush) {
+    if (files.isEmpty())
+        return;
+    ChunkWriter<std::remove_reference_t<Flush>> out(flush);
+    const QLatin1String crlf("\r\n");
+    out.reserveFor(32);
+    out.ascii(kPositionKey);
+    out.ascii(QLatin1String(QByteArray::number(current)));
+    out.ascii(crlf);
+    const QString none;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& path = files.at(i);
+        const QString& folder = i < assignments.size() ? assignments.at(i) : none;
+        const Specials inPath = ScanSpecials(path);
+        const Specials inFolder = ScanSpecials(folder);
+        if (inPath.lineBreak || inFolder.lineBreak) {
+            // One line per entry: such a name would come back as two entries,
+            // one of them possibly an unrelated existing file.
+            throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
+        }
+        // Doubled quotes at most double the length.
+        out.reserveFor(2 * (path.size() + folder.size()));
+        if (!folder.isEmpty()) {
+            out.quoted(path, inPath.quote);
+            out.ascii(QLatin1String(","));
+            out.quoted(folder, inFolder.quote);
+        } else if (inPath.comma || path.startsWith(u'"')) {
+            // Unquoted, the reader would take such a line for two fields.
+            out.quoted(path, inPath.quote);
+            out.ascii(QLatin1String(",\"\""));
+        } else {
+            out.text(path);
+        }
+        out.ascii(crlf);
+    }
+    out.flush();
 }
 
 QString CleanAbsolute(const QString& path) {
@@ -101,41 +204,10 @@ QString CleanAbsolute(const QString& path) {
 } // namespace
 
 QByteArray DataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
-    if (files.isEmpty())
-        return QByteArray();
-
-    qsizetype size = 24;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        size += files.at(i).size() + assignments.value(i).size() + 7;
-    QString text;
-    text.reserve(size);
-
-    const QLatin1String crlf("\r\n");
-    text += kPositionKey;
-    text += QString::number(current);
-    text += crlf;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString& path = files.at(i);
-        const QString folder = assignments.value(i);
-        if (HasLineBreak(path) || HasLineBreak(folder)) {
-            // One line per entry: such a name would come back as two entries,
-            // one of them possibly an unrelated existing file.
-            throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
-        }
-        if (!folder.isEmpty()) {
-            AppendQuoted(text, path);
-            text += u',';
-            AppendQuoted(text, folder);
-        } else if (path.contains(u',') || path.startsWith(u'"')) {
-            // Unquoted, the reader would take such a line for two fields.
-            AppendQuoted(text, path);
-            text += QLatin1String(",\"\"");
-        } else {
-            text += path;
-        }
-        text += crlf;
-    }
-    return EncodeText(text);
+    QByteArray bytes;
+    WriteDataFile(files, assignments, current,
+                  [&](const char* data, qsizetype size) { bytes.append(data, size); });
+    return bytes;
 }
 
 DataFileContent ParseDataFile(QStringView text) {
@@ -217,7 +289,21 @@ void SaveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     status.showMessage(msg::Saving());
     if (path.isEmpty())
         throw Error(tr("データファイル名がありません"));
-    WriteFileAtomic(path, DataFileBytes(job.files(), job.sendToList(), job.currentIndex()));
+    // Written to a temporary file that replaces the old one only when it is
+    // complete and flushed; on any failure the old file stays as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IOError(path, file.errorString());
+    WriteDataFile(job.files(), job.sendToList(), job.currentIndex(),
+                  [&](const char* data, qsizetype size) {
+                      if (file.write(data, size) != size) {
+                          const QString message = file.errorString();
+                          file.cancelWriting();
+                          throw IOError(path, message);
+                      }
+                  });
+    if (!file.commit())
+        throw IOError(path, file.errorString());
     status.showMessage(msg::SavingDone());
 }
 
