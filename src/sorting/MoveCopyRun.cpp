@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <exception>
 
 namespace velkar {
@@ -27,6 +28,10 @@ QString quoted(const QString& field) {
     QString text = field;
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+FileResult transfer(FileOps& ops, bool move, const QString& from, const QString& to) {
+    return move ? ops.moveNoReplace(from, to) : ops.copyNoReplace(from, to);
 }
 
 QString describe(const std::exception& e) {
@@ -102,18 +107,22 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
         const QString source = m_job.file(i);
         const QString name = fileNameOf(source);
         QString target = folder + name;
-        if (ops.exists(target)) {
+        // The operation itself is the check whether the name is free: it
+        // refuses to replace anything, atomically, so there is no moment
+        // between a check and the operation in which another file could
+        // slip in. It also saves a look-up per file. When the operation
+        // fails for another reason, a file at the target still counts as a
+        // clash, as it would have before the operation.
+        FileResult done = transfer(ops, move, source, target);
+        if (!done.ok() && (done.error() == EEXIST || ops.exists(target))) {
             target = m_job.settings.asRename ? MakeUniqueName(name, folder, ops) : QString();
             if (target.isEmpty()) {
                 clashLines += LogLine(source, folder);
                 ++result.clashes;
                 continue;
             }
+            done = transfer(ops, move, source, target);
         }
-        // The operations refuse to replace anything, so a file that appears
-        // at the target after the check above only makes this one fail.
-        const FileResult done =
-            move ? ops.moveNoReplace(source, target) : ops.copyNoReplace(source, target);
         if (!done.ok()) {
             ++result.failed; // silent: the file stays in the job, assigned
             continue;

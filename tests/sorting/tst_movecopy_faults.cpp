@@ -149,8 +149,11 @@ void TestMoveCopyFaults::targetAppearsAtLastMoment() {
     MoveCopyFixture f;
     const QList<Item> items = makeItems(f, 3, f.out);
     const QString contested = items[1].target;
-    // The rival writes its file after the run's check, just before the step
-    // that creates the target.
+    f.job.settings.asRename = false;
+    // A rival writes its file just before the step that creates the target.
+    // The no-replace operation refuses it, so the rival's file survives and
+    // the run treats the name as taken, as if the file had been there from
+    // the start: the clash is logged and the file stays in the job.
     const FileStep last = mode == TransferMode::Move ? FileStep::Rename : FileStep::Commit;
     PosixFileOps ops([&](FileStep step, const QString& path) {
         if (step == last && path == contested)
@@ -160,7 +163,8 @@ void TestMoveCopyFaults::targetAppearsAtLastMoment() {
 
     const MoveCopyResult result = f.run(mode, &ops);
 
-    QCOMPARE(result.failed, 1);
+    QCOMPARE(result.failed, 0);
+    QCOMPARE(result.clashes, 1);
     QCOMPARE(result.processed, 2);
     QCOMPARE(readBytes(contested), QByteArray("rival"));
     QCOMPARE(readBytes(items[1].source), items[1].bytes);
@@ -169,8 +173,8 @@ void TestMoveCopyFaults::targetAppearsAtLastMoment() {
     const QList<Item> others{items[0], items[2]};
     QVERIFY2(placementProblem(others, mode).isEmpty(), qPrintable(placementProblem(others, mode)));
     QCOMPARE(strangers(f.out, items), QStringList());
-    // The failure is silent: no clash line, no done line for it.
-    QVERIFY(!entryExists(f.log(ExistsLogName())));
+    const QString clashes = QString::fromUtf8(readBytes(f.log(ExistsLogName())));
+    QVERIFY2(clashes.contains(items[1].source), qPrintable(clashes));
     const QString done = QString::fromUtf8(
         readBytes(f.log(mode == TransferMode::Move ? MovedLogName() : CopiedLogName())));
     QVERIFY(done.contains(items[0].source) && done.contains(items[2].source));
