@@ -319,6 +319,7 @@ void TFMain::FormCreate() {
     FJob.setDataFileName(QString());
 
     show();
+    FormResize(); // the panel and picture area have their real sizes only once shown
     repaint();
     CBSendTo->setFocus();
 
