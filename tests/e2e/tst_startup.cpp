@@ -1,0 +1,85 @@
+// Starting the real program twice: the second start ends by itself and the
+// first goes on working; once the first has ended, the program starts anew.
+
+#include "support_e2e.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+using velkar::e2e::crlfLines;
+using velkar::e2e::Desktop;
+using velkar::e2e::readFile;
+using velkar::e2e::waitUntil;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void secondStartEndsWhileTheFirstRuns();
+
+private:
+    std::unique_ptr<Desktop> d;
+};
+
+void TestStartup::init() {
+    d = std::make_unique<Desktop>();
+    QVERIFY2(d->start(), qPrintable(d->lastError()));
+}
+
+void TestStartup::cleanup() {
+    if (QTest::currentTestFailed())
+        d->reportFailure(QString::fromLatin1(QTest::currentTestFunction()));
+    d.reset();
+}
+
+void TestStartup::secondStartEndsWhileTheFirstRuns() {
+    const QString picture = d->writeJpeg(QStringLiteral("in/p1.jpg"), Qt::red);
+    const QString job = d->writeFile(QStringLiteral("job.KVX"), crlfLines({picture}));
+
+    QProcess* first = d->startVelkar();
+    const QString window = d->waitForWindow(QStringLiteral("^VELKAR$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
+
+    // The second start, even with a data file to open, only asks the first
+    // to come forward and ends without a window of its own.
+    QProcess* second = d->startVelkar({job});
+    QVERIFY(second->waitForFinished(60000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(d->findWindows(QStringLiteral("VELKAR")), QStringList{window});
+
+    // The first still takes commands: saving its empty job asks for a name.
+    QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
+    const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));
+    QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
+    QVERIFY2(d->keys(dialog, {QStringLiteral("ctrl+a")}), qPrintable(d->lastError()));
+    // Typed without an extension, the name gets the data file's one.
+    QVERIFY2(d->type(d->work(QStringLiteral("empty"))), qPrintable(d->lastError()));
+    QVERIFY2(d->keys(dialog, {QStringLiteral("Return")}), qPrintable(d->lastError()));
+    const QString saved = d->work(QStringLiteral("empty.KVX"));
+    // An empty job is an empty file.
+    QVERIFY(waitUntil([&] { return QFileInfo::exists(saved); }));
+    QCOMPARE(readFile(saved), QByteArray());
+    QVERIFY2(!d->waitForWindow(QStringLiteral("^empty\\.KVX - VELKAR$")).isEmpty(),
+             qPrintable(d->lastError()));
+
+    // 終了(&X) ends it; the lock goes with it, so the next start is a first
+    // start again and opens the data file it is given.
+    QVERIFY2(d->keys(window, {QStringLiteral("alt+f"), QStringLiteral("x")}),
+             qPrintable(d->lastError()));
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+
+    QProcess* third = d->startVelkar({job});
+    QVERIFY2(!d->waitForWindow(QStringLiteral("^job\\.KVX - VELKAR$")).isEmpty(),
+             qPrintable(d->lastError()));
+    QCOMPARE(third->state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
