@@ -107,15 +107,17 @@ bool Desktop::start() {
         return fail(QStringLiteral("xdotool is not installed"));
 
     // With -displayfd the server takes the first free display number itself
-    // and writes it to the given descriptor, here its standard output.
+    // and writes it to the given descriptor, here its standard output. With
+    // -noreset it does not reset each time its last client leaves, as every
+    // xdotool call does: a program connecting during a reset is turned away.
     m_server = std::make_unique<QProcess>();
     m_server->setChildProcessModifier(dieWithParent);
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
     m_server->setStandardErrorFile(m_root.filePath(QStringLiteral("xvfb.log")));
-    m_server->start(xvfb,
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1024x768x24"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                           QStringLiteral("-screen"), QStringLiteral("0"),
+                           QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
     if (!m_server->waitForStarted(kCommandTimeoutMs))
         return fail(QStringLiteral("Xvfb did not start: ") + m_server->errorString());
     QByteArray number;
@@ -323,6 +325,8 @@ void Desktop::reportFailure(const QString& tag) {
         const QString log = m_root.filePath(QStringLiteral("program%1.log").arg(i));
         qInfo("--- error output of program %d:\n%s", int(i), readFile(log).constData());
     }
+    qInfo("--- X server log:\n%s",
+          readFile(m_root.filePath(QStringLiteral("xvfb.log"))).constData());
     if (m_display.isEmpty())
         return;
     QString name = tag;
