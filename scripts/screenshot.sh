@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Takes the README's screenshot: VELKAR on a private X server, showing the
+# first of a few generated pictures, with destinations named in Japanese and
+# in plain letters and the number palette open. Writes docs/screenshot.png.
+#
+# Uses $BUILD_DIR/velkar (BUILD_DIR defaults to build) and builds it with
+# `make build` when it is missing. Needs Xvfb, xdotool and ImageMagick, which
+# scripts/install-deps.sh installs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+program="$BUILD_DIR/velkar"
+out=docs/screenshot.png
+
+if [ ! -x "$program" ]; then
+    make build BUILD_DIR="$BUILD_DIR"
+fi
+for tool in Xvfb xdotool import convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "screenshot: $tool is missing; run 'make deps' first" >&2
+        exit 1
+    fi
+done
+
+tmp=$(mktemp -d /tmp/velkar-demo.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Polls a command until it succeeds, for at most $1 tenths of a second.
+poll() {
+    local tries=$1
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        if [ "$tries" -le 0 ]; then
+            echo "screenshot: gave up waiting for: $*" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# A 24-bit screen on the first free display; Xvfb writes its number to fd 3.
+# No reset when the last client leaves, as each xdotool call does.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+poll 100 test -s "$tmp/display"
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+# The pictures to sort: a few landscapes in different light.
+mkdir -p "$tmp/trip" "$tmp/sorted" "$tmp/home" "$tmp/run"
+chmod 700 "$tmp/run"
+picture() { # name, sky, ground, sun
+    convert -size 600x400 "gradient:$2" \
+        -fill "$3" -draw "polygon 0,260 150,210 330,250 470,200 600,235 600,400 0,400" \
+        -fill "$4" -draw "circle 460,110 460,150" \
+        -quality 90 "$tmp/trip/$1"
+}
+picture IMG_0001.JPG 'skyblue-white' 'seagreen' 'gold'
+picture IMG_0002.JPG 'navy-orchid' 'darkolivegreen' 'khaki'
+picture IMG_0003.JPG 'orange-lightyellow' 'sienna' 'orangered'
+picture IMG_0004.JPG 'steelblue-lavender' 'forestgreen' 'white'
+
+# Destinations named in Japanese and in plain letters; the Advanced menu is
+# shown so that the palette can be opened the way a user opens it.
+names=() folders=()
+for name in 風景 家族 猫 holiday misc; do
+    mkdir -p "$tmp/sorted/$name"
+    names+=("$name")
+    folders+=("$tmp/sorted/$name/")
+done
+join() { local IFS=,; echo "$*"; }
+printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Advanced]\r\nAdvancedMenu=1\r\n' \
+    "$(join "${names[@]}")" "$(join "${folders[@]}")" >"$tmp/home/velkar.INI"
+# A job of the four pictures, none sorted yet.
+for f in "$tmp"/trip/*.JPG; do printf '%s\r\n' "$f"; done >"$tmp/sort.KVX"
+
+VELKAR_HOME="$tmp/home" VELKAR_RUNTIME_DIR="$tmp/run" XDG_RUNTIME_DIR="$tmp/run" \
+    QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 \
+    "$program" "$tmp/sort.KVX" 2>"$tmp/velkar.log" &
+pids+=($!)
+
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^sort\.KVX - VELKAR$' | head -n1)
+xdotool windowsize --sync "$window" 760 520
+xdotool windowfocus --sync "$window"
+# 高度(A) → 番号で送る(N): number-send mode on, the palette appears.
+xdotool key --delay 100 alt+a n
+palette=$(timeout 30 xdotool search --sync --onlyvisible --name '^番号送りﾊﾟﾚｯﾄ$' | head -n1)
+# Digit 1 sends the first picture to 風景 and shows the next; Page Up goes
+# back to it, so that the destination box shows its destination.
+xdotool windowfocus --sync "$window"
+xdotool key --delay 100 1 Prior
+
+# Wait until the screen has settled: two captures in a row alike.
+capture() { import -window root rgb:- | md5sum; }
+settled() {
+    local now
+    now=$(capture)
+    [ "$now" = "$(cat "$tmp/last" 2>/dev/null)" ] && return 0
+    echo "$now" >"$tmp/last"
+    return 1
+}
+poll 100 settled
+
+# The main window and the palette, which overlaps its right edge.
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+right=$((X + WIDTH))
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$right" -gt $((X + WIDTH)) ] && WIDTH=$((right - X))
+mkdir -p docs
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$out"
+echo "screenshot: wrote $out (${WIDTH}x${HEIGHT})"
