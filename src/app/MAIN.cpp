@@ -880,10 +880,14 @@ void TFMain::searchFolder(const QString& folder, PathList& gathered) {
     const QString base = withSeparator(folder);
     const QString patterns[] = {QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
                                 QStringLiteral("*.BMP")};
+    // The three passes walk the same tree: each folder is read from the
+    // disk once, in the first pass.
+    DirectoryListings listings;
     for (const QString& pattern : patterns) {
         if (FJob.options.recursiveSearch)
-            FindFilesDeep(base + pattern, 0x19, gathered,
-                          [this](const QString& mask) { ShowFolderSearch(mask); });
+            FindFilesDeep(
+                base + pattern, 0x19, gathered,
+                [this](const QString& mask) { ShowFolderSearch(mask); }, listings);
         else
             FindFilesEx(base + pattern, 0x19, gathered,
                         [](const QString&) { QCoreApplication::processEvents(); });

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <limits>
 #include <memory>
@@ -23,6 +24,31 @@
 #endif
 
 namespace velkar {
+
+struct DirectoryListings::Listing {
+    struct Entry {
+        qsizetype offset;   // of the name in names
+        unsigned char type; // as the directory reported it (a DT_ value)
+    };
+    QByteArray names; // every name followed by its NUL, in directory order
+    std::vector<Entry> entries;
+};
+
+struct DirectoryListings::Store {
+    QHash<QString, Listing> byDir;
+};
+
+DirectoryListings::DirectoryListings() : m_store(std::make_unique<Store>()) {}
+DirectoryListings::~DirectoryListings() = default;
+
+const DirectoryListings::Listing* DirectoryListings::find(const QString& dir) const {
+    const auto it = m_store->byDir.constFind(dir);
+    return it == m_store->byDir.cend() ? nullptr : &*it;
+}
+
+const DirectoryListings::Listing& DirectoryListings::keep(const QString& dir, Listing listing) {
+    return *m_store->byDir.insert(dir, std::move(listing));
+}
 
 namespace {
 
@@ -132,6 +158,7 @@ struct ScanRequest {
     PathList* result = nullptr;
     const TFindCallback* entryCallback = nullptr;
     QStringList* subfolders = nullptr;
+    DirectoryListings* listings = nullptr; // where a read may be kept or found
 };
 
 #ifdef VELKAR_POSIX_DIR_ENUM
@@ -160,8 +187,20 @@ void scanDirectory(const ScanRequest& rq) {
     const int fd = dirfd(dir.get());
     const bool wantsRead = rq.wanted != 0;
 
-    while (const dirent* e = readdir(dir.get())) {
-        const char* name = e->d_name;
+    // The names and types come from the kept listing when there is one; the
+    // directory stays open all the same, for the attribute look-ups below.
+    const DirectoryListings::Listing* listing = rq.listings ? rq.listings->find(rq.dir) : nullptr;
+    DirectoryListings::Listing fresh;
+    if (!listing) {
+        while (const dirent* e = readdir(dir.get())) {
+            fresh.entries.push_back({fresh.names.size(), e->d_type});
+            fresh.names.append(e->d_name, qsizetype(std::strlen(e->d_name)) + 1);
+        }
+        listing = rq.listings ? &rq.listings->keep(rq.dir, std::move(fresh)) : &fresh;
+    }
+
+    for (const DirectoryListings::Listing::Entry& e : listing->entries) {
+        const char* name = listing->names.constData() + e.offset;
         const qsizetype length = qsizetype(std::strlen(name));
         const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
         const bool hidden = name[0] == '.' && !dots;
@@ -174,7 +213,7 @@ void scanDirectory(const ScanRequest& rq) {
         }
         const bool nameMatches = rq.pattern->matches(name, length, asciiName);
 
-        unsigned char type = e->d_type;
+        unsigned char type = e.type;
         bool isLink = type == DT_LNK;
         struct stat st;
         bool haveStat = false;
@@ -285,7 +324,8 @@ void scanDirectory(const ScanRequest& rq) {
 #endif
 
 void findDeep(const QString& dir, const Pattern& pattern, const QString& patternText, quint8 wanted,
-              PathList& result, const TFindCallback& directoryCallback) {
+              PathList& result, const TFindCallback& directoryCallback,
+              DirectoryListings* listings) {
     if (directoryCallback)
         directoryCallback(dir + patternText);
     // One pass over the directory gives both its own matches, in
@@ -297,9 +337,10 @@ void findDeep(const QString& dir, const Pattern& pattern, const QString& pattern
     rq.wanted = wanted;
     rq.result = &result;
     rq.subfolders = &subfolders;
+    rq.listings = listings;
     scanDirectory(rq);
     for (const QString& sub : std::as_const(subfolders))
-        findDeep(sub, pattern, patternText, wanted, result, directoryCallback);
+        findDeep(sub, pattern, patternText, wanted, result, directoryCallback, listings);
 }
 
 QString tr(const char* text) {
@@ -468,7 +509,15 @@ void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
                    const TFindCallback& directoryCallback) {
     const QString patternText = FileNamePart(mask);
     const Pattern pattern(patternText);
-    findDeep(DirectoryPart(mask), pattern, patternText, wanted, result, directoryCallback);
+    findDeep(DirectoryPart(mask), pattern, patternText, wanted, result, directoryCallback, nullptr);
+}
+
+void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
+                   const TFindCallback& directoryCallback, DirectoryListings& listings) {
+    const QString patternText = FileNamePart(mask);
+    const Pattern pattern(patternText);
+    findDeep(DirectoryPart(mask), pattern, patternText, wanted, result, directoryCallback,
+             &listings);
 }
 
 qint32 FileLength(const QString& path) {

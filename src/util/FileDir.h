@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace velkar {
@@ -70,6 +71,29 @@ private:
     std::vector<Slot> m_slots; // open addressing, a power of two in size
 };
 
+// The entries of the directories that a series of searches has read, kept
+// so that searching one tree for several patterns in a row (first "*.JPG",
+// then "*.JPEG", then "*.BMP") reads each directory from the disk only once.
+// The later searches see the entries as they were at the first reading,
+// which is what the series would see if the tree held still meanwhile: use
+// one only for searches that run back to back, and drop it after them.
+class DirectoryListings {
+public:
+    DirectoryListings();
+    ~DirectoryListings();
+    DirectoryListings(const DirectoryListings&) = delete;
+    DirectoryListings& operator=(const DirectoryListings&) = delete;
+
+    struct Listing;
+    // The listing kept for dir, or null.
+    const Listing* find(const QString& dir) const;
+    const Listing& keep(const QString& dir, Listing listing);
+
+private:
+    struct Store;
+    std::unique_ptr<Store> m_store;
+};
+
 bool AttrMatch(quint8 wanted, quint32 attr);
 // The attribute word of a path; ok is false when it cannot be read.
 quint32 FileAttributes(const QString& path, bool* ok = nullptr);
@@ -91,6 +115,10 @@ void FindFilesEx(const QString& mask, quint8 wanted, PathList& result,
                  const TFindCallback& entryCallback);
 void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
                    const TFindCallback& directoryCallback);
+// The same, reading the directories through listings: a directory already
+// listed there is not read again, one read now is added.
+void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
+                   const TFindCallback& directoryCallback, DirectoryListings& listings);
 // Appends folder + name + separator for each subfolder of the mask's folder
 // that is not hidden; links to folders are left out, so the deep walk,
 // pre-order and depth first, can never run round a link cycle.

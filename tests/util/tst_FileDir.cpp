@@ -327,6 +327,43 @@ private slots:
         QCOMPARE(hidden.items(), QStringList{at("P/S/.h.JPG")});
     }
 
+    void findFilesDeepThroughListings() {
+        // Several patterns over one tree through kept listings find exactly
+        // what separate walks find, in the same order, with the same folder
+        // reports: links, hidden entries and a link to a file included.
+        makeDir(at("P/S1/T"));
+        makeDir(at("P/S2"));
+        makeDir(at("P/.hid"));
+        makeFile(at("P/a.JPG"));
+        makeFile(at("P/b.jpeg"));
+        makeFile(at("P/S1/c.BMP"));
+        makeFile(at("P/S1/T/d.JPG"));
+        makeFile(at("P/S1/T/e.JPEG"));
+        makeFile(at("P/S2/f.bmp"));
+        makeFile(at("P/.hid/g.JPG"));
+        QVERIFY(QFile::link(at("P/a.JPG"), at("P/S2/link.JPG")));
+        QVERIFY(QFile::link(at("P"), at("P/S2/loop")));
+        const QStringList patterns{QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
+                                   QStringLiteral("*.BMP")};
+
+        QStringList plainMasks;
+        PathList plain;
+        for (const QString& p : patterns)
+            FindFilesDeep(at("P/") + p, 0x19, plain,
+                          [&](const QString& m) { plainMasks.append(m); });
+
+        QStringList keptMasks;
+        PathList kept;
+        DirectoryListings listings;
+        for (const QString& p : patterns)
+            FindFilesDeep(
+                at("P/") + p, 0x19, kept, [&](const QString& m) { keptMasks.append(m); }, listings);
+
+        QCOMPARE(plain.size(), 7);
+        QCOMPARE(kept.items(), plain.items());
+        QCOMPARE(keptMasks, plainMasks);
+    }
+
     void findSubFolders() {
         makeDir(at("P/S1"));
         makeDir(at("P/S2"));
