@@ -1,0 +1,223 @@
+// Move and copy runs against the plainest loops over the same files:
+//  - moving 10,000 files within one file system, against rename(2) in a loop;
+//  - copying 1,000 files of 1 MB, against std::filesystem::copy_file (the
+//    platform's own copy) and against a read/write loop.
+// The goal is a run at most 1.3 times the plain loop: the no-replace
+// checks, the job bookkeeping and the logs must stay small beside the file
+// system work.
+
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
+#include "core/StatusSink.h"
+#include "sorting/MoveCopyRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int MoveFiles = 10000;
+constexpr int CopyFiles = 1000;
+constexpr int CopySize = 1 << 20;
+
+struct Tree {
+    QTemporaryDir tmp;
+    QString a, b, program;
+    QStringList names;
+
+    Tree(int count, int size) {
+        a = tmp.filePath(QStringLiteral("a")) + QLatin1Char('/');
+        b = tmp.filePath(QStringLiteral("b")) + QLatin1Char('/');
+        program = tmp.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+        QDir().mkpath(a);
+        QDir().mkpath(b);
+        QDir().mkpath(program);
+        const QByteArray bytes(size, 'x');
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+            names << name;
+            QFile f(a + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size)
+                std::abort();
+        }
+    }
+
+    // A job with every file of from assigned to to.
+    void fillJob(velkar::JobModel& job, const QString& from, const QString& to) const {
+        QStringList files;
+        files.reserve(names.size());
+        for (const QString& n : names)
+            files << from + n;
+        job.replaceFiles(files);
+        for (int i = 0; i < names.size(); ++i)
+            job.setAssignment(i, to);
+    }
+
+    void clear(const QString& folder) const {
+        for (const QString& n : names)
+            QFile::remove(folder + n);
+    }
+};
+
+velkar::MoveCopyResult runJob(velkar::JobModel& job, const Tree& tree, velkar::TransferMode mode) {
+    velkar::MemoryStatusSink status;
+    velkar::MoveCopyRun run(job, velkar::ProgramPaths(tree.program, QStringLiteral("velkar")),
+                            status, [](const QString&) {});
+    return run.run(mode);
+}
+
+void BM_MoveRun(benchmark::State& state) {
+    Tree tree(MoveFiles, 16);
+    bool forth = true;
+    velkar::JobModel job; // outside the loop: its teardown is no part of a run
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.fillJob(job, forth ? tree.a : tree.b, forth ? tree.b : tree.a);
+        state.ResumeTiming();
+        const auto result = runJob(job, tree, velkar::TransferMode::Move);
+        if (result.processed != MoveFiles)
+            state.SkipWithError("not every file was moved");
+        forth = !forth;
+    }
+    state.SetItemsProcessed(state.iterations() * MoveFiles);
+}
+
+void BM_MoveRenameLoop(benchmark::State& state) {
+    Tree tree(MoveFiles, 16);
+    std::vector<std::string> a, b;
+    for (const QString& n : tree.names) {
+        a.push_back(QFile::encodeName(tree.a + n).toStdString());
+        b.push_back(QFile::encodeName(tree.b + n).toStdString());
+    }
+    bool forth = true;
+    for (auto _ : state) {
+        const auto& from = forth ? a : b;
+        const auto& to = forth ? b : a;
+        for (size_t i = 0; i < from.size(); ++i) {
+            if (std::rename(from[i].c_str(), to[i].c_str()) != 0)
+                state.SkipWithError("rename failed");
+        }
+        forth = !forth;
+    }
+    state.SetItemsProcessed(state.iterations() * MoveFiles);
+}
+
+// The copy benchmarks share one set of source files, so that every one of
+// them reads files in the same state of the page cache.
+Tree& copyTree() {
+    static Tree tree(CopyFiles, CopySize);
+    return tree;
+}
+
+void BM_CopyRun(benchmark::State& state) {
+    Tree& tree = copyTree();
+    velkar::JobModel job;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.clear(tree.b);
+        ::sync();
+        tree.fillJob(job, tree.a, tree.b);
+        state.ResumeTiming();
+        const auto result = runJob(job, tree, velkar::TransferMode::Copy);
+        if (result.processed != CopyFiles)
+            state.SkipWithError("not every file was copied");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(CopyFiles) * CopySize);
+}
+
+void BM_CopyPlatformLoop(benchmark::State& state) {
+    Tree& tree = copyTree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.clear(tree.b);
+        ::sync();
+        state.ResumeTiming();
+        for (const QString& n : tree.names) {
+            std::error_code ec;
+            std::filesystem::copy_file(QFile::encodeName(tree.a + n).toStdString(),
+                                       QFile::encodeName(tree.b + n).toStdString(), ec);
+            if (ec)
+                state.SkipWithError("copy failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(CopyFiles) * CopySize);
+}
+
+void BM_CopyReadWriteLoop(benchmark::State& state) {
+    Tree& tree = copyTree();
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.clear(tree.b);
+        ::sync();
+        state.ResumeTiming();
+        for (const QString& n : tree.names) {
+            const int in = ::open(QFile::encodeName(tree.a + n).constData(), O_RDONLY);
+            const int out = ::open(QFile::encodeName(tree.b + n).constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ssize_t got;
+            while ((got = ::read(in, buffer.data(), buffer.size())) > 0) {
+                if (::write(out, buffer.data(), size_t(got)) != got)
+                    state.SkipWithError("write failed");
+            }
+            ::close(in);
+            ::close(out);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(CopyFiles) * CopySize);
+}
+
+// Each benchmark runs several times; the ratios at the end compare the
+// fastest repetition of each, which a busy machine disturbs least.
+BENCHMARK(BM_MoveRun)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_MoveRenameLoop)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_CopyRun)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CopyPlatformLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CopyReadWriteLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+class FastestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const double ms = run.GetAdjustedRealTime();
+            if (!fastest.count(name) || ms < fastest[name])
+                fastest[name] = ms;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> fastest;
+
+    void ratio(const char* a, const char* b, const char* goal) {
+        if (fastest.count(a) && fastest.count(b))
+            std::printf("%s / %s: %.2f (%s)\n", a, b, fastest[a] / fastest[b], goal);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    reporter.ratio("BM_MoveRun", "BM_MoveRenameLoop", "goal <= 1.3");
+    reporter.ratio("BM_CopyRun", "BM_CopyReadWriteLoop", "goal <= 1.3");
+    reporter.ratio("BM_CopyRun", "BM_CopyPlatformLoop", "goal <= 1.3");
+    benchmark::Shutdown();
+    return 0;
+}
