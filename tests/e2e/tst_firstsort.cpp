@@ -39,7 +39,8 @@ void TestFirstSort::cleanup() {
 }
 
 void TestFirstSort::fromNothingToSortedFolders() {
-    const QString cats = d->makeFolder(QStringLiteral("sorted/cats"));
+    // A blank in the folder's name: name and folder are stored quoted.
+    const QString cats = d->makeFolder(QStringLiteral("sorted/my cats"));
     const QString first = d->writeJpeg(QStringLiteral("camera/IMG_0002.JPG"), Qt::red);
     const QString second = d->writeJpeg(QStringLiteral("camera/IMG_0001.JPG"), Qt::blue);
 
@@ -48,19 +49,15 @@ void TestFirstSort::fromNothingToSortedFolders() {
     QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
 
     // 設定(S) → 送り先(F)... opens the destination dialog with OK focused;
-    // three steps back is the name field of its 追加 page.
+    // two steps back is 選択... on its 追加 page, which opens a folder dialog
+    // of the same title. The name is left empty: the folder's name is taken.
     const QString dialogTitle = QStringLiteral("^送り先ﾌｫﾙﾀﾞ指定$");
     QVERIFY2(d->keys(window, {QStringLiteral("alt+s"), QStringLiteral("f")}),
              qPrintable(d->lastError()));
     const QString dialog = d->waitForWindow(dialogTitle);
     QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
     QVERIFY2(d->keys(dialog, {QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
-                              QStringLiteral("shift+Tab")}),
-             qPrintable(d->lastError()));
-    // A name with a blank and a Japanese letter: stored quoted, in UTF-8.
-    QVERIFY2(d->type(QStringLiteral("cats 猫")), qPrintable(d->lastError()));
-    // 選択... opens a folder dialog of the same title.
-    QVERIFY2(d->keys(dialog, {QStringLiteral("Tab"), QStringLiteral("space")}),
+                              QStringLiteral("space")}),
              qPrintable(d->lastError()));
     QStringList open;
     QVERIFY(waitUntil([&] {
@@ -82,11 +79,13 @@ void TestFirstSort::fromNothingToSortedFolders() {
     const auto settingsLines = [&] {
         return QString::fromUtf8(readFile(settings)).split(QStringLiteral("\r\n"));
     };
-    waitUntil([&] { return settingsLines().contains(QStringLiteral("SendFolder=") + cats); });
+    waitUntil(
+        [&] { return settingsLines().contains(QStringLiteral("SendFolder=") + quoted(cats)); });
     const QStringList lines = settingsLines();
     QVERIFY2(lines.contains(QStringLiteral("[Folder]")), qPrintable(lines.join('|')));
-    QVERIFY2(lines.contains(QStringLiteral("SendName=\"cats 猫\"")), qPrintable(lines.join('|')));
-    QVERIFY2(lines.contains(QStringLiteral("SendFolder=") + cats), qPrintable(lines.join('|')));
+    QVERIFY2(lines.contains(QStringLiteral("SendName=\"my cats\"")), qPrintable(lines.join('|')));
+    QVERIFY2(lines.contains(QStringLiteral("SendFolder=") + quoted(cats)),
+             qPrintable(lines.join('|')));
 
     // ﾌｧｲﾙ(F) → ﾌｧｲﾙ選択(F)...: two pictures typed into the file dialog, in
     // the order the list takes.
@@ -100,8 +99,8 @@ void TestFirstSort::fromNothingToSortedFolders() {
     QVERIFY2(d->keys(files, {QStringLiteral("Return")}), qPrintable(d->lastError()));
     QVERIFY(waitUntil([&] { return d->findWindows(QStringLiteral("^送るﾌｧｲﾙ選択$")).isEmpty(); }));
 
-    // c picks "cats 猫" for each picture in turn; 移動(M) moves them.
-    QVERIFY2(d->keys(window, {QStringLiteral("c"), QStringLiteral("c"), QStringLiteral("alt+f"),
+    // m picks "my cats" for each picture in turn; 移動(M) moves them.
+    QVERIFY2(d->keys(window, {QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("alt+f"),
                               QStringLiteral("m")}),
              qPrintable(d->lastError()));
 
