@@ -1,5 +1,6 @@
-// Starting the real program twice: the second start ends by itself and the
-// first goes on working; once the first has ended, the program starts anew.
+// Starting and ending the real program: a second start ends by itself while
+// the first goes on working; the default data file is loaded at start and,
+// with AutoSave, written back when the window closes.
 
 #include "support_e2e.h"
 
@@ -8,6 +9,7 @@
 
 using velkar::e2e::crlfLines;
 using velkar::e2e::Desktop;
+using velkar::e2e::quoted;
 using velkar::e2e::readFile;
 using velkar::e2e::waitUntil;
 
@@ -19,6 +21,8 @@ private slots:
     void cleanup();
 
     void secondStartEndsWhileTheFirstRuns();
+    void closingSavesTheDefaultDataFileOnlyWithAutoSave_data();
+    void closingSavesTheDefaultDataFileOnlyWithAutoSave();
 
 private:
     std::unique_ptr<Desktop> d;
@@ -79,6 +83,44 @@ void TestStartup::secondStartEndsWhileTheFirstRuns() {
     QVERIFY2(!d->waitForWindow(QStringLiteral("^job\\.KVX - VELKAR$")).isEmpty(),
              qPrintable(d->lastError()));
     QCOMPARE(third->state(), QProcess::Running);
+}
+
+void TestStartup::closingSavesTheDefaultDataFileOnlyWithAutoSave_data() {
+    QTest::addColumn<QByteArray>("autoSave");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("on") << QByteArray("1") << true;
+    QTest::newRow("off") << QByteArray("0") << false;
+}
+
+void TestStartup::closingSavesTheDefaultDataFileOnlyWithAutoSave() {
+    QFETCH(QByteArray, autoSave);
+    QFETCH(bool, saved);
+
+    const QString keep = d->makeFolder(QStringLiteral("sorted/keep"));
+    d->writeSettings({QStringLiteral("keep")}, {keep},
+                     "[Advanced]\r\nAutoSave=" + autoSave + "\r\n");
+    const QString p1 = d->writeJpeg(QStringLiteral("in/p1.jpg"), Qt::red);
+    const QString p2 = d->writeJpeg(QStringLiteral("in/p2.jpg"), Qt::green);
+    // The default data file beside the program is loaded at every start.
+    const QString defaultData = d->homeFile(QStringLiteral("velkar.KVX"));
+    const QByteArray before = crlfLines({p1, p2});
+    d->writeFile(defaultData, before);
+
+    QProcess* program = d->startVelkar();
+    const QString window = d->waitForWindow(QStringLiteral("^velkar\\.KVX - VELKAR$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
+    // k gives the first picture its destination; 終了(X) closes the window.
+    QVERIFY2(d->keys(window, {QStringLiteral("k"), QStringLiteral("alt+f"), QStringLiteral("x")}),
+             qPrintable(d->lastError()));
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+
+    const QByteArray after = saved ? crlfLines({QStringLiteral("CurrentPosition=1"),
+                                                quoted(p1) + QLatin1Char(',') + quoted(keep), p2})
+                                   : before;
+    QCOMPARE(readFile(defaultData), after);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
