@@ -90,19 +90,46 @@ struct Specials {
     bool lineBreak = false;
 };
 
-Specials ScanSpecials(QStringView s) {
-    Specials found;
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c > u',') // every character of interest sorts at or below the comma
-            continue;
-        if (c == u',')
-            found.comma = true;
-        else if (c == u'"')
-            found.quote = true;
-        else if (c == u'\r' || c == u'\n')
-            found.lineBreak = true;
+enum SpecialBits : unsigned { kComma = 1, kQuote = 2, kLineBreak = 4 };
+
+// What one character of interest is, as a bit; 0 for any other character.
+unsigned SpecialBit(char16_t c) {
+    switch (c) {
+    case u',':
+        return kComma;
+    case u'"':
+        return kQuote;
+    case u'\r':
+    case u'\n':
+        return kLineBreak;
+    default:
+        return 0;
     }
+}
+
+Specials ScanSpecials(QStringView s) {
+    // Every character of interest sorts at or below the comma, and most
+    // characters of a name sort above it. Four characters at a time: a lane
+    // below 0x2D borrows into its top bit when 0x2D is taken from it, and
+    // lanes at 0x8000 and above are masked out by ~x. Only a group with
+    // such a lane is looked at character by character.
+    constexpr quint64 kOnes = 0x0001000100010001ULL;
+    constexpr quint64 kTops = 0x8000800080008000ULL;
+    unsigned bits = 0;
+    const char16_t* p = s.utf16();
+    qsizetype n = s.size();
+    for (; n >= 4; p += 4, n -= 4) {
+        quint64 x;
+        std::memcpy(&x, p, sizeof x);
+        if ((x - kOnes * 0x2D) & ~x & kTops)
+            bits |= SpecialBit(p[0]) | SpecialBit(p[1]) | SpecialBit(p[2]) | SpecialBit(p[3]);
+    }
+    for (; n > 0; ++p, --n)
+        bits |= SpecialBit(*p);
+    Specials found;
+    found.comma = bits & kComma;
+    found.quote = bits & kQuote;
+    found.lineBreak = bits & kLineBreak;
     return found;
 }
 

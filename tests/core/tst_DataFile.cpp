@@ -115,6 +115,37 @@ private slots:
         QCOMPARE(DataFileBytes({path}, {folder}, 0), "CurrentPosition=0\r\n" + line + "\r\n");
     }
 
+    void specialCharacterAnywhereInAName() {
+        // A comma, a quote or a line break is noticed wherever it stands,
+        // beside characters just above and below it and beyond the basic
+        // plane, in names of every length around the scanner's groups.
+        const QString fillers[] = {QStringLiteral("a"), QStringLiteral("-"), QStringLiteral(" "),
+                                   QStringLiteral("猫"), QStringLiteral("\U0001F408")};
+        for (const QString& filler : fillers) {
+            for (int length = 1; length <= 9; ++length) {
+                for (int at = 0; at < length; ++at) {
+                    QString comma, quote;
+                    for (int i = 0; i < length; ++i) {
+                        comma += i == at ? QStringLiteral(",") : filler;
+                        quote += i == at ? QStringLiteral("\"") : filler;
+                    }
+                    // Unassigned with a comma: quoted, with an empty second field.
+                    QCOMPARE(DataFileBytes({comma}, {QString()}, 0),
+                             "CurrentPosition=0\r\n\"" + comma.toUtf8() + "\",\"\"\r\n");
+                    // Assigned with a quote: the quote doubled.
+                    QString doubled = quote;
+                    doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+                    QCOMPARE(DataFileBytes({quote}, {QStringLiteral("/d/")}, 0),
+                             "CurrentPosition=0\r\n\"" + doubled.toUtf8() + "\",\"/d/\"\r\n");
+                    QString broken;
+                    for (int i = 0; i < length; ++i)
+                        broken += i == at ? QStringLiteral("\n") : filler;
+                    QVERIFY_THROWS_EXCEPTION(Error, DataFileBytes({broken}, {QString()}, 0));
+                }
+            }
+        }
+    }
+
     void roundTrip_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("folders");
