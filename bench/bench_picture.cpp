@@ -27,6 +27,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <limits>
+#include <malloc.h>
 
 using namespace velkar;
 
@@ -191,6 +193,12 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Both sides allocate a picture-sized buffer per decode. Kept in the
+    // heap instead of mapped and unmapped each time, those buffers cost no
+    // fresh page faults after the first round, which takes the largest
+    // source of run-to-run scatter out of the comparison.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
