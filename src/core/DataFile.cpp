@@ -83,13 +83,8 @@ QString ExtractQuoted(QStringView line, qsizetype& pos) {
     return out;
 }
 
-// What a path or folder holds that changes how it is written.
-struct Specials {
-    bool comma = false;
-    bool quote = false;
-    bool lineBreak = false;
-};
-
+// What a path or folder holds that changes how it is written, as bits (a
+// plain word: a struct of flags returned by value costs a stall per name).
 enum SpecialBits : unsigned { kComma = 1, kQuote = 2, kLineBreak = 4 };
 
 // What one character of interest is, as a bit; 0 for any other character.
@@ -107,7 +102,7 @@ unsigned SpecialBit(char16_t c) {
     }
 }
 
-Specials ScanSpecials(QStringView s) {
+unsigned ScanSpecials(QStringView s) {
     // Every character of interest sorts at or below the comma, and most
     // characters of a name sort above it. Four characters at a time: a lane
     // below 0x2D borrows into its top bit when 0x2D is taken from it, and
@@ -126,11 +121,7 @@ Specials ScanSpecials(QStringView s) {
     }
     for (; n > 0; ++p, --n)
         bits |= SpecialBit(*p);
-    Specials found;
-    found.comma = bits & kComma;
-    found.quote = bits & kQuote;
-    found.lineBreak = bits & kLineBreak;
-    return found;
+    return bits;
 }
 
 // Encodes text as UTF-8 (the encoding EncodeText gives) into a buffer of a
@@ -199,9 +190,9 @@ void WriteDataFile(const QStringList& files, const QStringList& assignments, int
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& path = files.at(i);
         const QString& folder = i < assignments.size() ? assignments.at(i) : none;
-        const Specials inPath = ScanSpecials(path);
-        const Specials inFolder = ScanSpecials(folder);
-        if (inPath.lineBreak || inFolder.lineBreak) {
+        const unsigned inPath = ScanSpecials(path);
+        const unsigned inFolder = ScanSpecials(folder);
+        if ((inPath | inFolder) & kLineBreak) {
             // One line per entry: such a name would come back as two entries,
             // one of them possibly an unrelated existing file.
             throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
@@ -209,12 +200,12 @@ void WriteDataFile(const QStringList& files, const QStringList& assignments, int
         // Doubled quotes at most double the length.
         out.reserveFor(2 * (path.size() + folder.size()));
         if (!folder.isEmpty()) {
-            out.quoted(path, inPath.quote);
+            out.quoted(path, inPath & kQuote);
             out.ascii(QLatin1String(","));
-            out.quoted(folder, inFolder.quote);
-        } else if (inPath.comma || path.startsWith(u'"')) {
+            out.quoted(folder, inFolder & kQuote);
+        } else if ((inPath & kComma) || path.startsWith(u'"')) {
             // Unquoted, the reader would take such a line for two fields.
-            out.quoted(path, inPath.quote);
+            out.quoted(path, inPath & kQuote);
             out.ascii(QLatin1String(",\"\""));
         } else {
             out.text(path);
