@@ -40,12 +40,14 @@ NumberMapping DefaultNumbering() {
     return mapping;
 }
 
-NumberMapping ParseNumberText(const QString& text) {
-    if (text.isEmpty())
-        return DefaultNumbering();
+void ReadNumberText(const QString& text, const std::function<void(int n, int index)>& take) {
+    if (text.isEmpty()) {
+        for (int n = 0; n < NumberButtonCount; ++n)
+            take(n, n);
+        return;
+    }
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
     const QStringList items = FromCommaText(text);
-    NumberMapping mapping{};
     for (int n = 0; n < NumberButtonCount; ++n) {
         if (n >= items.size())
             throw Error(trNum("番号ﾃｷｽﾄ \"%1\" の項目が足りません: %2 番目の項目 (ﾎﾞﾀﾝ %3 の番号) "
@@ -63,8 +65,13 @@ NumberMapping ParseNumberText(const QString& text) {
                             .arg(n + 1)
                             .arg(item)
                             .arg(n));
-        mapping[size_t(n)] = index;
+        take(n, index);
     }
+}
+
+NumberMapping ParseNumberText(const QString& text) {
+    NumberMapping mapping{};
+    ReadNumberText(text, [&](int n, int index) { mapping[size_t(n)] = index; });
     return mapping;
 }
 
@@ -233,17 +240,16 @@ QString GetNumberText(const TFNumberPalette& palette) {
 }
 
 void ApplyNumberText(TFNumberPalette& palette, const QString& text) {
-    // The whole text is checked before any button changes, so a bad text
-    // leaves the palette as it was.
-    const NumberMapping mapping = ParseNumberText(text);
+    // Each button takes its item as soon as it is read: a bad item stops
+    // the text there, the buttons before it keeping their new numbers and
+    // the others their old ones, and the error names the item.
     const QStringList items = palette.destinations();
-    for (int n = 0; n < NumberButtonCount; ++n) {
-        const int index = mapping[size_t(n)];
+    ReadNumberText(text, [&](int n, int index) {
         QString caption;
         if (!text.isEmpty() || n < items.size())
             caption = NumberCaption(n, index, items);
         palette.setButton(n, index, caption);
-    }
+    });
 }
 
 void ResetNumbers(TFNumberPalette& palette) {

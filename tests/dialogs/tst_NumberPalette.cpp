@@ -101,7 +101,7 @@ private slots:
     void clicksAskForExistingDestinationsOnly();
     void rightPressRemapsOneButton();
     void indexBeyondTheBoxShowsEmptyName();
-    void malformedTextChangesNoButton();
+    void malformedTextStopsAtTheBadItem();
     void saveWritesNumberTextWithBackup();
     void saveCancelledWritesNothing();
     void droppedNumberFiles_data();
@@ -240,14 +240,20 @@ void TestNumberPalette::indexBeyondTheBoxShowsEmptyName() {
     QCOMPARE(f.sent(), QList<int>{1});
 }
 
-void TestNumberPalette::malformedTextChangesNoButton() {
+void TestNumberPalette::malformedTextStopsAtTheBadItem() {
     Fixture f;
     f.palette.show();
     f.rightPickEntry(1, 3);
+    f.rightPickEntry(4, 1);
     const QStringList before = f.captions();
-    QVERIFY_THROWS_EXCEPTION(Error, ApplyNumberText(f.palette, "9,9,9,x,9,9,9,9,9,9"));
-    QCOMPARE(f.captions(), before);
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("0,3,2,3,4,5,6,7,8,9"));
+    QVERIFY_THROWS_EXCEPTION(Error, ApplyNumberText(f.palette, "2,0,5,x,9,9,9,9,9,9"));
+    // The buttons before the bad item took their new numbers; it and the
+    // ones after it kept theirs.
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("2,0,5,3,1,5,6,7,8,9"));
+    const QStringList after = f.captions();
+    QCOMPARE(after.mid(3), before.mid(3));
+    QCOMPARE(after.at(0), QStringLiteral("0 : ") + f.palette.destinations().at(2));
+    QCOMPARE(after.at(1), QStringLiteral("1 : ") + f.palette.destinations().at(0));
 }
 
 void TestNumberPalette::saveWritesNumberTextWithBackup() {
@@ -340,7 +346,8 @@ void TestNumberPalette::badDroppedFileIsReportedAndKept() {
     QVERIFY(dropFiles(&f.palette, {tmp.filePath("bad.KVM")}));
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.messages->errors().constFirst().contains("1,2,3"));
-    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    // The three items there are were taken; the fourth is missing.
+    QCOMPARE(GetNumberText(f.palette), QStringLiteral("1,2,3,3,4,5,6,7,8,9"));
     // The kept text is the dropped one all the same, so showing the palette
     // again reports it again.
     QCOMPARE(f.palette.numberText(), QStringLiteral("1,2,3"));
