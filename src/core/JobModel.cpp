@@ -7,7 +7,9 @@
 
 namespace velkar {
 
-QString CancelEntryName() { return QCoreApplication::translate("velkar", "取り消し"); }
+QString CancelEntryName() {
+    return QCoreApplication::translate("velkar", "取り消し");
+}
 
 JobModel::JobModel() : m_sendNames{CancelEntryName()}, m_sendFolders{QString()} {}
 

@@ -20,8 +20,8 @@ namespace velkar {
 QString CancelEntryName();
 
 struct Settings {
-    bool asRename = true;   // FAsRename
-    quint8 jpegScale = 0;   // FJpegScale
+    bool asRename = true; // FAsRename
+    quint8 jpegScale = 0; // FJpegScale
     qint32 fileMaxWidth = 300;
     int sendNameCount = 10; // drop-down count of the destination box
     int fileCount = 10;     // drop-down count of the file box
