@@ -1,7 +1,6 @@
 #include "app/MAIN.h"
 
 #include "app/PictureArea.h"
-#include "app/VelkarApplication.h"
 #include "app/misc.h"
 #include "components/NewCtrls.h"
 #include "core/DataFile.h"
@@ -15,6 +14,7 @@
 #include "dialogs/SETTING.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
+#include "util/Errors.h"
 #include "util/FileDir.h"
 #include "util/PathRules.h"
 #include "util/stru3.h"
@@ -292,7 +292,7 @@ void TFMain::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        reportError(VelkarApplication::errorText(std::current_exception()));
+        reportError(ErrorText(std::current_exception()));
     }
 }
 
@@ -353,7 +353,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
             } catch (...) {
                 // The job would be lost: say why and stay open, so the user can
                 // save it elsewhere or switch AutoSave off.
-                reportError(VelkarApplication::errorText(std::current_exception()));
+                reportError(ErrorText(std::current_exception()));
                 event->ignore();
                 return;
             }

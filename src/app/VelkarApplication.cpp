@@ -12,23 +12,11 @@ void VelkarApplication::setErrorReporter(std::function<void(const QString&)> rep
     m_reporter = std::move(reporter);
 }
 
-QString VelkarApplication::errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return tr("Unknown error");
-    }
-}
-
 bool VelkarApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const QString text = errorText(std::current_exception());
+        const QString text = ErrorText(std::current_exception());
         if (m_reporter)
             m_reporter(text);
         else

@@ -17,9 +17,6 @@ public:
     void setErrorReporter(std::function<void(const QString&)> reporter);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The text of an exception as the standard error report shows it.
-    static QString errorText(std::exception_ptr error);
-
 private:
     std::function<void(const QString&)> m_reporter;
 };

@@ -45,18 +45,6 @@ static bool chooseDropAction(QDropEvent* event) {
     return true;
 }
 
-static QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QCoreApplication::translate("TFileDrop", "Unknown error");
-    }
-}
-
 TFileDrop::TFileDrop(QObject* owner) : QObject(owner) {}
 
 TFileDrop::~TFileDrop() {
@@ -175,7 +163,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
         try {
             DropFiles(drop->mimeData(), drop->position().toPoint());
         } catch (...) {
-            ReportError(errorText(std::current_exception()));
+            ReportError(ErrorText(std::current_exception()));
         }
         return true;
     }

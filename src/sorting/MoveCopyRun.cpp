@@ -34,12 +34,6 @@ FileResult transfer(FileOps& ops, bool move, const QString& from, const QString&
     return move ? ops.moveNoReplace(from, to) : ops.copyNoReplace(from, to);
 }
 
-QString describe(const std::exception& e) {
-    if (const auto* error = dynamic_cast<const Error*>(&e))
-        return error->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 } // namespace
 
 QString ExistsLogName() {
@@ -144,8 +138,8 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
             if (!m_saveDataFile)
                 throw Error(QStringLiteral("No data file writer given for %1").arg(dataFile));
             m_saveDataFile(dataFile);
-        } catch (const std::exception& e) {
-            result.errors << describe(e);
+        } catch (const std::exception&) {
+            result.errors << ErrorText(std::current_exception());
         }
     }
 
@@ -155,8 +149,8 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
             m_goToFile(result.nextIndex);
         else if (result.nextIndex >= 0)
             m_job.setCurrentIndex(result.nextIndex);
-    } catch (const std::exception& e) {
-        result.errors << describe(e);
+    } catch (const std::exception&) {
+        result.errors << ErrorText(std::current_exception());
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace velkar {
@@ -27,5 +28,8 @@ private:
     QString m_path;
     QString m_systemMessage;
 };
+
+// The text of any exception as the standard error report shows it.
+QString ErrorText(std::exception_ptr error);
 
 } // namespace velkar
