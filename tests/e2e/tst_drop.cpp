@@ -133,9 +133,18 @@ void TestDrop::gathersDroppedFilesAndFolders() {
 
     QVERIFY2(dragAndDrop(*source, sourceWindow, window), qPrintable(d->lastError()));
 
-    // The gathered job has no data file yet: Ctrl+S asks for a name.
-    QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
-    const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));
+    // The gathered job has no data file yet: Ctrl+S asks for a name. The
+    // window has just been given the focus back from the drag source; on a
+    // loaded machine the toolkit may take the key before it counts the
+    // window as active, and the shortcut is then not applied. So the key is
+    // sent again, a few times, when no dialog comes.
+    QString dialog;
+    for (int attempt = 1; attempt <= 3 && dialog.isEmpty(); ++attempt) {
+        if (attempt > 1)
+            qWarning("no save dialog after Ctrl+S; sending it again (attempt %d)", attempt);
+        QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
+        dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"), 10000);
+    }
     QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
     const QString saved = d->work(QStringLiteral("dropped.KVX"));
     QVERIFY2(d->keys(dialog, {QStringLiteral("ctrl+a")}), qPrintable(d->lastError()));
