@@ -187,20 +187,8 @@ void scanDirectory(const ScanRequest& rq) {
     const int fd = dirfd(dir.get());
     const bool wantsRead = rq.wanted != 0;
 
-    // The names and types come from the kept listing when there is one; the
-    // directory stays open all the same, for the attribute look-ups below.
-    const DirectoryListings::Listing* listing = rq.listings ? rq.listings->find(rq.dir) : nullptr;
-    DirectoryListings::Listing fresh;
-    if (!listing) {
-        while (const dirent* e = readdir(dir.get())) {
-            fresh.entries.push_back({fresh.names.size(), e->d_type});
-            fresh.names.append(e->d_name, qsizetype(std::strlen(e->d_name)) + 1);
-        }
-        listing = rq.listings ? &rq.listings->keep(rq.dir, std::move(fresh)) : &fresh;
-    }
-
-    for (const DirectoryListings::Listing::Entry& e : listing->entries) {
-        const char* name = listing->names.constData() + e.offset;
+    // One entry: its name and the type the directory reported.
+    const auto handle = [&](const char* name, unsigned char type) {
         const qsizetype length = qsizetype(std::strlen(name));
         const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
         const bool hidden = name[0] == '.' && !dots;
@@ -213,7 +201,6 @@ void scanDirectory(const ScanRequest& rq) {
         }
         const bool nameMatches = rq.pattern->matches(name, length, asciiName);
 
-        unsigned char type = e.type;
         bool isLink = type == DT_LNK;
         struct stat st;
         bool haveStat = false;
@@ -279,7 +266,26 @@ void scanDirectory(const ScanRequest& rq) {
         if (rq.subfolders && !dots && !hidden && !isLink && type == DT_DIR)
             rq.subfolders->append(rq.dir + QFile::decodeName(QByteArray(name, length)) +
                                   kSeparator);
+    };
+
+    // The names and types come from the kept listing when there is one; the
+    // directory stays open all the same, for the attribute look-ups.
+    if (const DirectoryListings::Listing* kept =
+            rq.listings ? rq.listings->find(rq.dir) : nullptr) {
+        for (const DirectoryListings::Listing::Entry& e : kept->entries)
+            handle(kept->names.constData() + e.offset, e.type);
+        return;
     }
+    DirectoryListings::Listing fresh;
+    while (const dirent* e = readdir(dir.get())) {
+        if (rq.listings) {
+            fresh.entries.push_back({fresh.names.size(), e->d_type});
+            fresh.names.append(e->d_name, qsizetype(std::strlen(e->d_name)) + 1);
+        }
+        handle(e->d_name, e->d_type);
+    }
+    if (rq.listings)
+        rq.listings->keep(rq.dir, std::move(fresh));
 }
 
 #else // portable enumeration through Qt
