@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void autoSaveAtClose_data();
     void autoSaveAtClose();
     void autoSaveWithoutDataFileStillCloses();
+    void failedAutoSaveKeepsTheWindowOpen();
     void menuItems_data();
     void menuItems();
     void advancedMenuFollowsSetting();
@@ -171,6 +174,29 @@ void TestMain::autoSaveWithoutDataFileStillCloses() {
     QVERIFY(w.job().dataFileName().isEmpty());
     QVERIFY(w.close());
     QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestMain::failedAutoSaveKeepsTheWindowOpen() {
+    WindowFixture f;
+    f.settings({"x"}, {"/x/"}, "[Advanced]\r\nAutoSave=1\r\n");
+    const QString a = f.bmp("a.bmp");
+    const QString data = f.write("velkar.KVX", DataFileBytes({a}, {QString()}, 0));
+    TFMain& w = f.start();
+    w.job().setAssignment(0, "/x/");
+    // Something now stands where the data file was, and cannot be written
+    // as a file: the save fails, and closing would lose the assignment.
+    QVERIFY(QFile::remove(data));
+    QVERIFY(QDir().mkdir(data));
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.messages->errors().size(), 1);
+    QCOMPARE(w.job().assignment(0), QStringLiteral("/x/"));
+    // Once the way is clear again, closing saves and closes.
+    QVERIFY(QDir().rmdir(data));
+    QVERIFY(w.close());
+    QFile saved(data);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), DataFileBytes({a}, {"/x/"}, 0));
 }
 
 void TestMain::menuItems_data() {
