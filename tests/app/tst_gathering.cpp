@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
+#include <QLabel>
 #include <QTest>
 
 using namespace velkar;
@@ -29,6 +31,24 @@ QString p(const WindowFixture& f, const QString& name) {
     return QDir::toNativeSeparators(f.path(name));
 }
 
+// Records the text of a label each time it is painted.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_label && event->type() == QEvent::Paint &&
+            (texts.isEmpty() || texts.constLast() != m_label->text()))
+            texts << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
 } // namespace
 
 class TestGathering : public QObject {
@@ -37,6 +57,7 @@ class TestGathering : public QObject {
 private Q_SLOTS:
     void folderOrders_data();
     void folderOrders();
+    void folderSearchTextsArePainted();
     void addModeSkipsListedPaths();
     void addModeOnEmptyList();
     void unrecognisedKindsReturnToFirstFile();
@@ -78,6 +99,30 @@ void TestGathering::folderOrders() {
     QCOMPARE(w.fileNameBox()->count(), want.size());
     QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
     QVERIFY(w.commandsEnabled());
+}
+
+void TestGathering::folderSearchTextsArePainted() {
+    // No event is handled during a recursive search, so the folder being
+    // searched must reach the screen while the search runs: each folder's
+    // mask of each pass is painted, in the order of the walk.
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nRecursiveSearch=1\r\n");
+    TFMain& w = f.start();
+    auto* panel = w.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    QVERIFY(panel);
+    QVERIFY(QTest::qWaitForWindowExposed(&w)); // as it is when anything is dropped on it
+    PaintedTexts painted(panel);
+    QVERIFY(f.drop({tree(f)}));
+    QStringList expected;
+    for (const char* pattern : {"*.JPG", "*.JPEG", "*.BMP"})
+        for (const char* folder : {"P/", "P/S/"})
+            expected << p(f, QLatin1String(folder) + QLatin1String(pattern)) +
+                            QStringLiteral(" ﾌｫﾙﾀﾞ検索中");
+    QStringList searching;
+    for (const QString& text : std::as_const(painted.texts))
+        if (text.endsWith(QStringLiteral(" ﾌｫﾙﾀﾞ検索中")) && !text.startsWith(p(f, "P") + " "))
+            searching << text;
+    QCOMPARE(searching, expected);
 }
 
 void TestGathering::addModeSkipsListedPaths() {
