@@ -33,13 +33,6 @@ QString trNum(const char* text) {
 
 } // namespace
 
-NumberMapping DefaultNumbering() {
-    NumberMapping mapping{};
-    for (int n = 0; n < NumberButtonCount; ++n)
-        mapping[size_t(n)] = n;
-    return mapping;
-}
-
 void ReadNumberText(const QString& text, const std::function<void(int n, int index)>& take) {
     if (text.isEmpty()) {
         for (int n = 0; n < NumberButtonCount; ++n)

@@ -26,13 +26,12 @@ class TFileDrop;
 inline constexpr int NumberButtonCount = 10;
 using NumberMapping = std::array<int, NumberButtonCount>;
 
-// Button n stands for destination box item n.
-NumberMapping DefaultNumbering();
 // Reads the ten destination indexes of a number text as comma text, handing
 // each to take(button, index) as soon as it is read; items after the tenth
-// are ignored and the empty text is the default numbering. Throws Error
-// naming the first item that is missing or not a decimal integer, after the
-// items before it have been handed on.
+// are ignored, and the empty text is the default numbering (button n stands
+// for destination box item n). Throws Error naming the first item that is
+// missing or not a decimal integer, after the items before it have been
+// handed on.
 void ReadNumberText(const QString& text, const std::function<void(int n, int index)>& take);
 // The ten indexes of a number text at once; throws as ReadNumberText does.
 NumberMapping ParseNumberText(const QString& text);

@@ -46,8 +46,8 @@ const DirectoryListings::Listing* DirectoryListings::find(const QString& dir) co
     return it == m_store->byDir.cend() ? nullptr : &*it;
 }
 
-const DirectoryListings::Listing& DirectoryListings::keep(const QString& dir, Listing listing) {
-    return *m_store->byDir.insert(dir, std::move(listing));
+void DirectoryListings::keep(const QString& dir, Listing listing) {
+    m_store->byDir.insert(dir, std::move(listing));
 }
 
 namespace {

@@ -87,7 +87,7 @@ public:
     struct Listing;
     // The listing kept for dir, or null.
     const Listing* find(const QString& dir) const;
-    const Listing& keep(const QString& dir, Listing listing);
+    void keep(const QString& dir, Listing listing);
 
 private:
     struct Store;
