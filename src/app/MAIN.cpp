@@ -836,10 +836,8 @@ void TFMain::MFSaveAsRenameClick() {
     if (path.isEmpty())
         return;
     FSaveDialogFileName = path;
-    FJob.setDataFileName(path);
     UpdateTitle(path);
-    SaveDataFile(path);
-    FJob.setAutoSaveEnabled(IsDefaultDataFile(path, FPaths));
+    SaveDataFileAs(FJob, path, FPaths, *this);
     action("MAAutoSave")->setEnabled(FJob.autoSaveEnabled());
 }
 
@@ -1037,12 +1035,7 @@ void TFMain::MASendNumberResetClick() {
 // ---------------------------------------------------------------- dialogs and help
 
 void TFMain::MSSendFolderClick() {
-    QStringList names = FJob.destinationNames();
-    QStringList folders = FJob.destinationFolders();
-    const QString target = DestinationListTarget(FJob, FPaths);
-    const bool accepted = FSendFolder->Execute(names, folders, target);
-    if (accepted)
-        FJob.setDestinations(names, folders);
+    EditDestinations(*FSendFolder, FJob, FPaths);
     // Rebuilt whichever button closed the dialog.
     syncSendToBox();
     BuildNextSendMenu();

@@ -95,7 +95,6 @@ public:
             m_asciiLower = pattern.toLatin1().toLower();
     }
 
-    bool matchesAll() const { return m_all; }
 
     // name is in the file system's encoding (UTF-8 here); asciiName tells
     // whether every byte of it is below 0x80.
