@@ -95,7 +95,6 @@ public:
             m_asciiLower = pattern.toLatin1().toLower();
     }
 
-
     // name is in the file system's encoding (UTF-8 here); asciiName tells
     // whether every byte of it is below 0x80.
     bool matches(const char* name, qsizetype length, bool asciiName) const {
