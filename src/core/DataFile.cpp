@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
+#include "util/BackgroundWriter.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/TextCodec.h"
@@ -14,10 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringEncoder>
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
@@ -83,12 +89,11 @@ QString ExtractQuoted(QStringView line, qsizetype& pos) {
     return out;
 }
 
-// What a path or folder holds that changes how it is written, as bits (a
-// plain word: a struct of flags returned by value costs a stall per name).
+// What a path or folder holds that changes how it is written, as bits.
 enum SpecialBits : unsigned { kComma = 1, kQuote = 2, kLineBreak = 4 };
 
 // What one character of interest is, as a bit; 0 for any other character.
-unsigned SpecialBit(char16_t c) {
+inline unsigned SpecialBit(char16_t c) {
     switch (c) {
     case u',':
         return kComma;
@@ -102,66 +107,146 @@ unsigned SpecialBit(char16_t c) {
     }
 }
 
-unsigned ScanSpecials(QStringView s) {
-    // Every character of interest sorts at or below the comma, and most
-    // characters of a name sort above it. Four characters at a time: a lane
-    // below 0x2D borrows into its top bit when 0x2D is taken from it, and
-    // lanes at 0x8000 and above are masked out by ~x. Only a group with
-    // such a lane is looked at character by character.
-    constexpr quint64 kOnes = 0x0001000100010001ULL;
-    constexpr quint64 kTops = 0x8000800080008000ULL;
-    unsigned bits = 0;
-    const char16_t* p = s.utf16();
-    qsizetype n = s.size();
-    for (; n >= 4; p += 4, n -= 4) {
-        quint64 x;
-        std::memcpy(&x, p, sizeof x);
-        if ((x - kOnes * 0x2D) & ~x & kTops)
-            bits |= SpecialBit(p[0]) | SpecialBit(p[1]) | SpecialBit(p[2]) | SpecialBit(p[3]);
+// Encodes the character at p as UTF-8 at out (a surrogate pair as one
+// character, any other surrogate as U+FFFD, like Qt's encoder) and returns
+// the next character; end bounds the lookup of a pair's second half.
+inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char*& out,
+                                 unsigned& bits) {
+    const char32_t c = *p++;
+    if (c < 0x80) {
+        bits |= SpecialBit(char16_t(c));
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c < 0xE000) {
+        if (c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
+            const char32_t u = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = char(0xEF);
+            *out++ = char(0xBF);
+            *out++ = char(0xBD);
+        }
+    } else {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
-    for (; n > 0; ++p, --n)
-        bits |= SpecialBit(*p);
-    return bits;
+    return p;
 }
 
-// Encodes text as UTF-8 (the encoding EncodeText gives) into a buffer of a
-// fixed size and hands every full buffer to flush: saving a large job needs
-// neither a UTF-16 copy of the whole text nor one of its bytes.
+// Encodes s as UTF-8 at out, which has room for 3 * s.size() bytes,
+// returns the end of what it wrote and ORs into bits the special characters
+// it met. Names are mostly ASCII, so eight ASCII characters are taken at a
+// time where the processor allows it; other characters go one by one.
+char* EncodeName(QStringView s, char* out, unsigned& bits) {
+    const char16_t* const begin = s.utf16();
+    const char16_t* const end = begin + s.size();
+    const char16_t* p = begin;
+    unsigned found = 0; // a local: stores through out may alias bits
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    // Two bits per ASCII character of v, from the first character up.
+    const auto asciiMask = [&](__m128i v) {
+        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), zero)));
+    };
+    const auto scan = [&](__m128i v, const char16_t* at) {
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, comma), _mm_cmpeq_epi16(v, quote)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (_mm_movemask_epi8(special) != 0) {
+            for (int i = 0; i < 8; ++i)
+                found |= SpecialBit(at[i]);
+        }
+    };
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned ascii = asciiMask(v);
+        scan(v, p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+        if (ascii == 0xFFFF) {
+            out += 8;
+            p += 8;
+            continue;
+        }
+        // Keep the ASCII characters in front, then encode the run of other
+        // characters that follows one by one.
+        const int lead = std::countr_one(ascii) / 2;
+        out += lead;
+        p += lead;
+        do
+            p = EncodeOne(p, end, out, found);
+        while (p < end && *p >= 0x80);
+    }
+    // The last few characters: when the last eight are all ASCII, each of
+    // them took one byte, so they can be written again in one go over the
+    // bytes already there.
+    if (p < end && end - begin >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 8));
+        if (asciiMask(v) == 0xFFFF) {
+            scan(v, end - 8);
+            const qsizetype rest = end - p;
+            char* const at = out - (8 - rest);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(v, v));
+            out += rest;
+            p = end;
+        }
+    }
+#endif
+    while (p < end)
+        p = EncodeOne(p, end, out, found);
+    bits |= found;
+    return out;
+}
+
+// Like EncodeName, with every double quote doubled: at most 3 bytes per
+// character still.
+char* EncodeDoublingQuotes(QStringView s, char* out) {
+    const char16_t* p = s.utf16();
+    const char16_t* const end = p + s.size();
+    unsigned bits = 0;
+    while (p < end) {
+        if (*p == u'"')
+            *out++ = '"';
+        p = EncodeOne(p, end, out, bits);
+    }
+    return out;
+}
+
+// Collects bytes in a buffer and hands every full buffer to
+// flush(QByteArray& buffer, qsizetype used), which may keep the buffer and
+// leave another one in its place: saving a large job needs neither a UTF-16
+// copy of the whole text nor one of its bytes.
 template <typename Flush> class ChunkWriter {
 public:
     explicit ChunkWriter(Flush& flush) : m_flush(flush) { m_buffer.resize(kChunk); }
 
-    // Room for n UTF-16 characters and a few quotes, commas and line ends.
-    void reserveFor(qsizetype characters) {
-        const qsizetype need = m_encoder.requiredSpace(characters) + 16;
-        if (m_used + need > m_buffer.size())
+    // Room for at least n more bytes at the returned place; commit(end)
+    // keeps what was written there.
+    char* reserve(qsizetype n) {
+        if (m_used + n > m_buffer.size()) {
             flush();
-        if (need > m_buffer.size())
-            m_buffer.resize(need);
-    }
-    void ascii(QLatin1String s) {
-        std::memcpy(m_buffer.data() + m_used, s.data(), size_t(s.size()));
-        m_used += s.size();
-    }
-    void text(QStringView s) {
-        char* const start = m_buffer.data() + m_used;
-        m_used += m_encoder.appendToBuffer(start, s) - start;
-    }
-    void quoted(const QString& s, bool hasQuote) {
-        ascii(QLatin1String("\""));
-        if (hasQuote) {
-            QString doubled = s;
-            doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-            text(doubled);
-        } else {
-            text(s);
+            if (n > m_buffer.size())
+                m_buffer.resize(n);
         }
-        ascii(QLatin1String("\""));
+        return m_buffer.data() + m_used;
     }
+    void commit(const char* end) { m_used = end - m_buffer.constData(); }
     void flush() {
         if (m_used > 0)
-            m_flush(m_buffer.constData(), m_used);
+            m_flush(m_buffer, m_used);
         m_used = 0;
+        if (m_buffer.size() < kChunk)
+            m_buffer.resize(kChunk);
     }
 
 private:
@@ -169,10 +254,28 @@ private:
     Flush& m_flush;
     QByteArray m_buffer;
     qsizetype m_used = 0;
-    QStringEncoder m_encoder{QStringEncoder::Utf8};
 };
 
-// Produces the bytes of a data file through flush(const char*, qsizetype).
+char* Append(char* out, QLatin1String s) {
+    std::memcpy(out, s.data(), size_t(s.size()));
+    return out + s.size();
+}
+
+// Writes "<s>" at out, quotes doubled, encoding s a second time only in the
+// rare case it holds a quote.
+char* AppendQuoted(char* out, QStringView s, unsigned& bits) {
+    *out++ = '"';
+    char* const start = out;
+    unsigned found = 0;
+    out = EncodeName(s, out, found);
+    if (found & kQuote)
+        out = EncodeDoublingQuotes(s, start);
+    bits |= found;
+    *out++ = '"';
+    return out;
+}
+
+// Produces the bytes of a data file through the flush of a ChunkWriter.
 // Throws Error for an entry that holds a line break; the bytes flushed
 // before it are then incomplete and must be thrown away.
 template <typename Flush>
@@ -180,39 +283,41 @@ void WriteDataFile(const QStringList& files, const QStringList& assignments, int
                    Flush&& flush) {
     if (files.isEmpty())
         return;
-    ChunkWriter<std::remove_reference_t<Flush>> out(flush);
+    ChunkWriter<std::remove_reference_t<Flush>> writer(flush);
     const QLatin1String crlf("\r\n");
-    out.reserveFor(32);
-    out.ascii(kPositionKey);
-    out.ascii(QLatin1String(QByteArray::number(current)));
-    out.ascii(crlf);
+    char* out = writer.reserve(64);
+    out = Append(out, kPositionKey);
+    out = Append(out, QLatin1String(QByteArray::number(current)));
+    out = Append(out, crlf);
+    writer.commit(out);
     const QString none;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& path = files.at(i);
         const QString& folder = i < assignments.size() ? assignments.at(i) : none;
-        const unsigned inPath = ScanSpecials(path);
-        const unsigned inFolder = ScanSpecials(folder);
-        if ((inPath | inFolder) & kLineBreak) {
+        // Three bytes per character at most, quotes doubled included, and
+        // room for the quotes, the comma and the line end.
+        char* const line = writer.reserve(3 * (path.size() + folder.size()) + 8);
+        unsigned bits = 0;
+        if (!folder.isEmpty()) {
+            out = AppendQuoted(line, path, bits);
+            *out++ = ',';
+            out = AppendQuoted(out, folder, bits);
+        } else {
+            out = EncodeName(path, line, bits);
+            if ((bits & kComma) || path.startsWith(u'"')) {
+                // Unquoted, the reader would take such a line for two fields.
+                out = AppendQuoted(line, path, bits);
+                out = Append(out, QLatin1String(",\"\""));
+            }
+        }
+        if (bits & kLineBreak) {
             // One line per entry: such a name would come back as two entries,
             // one of them possibly an unrelated existing file.
             throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
         }
-        // Doubled quotes at most double the length.
-        out.reserveFor(2 * (path.size() + folder.size()));
-        if (!folder.isEmpty()) {
-            out.quoted(path, inPath & kQuote);
-            out.ascii(QLatin1String(","));
-            out.quoted(folder, inFolder & kQuote);
-        } else if ((inPath & kComma) || path.startsWith(u'"')) {
-            // Unquoted, the reader would take such a line for two fields.
-            out.quoted(path, inPath & kQuote);
-            out.ascii(QLatin1String(",\"\""));
-        } else {
-            out.text(path);
-        }
-        out.ascii(crlf);
+        writer.commit(Append(out, crlf));
     }
-    out.flush();
+    writer.flush();
 }
 
 QString CleanAbsolute(const QString& path) {
@@ -223,8 +328,9 @@ QString CleanAbsolute(const QString& path) {
 
 QByteArray DataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
     QByteArray bytes;
-    WriteDataFile(files, assignments, current,
-                  [&](const char* data, qsizetype size) { bytes.append(data, size); });
+    WriteDataFile(files, assignments, current, [&](QByteArray& buffer, qsizetype used) {
+        bytes.append(buffer.constData(), used);
+    });
     return bytes;
 }
 
@@ -312,14 +418,25 @@ void SaveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw IOError(path, file.errorString());
-    WriteDataFile(job.files(), job.sendToList(), job.currentIndex(),
-                  [&](const char* data, qsizetype size) {
-                      if (file.write(data, size) != size) {
-                          const QString message = file.errorString();
-                          file.cancelWriting();
-                          throw IOError(path, message);
-                      }
-                  });
+    {
+        // The text is built here while another thread hands the chunks
+        // already built to the system, which takes about as long.
+        BackgroundWriter writer(file);
+        const auto fail = [&](const QString& error) {
+            file.cancelWriting();
+            throw IOError(path, error);
+        };
+        WriteDataFile(job.files(), job.sendToList(), job.currentIndex(),
+                      [&](QByteArray& buffer, qsizetype used) {
+                          if (writer.failed())
+                              fail(writer.finish());
+                          buffer.resize(used);
+                          writer.submit(std::exchange(buffer, writer.take()));
+                      });
+        const QString error = writer.finish();
+        if (!error.isEmpty())
+            fail(error);
+    }
     if (!file.commit())
         throw IOError(path, file.errorString());
     status.showMessage(msg::SavingDone());

@@ -122,7 +122,7 @@ private slots:
         const QString fillers[] = {QStringLiteral("a"), QStringLiteral("-"), QStringLiteral(" "),
                                    QStringLiteral("猫"), QStringLiteral("\U0001F408")};
         for (const QString& filler : fillers) {
-            for (int length = 1; length <= 9; ++length) {
+            for (int length = 1; length <= 20; ++length) {
                 for (int at = 0; at < length; ++at) {
                     QString comma, quote;
                     for (int i = 0; i < length; ++i) {
@@ -144,6 +144,53 @@ private slots:
                 }
             }
         }
+    }
+
+    void namesEncodeAsUtf8() {
+        // Characters of one to four bytes at every position of names of
+        // every length around the encoder's groups of eight, alone and in
+        // runs, written raw when unassigned and quoted when assigned.
+        const QString others[] = {QStringLiteral("é"), QStringLiteral("猫"),
+                                  QStringLiteral("\U0001F408"), QStringLiteral("写真")};
+        for (const QString& other : others) {
+            for (int length = 0; length <= 20; ++length) {
+                for (int at = 0; at <= length; ++at) {
+                    QString name;
+                    for (int i = 0; i < length; ++i)
+                        name += QChar(u'a' + i % 26);
+                    name.insert(at, other);
+                    QCOMPARE(DataFileBytes({name}, {QString()}, 1),
+                             "CurrentPosition=1\r\n" + name.toUtf8() + "\r\n");
+                    QCOMPARE(DataFileBytes({name}, {name}, 1), "CurrentPosition=1\r\n\"" +
+                                                                   name.toUtf8() + "\",\"" +
+                                                                   name.toUtf8() + "\"\r\n");
+                }
+            }
+        }
+    }
+
+    void unpairedSurrogatesBecomeReplacementCharacters_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("line");
+        const QString high(QChar(0xD83D));
+        const QString low(QChar(0xDC08));
+        const QString ten = QStringLiteral("0123456789");
+        const QByteArray replacement("\xEF\xBF\xBD");
+        QTest::newRow("high alone") << "a" + high + "b"
+                                    << "a" + replacement + "b";
+        QTest::newRow("low alone") << "a" + low + "b"
+                                   << "a" + replacement + "b";
+        QTest::newRow("high at the end") << ten + high << ten.toLatin1() + replacement;
+        QTest::newRow("low before high")
+            << ten + low + high + ten
+            << ten.toLatin1() + replacement + replacement + ten.toLatin1();
+    }
+    void unpairedSurrogatesBecomeReplacementCharacters() {
+        // Nothing of a name is lost or joined with the next field.
+        QFETCH(QString, name);
+        QFETCH(QByteArray, line);
+        QCOMPARE(DataFileBytes({name, QStringLiteral("z")}, {QString(), QString()}, 0),
+                 "CurrentPosition=0\r\n" + line + "\r\nz\r\n");
     }
 
     void roundTrip_data() {
