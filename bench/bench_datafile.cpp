@@ -3,6 +3,9 @@
 //  - load: reading the file, splitting it into lines and one stat per path;
 //  - save: writing the same bytes to a file, plainly and through the
 //    temporary file renamed into place (flushed to disk before the rename).
+// The repetitions of all sides are interleaved, so that a slow spell of the
+// machine or its disk does not fall on one side only, and the ratios are
+// taken between medians of the wall-clock times.
 
 #include "core/DataFile.h"
 #include "core/JobModel.h"
@@ -16,6 +19,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -132,22 +140,71 @@ void PlainAtomicWrite(benchmark::State& state, Fixture* fx) {
     state.SetBytesProcessed(state.iterations() * fx->bytes.size());
 }
 
+constexpr int kRepetitions = 11;
+
+// Prints the aggregates, then each side against its plain counterpart.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_median[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-32s %10s %10s %7s\n", "median wall time", "ours ms", "plain ms", "ratio");
+        ratio("LoadDataFile", "PlainReadAndStat");
+        ratio("SaveDataFile", "PlainWrite");
+        ratio("SaveDataFile", "PlainAtomicWrite");
+    }
+
+private:
+    void ratio(const std::string& ours, const std::string& plain) {
+        const auto a = m_median.find(ours + "/100000");
+        const auto b = m_median.find(plain + "/100000");
+        if (a == m_median.end() || b == m_median.end())
+            return;
+        std::printf("%-32s %10.2f %10.2f %7.2f\n", (ours + " / " + plain).c_str(), a->second,
+                    b->second, a->second / b->second);
+    }
+
+    std::map<std::string, double> m_median;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     Fixture fixture;
     benchmark::RegisterBenchmark("LoadDataFile/100000", LoadDataFileBench, &fixture)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("PlainReadAndStat/100000", PlainReadAndStat, &fixture)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("SaveDataFile/100000", SaveDataFileBench, &fixture)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("PlainWrite/100000", PlainWrite, &fixture)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("PlainAtomicWrite/100000", PlainAtomicWrite, &fixture)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
