@@ -67,13 +67,13 @@ void BackgroundWriter::run() {
         m_queue.pop_front();
         lock.unlock();
         // The device is this thread's alone while the writer runs.
+        [[maybe_unused]] const qint64 at = m_device.pos();
         const bool ok = m_device.write(chunk) == chunk.size() && m_device.flush();
 #if defined(Q_OS_LINUX)
         // Start putting the chunk on the disk now rather than at the final
         // sync, which then has little left to wait for.
         if (ok)
-            ::sync_file_range(m_device.handle(), m_written, chunk.size(), SYNC_FILE_RANGE_WRITE);
-        m_written += chunk.size();
+            ::sync_file_range(m_device.handle(), at, chunk.size(), SYNC_FILE_RANGE_WRITE);
 #endif
         const QString error = ok ? QString() : m_device.errorString();
         lock.lock();

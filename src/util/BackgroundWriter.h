@@ -46,7 +46,6 @@ private:
     static constexpr std::size_t kMaxQueued = 2;
 
     QFileDevice& m_device;
-    qint64 m_written = 0; // by the thread
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<QByteArray> m_queue;
