@@ -15,7 +15,7 @@ namespace velkar {
 // Writes chunks of bytes to an open device on a thread of its own, in the
 // order they were submitted, so that whoever produces them can build the next
 // chunk while the system copies the last one. At most a few chunks wait at
-// any time; submit() blocks until one of them is written.
+// any time; while that many wait, submit() blocks until one is written.
 //
 // The device must not be used by anybody else until finish() has returned
 // (or the writer is destroyed). After a failed write the chunks still to come
