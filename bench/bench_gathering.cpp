@@ -9,8 +9,9 @@
 #include "../tests/images/support_jpeg.h"
 #include "app/MAIN.h"
 #include "app/PictureArea.h"
-#include "components/Services.h"
-#include "util/FileDir.h"
+#include "components/PlatformServices.h"
+#include "util/FolderSearch.h"
+#include "util/PathList.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -53,8 +54,8 @@ struct Fixture {
         // Directory order is the file system's: find the file the list will
         // start with and give it a real picture.
         velkar::PathList order;
-        velkar::FindFilesDeep(tree.path() + QStringLiteral("/*.JPG"), 0x19, order,
-                              velkar::TFindCallback());
+        velkar::findFilesRecursive(tree.path() + QStringLiteral("/*.JPG"), 0x19, order,
+                                   velkar::EntryCallback());
         firstFile = order.at(0);
         velkar::test::writeFile(firstFile, velkar::test::encodeJpeg(4000, 3000, 90));
         // Recursive search on, the rest at their defaults.
@@ -67,7 +68,7 @@ struct Fixture {
     std::unique_ptr<velkar::TFMain> window() const {
         auto w = std::make_unique<velkar::TFMain>(
             velkar::ProgramPaths(home.path(), QStringLiteral("velkar")), QStringList(),
-            velkar::Services::real());
+            velkar::PlatformServices::real());
         w->FormCreate();
         w->job().options.recursiveSearch = true;
         return w;

@@ -2,22 +2,24 @@
 
 #include "app/PictureArea.h"
 #include "app/misc.h"
-#include "components/NewCtrls.h"
+#include "components/FileDropTarget.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
-#include "core/Messages.h"
 #include "core/SettingsFile.h"
-#include "dialogs/ABOUT.h"
+#include "core/StatusTexts.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BehaviourDialog.h"
+#include "dialogs/DestinationDialog.h"
 #include "dialogs/HelpViewer.h"
-#include "dialogs/NUMSEND.h"
-#include "dialogs/SENDFOLD.h"
-#include "dialogs/SETTING.h"
+#include "dialogs/NumberPalette.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
 #include "util/Errors.h"
-#include "util/FileDir.h"
+#include "util/FileAttributes.h"
+#include "util/FolderSearch.h"
+#include "util/NumberFormatting.h"
+#include "util/PathList.h"
 #include "util/PathRules.h"
-#include "util/stru3.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -55,7 +57,7 @@ bool listOpen(const QComboBox* box) {
 
 } // namespace
 
-TFMain::TFMain(const ProgramPaths& paths, const QStringList& arguments, Services services,
+TFMain::TFMain(const ProgramPaths& paths, const QStringList& arguments, PlatformServices services,
                QWidget* parent)
     : QMainWindow(parent), FPaths(paths), FArguments(arguments), FServices(std::move(services)) {
     setObjectName(QStringLiteral("FMain"));
@@ -65,20 +67,20 @@ TFMain::TFMain(const ProgramPaths& paths, const QStringList& arguments, Services
     createWidgets();
     createMenus();
 
-    FFileDrop = new TFileDrop(this);
-    FFileDrop->setObjectName(QStringLiteral("FileDrop"));
-    FFileDrop->SetOnFileDrop([this](QObject* sender, int num, const QStringList& files, int x,
-                                    int y) { FileDropFileDrop(sender, num, files, x, y); });
-    FFileDrop->SetErrorReport([this](const QString& text) { reportError(text); });
-    FFileDrop->Loaded();
+    FFileDrop = new FileDropTarget(this);
+    FFileDrop->setObjectName(QStringLiteral("fileDropTarget"));
+    FFileDrop->setDropHandler([this](QObject* sender, int num, const QStringList& files, int x,
+                                     int y) { FileDropFileDrop(sender, num, files, x, y); });
+    FFileDrop->setErrorReporter([this](const QString& text) { reportError(text); });
+    FFileDrop->attach();
 
     // The dialogs are made once and reused, so that they keep their state
     // between openings.
     const auto help = [this](const QString& anchor) { showHelp(anchor); };
-    FAbout = new TFAbout(this);
-    FSetting = new TFSetting(FPaths.settingsFile(), FServices.messages, help, this);
-    connect(FSetting, &TFSetting::SetBehaviour, this, &TFMain::SetBehaviour);
-    FSendFolder = new TFSendFolder(FServices.fileDialogs, FServices.messages, help, this);
+    FAbout = new AboutDialog(this);
+    FSetting = new BehaviourDialog(FPaths.settingsFile(), FServices.messages, help, this);
+    connect(FSetting, &BehaviourDialog::SetBehaviour, this, &TFMain::SetBehaviour);
+    FSendFolder = new DestinationDialog(FServices.fileDialogs, FServices.messages, help, this);
 }
 
 TFMain::~TFMain() = default;
@@ -276,11 +278,11 @@ QAction* TFMain::action(const char* name) const {
 // ---------------------------------------------------------------- status
 
 void TFMain::setPanelText(Panel panel, const QString& text) {
-    FPanels[panel]->setText(text);
+    FPanels[int(panel)]->setText(text);
 }
 
 QString TFMain::panelText(Panel panel) const {
-    return FPanels[panel]->text();
+    return FPanels[int(panel)]->text();
 }
 
 void TFMain::reportError(const QString& text) {
@@ -292,21 +294,21 @@ void TFMain::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (...) {
-        reportError(ErrorText(std::current_exception()));
+        reportError(errorText(std::current_exception()));
     }
 }
 
 // ---------------------------------------------------------------- start and close
 
 void TFMain::FormCreate() {
-    FJob.SetDefaults();
+    FJob.setDefaults();
 
     // Exactly one argument naming an ".INI" file chooses the settings file to
     // read; it is never written.
     QString settingsFile = FPaths.settingsFile();
-    if (FArguments.size() == 1 && UpperExtension(FArguments.constFirst()) == QStringLiteral(".INI"))
+    if (FArguments.size() == 1 && upperExtension(FArguments.constFirst()) == QStringLiteral(".INI"))
         settingsFile = FArguments.constFirst();
-    guarded([&] { velkar::LoadSettings(FJob, settingsFile); });
+    guarded([&] { velkar::loadSettings(FJob, settingsFile); });
     syncSendToBox();
     BuildNextSendMenu();
     syncOptionMarks();
@@ -325,16 +327,16 @@ void TFMain::FormCreate() {
 
     const QString defaultData = FPaths.defaultDataFile();
     if (QFileInfo(defaultData).isFile()) {
-        guarded([&] { LoadDataFile(defaultData); });
+        guarded([&] { loadDataFile(defaultData); });
         FSaveDialogFileName = defaultData;
         FJob.setAutoSaveEnabled(true);
         action("MAAutoSave")->setEnabled(true);
     } else if (!FArguments.isEmpty() &&
-               UpperExtension(FArguments.constFirst()) == QStringLiteral(".KVX")) {
-        guarded([&] { LoadDataFile(FArguments.constFirst()); });
+               upperExtension(FArguments.constFirst()) == QStringLiteral(".KVX")) {
+        guarded([&] { loadDataFile(FArguments.constFirst()); });
         FSaveDialogFileName = FJob.dataFileName();
     }
-    setPanelText(PositionPanel, msg::PositionText(FJob.currentIndex(), FJob.fileCount()));
+    setPanelText(Panel::Position, statusText::positionText(FJob.currentIndex(), FJob.fileCount()));
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -349,11 +351,11 @@ void TFMain::closeEvent(QCloseEvent* event) {
         // rather than keep the window from closing.
         if (!FJob.dataFileName().isEmpty()) {
             try {
-                SaveDataFile(FJob.dataFileName());
+                saveDataFile(FJob.dataFileName());
             } catch (...) {
                 // The job would be lost: say why and stay open, so the user can
                 // save it elsewhere or switch AutoSave off.
-                reportError(ErrorText(std::current_exception()));
+                reportError(errorText(std::current_exception()));
                 event->ignore();
                 return;
             }
@@ -379,14 +381,14 @@ void TFMain::syncFileBox() {
 }
 
 void TFMain::syncSendToBox() {
-    CBSendTo->setMaxVisibleItems(qMax(1, FJob.settings.sendNameCount));
+    CBSendTo->setMaxVisibleItems(qMax(1, FJob.settings.destinationBoxRows));
     CBFileName->setMaxVisibleItems(qMax(1, FJob.settings.fileCount));
     if (FShownDestinationsRevision == FJob.destinationsRevision())
         return;
     FShownDestinationsRevision = FJob.destinationsRevision();
     const QSignalBlocker block(CBSendTo);
     CBSendTo->clear();
-    CBSendTo->addItems(FJob.sendNames());
+    CBSendTo->addItems(FJob.entryNames());
     CBSendTo->setCurrentIndex(-1);
 }
 
@@ -414,7 +416,7 @@ void TFMain::syncOptionMarks() {
 }
 
 void TFMain::showDestinationOfCurrent() {
-    CBSendTo->setCurrentIndex(ShownDestination(FJob, FJob.currentIndex()));
+    CBSendTo->setCurrentIndex(shownDestination(FJob, FJob.currentIndex()));
 }
 
 // ---------------------------------------------------------------- sorting console
@@ -425,10 +427,10 @@ void TFMain::CBSendToChange() {
     const int chosen = CBSendTo->currentIndex();
     if (chosen < 0)
         return;
-    const AssignResult result = AssignAndAdvance(FJob, chosen, *this);
+    const AssignResult result = assignAndAdvance(FJob, chosen, *this);
     if (result.advanced) {
         CBFileName->setCurrentIndex(FJob.currentIndex());
-        LoadPicture(FJob.currentFile());
+        loadPicture(FJob.currentFile());
         showDestinationOfCurrent();
     }
 }
@@ -462,7 +464,7 @@ bool TFMain::CBSendToKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         // with no file at all, there is nothing to repeat.
         if (FJob.currentIndex() <= 0)
             return true;
-        CBSendTo->setCurrentIndex(PreviousDestination(FJob));
+        CBSendTo->setCurrentIndex(previousDestination(FJob));
         CBSendToChange();
         return true;
     }
@@ -520,7 +522,7 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
             text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
             guarded([&] {
                 const int k =
-                    FindDestinationByPrefix(FJob.sendNames(), CBSendTo->currentIndex(), text);
+                    findDestinationByPrefix(FJob.entryNames(), CBSendTo->currentIndex(), text);
                 if (k >= 0) {
                     CBSendTo->setCurrentIndex(k);
                     CBSendToChange();
@@ -535,9 +537,9 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 void TFMain::CBFileNameChange() {
     if (listOpen(CBFileName))
         return;
-    setPanelText(PositionPanel, msg::PositionText(FJob.currentIndex(), FJob.fileCount()));
+    setPanelText(Panel::Position, statusText::positionText(FJob.currentIndex(), FJob.fileCount()));
     if (FJob.hasCurrent())
-        LoadPicture(FJob.currentFile());
+        loadPicture(FJob.currentFile());
     showDestinationOfCurrent();
 }
 
@@ -549,7 +551,7 @@ void TFMain::GoToFile(int index) {
     CBFileNameChange();
 }
 
-void TFMain::LoadPicture(const QString& fileName) {
+void TFMain::loadPicture(const QString& fileName) {
     FPictureFileName = fileName;
     PictureSettings s;
     s.scale = FJob.settings.jpegScale;
@@ -559,19 +561,19 @@ void TFMain::LoadPicture(const QString& fileName) {
     s.scaleByte3 = FJob.settings.scaleByte3;
     s.speed = FJob.options.jpegSpeed;
     s.grayScale = FJob.options.jpegGrayScale;
-    ScrollBox->LoadPicture(fileName, s);
+    ScrollBox->loadPicture(fileName, s);
 }
 
 // ---------------------------------------------------------------- navigation
 
 void TFMain::MVNextBlankClick() {
-    GoToFile(FindNextBlank(FJob, FJob.currentIndex() + 1, *this));
+    GoToFile(findNextUnassigned(FJob, FJob.currentIndex() + 1, *this));
 }
 
 void TFMain::MVNextSendItemClick(QAction* item) {
     const int d = item->data().toInt();
     if (d >= 0 && d < FJob.destinationCount()) {
-        const int found = FindNextWithFolder(FJob, FJob.sendFolders().at(d), *this);
+        const int found = findNextWithFolder(FJob, FJob.entryFolders().at(d), *this);
         if (found >= 0)
             GoToFile(found);
     }
@@ -588,7 +590,7 @@ void TFMain::MVGoTopClick() {
 }
 
 void TFMain::MVLastSendClick() {
-    GoToFile(LastAssignedIndex(FJob));
+    GoToFile(lastAssignedIndex(FJob));
 }
 
 void TFMain::BuildNextSendMenu() {
@@ -598,10 +600,10 @@ void TFMain::BuildNextSendMenu() {
         FNextSendGroup->removeAction(*it);
         (*it)->deleteLater();
     }
-    const QStringList names = FJob.sendNames();
+    const QStringList names = FJob.entryNames();
     for (int k = 0; k < names.size(); ++k) {
         auto* item = new QAction(names.at(k), MVNextSend);
-        item->setObjectName(QStringLiteral("MANItem") + ZeroPad(QString::number(k), 2));
+        item->setObjectName(QStringLiteral("MANItem") + zeroPadded(QString::number(k), 2));
         item->setData(k);
         item->setCheckable(true);
         FNextSendGroup->addAction(item);
@@ -617,8 +619,8 @@ void TFMain::BuildNextSendMenu() {
 }
 
 void TFMain::MAFileSeparateClick() {
-    showMessage(msg::Separating());
-    SeparateFiles(FJob);
+    showMessage(statusText::separating());
+    separateFiles(FJob);
     syncFileBox();
     MVGoTopClick();
     showMessage(QString());
@@ -667,7 +669,7 @@ void TFMain::UpdateTitle(const QString& path) {
     }
     const QString title = QFileInfo(path).fileName();
     setWindowTitle(title + QStringLiteral(" - ") + appName());
-    FApplicationTitle = ExtractBaseName(title) + QStringLiteral(" - ") + appName();
+    FApplicationTitle = fileBaseName(title) + QStringLiteral(" - ") + appName();
 }
 
 void TFMain::FormResize() {
@@ -675,8 +677,8 @@ void TFMain::FormResize() {
     // keeps it usable in a very narrow window.
     constexpr int minimumFileBoxWidth = 40;
     int w = Panel1->width() - CBFileName->x() - 6;
-    if (w > FJob.settings.fileMaxWidth)
-        w = FJob.settings.fileMaxWidth;
+    if (w > FJob.settings.fileBoxMaxWidth)
+        w = FJob.settings.fileBoxMaxWidth;
     w = qMax(w, minimumFileBoxWidth);
     CBFileName->resize(w, CBFileName->height());
     if (FJob.options.numberSend)
@@ -729,7 +731,7 @@ void TFMain::MAKVXEditClick() {
 void TFMain::EnableCommands(bool enabled) {
     FCommandsEnabled = enabled;
     if (FFileDrop)
-        FFileDrop->SetAccept(enabled);
+        FFileDrop->setAccepting(enabled);
     EnableCloseMenu(this, enabled);
     Panel1->setVisible(enabled);
     for (QMenu* menu : {MFile, MView, MSetting, MAdvanced, MHelp})
@@ -761,8 +763,8 @@ QString withSeparator(const QString& folder) {
 
 // ---------------------------------------------------------------- data files
 
-void TFMain::LoadDataFile(const QString& path) {
-    const DataLoadResult result = velkar::LoadDataFile(FJob, path, FPaths, *this);
+void TFMain::loadDataFile(const QString& path) {
+    const DataLoadResult result = velkar::loadDataFile(FJob, path, FPaths, *this);
     UpdateTitle(path);
     if (result.destinationsReplaced)
         applyLoadedDestinations();
@@ -773,15 +775,15 @@ void TFMain::LoadDataFile(const QString& path) {
         // No file is current: nothing of the previous job stays on screen.
         ScrollBox->clearPicture();
         CBSendTo->setCurrentIndex(-1);
-        setPanelText(PositionPanel, msg::PositionText(-1, FJob.fileCount()));
+        setPanelText(Panel::Position, statusText::positionText(-1, FJob.fileCount()));
     }
     FSaveDialogFileName = path;
     action("MAAutoSave")->setEnabled(FJob.autoSaveEnabled());
     showMessage(QString());
 }
 
-void TFMain::SaveDataFile(const QString& path) {
-    velkar::SaveDataFile(FJob, path, *this);
+void TFMain::saveDataFile(const QString& path) {
+    velkar::saveDataFile(FJob, path, *this);
 }
 
 void TFMain::applyLoadedDestinations() {
@@ -789,12 +791,12 @@ void TFMain::applyLoadedDestinations() {
     syncOptionMarks();
     BuildNextSendMenu();
     if (FPalette)
-        ResetNumbers(*FPalette);
+        resetNumbers(*FPalette);
     showDestinationOfCurrent();
 }
 
-void TFMain::LoadSendFile(const QString& path) {
-    if (velkar::LoadSendFile(FJob, path))
+void TFMain::loadDestinationFile(const QString& path) {
+    if (velkar::loadDestinationFile(FJob, path))
         applyLoadedDestinations();
 }
 
@@ -808,14 +810,14 @@ void TFMain::MFOpenDataClick() {
     if (path.isEmpty())
         return;
     BusyLock lock(*this);
-    const QString ext = UpperExtension(path);
+    const QString ext = upperExtension(path);
     if (ext == QStringLiteral(".KVP")) {
-        LoadSendFile(path);
+        loadDestinationFile(path);
     } else if (ext == QStringLiteral(".KVM")) {
         if (FPalette)
-            OpenNumberFile(*FPalette, path);
+            openNumberFile(*FPalette, path);
     } else {
-        LoadDataFile(path);
+        loadDataFile(path);
     }
 }
 
@@ -823,7 +825,7 @@ void TFMain::MFDataSaveClick() {
     if (FJob.dataFileName().isEmpty())
         MFSaveAsRenameClick();
     else
-        SaveDataFile(FJob.dataFileName());
+        saveDataFile(FJob.dataFileName());
 }
 
 void TFMain::MFSaveAsRenameClick() {
@@ -837,7 +839,7 @@ void TFMain::MFSaveAsRenameClick() {
         return;
     FSaveDialogFileName = path;
     UpdateTitle(path);
-    SaveDataFileAs(FJob, path, FPaths, *this);
+    saveDataFileAs(FJob, path, FPaths, *this);
     action("MAAutoSave")->setEnabled(FJob.autoSaveEnabled());
 }
 
@@ -852,7 +854,7 @@ void TFMain::MFFileSelectClick() {
     if (chosen.isEmpty())
         return;
     BusyLock lock(*this);
-    showMessage(msg::BuildingFileList());
+    showMessage(statusText::buildingFileList());
     if (FJob.options.addFile)
         FJob.appendFilesUnique(chosen);
     else
@@ -861,17 +863,17 @@ void TFMain::MFFileSelectClick() {
     FJob.setCurrentIndex(0);
     syncFileBox();
     if (FJob.hasCurrent())
-        LoadPicture(FJob.currentFile());
-    setPanelText(PositionPanel, msg::PositionText(FJob.currentIndex(), FJob.fileCount()));
+        loadPicture(FJob.currentFile());
+    setPanelText(Panel::Position, statusText::positionText(FJob.currentIndex(), FJob.fileCount()));
     FJob.setDataFileName(QString());
     UpdateTitle(QString());
 }
 
 void TFMain::ShowFolderSearch(const QString& mask) {
-    showMessage(mask + msg::SearchingFolder());
+    showMessage(mask + statusText::searchingFolder());
     // No event is handled during a recursive search; paint the text now so
     // that the user sees which folder is being searched.
-    FPanels[MessagePanel]->repaint();
+    FPanels[int(Panel::Message)]->repaint();
 }
 
 void TFMain::searchFolder(const QString& folder, PathList& gathered) {
@@ -883,12 +885,12 @@ void TFMain::searchFolder(const QString& folder, PathList& gathered) {
     DirectoryListings listings;
     for (const QString& pattern : patterns) {
         if (FJob.options.recursiveSearch)
-            FindFilesDeep(
+            findFilesRecursive(
                 base + pattern, 0x19, gathered,
                 [this](const QString& mask) { ShowFolderSearch(mask); }, listings);
         else
-            FindFilesEx(base + pattern, 0x19, gathered,
-                        [](const QString&) { QCoreApplication::processEvents(); });
+            findFilesReportingEntries(base + pattern, 0x19, gathered,
+                                      [](const QString&) { QCoreApplication::processEvents(); });
     }
 }
 
@@ -897,32 +899,32 @@ void TFMain::FileDropFileDrop(QObject*, int num, const QStringList& files, int, 
     PathList gathered;
     FJob.setDataFileName(QString());
     const bool oneDataFile = num == 1 && files.size() == 1 &&
-                             UpperExtension(files.constFirst()) == QStringLiteral(".KVX");
+                             upperExtension(files.constFirst()) == QStringLiteral(".KVX");
     if (oneDataFile) {
-        LoadDataFile(files.constFirst());
+        loadDataFile(files.constFirst());
     } else {
-        showMessage(msg::BuildingFileList());
+        showMessage(statusText::buildingFileList());
         for (const QString& p : files) {
             bool readable = false;
-            const quint32 attr = FileAttributes(p, &readable);
-            if (!readable || (attr & faDirectory)) {
-                showMessage(p + msg::SearchingFolder());
+            const quint32 attr = fileAttributes(p, &readable);
+            if (!readable || (attr & DirectoryAttribute)) {
+                showMessage(p + statusText::searchingFolder());
                 searchFolder(p, gathered);
                 PathList sendFiles;
-                FindFiles(withSeparator(p) + QStringLiteral("*.KVP"), 0x19, sendFiles);
+                findFiles(withSeparator(p) + QStringLiteral("*.KVP"), 0x19, sendFiles);
                 if (!sendFiles.isEmpty())
-                    LoadSendFile(sendFiles.at(0));
+                    loadDestinationFile(sendFiles.at(0));
                 continue;
             }
-            const QString ext = UpperExtension(p);
+            const QString ext = upperExtension(p);
             if (ext == QStringLiteral(".JPG") || ext == QStringLiteral(".JPEG") ||
                 ext == QStringLiteral(".BMP"))
                 gathered.append(p);
             else if (ext == QStringLiteral(".KVP"))
-                LoadSendFile(p);
+                loadDestinationFile(p);
         }
         if (!gathered.isEmpty()) {
-            showMessage(msg::BuildingFileList());
+            showMessage(statusText::buildingFileList());
             if (FJob.options.addFile)
                 FJob.appendFilesUnique(gathered.items());
             else
@@ -934,7 +936,7 @@ void TFMain::FileDropFileDrop(QObject*, int num, const QStringList& files, int, 
             GoToFile(0);
     }
     syncFileBox();
-    setPanelText(PositionPanel, msg::PositionText(FJob.currentIndex(), FJob.fileCount()));
+    setPanelText(Panel::Position, statusText::positionText(FJob.currentIndex(), FJob.fileCount()));
 }
 
 // ---------------------------------------------------------------- move and copy
@@ -945,7 +947,7 @@ void TFMain::runMoveCopy(bool copy) {
     {
         const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         MoveCopyRun run(
-            FJob, FPaths, *this, [this](const QString& path) { SaveDataFile(path); },
+            FJob, FPaths, *this, [this](const QString& path) { saveDataFile(path); },
             [this](int index) {
                 syncFileBox();
                 if (index >= 0) {
@@ -955,9 +957,9 @@ void TFMain::runMoveCopy(bool copy) {
                     // of it stays on screen.
                     if (!FJob.hasCurrent())
                         ScrollBox->clearPicture();
-                    CBSendTo->setCurrentIndex(ShownDestination(FJob, FJob.currentIndex()));
-                    setPanelText(PositionPanel,
-                                 msg::PositionText(FJob.currentIndex(), FJob.fileCount()));
+                    CBSendTo->setCurrentIndex(shownDestination(FJob, FJob.currentIndex()));
+                    setPanelText(Panel::Position,
+                                 statusText::positionText(FJob.currentIndex(), FJob.fileCount()));
                 }
             });
         result = run.run(copy ? TransferMode::Copy : TransferMode::Move);
@@ -978,10 +980,10 @@ void TFMain::MFCopyClick() {
 void TFMain::createPalette() {
     if (FPalette)
         return;
-    FPalette = new TFNumberPalette(
-        this, [this] { return FJob.sendNames(); }, FServices.messages);
-    FPalette->setObjectName(QStringLiteral("FNumberPalette"));
-    connect(FPalette, &TFNumberPalette::sendRequested, this,
+    FPalette = new NumberPalette(
+        this, [this] { return FJob.entryNames(); }, FServices.messages);
+    FPalette->setObjectName(QStringLiteral("numberPalette"));
+    connect(FPalette, &NumberPalette::sendRequested, this,
             [this](int index) { guarded([this, index] { onPaletteSend(index); }); });
 }
 
@@ -992,12 +994,12 @@ void TFMain::showPalette() {
 
 void TFMain::placePalette() {
     if (FPalette && FPalette->isVisible())
-        PlaceNumberPalette(*FPalette, ScrollBox);
+        placeNumberPalette(*FPalette, ScrollBox);
 }
 
 void TFMain::pressPaletteButton(int n) {
     if (FPalette)
-        FPalette->SendNumber(n);
+        FPalette->pressNumber(n);
 }
 
 void TFMain::onPaletteSend(int destinationIndex) {
@@ -1025,17 +1027,17 @@ void TFMain::MANumberSendClick() {
 }
 
 void TFMain::MANumSaveClick() {
-    SaveNumberFile(*FPalette, *FServices.fileDialogs, this, FJob.dataFileName());
+    saveNumberFile(*FPalette, *FServices.fileDialogs, this, FJob.dataFileName());
 }
 
 void TFMain::MASendNumberResetClick() {
-    ResetNumbers(*FPalette);
+    resetNumbers(*FPalette);
 }
 
 // ---------------------------------------------------------------- dialogs and help
 
 void TFMain::MSSendFolderClick() {
-    EditDestinations(*FSendFolder, FJob, FPaths);
+    editDestinations(*FSendFolder, FJob, FPaths);
     // Rebuilt whichever button closed the dialog.
     syncSendToBox();
     BuildNextSendMenu();
@@ -1056,10 +1058,10 @@ void TFMain::MHContentsClick() {
 
 void TFMain::showHelp(const QString& anchor) {
     if (!FHelp) {
-        FHelp = new HelpViewer(HelpViewer::HelpFileFor(FPaths), this);
+        FHelp = new HelpViewer(HelpViewer::helpFileFor(FPaths), this);
         FHelp->setWindowFlag(Qt::Window, true);
     }
-    FHelp->ShowTopic(anchor);
+    FHelp->showTopic(anchor);
 }
 
 } // namespace velkar

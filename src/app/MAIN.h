@@ -4,7 +4,7 @@
 // file box, the picture area, the status bar and the menu check marks, and
 // turns menu commands, keys and drops into calls on the layers below.
 
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
@@ -24,16 +24,16 @@ namespace velkar {
 
 class PictureArea;
 class HelpViewer;
-class TFAbout;
-class TFileDrop;
-class TFNumberPalette;
-class TFSendFolder;
-class TFSetting;
+class AboutDialog;
+class FileDropTarget;
+class NumberPalette;
+class DestinationDialog;
+class BehaviourDialog;
 
 class TFMain : public QMainWindow, public StatusSink {
     Q_OBJECT
 public:
-    TFMain(const ProgramPaths& paths, const QStringList& arguments, Services services,
+    TFMain(const ProgramPaths& paths, const QStringList& arguments, PlatformServices services,
            QWidget* parent = nullptr);
     ~TFMain() override;
 
@@ -43,7 +43,7 @@ public:
     JobModel& job() { return FJob; }
     const JobModel& job() const { return FJob; }
     const ProgramPaths& paths() const { return FPaths; }
-    Services& services() { return FServices; }
+    PlatformServices& services() { return FServices; }
     QString applicationTitle() const { return FApplicationTitle; }
 
     // StatusSink: the three panels of the status bar.
@@ -97,16 +97,16 @@ public:
     bool commandsEnabled() const { return FCommandsEnabled; }
 
     // --- data files
-    void LoadDataFile(const QString& path);
-    void SaveDataFile(const QString& path);
-    void LoadSendFile(const QString& path);
+    void loadDataFile(const QString& path);
+    void saveDataFile(const QString& path);
+    void loadDestinationFile(const QString& path);
 
     // --- gathering
     void FileDropFileDrop(QObject* sender, int num, const QStringList& files, int x, int y);
     void ShowFolderSearch(const QString& mask);
 
     // Loads the current file's picture.
-    void LoadPicture(const QString& fileName);
+    void loadPicture(const QString& fileName);
     PictureArea* pictureArea() const { return ScrollBox; }
 
 protected:
@@ -138,7 +138,7 @@ private:
 
     ProgramPaths FPaths;
     QStringList FArguments;
-    Services FServices;
+    PlatformServices FServices;
     JobModel FJob;
     QString FPictureFileName;
     QString FApplicationTitle;
@@ -155,11 +155,11 @@ private:
     QStringListModel* FFileModel = nullptr;
     PictureArea* ScrollBox = nullptr;
     QLabel* FPanels[3] = {nullptr, nullptr, nullptr};
-    TFileDrop* FFileDrop = nullptr;
-    TFNumberPalette* FPalette = nullptr;
-    TFSendFolder* FSendFolder = nullptr;
-    TFSetting* FSetting = nullptr;
-    TFAbout* FAbout = nullptr;
+    FileDropTarget* FFileDrop = nullptr;
+    NumberPalette* FPalette = nullptr;
+    DestinationDialog* FSendFolder = nullptr;
+    BehaviourDialog* FSetting = nullptr;
+    AboutDialog* FAbout = nullptr;
     HelpViewer* FHelp = nullptr;
 
     QMenu* MFile = nullptr;
@@ -179,11 +179,11 @@ public:
     QComboBox* fileNameBox() const { return CBFileName; }
     QWidget* panel1() const { return Panel1; }
     QMenu* nextSendMenu() const { return MVNextSend; }
-    TFNumberPalette* palette() const { return FPalette; }
-    TFileDrop* fileDrop() const { return FFileDrop; }
-    TFSendFolder* sendFolderDialog() const { return FSendFolder; }
-    TFSetting* settingDialog() const { return FSetting; }
-    TFAbout* aboutBox() const { return FAbout; }
+    NumberPalette* palette() const { return FPalette; }
+    FileDropTarget* fileDrop() const { return FFileDrop; }
+    DestinationDialog* sendFolderDialog() const { return FSendFolder; }
+    BehaviourDialog* settingDialog() const { return FSetting; }
+    AboutDialog* aboutBox() const { return FAbout; }
     HelpViewer* helpViewer() const { return FHelp; }
 };
 

@@ -2,7 +2,7 @@
 
 #include "app/MAIN.h"
 #include "app/VelkarApplication.h"
-#include "components/SysCtrls.h"
+#include "components/SingleInstanceGuard.h"
 
 #include <QPointer>
 
@@ -13,17 +13,18 @@ int main(int argc, char** argv) {
 
     // A second start only brings the running one forward, before any window
     // of its own exists.
-    velkar::TSingleInstance VelkarSingleInstance;
+    velkar::SingleInstanceGuard VelkarSingleInstance;
     VelkarSingleInstance.setObjectName(QStringLiteral("VelkarSingleInstance"));
-    VelkarSingleInstance.SetDupInstAction(velkar::diActivateFirst);
-    VelkarSingleInstance.SetErrorMessage(QStringLiteral("すでに起動されています"));
-    VelkarSingleInstance.SetUniqueName(QStringLiteral("Ident745"));
-    if (!VelkarSingleInstance.Loaded())
+    VelkarSingleInstance.setDuplicateAction(velkar::DuplicateAction::ActivateFirst);
+    VelkarSingleInstance.setErrorMessage(QStringLiteral("すでに起動されています"));
+    VelkarSingleInstance.setUniqueName(QStringLiteral("Ident745"));
+    if (!VelkarSingleInstance.start())
         return 0;
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    velkar::TFMain FMain(velkar::ProgramPaths::detect(), arguments, velkar::Services::real());
+    velkar::TFMain FMain(velkar::ProgramPaths::detect(), arguments,
+                         velkar::PlatformServices::real());
     app.setErrorReporter([&FMain](const QString& text) { FMain.reportError(text); });
     FMain.FormCreate();
     return QApplication::exec();

@@ -9,20 +9,20 @@ namespace velkar {
 
 class StatusSink {
 public:
-    enum Panel { PositionPanel = 0, PicturePanel = 1, MessagePanel = 2 };
+    enum class Panel { Position = 0, Picture = 1, Message = 2 };
     virtual ~StatusSink() = default;
     virtual void setPanelText(Panel panel, const QString& text) = 0;
     virtual QString panelText(Panel panel) const = 0;
 
-    void showMessage(const QString& text) { setPanelText(MessagePanel, text); }
+    void showMessage(const QString& text) { setPanelText(Panel::Message, text); }
 };
 
 // A status sink that only keeps the texts: for commands run without a
 // window, and for tests.
 class MemoryStatusSink : public StatusSink {
 public:
-    void setPanelText(Panel panel, const QString& text) override { m_texts[panel] = text; }
-    QString panelText(Panel panel) const override { return m_texts[panel]; }
+    void setPanelText(Panel panel, const QString& text) override { m_texts[int(panel)] = text; }
+    QString panelText(Panel panel) const override { return m_texts[int(panel)]; }
 
 private:
     QString m_texts[3];

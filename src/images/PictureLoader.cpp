@@ -1,17 +1,17 @@
 #include "images/PictureLoader.h"
 
-#include "util/FileDir.h"
+#include "util/WholeFile.h"
 
 #include <exception>
 
 namespace velkar {
 
-bool PictureLoader::LoadPicture(const QString& path, const PictureSettings& settings) {
+bool PictureLoader::loadPicture(const QString& path, const PictureSettings& settings) {
     m_pictureFileName = path;
     m_settings = settings;
     quint8 scale = settings.scale;
     if (settings.autoScale)
-        scale = settings.ScaleForSize(FileLength(path));
+        scale = settings.scaleForSize(fileLength(path));
 
     bool loaded = true;
     try {

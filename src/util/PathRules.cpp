@@ -1,12 +1,50 @@
 #include "util/PathRules.h"
 
-#include "util/FileDir.h"
-
 #include <QFileInfo>
 
 namespace velkar {
 
-Qt::CaseSensitivity PathCaseSensitivity() {
+namespace {
+
+#ifdef Q_OS_WIN
+bool separatorChar(QChar c) {
+    return c == u'\\' || c == u'/' || c == u':';
+}
+#else
+bool separatorChar(QChar c) {
+    return c == u'/';
+}
+#endif
+
+qsizetype lastSeparator(const QString& path) {
+    for (qsizetype i = path.size() - 1; i >= 0; --i) {
+        if (separatorChar(path.at(i)))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool isPathSeparator(QChar c) {
+    return separatorChar(c);
+}
+
+QString directoryPart(const QString& path) {
+    return path.left(lastSeparator(path) + 1);
+}
+
+QString fileNamePart(const QString& path) {
+    return path.mid(lastSeparator(path) + 1);
+}
+
+QString fileBaseName(const QString& path) {
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+Qt::CaseSensitivity pathCaseSensitivity() {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
     return Qt::CaseInsensitive;
 #else
@@ -14,23 +52,23 @@ Qt::CaseSensitivity PathCaseSensitivity() {
 #endif
 }
 
-bool SamePath(const QString& a, const QString& b) {
-    return a.compare(b, PathCaseSensitivity()) == 0;
+bool samePath(const QString& a, const QString& b) {
+    return a.compare(b, pathCaseSensitivity()) == 0;
 }
 
 static qsizetype extensionStart(const QString& path) {
-    const QString name = FileNamePart(path);
+    const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return -1;
     return path.size() - name.size() + dot;
 }
 
-QString ChangeExtensionFindExisting(const QString& path, const QString& ext) {
+QString changeExtensionMatchingExisting(const QString& path, const QString& ext) {
     const qsizetype start = extensionStart(path);
     const QString stem = start < 0 ? path : path.left(start);
     const QString wanted = stem + ext;
-    if (QFileInfo::exists(wanted) || PathCaseSensitivity() == Qt::CaseInsensitive)
+    if (QFileInfo::exists(wanted) || pathCaseSensitivity() == Qt::CaseInsensitive)
         return wanted;
     // Try the extension in every mix of letter case; extensions are short,
     // so this is a handful of existence checks instead of a directory scan.
@@ -47,7 +85,7 @@ QString ChangeExtensionFindExisting(const QString& path, const QString& ext) {
     return wanted;
 }
 
-QString UpperExtension(const QString& path) {
+QString upperExtension(const QString& path) {
     const qsizetype start = extensionStart(path);
     return start < 0 ? QString() : path.mid(start).toUpper();
 }

@@ -13,7 +13,7 @@
 namespace velkar::test {
 
 TFMain& WindowFixture::start(const QStringList& arguments) {
-    Services services{dialogs, messages, processes};
+    PlatformServices services{dialogs, messages, processes};
     window = std::make_unique<TFMain>(programPaths(), arguments, services);
     window->FormCreate();
     return *window;
@@ -41,8 +41,8 @@ QString WindowFixture::bmp(const QString& name, int width, int height) const {
 
 void WindowFixture::settings(const QStringList& names, const QStringList& folders,
                              const QByteArray& extra) const {
-    QByteArray text = "[Folder]\r\nSendName=" + ToCommaText(names).toUtf8() +
-                      "\r\nSendFolder=" + ToCommaText(folders).toUtf8() + "\r\n" + extra;
+    QByteArray text = "[Folder]\r\nSendName=" + toCommaText(names).toUtf8() +
+                      "\r\nSendFolder=" + toCommaText(folders).toUtf8() + "\r\n" + extra;
     write(QStringLiteral("velkar.INI"), text);
 }
 

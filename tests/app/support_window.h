@@ -4,7 +4,7 @@
 // its own temporary program folder.
 
 #include "app/MAIN.h"
-#include "components/Services.h"
+#include "support/PlatformServiceDoubles.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "support_window.h"
 
 #include "app/PictureArea.h"
-#include "dialogs/NUMSEND.h"
+#include "dialogs/NumberPalette.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,7 +71,7 @@ void TestConsole::letterAssignsAndAdvances() {
     QCOMPARE(w.job().assignment(0), QStringLiteral("/c/"));
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.fileNameBox()->currentIndex(), 1);
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("2/3"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("2/3"));
     // The new file has no destination: the box shows none.
     QCOMPARE(w.sendToBox()->currentIndex(), -1);
 }
@@ -91,12 +91,13 @@ void TestConsole::lastFileStaysWithMessage() {
     WindowFixture f;
     TFMain& w = sortingWindow(f, 2);
     key(w, Qt::Key_A);
-    const QString position = w.panelText(StatusSink::PositionPanel);
+    const QString position = w.panelText(StatusSink::Panel::Position);
     key(w, Qt::Key_C);
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.job().assignment(1), QStringLiteral("/c/"));
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("最終ﾌｧｲﾙの指定が終わりました"));
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), position);
+    QCOMPARE(w.panelText(StatusSink::Panel::Message),
+             QStringLiteral("最終ﾌｧｲﾙの指定が終わりました"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), position);
     QCOMPARE(w.sendToBox()->currentText(), QStringLiteral("Cherry"));
 }
 
@@ -157,7 +158,7 @@ void TestConsole::pageKeysStepThroughFiles() {
     key(w, Qt::Key_PageDown);
     QCoreApplication::processEvents();
     QCOMPARE(w.job().currentIndex(), 1);
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("2/3"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("2/3"));
     key(w, Qt::Key_PageDown);
     key(w, Qt::Key_PageDown);
     QCoreApplication::processEvents();
@@ -268,7 +269,7 @@ void TestConsole::nextBlankAndMessages() {
     QCOMPARE(w.job().currentIndex(), 4);
     w.action("MVNextBlank")->trigger();
     QCOMPARE(w.job().currentIndex(), 4);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("全て指定終わりました"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("全て指定終わりました"));
 }
 
 void TestConsole::nextSendSubmenu() {
@@ -295,7 +296,7 @@ void TestConsole::nextSendSubmenu() {
     QCOMPARE(w.job().currentIndex(), 4);
     menu->actions().at(4)->trigger();
     QCOMPARE(w.job().currentIndex(), 4);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("見つかりませんでした"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("見つかりませんでした"));
     // A rebuild puts the mark and the shortcut back on the first entry.
     w.BuildNextSendMenu();
     QVERIFY(menu->actions().at(0)->isChecked());
@@ -334,10 +335,10 @@ void TestConsole::separation() {
     w.GoToFile(3);
     w.action("MAFileSeparate")->trigger();
     QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
-    QCOMPARE(w.job().sendToList(), (QStringList{"/a/", "/c/", "", ""}));
+    QCOMPARE(w.job().assignments(), (QStringList{"/a/", "/c/", "", ""}));
     QCOMPARE(w.job().currentIndex(), 0);
     QCOMPARE(w.fileNameBox()->currentText(), before[0]);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     w.action("MAFileSeparate")->trigger();
     QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
 }

@@ -4,10 +4,10 @@
 #include "support_window.h"
 
 #include "core/DataFile.h"
-#include "dialogs/ABOUT.h"
-#include "dialogs/NUMSEND.h"
-#include "dialogs/SENDFOLD.h"
-#include "dialogs/SETTING.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BehaviourDialog.h"
+#include "dialogs/DestinationDialog.h"
+#include "dialogs/NumberPalette.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -68,15 +68,15 @@ void TestDataCommands::saveAsAndSave() {
     QCOMPARE(r.filter, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|全てのﾌｧｲﾙ (*.*)|*.*"));
     QCOMPARE(w.job().dataFileName(), f.path("job.KVX"));
     QCOMPARE(w.windowTitle(), QStringLiteral("job.KVX - VELKAR"));
-    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({a}, {QString()}, 0));
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("保存終了"));
+    QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({a}, {QString()}, 0));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("保存終了"));
     QVERIFY(!w.action("MAAutoSave")->isEnabled());
     // Ctrl+S then writes the same file without a question.
     w.job().setAssignment(0, "/x/");
     const int asked = f.dialogs->requests().size();
     w.action("MFDataSave")->trigger();
     QCOMPARE(f.dialogs->requests().size(), asked);
-    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({a}, {"/x/"}, 0));
+    QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({a}, {"/x/"}, 0));
 }
 
 void TestDataCommands::saveAsDefaultEnablesAutoSave() {
@@ -107,7 +107,7 @@ void TestDataCommands::openDataFileKinds() {
     w.action("MFOpenData")->trigger();
     QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを開く"));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
-    QCOMPARE(w.job().sendNames(), (QStringList{"取り消し", "X", "Y"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "X", "Y"}));
     QCOMPARE(w.job().dataFileName(), f.path("sort/x.KVX"));
     QCOMPARE(w.nextSendMenu()->actions().size(), 3);
     QVERIFY(w.commandsEnabled());
@@ -118,11 +118,11 @@ void TestDataCommands::openDataFileKinds() {
     const QString kvm = f.write("n.KVM", "2,1,0,3,4,5,6,7,8,9");
     f.dialogs->setNextFileName(kvm);
     w.action("MFOpenData")->trigger();
-    QCOMPARE(GetNumberText(*w.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
+    QCOMPARE(currentNumberText(*w.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
     QVERIFY(w.palette()->numberText().isEmpty());
 
     // A data file, whose destination file beside it comes first.
-    const QString job = f.write("other/job.kvx", DataFileBytes({b, a}, {"/q/", ""}, -1));
+    const QString job = f.write("other/job.kvx", dataFileBytes({b, a}, {"/q/", ""}, -1));
     f.write("other/job.KVP", "[Folder]\r\nSendName=Q\r\nSendFolder=/q/\r\n");
     f.dialogs->setNextFileName(job);
     w.action("MFOpenData")->trigger();
@@ -130,8 +130,8 @@ void TestDataCommands::openDataFileKinds() {
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.job().dataFileName(), job);
     QCOMPARE(w.sendToBox()->itemText(1), QStringLiteral("Q"));
-    QCOMPARE(GetNumberText(*w.palette()), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(currentNumberText(*w.palette()), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     QVERIFY(w.commandsEnabled());
     QVERIFY(f.messages->errors().isEmpty());
 }
@@ -174,23 +174,25 @@ void TestDataCommands::destinationDialogHandOver() {
         w.job().setDataFileName(f.path("job.kvx"));
     w.sendToBox()->setCurrentIndex(2);
     w.nextSendMenu()->actions().at(2)->trigger();
-    TFSendFolder* dialog = w.sendFolderDialog();
+    DestinationDialog* dialog = w.sendFolderDialog();
     f.dialogs->setNextFileName(f.path("new"));
     QTimer::singleShot(0, dialog, [dialog, ok] {
         QTRY_VERIFY(dialog->isVisible());
-        dialog->findChild<QLineEdit*>(QStringLiteral("ESendName"))->setText(QStringLiteral("New"));
-        dialog->BFolderSelClick();
-        dialog->BAddClick();
-        dialog->findChild<QPushButton*>(ok ? QStringLiteral("BOK") : QStringLiteral("BCancel"))
+        dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("New"));
+        dialog->chooseFolder();
+        dialog->addDestination();
+        dialog
+            ->findChild<QPushButton*>(ok ? QStringLiteral("okButton")
+                                         : QStringLiteral("cancelButton"))
             ->click();
     });
     w.action("MSSendFolder")->trigger();
     QStringList names{"取り消し", "A B", "C,D"};
     if (ok)
         names << "New";
-    QCOMPARE(w.job().sendNames(), names);
+    QCOMPARE(w.job().entryNames(), names);
     QCOMPARE(w.sendToBox()->count(), names.size());
-    QCOMPARE(w.job().sendFolders().size(), names.size());
+    QCOMPARE(w.job().entryFolders().size(), names.size());
     // The submenu is rebuilt whichever button closed the dialog.
     QCOMPARE(w.nextSendMenu()->actions().size(), names.size());
     QVERIFY(w.nextSendMenu()->actions().at(0)->isChecked());
@@ -208,16 +210,16 @@ void TestDataCommands::behaviourSettings() {
     WindowFixture f;
     TFMain& w = f.start();
     w.action("MACQuarter")->trigger();
-    TFSetting* dialog = w.settingDialog();
+    BehaviourDialog* dialog = w.settingDialog();
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
-        dialog->findChild<QComboBox*>(QStringLiteral("CBJpegScale"))->setCurrentIndex(3);
-        dialog->findChild<QPushButton*>(QStringLiteral("BOK"))->click();
+        dialog->findChild<QComboBox*>(QStringLiteral("scaleBox"))->setCurrentIndex(3);
+        dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     });
     w.action("MSSetting")->trigger();
     QCOMPARE(int(w.job().settings.jpegScale), 3);
     QVERIFY(readAll(f.path("velkar.INI")).contains("JPEGScale=3"));
-    clickWhenShown(w.aboutBox(), "BOK");
+    clickWhenShown(w.aboutBox(), "okButton");
     w.action("MHAbout")->trigger();
     QVERIFY(!w.aboutBox()->isVisible());
 }
@@ -245,9 +247,9 @@ void TestDataCommands::moveThroughTheMenu() {
     QCOMPARE(w.job().files(), QStringList{b});
     QCOMPARE(w.job().currentIndex(), 0);
     QCOMPARE(w.fileNameBox()->count(), 1);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     // Saved before the new position is chosen: the current file had left.
-    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({b}, {QString()}, -1));
+    QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({b}, {QString()}, -1));
     QCOMPARE(readAll(f.path("MOVED.TXT")),
              QByteArray("\"" + c.toUtf8() + "\",\"" + out.toUtf8() + "c.bmp\"\r\n\"" + a.toUtf8() +
                         "\",\"" + out.toUtf8() + "a.bmp\"\r\n"));

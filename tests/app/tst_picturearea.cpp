@@ -1,6 +1,6 @@
 #include "app/PictureArea.h"
-#include "core/Messages.h"
 #include "core/StatusSink.h"
+#include "core/StatusTexts.h"
 #include "images/support_jpeg.h"
 
 #include <QApplication>
@@ -27,12 +27,12 @@ public:
     };
 
     void setPanelText(Panel panel, const QString& text) override {
-        m_texts[panel] = text;
+        m_texts[int(panel)] = text;
         const QCursor* cursor = QApplication::overrideCursor();
         writes.append(
             {panel, text, view && view->isVisible(), cursor && cursor->shape() == Qt::WaitCursor});
     }
-    QString panelText(Panel panel) const override { return m_texts[panel]; }
+    QString panelText(Panel panel) const override { return m_texts[int(panel)]; }
 
     QList<Write> writes;
     QWidget* view = nullptr;
@@ -113,7 +113,7 @@ void TestPictureArea::jpegIsDecodedOnFirstPaint() {
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
     PictureSettings s;
     s.scale = 1;
-    m_area->LoadPicture(path("a.jpg"), s);
+    m_area->loadPicture(path("a.jpg"), s);
     // The size is known from the header before anything is decoded.
     QCOMPARE(m_area->pictureView()->size(), QSize(100, 50));
     QVERIFY(m_area->picture().needsDecoding());
@@ -127,9 +127,9 @@ void TestPictureArea::jpegIsDecodedOnFirstPaint() {
     // A quick decoding shows no percentage; the end empties the message
     // panel, then writes the picture panel.
     QCOMPARE(m_sink.writes.size(), 2);
-    QCOMPARE(m_sink.writes[0].panel, StatusSink::MessagePanel);
+    QCOMPARE(m_sink.writes[0].panel, StatusSink::Panel::Message);
     QCOMPARE(m_sink.writes[0].text, QString());
-    QCOMPARE(m_sink.writes[1].panel, StatusSink::PicturePanel);
+    QCOMPARE(m_sink.writes[1].panel, StatusSink::Panel::Picture);
     QVERIFY(m_sink.writes[1].busyCursor);
     QVERIFY(!m_sink.writes[1].pictureVisible);
 
@@ -144,12 +144,12 @@ void TestPictureArea::runningReportsWhileHidden() {
     RushingClock clock;
     makeArea(&clock);
     QVERIFY(writeFile(path("IMG_0012.JPG"), encodeJpeg(256, 256, 90, true)));
-    m_area->LoadPicture(path("IMG_0012.JPG"), {});
+    m_area->loadPicture(path("IMG_0012.JPG"), {});
     paint();
 
     QList<RecordingSink::Write> running;
     for (const auto& w : m_sink.writes)
-        if (w.panel == StatusSink::MessagePanel && !w.text.isEmpty())
+        if (w.panel == StatusSink::Panel::Message && !w.text.isEmpty())
             running.append(w);
     QVERIFY(running.size() > 2);
     for (const auto& w : running) {
@@ -158,7 +158,7 @@ void TestPictureArea::runningReportsWhileHidden() {
         QVERIFY(w.busyCursor);
         QVERIFY(!w.pictureVisible);
     }
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -189,34 +189,34 @@ void TestPictureArea::pictureText() {
     QVERIFY(writeFile(path("a.jpg"), paddedTo(encodeJpeg(16, 16, 50), size)));
     PictureSettings s;
     s.autoScale = autoScale;
-    m_area->LoadPicture(path("a.jpg"), s);
+    m_area->loadPicture(path("a.jpg"), s);
     if (emptiedBeforePaint)
         QVERIFY(writeFile(path("a.jpg"), QByteArray("")));
     paint();
-    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), text);
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), text);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
 }
 
 void TestPictureArea::bitmapMakesNoReports() {
     makeArea();
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(32, 32)));
     QVERIFY(colourBitmap(50, 40).save(path("b.BMP"), "BMP"));
-    m_area->LoadPicture(path("a.jpg"), {});
+    m_area->loadPicture(path("a.jpg"), {});
     paint();
-    m_sink.setPanelText(StatusSink::MessagePanel, QStringLiteral("保存終了"));
-    const QString jpegText = m_sink.panelText(StatusSink::PicturePanel);
+    m_sink.setPanelText(StatusSink::Panel::Message, QStringLiteral("保存終了"));
+    const QString jpegText = m_sink.panelText(StatusSink::Panel::Picture);
     QVERIFY(jpegText.startsWith(QStringLiteral("a.jpg (")));
     const qsizetype before = m_sink.writes.size();
 
     PictureSettings s;
     s.scale = 3;
     s.grayScale = true;
-    m_area->LoadPicture(path("b.BMP"), s);
+    m_area->loadPicture(path("b.BMP"), s);
     paint();
     QCOMPARE(m_sink.writes.size(), before);
-    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), jpegText);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), jpegText);
     QVERIFY(!m_area->pictureView()->isHidden());
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QStringLiteral("保存終了"));
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QStringLiteral("保存終了"));
     QCOMPARE(m_area->pictureView()->size(), QSize(50, 40));
     QCOMPARE(m_area->pictureView()->grab().toImage().pixel(10, 10), qRgb(200, 30, 60));
 }
@@ -228,11 +228,11 @@ void TestPictureArea::failedLoads() {
     QVERIFY(writeFile(path("jpeg.BMP"), encodeJpeg(60, 30)));
 
     // After a bitmap: a white area of the old size.
-    m_area->LoadPicture(path("b.bmp"), {});
+    m_area->loadPicture(path("b.bmp"), {});
     paint();
-    m_area->LoadPicture(path("jpeg.BMP"), {});
+    m_area->loadPicture(path("jpeg.BMP"), {});
     paint();
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), statusText::cannotReadFile());
     QCOMPARE(m_area->pictureFileName(), path("jpeg.BMP"));
     QCOMPARE(m_area->pictureView()->size(), QSize(50, 40));
     const QImage blank = m_area->pictureView()->grab().toImage();
@@ -240,14 +240,14 @@ void TestPictureArea::failedLoads() {
     QCOMPARE(blank.pixel(49, 39), qRgb(255, 255, 255));
 
     // After a JPEG: an empty picture area; the picture panel keeps its text.
-    m_area->LoadPicture(path("a.jpg"), {});
+    m_area->loadPicture(path("a.jpg"), {});
     paint();
-    const QString pictureText = m_sink.panelText(StatusSink::PicturePanel);
+    const QString pictureText = m_sink.panelText(StatusSink::Panel::Picture);
     QVERIFY(pictureText.startsWith(QStringLiteral("a.jpg (")));
-    m_area->LoadPicture(path("missing.jpg"), {});
+    m_area->loadPicture(path("missing.jpg"), {});
     paint();
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
-    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), pictureText);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), statusText::cannotReadFile());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), pictureText);
     QCOMPARE(m_area->pictureView()->size(), QSize(0, 0));
 }
 
@@ -255,7 +255,7 @@ void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
     makeArea();
     QVERIFY(writeFile(path("bad.jpg"), corruptSecondScan(encodeJpeg(120, 80, 90, true))));
     QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
-    m_area->LoadPicture(path("bad.jpg"), {});
+    m_area->loadPicture(path("bad.jpg"), {});
     QCOMPARE(m_area->pictureView()->size(), QSize(120, 80));
 
     m_area->pictureView()->repaint();
@@ -265,8 +265,8 @@ void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
     // The end was reported all the same: cursor and picture restored.
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
-    QVERIFY(m_sink.panelText(StatusSink::PicturePanel).startsWith(QStringLiteral("bad.jpg (")));
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("bad.jpg (")));
     QCOMPARE(m_area->pictureView()->grab().toImage().pixel(5, 5), qRgb(255, 255, 255));
 
     // Redrawing does not fail again.
@@ -280,11 +280,11 @@ void TestPictureArea::truncatedJpegStillShows() {
     const QByteArray whole = encodeJpeg(160, 160);
     QVERIFY(writeFile(path("cut.jpg"), whole.left(whole.size() / 2)));
     QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
-    m_area->LoadPicture(path("cut.jpg"), {});
+    m_area->loadPicture(path("cut.jpg"), {});
     paint();
     QCoreApplication::processEvents();
     QCOMPARE(failed.size(), 0);
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
     QCOMPARE(m_area->picture().image().size(), QSize(160, 160));
     QCOMPARE(m_area->picture().image().copy(0, 0, 160, 16),
              referenceDecode(whole, 1, false, false).copy(0, 0, 160, 16));
@@ -294,7 +294,7 @@ void TestPictureArea::nextFileScrollsBackToTopLeft() {
     makeArea();
     QVERIFY(colourBitmap(900, 700).save(path("big.bmp"), "BMP"));
     QVERIFY(writeFile(path("next.jpg"), encodeJpeg(800, 600)));
-    m_area->LoadPicture(path("big.bmp"), {});
+    m_area->loadPicture(path("big.bmp"), {});
     paint();
     // The content extent counts a margin of 2 pixels beyond the picture.
     QCOMPARE(m_area->horizontalRange(), 902);
@@ -304,14 +304,14 @@ void TestPictureArea::nextFileScrollsBackToTopLeft() {
     QCOMPARE(m_area->verticalPosition(), 702 - m_area->clientHeight());
     QCOMPARE(m_area->horizontalScrollBar()->singleStep(), 50);
 
-    m_area->LoadPicture(path("next.jpg"), {});
+    m_area->loadPicture(path("next.jpg"), {});
     QCOMPARE(m_area->horizontalPosition(), 0);
     QCOMPARE(m_area->verticalPosition(), 0);
 
     // Also after a failed load.
     m_area->scrollTo(300, 300);
     QVERIFY(m_area->horizontalPosition() > 0);
-    m_area->LoadPicture(path("missing.jpg"), {});
+    m_area->loadPicture(path("missing.jpg"), {});
     QCOMPARE(m_area->horizontalPosition(), 0);
     QCOMPARE(m_area->verticalPosition(), 0);
 }
@@ -319,7 +319,7 @@ void TestPictureArea::nextFileScrollsBackToTopLeft() {
 void TestPictureArea::pictureStaysAtTopLeft() {
     makeArea();
     QVERIFY(colourBitmap(40, 30).save(path("small.bmp"), "BMP"));
-    m_area->LoadPicture(path("small.bmp"), {});
+    m_area->loadPicture(path("small.bmp"), {});
     paint();
     const QWidget* view = m_area->pictureView();
     QCOMPARE(view->size(), QSize(40, 30));

@@ -1,0 +1,309 @@
+#include "components/SingleInstanceGuard.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace velkar {
+
+namespace {
+
+// The one line a later start sends, and the answer it waits for.
+constexpr char kActivateRequest[] = "VELKAR-ACTIVATE\n";
+constexpr char kActivateAnswer[] = "OK\n";
+constexpr qint64 kMaxRequestLength = 64;
+
+// How long a later start tries to reach the first one before it ends anyway.
+constexpr int kAskTimeoutMs = 2000;
+// How long the first instance keeps a silent connection open.
+constexpr int kServeTimeoutMs = 5000;
+// A lock file whose holder cannot be read (cut short by a crash or a full
+// disk) is taken over when it is older than this; a younger one may be a lock
+// that another start is writing at this moment.
+constexpr qint64 kUnreadableLockAgeMs = 5000;
+
+// The guards alive in this process; only this unit changes it.
+int& liveGuards() {
+    static int count = 0;
+    return count;
+}
+
+QString userIdentity() {
+#ifdef Q_OS_UNIX
+    return QString::number(::getuid());
+#else
+    QString user = qEnvironmentVariable("USERNAME");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USER");
+    return QString::fromLatin1(QUrl::toPercentEncoding(user));
+#endif
+}
+
+bool lockHolderUnreadableAndOld(const QString& path) {
+    QLockFile probe(path);
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (probe.getLockInfo(&pid, &host, &app))
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QDateTime modified = info.lastModified();
+    return modified.isValid() &&
+           qAbs(modified.msecsTo(QDateTime::currentDateTime())) > kUnreadableLockAgeMs;
+}
+
+// Removes a lock file that names no holder, under the same guard lock that
+// QLockFile uses for stale locks, so that two starts never both remove.
+bool removeUnreadableLock(const QString& path) {
+    QLockFile removal(path + QStringLiteral(".rmlock"));
+    if (!removal.tryLock(0))
+        return false;
+    if (!lockHolderUnreadableAndOld(path))
+        return false;
+#ifdef Q_OS_UNIX
+    // A live holder keeps a native lock on its file whatever the file says;
+    // only a file nobody locks is left over.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(native.constData()) == 0;
+    ::close(fd);
+    return removed;
+#else
+    return QFile::remove(path);
+#endif
+}
+
+} // namespace
+
+DuplicateGuardError::DuplicateGuardError()
+    : Error(QCoreApplication::translate("SingleInstanceGuard", "Only single component allowed")) {}
+
+SingleInstanceGuard::SingleInstanceGuard(QObject* owner)
+    : QObject(owner), m_errorMessage(tr("すでに起動されています")) {
+    if (++liveGuards() > 1) {
+        --liveGuards();
+        throw DuplicateGuardError();
+    }
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() {
+    // The socket goes before the lock: once the lock is free, the next first
+    // instance makes a socket of the same name, which must stay its own.
+    m_server.reset();
+    m_lock.reset();
+    --liveGuards();
+}
+
+int SingleInstanceGuard::instanceCount() {
+    return liveGuards();
+}
+
+QString SingleInstanceGuard::runtimeFolder() const {
+    if (!m_runtimeDirectory.isEmpty())
+        return m_runtimeDirectory;
+    const QString fromEnvironment = qEnvironmentVariable("VELKAR_RUNTIME_DIR");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    // The runtime folder belongs to the user alone; the temporary folder may
+    // be shared, which is why the user is part of every name as well.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return folder;
+}
+
+QString SingleInstanceGuard::lockStem() const {
+    return QString::fromLatin1(QUrl::toPercentEncoding(m_uniqueName)) + QLatin1Char('-') +
+           userIdentity();
+}
+
+QString SingleInstanceGuard::lockFilePath() const {
+    return QDir(runtimeFolder()).filePath(lockStem() + QStringLiteral(".lock"));
+}
+
+QString SingleInstanceGuard::serverName() const {
+#ifdef Q_OS_UNIX
+    return QDir(runtimeFolder()).filePath(lockStem() + QStringLiteral(".sock"));
+#else
+    return QStringLiteral("velkar-") + lockStem();
+#endif
+}
+
+bool SingleInstanceGuard::start() {
+    if (m_lock != nullptr || m_uniqueName.isEmpty())
+        return true;
+    switch (takeLock()) {
+    case LockResult::Taken:
+        startServer();
+        return true;
+    case LockResult::Unavailable:
+        return true; // no lock can be made here at all: run unguarded
+    case LockResult::HeldByOther:
+        break;
+    }
+
+    if (m_duplicateHandler)
+        m_duplicateHandler(this);
+    switch (m_duplicateAction) {
+    case DuplicateAction::ActivateFirst:
+        askFirstInstanceToActivate();
+        return false;
+    case DuplicateAction::Throw:
+        throw AlreadyRunningError(m_errorMessage);
+    case DuplicateAction::Exit:
+        return false;
+    }
+    return false;
+}
+
+SingleInstanceGuard::LockResult SingleInstanceGuard::takeLock() {
+    QDir().mkpath(runtimeFolder());
+    const QString path = lockFilePath();
+    auto lock = std::make_unique<QLockFile>(path);
+    // Never stale by age: the first instance may run for weeks. A lock whose
+    // process is gone is still recognised as stale and taken over.
+    lock->setStaleLockTime(0);
+    bool taken = lock->tryLock(0);
+    if (!taken && lock->error() == QLockFile::LockFailedError && removeUnreadableLock(path))
+        taken = lock->tryLock(0);
+    if (taken) {
+        m_lock = std::move(lock);
+        return LockResult::Taken;
+    }
+    return lock->error() == QLockFile::LockFailedError ? LockResult::HeldByOther
+                                                       : LockResult::Unavailable;
+}
+
+void SingleInstanceGuard::startServer() {
+    const QString name = serverName();
+    // A socket left by a crashed first instance would block listening; the
+    // lock we hold says it is nobody's now.
+    QLocalServer::removeServer(name);
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name))
+        return; // still guarded by the lock; later starts just cannot call us
+    connect(server.get(), &QLocalServer::newConnection, this,
+            &SingleInstanceGuard::serveConnection);
+    m_server = std::move(server);
+
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::focusWindowChanged, this,
+                &SingleInstanceGuard::rememberActiveWindow);
+        rememberActiveWindow(QGuiApplication::focusWindow());
+    }
+}
+
+void SingleInstanceGuard::serveConnection() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serveRequest(socket); });
+        QTimer::singleShot(kServeTimeoutMs, socket, &QLocalSocket::abort);
+        if (socket->bytesAvailable() > 0)
+            serveRequest(socket);
+    }
+}
+
+void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxRequestLength)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kMaxRequestLength + 1);
+    if (line != QByteArray(kActivateRequest)) {
+        socket->abort();
+        return;
+    }
+    activateFirstInstance();
+    socket->write(kActivateAnswer);
+    socket->flush();
+    socket->disconnectFromServer();
+}
+
+void SingleInstanceGuard::askFirstInstanceToActivate() const {
+    const QDeadlineTimer deadline(kAskTimeoutMs);
+    QLocalSocket socket;
+    // The first instance may have taken the lock a moment ago and not be
+    // listening yet: try again until the deadline.
+    for (;;) {
+        socket.connectToServer(serverName());
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        socket.abort();
+        if (deadline.hasExpired())
+            return;
+        QThread::msleep(50);
+    }
+    socket.write(kActivateRequest);
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return;
+    while (!socket.canReadLine() && !deadline.hasExpired() &&
+           socket.state() == QLocalSocket::ConnectedState) {
+        socket.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    socket.abort();
+}
+
+void SingleInstanceGuard::rememberActiveWindow(QWindow* window) {
+    if (window == nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* widget : windows) {
+        if (widget->windowHandle() == window) {
+            m_lastActive = widget;
+            return;
+        }
+    }
+}
+
+QWidget* SingleInstanceGuard::windowToActivate() const {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return nullptr;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (m_lastActive != nullptr && m_lastActive->isVisible())
+        return m_lastActive.data();
+    for (QObject* o = parent(); o != nullptr; o = o->parent()) {
+        if (auto* widget = qobject_cast<QWidget*>(o))
+            return widget->window()->isVisible() ? widget->window() : nullptr;
+    }
+    return nullptr;
+}
+
+void SingleInstanceGuard::activateFirstInstance() {
+    QWidget* window = windowToActivate();
+    if (window != nullptr) {
+        if (window->isMinimized())
+            window->setWindowState((window->windowState() & ~Qt::WindowMinimized) |
+                                   Qt::WindowActive);
+        window->raise();
+        window->activateWindow();
+    }
+    emit firstInstanceActivated(window);
+}
+
+} // namespace velkar

@@ -1,0 +1,130 @@
+#pragma once
+
+// SingleInstanceGuard: keeps a program from running twice for one user.
+//
+// The first process to call start() takes a lock file named after
+// uniqueName and the user, and listens on a local socket of the same name. A
+// later start finds the lock taken, asks the running process over the socket
+// to bring its last active window (or its open modal dialog) to the front,
+// and ends. A lock left behind by a process that died is taken over, so a
+// crash never blocks the next start.
+
+#include "util/Errors.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+class QWindow;
+
+namespace velkar {
+
+enum class DuplicateAction : quint8 {
+    ActivateFirst = 0, // bring the first instance forward, then end
+    Throw = 1,         // raise AlreadyRunningError
+    Exit = 2,          // end quietly
+};
+
+// A second guard in one process.
+class DuplicateGuardError : public Error {
+public:
+    DuplicateGuardError();
+};
+
+// A duplicate start under DuplicateAction::Throw; the text is the guard's errorMessage.
+class AlreadyRunningError : public Error {
+public:
+    using Error::Error;
+};
+
+class SingleInstanceGuard : public QObject {
+    Q_OBJECT
+
+public:
+    using DuplicateHandler = std::function<void(QObject* sender)>;
+
+    // Throws DuplicateGuardError when another guard is alive in this process.
+    explicit SingleInstanceGuard(QObject* owner = nullptr);
+    ~SingleInstanceGuard() override;
+
+    SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+    SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
+
+    DuplicateAction duplicateAction() const { return m_duplicateAction; }
+    void setDuplicateAction(DuplicateAction value) { m_duplicateAction = value; }
+
+    QString errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const QString& value) { m_errorMessage = value; }
+
+    // Identifies the program; an empty name guards nothing.
+    QString uniqueName() const { return m_uniqueName; }
+    void setUniqueName(const QString& value) { m_uniqueName = value; }
+
+    // Called in a duplicate start, once, before its action.
+    const DuplicateHandler& duplicateHandler() const { return m_duplicateHandler; }
+    void setDuplicateHandler(DuplicateHandler handler) { m_duplicateHandler = std::move(handler); }
+
+    // The folder of the lock file and the socket. Empty (the default) means
+    // the folder named by the environment variable VELKAR_RUNTIME_DIR when
+    // set, else the user's runtime folder (or temporary folder).
+    QString runtimeDirectory() const { return m_runtimeDirectory; }
+    void setRuntimeDirectory(const QString& value) { m_runtimeDirectory = value; }
+
+    QString lockFilePath() const;
+    QString serverName() const;
+
+    // The check, made once the properties are set and before the main
+    // window's content is created. Returns true when this process is the
+    // first and goes on (the lock is held until the guard is destroyed);
+    // false when another instance runs and this process must end now,
+    // quietly and with status 0. Under DuplicateAction::Throw it throws
+    // AlreadyRunningError instead. A lock that cannot be made at all leaves the
+    // program unguarded: true.
+    bool start();
+
+    // True once start() has taken the lock.
+    bool isFirstInstance() const { return m_lock != nullptr; }
+
+    // Number of guards alive in this process.
+    static int instanceCount();
+
+public slots:
+    // In the first instance: brings the open modal dialog, or else the window
+    // that was active last, to the front. Run when a later start asks.
+    void activateFirstInstance();
+
+signals:
+    // In the first instance, after a later start asked it to come forward:
+    // the window brought to the front (nullptr when there was none).
+    void firstInstanceActivated(QWidget* window);
+
+private:
+    QString runtimeFolder() const;
+    QString lockStem() const;
+    enum class LockResult { Taken, HeldByOther, Unavailable };
+    LockResult takeLock();
+    void startServer();
+    void serveConnection();
+    void serveRequest(QLocalSocket* socket);
+    void askFirstInstanceToActivate() const;
+    void rememberActiveWindow(QWindow* window);
+    QWidget* windowToActivate() const;
+
+    DuplicateAction m_duplicateAction = DuplicateAction::ActivateFirst;
+    QString m_errorMessage;
+    QString m_uniqueName;
+    DuplicateHandler m_duplicateHandler;
+    QString m_runtimeDirectory;
+
+    std::unique_ptr<QLockFile> m_lock;      // held while this is the first instance
+    std::unique_ptr<QLocalServer> m_server; // listens for later starts
+    QPointer<QWidget> m_lastActive;         // the window that was active last
+};
+
+} // namespace velkar

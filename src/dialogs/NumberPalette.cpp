@@ -1,0 +1,240 @@
+#include "dialogs/NumberPalette.h"
+
+#include "components/FileDropTarget.h"
+#include "components/PlatformServices.h"
+#include "util/CommaText.h"
+#include "util/Errors.h"
+#include "util/PathRules.h"
+#include "util/TextCodec.h"
+#include "util/WholeFile.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShowEvent>
+
+namespace velkar {
+
+namespace {
+
+constexpr int ButtonPitch = 32; // each button overlaps the next by one pixel
+constexpr int ButtonWidth = 120;
+constexpr int ButtonHeight = 33;
+constexpr int PaletteWidth = 120;
+constexpr int PaletteHeight = 321;
+const char* const TagProperty = "tag";
+
+QString trNum(const char* text) {
+    return QCoreApplication::translate("NumberPalette", text);
+}
+
+} // namespace
+
+NumberPalette::NumberPalette(QWidget* owner, DestinationSource destinations,
+                             std::shared_ptr<MessageBoxes> messages)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_destinations(std::move(destinations)), m_messages(std::move(messages)) {
+    setObjectName(QStringLiteral("numberPalette"));
+    setWindowTitle(tr("番号送りﾊﾟﾚｯﾄ"));
+    setFixedSize(PaletteWidth, PaletteHeight);
+
+    for (int n = 0; n < NumberButtonCount; ++n) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("numberButton%1").arg(n));
+        button->setGeometry(0, ButtonPitch * n, ButtonWidth, ButtonHeight);
+        button->setProperty(TagProperty, n);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, n] { onButtonClicked(n); });
+        m_buttons[size_t(n)] = button;
+    }
+
+    m_retargetBox = new QComboBox(this);
+    m_retargetBox->setObjectName(QStringLiteral("retargetBox"));
+    m_retargetBox->setGeometry(8, 6, 105, m_retargetBox->sizeHint().height());
+    m_retargetBox->hide();
+    connect(m_retargetBox, &QComboBox::activated, this, [this](int i) { onRetargetChosen(i); });
+
+    m_numberFileDrop = new FileDropTarget(this);
+    m_numberFileDrop->setObjectName(QStringLiteral("numberFileDropTarget"));
+    m_numberFileDrop->setDropHandler(
+        [this](QObject* sender, int num, const QStringList& files, int x, int y) {
+            onNumberFileDropped(sender, num, files, x, y);
+        });
+    m_numberFileDrop->setErrorReporter([this](const QString& text) {
+        if (m_messages)
+            m_messages->error(this, text);
+    });
+    m_numberFileDrop->attach();
+
+    // No number text is kept until one is applied.
+    m_numberText.clear();
+}
+
+NumberPalette::~NumberPalette() = default;
+
+int NumberPalette::destinationIndex(int n) const {
+    return m_buttons.at(size_t(n))->property(TagProperty).toInt();
+}
+
+QStringList NumberPalette::destinations() const {
+    return m_destinations ? m_destinations() : QStringList();
+}
+
+void NumberPalette::setButton(int n, int index, const QString& caption) {
+    QPushButton* button = m_buttons.at(size_t(n));
+    button->setProperty(TagProperty, index);
+    button->setText(caption);
+}
+
+void NumberPalette::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        prepareToShow();
+}
+
+void NumberPalette::closeEvent(QCloseEvent* event) {
+    // The palette has no close box; the mode command shows and hides it, so
+    // a close asked for by the window system is refused to keep the two in
+    // step.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool NumberPalette::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            for (int n = 0; n < NumberButtonCount; ++n) {
+                if (watched == m_buttons.at(size_t(n))) {
+                    onButtonRightClicked(n);
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NumberPalette::prepareToShow() {
+    try {
+        applyNumberText(*this, m_numberText);
+    } catch (const Error& e) {
+        if (m_messages)
+            m_messages->error(this, e.message());
+    }
+}
+
+void NumberPalette::onButtonClicked(int n) {
+    pressNumber(n);
+}
+
+void NumberPalette::pressNumber(int n) {
+    if (n < 0 || n >= NumberButtonCount)
+        return;
+    const int index = destinationIndex(n);
+    // A button whose destination no longer exists assigns nothing.
+    if (index < 0 || index >= destinations().size())
+        return;
+    emit sendRequested(index);
+}
+
+void NumberPalette::onButtonRightClicked(int n) {
+    const QStringList items = destinations();
+    m_retargetBox->clear();
+    m_retargetBox->addItems(items);
+    m_retargetBox->setCurrentIndex(-1);
+    m_retargetBox->setMaxVisibleItems(qMax(1, int(items.size())));
+    m_editedButton = n;
+    m_retargetBox->move(8, ButtonPitch * m_editedButton + 6);
+    m_retargetBox->show();
+    m_retargetBox->raise();
+}
+
+void NumberPalette::onRetargetChosen(int picked) {
+    if (picked < 0 || picked >= m_retargetBox->count())
+        return;
+    setButton(m_editedButton, picked,
+              QString::number(m_editedButton) + QStringLiteral(" : ") +
+                  m_retargetBox->itemText(picked));
+    m_retargetBox->hide();
+}
+
+void NumberPalette::onNumberFileDropped(QObject*, int Num, const QStringList& Files, int, int) {
+    if (Num != 1 || Files.size() != 1)
+        return;
+    if (upperExtension(Files.constFirst()) != QStringLiteral(".KVM"))
+        return;
+    QByteArray bytes;
+    readWholeFile(Files.constFirst(), bytes);
+    m_numberText = decodeText(bytes);
+    applyNumberText(*this, m_numberText);
+}
+
+QPushButton* numberButton(NumberPalette& palette, int n) {
+    return palette.m_buttons.at(size_t(n));
+}
+
+QString currentNumberText(const NumberPalette& palette) {
+    NumberMapping mapping{};
+    for (int n = 0; n < NumberButtonCount; ++n)
+        mapping[size_t(n)] = palette.destinationIndex(n);
+    return formatNumberText(mapping);
+}
+
+void applyNumberText(NumberPalette& palette, const QString& text) {
+    // Each button takes its item as soon as it is read: a bad item stops
+    // the text there, the buttons before it keeping their new numbers and
+    // the others their old ones, and the error names the item.
+    const QStringList items = palette.destinations();
+    readNumberText(text, [&](int n, int index) {
+        QString caption;
+        if (!text.isEmpty() || n < items.size())
+            caption = numberCaption(n, index, items);
+        palette.setButton(n, index, caption);
+    });
+}
+
+void resetNumbers(NumberPalette& palette) {
+    palette.m_numberText.clear();
+    applyNumberText(palette, QString());
+}
+
+QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
+                       const QString& dataFileName) {
+    FileDialogRequest request;
+    request.title = trNum("番号を保存");
+    request.filter = trNum("番号ﾌｧｲﾙ (*.KVM)|*.KVM");
+    request.defaultSuffix = QStringLiteral("KVM");
+    request.directory = dataFileName.isEmpty() ? QString() : directoryPart(dataFileName);
+    // The writer keeps the previous file as ".bak", so no overwrite question.
+    request.confirmOverwrite = false;
+    const QString path = dialogs.saveFileName(parent, request);
+    if (path.isEmpty())
+        return QString();
+    writeWholeFile(path, currentNumberText(palette).toLatin1());
+    return path;
+}
+
+void openNumberFile(NumberPalette& palette, const QString& path) {
+    QByteArray bytes;
+    readWholeFile(path, bytes);
+    applyNumberText(palette, decodeText(bytes));
+}
+
+QPoint numberPalettePosition(const QRect& pictureArea, const QSize& paletteFrame) {
+    return QPoint(pictureArea.x() + pictureArea.width() + 3 - paletteFrame.width(),
+                  pictureArea.y() + 11);
+}
+
+void placeNumberPalette(NumberPalette& palette, const QWidget* pictureArea) {
+    const QRect area(pictureArea->mapToGlobal(QPoint(0, 0)), pictureArea->size());
+    palette.move(numberPalettePosition(area, palette.frameGeometry().size()));
+}
+
+} // namespace velkar

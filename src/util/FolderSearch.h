@@ -1,0 +1,61 @@
+#pragma once
+
+// Searches of folders for the entries a mask and an attribute mask select.
+
+#include "util/FileAttributes.h"
+#include "util/PathList.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace velkar {
+
+using EntryCallback = std::function<void(const QString&)>;
+
+// The entries of the directories that a series of searches has read, kept
+// so that searching one tree for several patterns in a row (first "*.JPG",
+// then "*.JPEG", then "*.BMP") reads each directory from the disk only once.
+// The later searches see the entries as they were at the first reading,
+// which is what the series would see if the tree held still meanwhile: use
+// one only for searches that run back to back, and drop it after them.
+class DirectoryListings {
+public:
+    DirectoryListings();
+    ~DirectoryListings();
+    DirectoryListings(const DirectoryListings&) = delete;
+    DirectoryListings& operator=(const DirectoryListings&) = delete;
+
+    struct Listing;
+    // The listing kept for dir, or null.
+    const Listing* find(const QString& dir) const;
+    void keep(const QString& dir, Listing listing);
+
+private:
+    struct Store;
+    std::unique_ptr<Store> m_store;
+};
+
+// Masks: the file-name part may hold "*" and "?", matched without regard to
+// letter case; "*.*" matches every name. Entries come in directory order,
+// unsorted. The searches never fail: a folder that cannot be read adds
+// nothing. A link counts as what it names for the attribute word; fifos,
+// sockets and devices carry SystemAttribute, so that 0x19 never collects them.
+void findFiles(const QString& mask, quint8 wanted, PathList& result);
+// The entry callback gets the bare name of every entry the mask matches,
+// collected or not, "." and ".." included when the pattern matches them.
+void findFilesReportingEntries(const QString& mask, quint8 wanted, PathList& result,
+                               const EntryCallback& entryCallback);
+void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
+                        const EntryCallback& directoryCallback);
+// The same, reading the directories through listings: a directory already
+// listed there is not read again, one read now is added.
+void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
+                        const EntryCallback& directoryCallback, DirectoryListings& listings);
+// Appends folder + name + separator for each subfolder of the mask's folder
+// that is not hidden; links to folders are left out, so the deep walk,
+// pre-order and depth first, can never run round a link cycle.
+void findSubFolders(const QString& mask, QStringList& result);
+
+} // namespace velkar

@@ -1,0 +1,21 @@
+#pragma once
+
+// Whole-file reads and writes, and the ".bak" copy of a file's previous content.
+
+#include <QByteArray>
+#include <QString>
+
+namespace velkar {
+
+// Size in bytes; 0 when no file exists at path (a directory counts as none).
+// Throws IOError when the file exists but cannot be opened.
+qint32 fileLength(const QString& path);
+QString backupName(const QString& path);
+void renameToBackup(const QString& path);
+// Throws IOError; out is left unchanged on failure.
+void readWholeFile(const QString& path, QByteArray& out);
+// The previous file moves to its ".bak" name; the new content is written to
+// a temporary file and renamed into place. Throws IOError.
+void writeWholeFile(const QString& path, const QByteArray& text);
+
+} // namespace velkar

@@ -1,0 +1,446 @@
+#include "components/SingleInstanceGuard.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+using namespace velkar;
+
+namespace {
+
+const QString kName = QStringLiteral("Ident745");
+constexpr int kProcessTimeoutMs = 30000;
+
+// ---------------------------------------------------------------------------
+// The other process: this same executable started with
+//   --guard-child <runtime dir> <activate|exception|terminate>
+// It reports on its standard output, one line each: DUPLICATE when its
+// duplicateHandler runs, ENDED when its guard sends it away, EXCEPTION:<text>,
+// READY once it runs as the first instance, ACTIVATED:<window> each time a
+// later start brings it forward. As the first instance it runs until its
+// standard input is closed.
+
+void say(const QString& line) {
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+int runGuardChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 4)
+        return 2;
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const QByteArray action = argv[3];
+
+    QWidget main;
+    main.setObjectName(QStringLiteral("main"));
+    auto* guard = new SingleInstanceGuard(&main);
+    guard->setRuntimeDirectory(dir);
+    guard->setUniqueName(kName);
+    guard->setDuplicateAction(action == "exception"   ? DuplicateAction::Throw
+                              : action == "terminate" ? DuplicateAction::Exit
+                                                      : DuplicateAction::ActivateFirst);
+    guard->setDuplicateHandler([guard](QObject* sender) {
+        say(sender == guard ? QStringLiteral("DUPLICATE") : QStringLiteral("DUPLICATE:bad sender"));
+    });
+    QObject::connect(guard, &SingleInstanceGuard::firstInstanceActivated, [](QWidget* w) {
+        say(QStringLiteral("ACTIVATED:") + (w ? w->objectName() : QStringLiteral("none")));
+    });
+    try {
+        if (!guard->start()) {
+            say(QStringLiteral("ENDED"));
+            return 0;
+        }
+    } catch (const AlreadyRunningError& e) {
+        say(QStringLiteral("EXCEPTION:") + e.message());
+        return 3;
+    }
+    main.show();
+    say(QStringLiteral("READY"));
+#ifdef Q_OS_UNIX
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+#endif
+    return QApplication::exec();
+}
+
+// One started copy of the child, with everything it said so far.
+class GuardProcess {
+public:
+    GuardProcess(const QString& dir, const char* action) {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_output += QString::fromUtf8(m_process.readAllStandardOutput());
+        });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--guard-child"), dir, QString::fromLatin1(action)});
+    }
+    ~GuardProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kProcessTimeoutMs);
+        }
+    }
+
+    QStringList lines() const { return m_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    int count(const QString& line) const { return int(lines().count(line)); }
+    bool said(const QString& line) const { return lines().contains(line); }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    bool finished() const { return m_process.state() == QProcess::NotRunning; }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    void closeInput() { m_process.closeWriteChannel(); }
+    void kill() { m_process.kill(); }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+} // namespace
+
+class TestSingleInstanceGuard : public QObject {
+    Q_OBJECT
+
+private:
+    // The lock file the guards of this test use in `dir`.
+    static QString lockPathIn(const QString& dir) {
+        SingleInstanceGuard probe;
+        probe.setRuntimeDirectory(dir);
+        probe.setUniqueName(kName);
+        return probe.lockFilePath();
+    }
+
+private slots:
+    void init() { QCOMPARE(SingleInstanceGuard::instanceCount(), 0); }
+
+    void secondGuardInOneProcessIsRefused() {
+        {
+            SingleInstanceGuard first;
+            QCOMPARE(first.duplicateAction(), DuplicateAction::ActivateFirst);
+            QCOMPARE(first.errorMessage(), QStringLiteral("すでに起動されています"));
+            QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
+            QWidget form;
+            try {
+                new SingleInstanceGuard(&form);
+                QFAIL("second guard accepted");
+            } catch (const DuplicateGuardError& e) {
+                QCOMPARE(e.message(), QStringLiteral("Only single component allowed"));
+            }
+            QVERIFY(form.children().isEmpty());
+            QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
+        }
+        QCOMPARE(SingleInstanceGuard::instanceCount(), 0);
+        SingleInstanceGuard again;
+        QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
+    }
+
+    // This test process is the first instance; a second start (a child
+    // process) ends by itself and brings forward the window expected here.
+    void duplicateEndsAndBringsFirstForward_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("main window only") << "plain"
+                                          << "main";
+        QTest::newRow("modal dialog open") << "modal"
+                                           << "dialog";
+        QTest::newRow("another window active last") << "tools"
+                                                    << "tools";
+        QTest::newRow("window active last since closed") << "tools closed"
+                                                         << "main";
+    }
+
+    void duplicateEndsAndBringsFirstForward() {
+        QFETCH(QString, situation);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        auto* guard = new SingleInstanceGuard(&main);
+        guard->setRuntimeDirectory(dir.path());
+        guard->setUniqueName(kName);
+        int duplicates = 0;
+        guard->setDuplicateHandler([&](QObject*) { ++duplicates; });
+        QVERIFY(guard->start());
+        QVERIFY(guard->isFirstInstance());
+        QVERIFY(QFile::exists(guard->lockFilePath()));
+        main.show();
+        main.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &main);
+
+        QDialog dialog(&main);
+        dialog.setObjectName(QStringLiteral("dialog"));
+        QWidget tools;
+        tools.setObjectName(QStringLiteral("tools"));
+        if (situation == QLatin1String("modal")) {
+            dialog.setModal(true);
+            dialog.show();
+            QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+            // The dialog is behind another window when the request comes.
+            main.activateWindow();
+        } else if (situation.startsWith(QLatin1String("tools"))) {
+            tools.show();
+            tools.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &tools);
+            if (situation.endsWith(QLatin1String("closed")))
+                tools.hide();
+        }
+
+        QSignalSpy activated(guard, &SingleInstanceGuard::firstInstanceActivated);
+        GuardProcess second(dir.path(), "activate");
+        QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+
+        QCOMPARE(activated.count(), 1);
+        auto* window = activated.first().first().value<QWidget*>();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->objectName(), expected);
+        QTRY_VERIFY(QApplication::activeWindow() == window);
+        QCOMPARE(duplicates, 0);
+
+        // The first instance is undisturbed, and its lock goes with it.
+        const QString lock = guard->lockFilePath();
+        QVERIFY(guard->isFirstInstance());
+        delete guard;
+        QVERIFY(!QFile::exists(lock));
+    }
+
+    // Another process runs; this test process is the duplicate start.
+    void duplicateStartTakesItsAction_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("errorMessage");
+        QTest::addColumn<int>("activations");
+        QTest::newRow("activate first") << int(DuplicateAction::ActivateFirst) << QString() << 1;
+        QTest::newRow("exception, standard text") << int(DuplicateAction::Throw) << QString() << 0;
+        QTest::newRow("exception, own text")
+            << int(DuplicateAction::Throw) << QStringLiteral("二重起動") << 0;
+        QTest::newRow("terminate") << int(DuplicateAction::Exit) << QString() << 0;
+    }
+
+    void duplicateStartTakesItsAction() {
+        QFETCH(int, action);
+        QFETCH(QString, errorMessage);
+        QFETCH(int, activations);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        GuardProcess first(dir.path(), "activate");
+        QTRY_VERIFY_WITH_TIMEOUT(first.said("READY"), kProcessTimeoutMs);
+
+        {
+            SingleInstanceGuard guard;
+            guard.setRuntimeDirectory(dir.path());
+            guard.setUniqueName(kName);
+            guard.setDuplicateAction(DuplicateAction(action));
+            if (!errorMessage.isEmpty())
+                guard.setErrorMessage(errorMessage);
+            QList<QObject*> senders;
+            guard.setDuplicateHandler([&](QObject* sender) { senders.append(sender); });
+
+            if (DuplicateAction(action) == DuplicateAction::Throw) {
+                try {
+                    guard.start();
+                    QFAIL("no error raised");
+                } catch (const AlreadyRunningError& e) {
+                    QCOMPARE(e.message(), errorMessage.isEmpty()
+                                              ? QStringLiteral("すでに起動されています")
+                                              : errorMessage);
+                }
+            } else {
+                QVERIFY(!guard.start());
+            }
+            QCOMPARE(senders, QList<QObject*>{&guard});
+            QVERIFY(!guard.isFirstInstance());
+        }
+
+        // A later activating start proves what reached the first instance
+        // before it: exactly the activations of this row.
+        {
+            SingleInstanceGuard probe;
+            probe.setRuntimeDirectory(dir.path());
+            probe.setUniqueName(kName);
+            QVERIFY(!probe.start());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(first.count("ACTIVATED:main"), activations + 1,
+                                  kProcessTimeoutMs);
+        QVERIFY(first.running());
+        QVERIFY(!first.lines().join(' ').contains("DUPLICATE"));
+        first.closeInput();
+        QTRY_VERIFY_WITH_TIMEOUT(first.finished(), kProcessTimeoutMs);
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // Two real processes; the lock is free again when the first ends,
+    // normally or killed, and the next start runs as the first.
+    void lockIsFreeAfterFirstEnds_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("first ends normally") << false;
+        QTest::newRow("first is killed") << true;
+    }
+
+    void lockIsFreeAfterFirstEnds() {
+        QFETCH(bool, killed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString lock = lockPathIn(dir.path());
+
+        auto first = std::make_unique<GuardProcess>(dir.path(), "activate");
+        QTRY_VERIFY_WITH_TIMEOUT(first->said("READY"), kProcessTimeoutMs);
+        {
+            // The first instance has been running for a day: its lock is
+            // still its own.
+            QFile held(lock);
+            QVERIFY(held.open(QIODevice::ReadWrite));
+            QVERIFY(held.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                     QFileDevice::FileModificationTime));
+        }
+        {
+            GuardProcess second(dir.path(), "activate");
+            QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
+            QCOMPARE(second.exitCode(), 0);
+            QCOMPARE(second.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+            QTRY_COMPARE_WITH_TIMEOUT(first->count("ACTIVATED:main"), 1, kProcessTimeoutMs);
+            QVERIFY(first->running());
+        }
+
+        if (killed) {
+            first->kill();
+            QTRY_VERIFY_WITH_TIMEOUT(first->finished(), kProcessTimeoutMs);
+            QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+            QVERIFY(QFile::exists(lock)); // left behind, naming a dead process
+        } else {
+            first->closeInput();
+            QTRY_VERIFY_WITH_TIMEOUT(first->finished(), kProcessTimeoutMs);
+            QCOMPARE(first->exitCode(), 0);
+            QVERIFY(!QFile::exists(lock));
+        }
+        first.reset();
+
+        GuardProcess next(dir.path(), "activate");
+        QTRY_VERIFY_WITH_TIMEOUT(next.said("READY"), kProcessTimeoutMs);
+        GuardProcess later(dir.path(), "activate");
+        QTRY_VERIFY_WITH_TIMEOUT(later.finished(), kProcessTimeoutMs);
+        QCOMPARE(later.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+        QTRY_COMPARE_WITH_TIMEOUT(next.count("ACTIVATED:main"), 1, kProcessTimeoutMs);
+        next.closeInput();
+        QTRY_VERIFY_WITH_TIMEOUT(next.finished(), kProcessTimeoutMs);
+    }
+
+    void simultaneousStartsLeaveOneRunning() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::vector<std::unique_ptr<GuardProcess>> starts;
+        for (int i = 0; i < 4; ++i)
+            starts.push_back(std::make_unique<GuardProcess>(dir.path(), "activate"));
+
+        auto settled = [&] {
+            int ended = 0;
+            for (const auto& p : starts)
+                ended += p->finished() ? 1 : 0;
+            return ended == 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kProcessTimeoutMs);
+        int ready = 0;
+        for (const auto& p : starts) {
+            if (p->finished()) {
+                QCOMPARE(p->exitCode(), 0);
+                QCOMPARE(p->lines(), (QStringList{"DUPLICATE", "ENDED"}));
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(p->said("READY"), kProcessTimeoutMs);
+                ++ready;
+            }
+        }
+        QCOMPARE(ready, 1);
+    }
+
+    // A lock file that names no holder is someone's half-written lock when
+    // young, and the leftover of a crash when old.
+    void unreadableLockFile_data() {
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("first");
+        QTest::newRow("old: taken over") << 3600 << false << true;
+        QTest::newRow("just written: respected") << 0 << false << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("old but locked by a live holder: respected") << 3600 << true << false;
+#endif
+    }
+
+    void unreadableLockFile() {
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, held);
+        QFETCH(bool, first);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SingleInstanceGuard guard;
+        guard.setRuntimeDirectory(dir.path());
+        guard.setUniqueName(kName);
+        guard.setDuplicateAction(DuplicateAction::Exit);
+        QFile lock(guard.lockFilePath());
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-ageSeconds);
+        QVERIFY(lock.setFileTime(when, QFileDevice::FileModificationTime));
+        if (held) {
+#ifdef Q_OS_UNIX
+            QCOMPARE(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+#endif
+        } else {
+            lock.close();
+        }
+
+        QCOMPARE(guard.start(), first);
+        QCOMPARE(guard.isFirstInstance(), first);
+        QVERIFY(QFile::exists(guard.lockFilePath()));
+    }
+
+    // Without an explicit folder the guard uses VELKAR_RUNTIME_DIR.
+    void runtimeFolderFromEnvironment() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sub = dir.filePath(QStringLiteral("run/velkar"));
+        qputenv("VELKAR_RUNTIME_DIR", QFile::encodeName(sub));
+        {
+            SingleInstanceGuard guard;
+            guard.setUniqueName(kName);
+            QVERIFY(guard.start());
+            QVERIFY(guard.lockFilePath().startsWith(sub + QLatin1Char('/')));
+            QVERIFY(QFile::exists(guard.lockFilePath()));
+        }
+        qunsetenv("VELKAR_RUNTIME_DIR");
+        QVERIFY(QDir(sub).entryList(QDir::Files | QDir::System).isEmpty());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--guard-child") == 0)
+        return runGuardChild(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestSingleInstanceGuard test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SingleInstanceGuard.moc"

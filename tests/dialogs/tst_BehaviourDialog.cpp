@@ -1,0 +1,212 @@
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BehaviourDialog.h"
+#include "support/PlatformServiceDoubles.h"
+#include "util/IniFile.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace velkar;
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(const QString& settingsFile) : dialog(settingsFile, messages, help) {}
+
+    std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
+    QStringList topics;
+    BehaviourDialog::HelpOpener help = [this](const QString& a) { topics << a; };
+    BehaviourDialog dialog;
+    QSignalSpy behaviour{&dialog, &BehaviourDialog::SetBehaviour};
+
+    template <typename T> T* child(const char* name) {
+        T* w = dialog.findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QRadioButton* rename() { return child<QRadioButton>("renameOption"); }
+    QRadioButton* logOnly() { return child<QRadioButton>("listInExistsOption"); }
+    QComboBox* scale() { return child<QComboBox>("scaleBox"); }
+    void click(const char* b) { QTest::mouseClick(child<QPushButton>(b), Qt::LeftButton); }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestBehaviourDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultsWithoutSettingsFile();
+    void showsWhatTheFileHolds();
+    void cancelWritesNothing();
+    void okAfterMenuScaleChange();
+    void scaleOutsideTheList_data();
+    void scaleOutsideTheList();
+    void okThatCannotWriteHandsNothingOn();
+    void help();
+    void aboutBox();
+};
+
+void TestBehaviourDialog::defaultsWithoutSettingsFile() {
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("velkar.INI");
+    Fixture f(ini);
+    f.dialog.show();
+    QCOMPARE(f.dialog.windowTitle(), QStringLiteral("動作設定ﾀﾞｲｱﾛｸﾞ"));
+    QVERIFY(f.dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+    QVERIFY(f.rename()->isChecked());
+    QVERIFY(!f.logOnly()->isChecked());
+    QCOMPARE(f.scale()->count(), 4);
+    QCOMPARE(f.scale()->currentText(), QStringLiteral("フルサイズ"));
+    QVERIFY(!QFile::exists(ini)); // opening reads only
+    f.click("okButton");
+    QVERIFY(!f.dialog.isVisible());
+    QCOMPARE(f.behaviour.size(), 1);
+    QCOMPARE(f.behaviour.at(0), QVariantList({true, 0}));
+    const IniFile written(ini);
+    QVERIFY(written.hasSection("Setting"));
+    QCOMPARE(written.readString("Setting", "AsRename", "?"), QStringLiteral("1"));
+    QCOMPARE(written.readString("Setting", "JPEGScale", "?"), QStringLiteral("0"));
+}
+
+void TestBehaviourDialog::showsWhatTheFileHolds() {
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("velkar.INI");
+    writeFile(ini, "[setting]\r\nasrename=0\r\njpegscale=3\r\n");
+    Fixture f(ini);
+    f.dialog.show();
+    QVERIFY(f.logOnly()->isChecked());
+    QCOMPARE(f.scale()->currentIndex(), 3);
+    QCOMPARE(f.scale()->currentText(), QStringLiteral("1/8 サイズ"));
+    f.click("cancelButton");
+    // Each opening reads the file again.
+    writeFile(ini, "[Setting]\r\nAsRename=-1\r\nJPEGScale=1\r\n");
+    f.dialog.show();
+    QVERIFY(f.rename()->isChecked());
+    QCOMPARE(f.scale()->currentIndex(), 1);
+}
+
+void TestBehaviourDialog::cancelWritesNothing() {
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("velkar.INI");
+    const QByteArray before = "[Setting]\r\nAsRename=1\r\nJPEGScale=0\r\n";
+    writeFile(ini, before);
+    Fixture f(ini);
+    QTimer::singleShot(0, &f.dialog, [&] {
+        f.logOnly()->setChecked(true);
+        f.scale()->setCurrentIndex(2);
+        f.click("cancelButton");
+    });
+    QCOMPARE(f.dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(readFile(ini), before);
+    QVERIFY(f.behaviour.isEmpty());
+}
+
+void TestBehaviourDialog::okAfterMenuScaleChange() {
+    // The main window runs at scale 3 from its menu; the file still holds 1.
+    // The dialog shows the file's value and OK stores and hands on its own.
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("velkar.INI");
+    writeFile(ini, "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n\r\n[Setting]\r\nAsRename=1\r\n"
+                   "JPEGScale=1\r\n\r\n[Advanced]\r\nAutoSave=1\r\n");
+    Fixture f(ini);
+    f.dialog.show();
+    QCOMPARE(f.scale()->currentIndex(), 1);
+    f.logOnly()->setChecked(true);
+    f.scale()->setCurrentIndex(2);
+    f.click("okButton");
+    QCOMPARE(f.behaviour.size(), 1);
+    QCOMPARE(f.behaviour.at(0), QVariantList({false, 2}));
+    QCOMPARE(
+        readFile(ini),
+        QByteArray("[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n\r\n[Setting]\r\nAsRename=0\r\n"
+                   "JPEGScale=2\r\n\r\n[Advanced]\r\nAutoSave=1\r\n"));
+}
+
+void TestBehaviourDialog::scaleOutsideTheList_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("okStores");
+    QTest::newRow("7") << "7" << -1 << 0;
+    QTest::newRow("-1") << "-1" << -1 << 0;
+    QTest::newRow("257") << "257" << -1 << 0;
+    QTest::newRow("not a number") << "two" << 0 << 0;
+    QTest::newRow("in range") << "3" << 3 << 3;
+}
+
+void TestBehaviourDialog::scaleOutsideTheList() {
+    QFETCH(QString, stored);
+    QFETCH(int, shown);
+    QFETCH(int, okStores);
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("velkar.INI");
+    writeFile(ini, "[Setting]\r\nJPEGScale=" + stored.toLatin1() + "\r\n");
+    Fixture f(ini);
+    f.dialog.show();
+    QCOMPARE(f.scale()->currentIndex(), shown);
+    f.click("okButton");
+    QCOMPARE(f.behaviour.size(), 1);
+    QCOMPARE(f.behaviour.at(0).at(1).toInt(), okStores);
+    QCOMPARE(IniFile(ini).readInteger("Setting", "JPEGScale", -99), okStores);
+}
+
+void TestBehaviourDialog::okThatCannotWriteHandsNothingOn() {
+    QTemporaryDir tmp;
+    Fixture f(tmp.filePath("no/such/folder/velkar.INI"));
+    f.dialog.show();
+    f.click("okButton");
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(f.behaviour.isEmpty());
+    QVERIFY(f.dialog.isVisible());
+    f.click("cancelButton");
+    QVERIFY(!f.dialog.isVisible());
+}
+
+void TestBehaviourDialog::help() {
+    QTemporaryDir tmp;
+    Fixture f(tmp.filePath("velkar.INI"));
+    f.dialog.show();
+    f.click("helpButton");
+    QCOMPARE(f.topics, QStringList{"420"});
+    QVERIFY(f.dialog.isVisible());
+    for (const char* name : {"renameOption", "listInExistsOption", "scaleBox", "okButton",
+                             "cancelButton", "helpButton"})
+        QVERIFY2(!f.child<QWidget>(name)->whatsThis().isEmpty(), name);
+}
+
+void TestBehaviourDialog::aboutBox() {
+    AboutDialog about;
+    QCOMPARE(about.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    QStringList shown;
+    QTimer::singleShot(0, &about, [&] {
+        for (const QLabel* l : about.findChildren<QLabel*>())
+            shown << l->text();
+        QTest::mouseClick(about.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    });
+    QCOMPARE(about.exec(), int(QDialog::Accepted));
+    const QString all = shown.join(' ');
+    QVERIFY2(all.contains("VELKAR") && all.contains(QStringLiteral(VELKAR_VERSION)),
+             qPrintable(all));
+}
+
+QTEST_MAIN(TestBehaviourDialog)
+#include "tst_BehaviourDialog.moc"

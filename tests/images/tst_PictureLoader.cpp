@@ -1,0 +1,228 @@
+#include "images/JpegProgress.h"
+#include "images/PictureLoader.h"
+#include "support_jpeg.h"
+#include "util/Errors.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velkar;
+using namespace velkar::test;
+
+namespace {
+
+bool allWhite(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return false;
+    return true;
+}
+
+QImage colourBitmap(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, 200, y * 5 % 256));
+    return image;
+}
+
+} // namespace
+
+class TestPictureLoader : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+
+    void jpegTakesItsSizeBeforeDecoding();
+    void autoScaleFollowsFileSize_data();
+    void autoScaleFollowsFileSize();
+    void bitmapIgnoresJpegSettings();
+    void failedLoads_data();
+    void failedLoads();
+    void failureAfterBitmapKeepsAWhiteArea();
+    void failureAfterJpegLeavesNothing();
+    void decodedOncePerSetting();
+    void unreadableSizeWithAutoScaleThrows();
+
+private:
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ManualClock m_clock;
+};
+
+void TestPictureLoader::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestPictureLoader::jpegTakesItsSizeBeforeDecoding() {
+    QVERIFY(writeFile(path("a.JpEg"), encodeJpeg(300, 200)));
+    PictureLoader loader;
+    PictureSettings s;
+    s.scale = 2;
+    s.grayScale = true;
+    QVERIFY(loader.loadPicture(path("a.JpEg"), s));
+    const Picture& picture = loader.picture();
+    QCOMPARE(picture.kind(), Picture::Kind::Jpeg);
+    QCOMPARE(picture.size(), QSize(75, 50));
+    QVERIFY(picture.needsDecoding());
+    QVERIFY(picture.image().isNull());
+
+    JpegProgress progress(m_clock, {});
+    QVERIFY(loader.picture().decode(progress).ok);
+    QCOMPARE(picture.image().size(), QSize(75, 50));
+    QCOMPARE(picture.image().format(), QImage::Format_Grayscale8);
+}
+
+void TestPictureLoader::autoScaleFollowsFileSize_data() {
+    QTest::addColumn<qint64>("fileSize"); // -1: no file
+    QTest::addColumn<int>("fixedScale");
+    QTest::addColumn<bool>("autoScale");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("40960 bytes") << qint64(40960) << 3 << true << 0;
+    QTest::newRow("40961 bytes") << qint64(40961) << 3 << true << 1;
+    QTest::newRow("5242881 bytes") << qint64(5242881) << 0 << true << 3;
+    QTest::newRow("off: fixed scale whatever the size") << qint64(5242881) << 1 << false << 1;
+}
+
+void TestPictureLoader::autoScaleFollowsFileSize() {
+    QFETCH(qint64, fileSize);
+    QFETCH(int, fixedScale);
+    QFETCH(bool, autoScale);
+    QFETCH(int, scale);
+    QVERIFY(writeFile(path("p.jpg"), paddedTo(encodeJpeg(160, 120), fileSize)));
+    PictureLoader loader;
+    PictureSettings s;
+    s.scale = quint8(fixedScale);
+    s.autoScale = autoScale;
+    QVERIFY(loader.loadPicture(path("p.jpg"), s));
+    QCOMPARE(int(loader.picture().jpegSettings().scale), scale);
+    QCOMPARE(loader.picture().size(), QSize(160 >> scale, 120 >> scale));
+}
+
+void TestPictureLoader::bitmapIgnoresJpegSettings() {
+    const QImage bitmap = colourBitmap(40, 30);
+    QVERIFY(bitmap.save(path("b.bmp"), "BMP"));
+    PictureLoader loader;
+    PictureSettings s;
+    s.scale = 3;
+    s.autoScale = true;
+    s.scaleByte1 = s.scaleByte2 = s.scaleByte3 = 0;
+    s.speed = true;
+    s.grayScale = true;
+    QVERIFY(loader.loadPicture(path("b.bmp"), s));
+    const Picture& picture = loader.picture();
+    QCOMPARE(picture.kind(), Picture::Kind::Bitmap);
+    QCOMPARE(picture.size(), QSize(40, 30));
+    QVERIFY(!picture.needsDecoding());
+    QCOMPARE(picture.image().convertToFormat(QImage::Format_RGB32), bitmap);
+}
+
+void TestPictureLoader::failedLoads_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // null: no file
+    const QByteArray jpeg = encodeJpeg(64, 48);
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        colourBitmap(8, 8).save(&buffer, "BMP");
+    }
+    QTest::newRow("missing file") << "none.jpg" << QByteArray();
+    QTest::newRow("JPEG data named .BMP") << "x.BMP" << jpeg;
+    QTest::newRow("bitmap named .jpg") << "x.jpg" << bmp;
+    QTest::newRow("unknown extension") << "x.kvx" << bmp;
+    QTest::newRow("no extension") << "x" << bmp;
+    QTest::newRow("empty JPEG") << "x.jpg" << QByteArray("");
+    QTest::newRow("header cut short") << "x.jpg" << jpeg.left(120);
+    QTest::newRow("decompression bomb") << "x.jpg" << withAnnouncedSize(jpeg, 60000, 60000);
+}
+
+void TestPictureLoader::failedLoads() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    if (!content.isNull())
+        QVERIFY(writeFile(path(name), content));
+    PictureLoader loader;
+    PictureSettings s;
+    s.autoScale = true; // a missing file has size 0 and is tried at full size
+    QVERIFY(!loader.loadPicture(path(name), s));
+    QCOMPARE(loader.pictureFileName(), path(name));
+    QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
+    QCOMPARE(loader.picture().size(), QSize(0, 0));
+}
+
+void TestPictureLoader::failureAfterBitmapKeepsAWhiteArea() {
+    QVERIFY(colourBitmap(40, 30).save(path("b.bmp"), "BMP"));
+    PictureLoader loader;
+    QVERIFY(loader.loadPicture(path("b.bmp"), {}));
+    QVERIFY(!loader.loadPicture(path("gone.bmp"), {}));
+    QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
+    QCOMPARE(loader.picture().size(), QSize(40, 30));
+    QCOMPARE(loader.picture().image().size(), QSize(40, 30));
+    QVERIFY(allWhite(loader.picture().image()));
+}
+
+void TestPictureLoader::failureAfterJpegLeavesNothing() {
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
+    PictureLoader loader;
+    QVERIFY(loader.loadPicture(path("a.jpg"), {}));
+    JpegProgress progress(m_clock, {});
+    QVERIFY(loader.picture().decode(progress).ok);
+    QVERIFY(!loader.loadPicture(path("gone.jpg"), {}));
+    QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
+    QCOMPARE(loader.picture().size(), QSize(0, 0));
+    QVERIFY(loader.picture().image().isNull());
+    QVERIFY(loader.picture().jpegData().isEmpty());
+}
+
+void TestPictureLoader::decodedOncePerSetting() {
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
+    PictureLoader loader;
+    QVERIFY(loader.loadPicture(path("a.jpg"), {}));
+    int starts = 0;
+    JpegProgress progress(m_clock, [&](ProgressStage stage, int) {
+        if (stage == ProgressStage::Starting)
+            ++starts;
+    });
+    Picture& picture = loader.picture();
+    QVERIFY(picture.decode(progress).ok);
+    QVERIFY(picture.decode(progress).ok); // a redraw: no second decoding
+    QCOMPARE(starts, 1);
+
+    JpegSettings same = picture.jpegSettings();
+    picture.setJpegSettings(same);
+    QVERIFY(!picture.needsDecoding());
+
+    JpegSettings half = same;
+    half.scale = 1;
+    picture.setJpegSettings(half);
+    QVERIFY(picture.needsDecoding());
+    QVERIFY(picture.image().isNull());
+    QCOMPARE(picture.size(), QSize(32, 24));
+    QVERIFY(picture.decode(progress).ok);
+    QCOMPARE(starts, 2);
+    QCOMPARE(picture.image().size(), QSize(32, 24));
+}
+
+void TestPictureLoader::unreadableSizeWithAutoScaleThrows() {
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
+    QVERIFY(writeFile(path("locked.jpg"), encodeJpeg(32, 32)));
+    QFile::setPermissions(path("locked.jpg"), QFileDevice::Permissions());
+    if (QFile(path("locked.jpg")).open(QIODevice::ReadOnly))
+        QSKIP("permissions do not keep this user out (running as root?)");
+
+    PictureLoader loader;
+    PictureSettings s;
+    s.autoScale = true;
+    QVERIFY(loader.loadPicture(path("a.jpg"), s));
+    QVERIFY_THROWS_EXCEPTION(IOError, loader.loadPicture(path("locked.jpg"), s));
+    QCOMPARE(loader.pictureFileName(), path("locked.jpg"));
+    QCOMPARE(loader.picture().kind(), Picture::Kind::Jpeg); // the previous picture stays
+    QCOMPARE(loader.picture().size(), QSize(64, 48));
+}
+
+QTEST_GUILESS_MAIN(TestPictureLoader)
+#include "tst_PictureLoader.moc"

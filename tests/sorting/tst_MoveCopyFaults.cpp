@@ -1,0 +1,424 @@
+// Move and copy when things go wrong: a file appearing at the target at the
+// last moment, a destination that cannot be written or does not exist, a
+// source that is gone, another file system, a full disk, and the program
+// killed in the middle of a run. Whatever happens, every file is afterwards
+// exactly once at its source or at its target with its bytes intact, and a
+// file that was not processed is still in the job with its assignment.
+
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
+#include "sorting/MoveCopyRun.h"
+#include "support_movecopy.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velkar;
+using namespace velkar::test;
+
+Q_DECLARE_METATYPE(velkar::TransferMode)
+
+namespace {
+
+const char ChildSwitch[] = "--movecopy-child";
+
+struct Item {
+    QString source;
+    QString target;
+    QByteArray bytes;
+};
+
+// count files in "in" assigned to folder, file i with contentFor(i, size).
+QList<Item> makeItems(MoveCopyFixture& f, int count, const QString& folder, int size = 256) {
+    QList<std::pair<QString, QString>> entries;
+    QList<Item> items;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        entries.append({f.in + name, folder});
+        items.append({f.in + name, folder + name, contentFor(i, size)});
+    }
+    f.setJob(entries, size);
+    return items;
+}
+
+// Empty when every item is intact and in one place: a moved file at its
+// target only, any other at its source only; a copy keeps its source.
+// allowBoth: how many moved files may be found at both places (the one in
+// flight when a move to another file system was killed).
+QString placementProblem(const QList<Item>& items, TransferMode mode, int allowBoth = 0) {
+    for (const Item& it : items) {
+        const bool atSource = entryExists(it.source);
+        const bool atTarget = entryExists(it.target);
+        if (atSource && readBytes(it.source) != it.bytes)
+            return QStringLiteral("source damaged: ") + it.source;
+        if (atTarget && readBytes(it.target) != it.bytes)
+            return QStringLiteral("target damaged: ") + it.target;
+        if (!atSource && !atTarget)
+            return QStringLiteral("lost: ") + it.source;
+        if (mode == TransferMode::Copy && !atSource)
+            return QStringLiteral("copy took the source: ") + it.source;
+        if (mode == TransferMode::Move && atSource && atTarget && allowBoth-- <= 0)
+            return QStringLiteral("at both places: ") + it.source;
+    }
+    return QString();
+}
+
+// Empty when exactly the files that did not reach their target are still
+// in the job, each with its assignment.
+QString jobProblem(const JobModel& job, const QList<Item>& items) {
+    for (const Item& it : items) {
+        const qsizetype i = job.files().indexOf(it.source);
+        const bool done = entryExists(it.target);
+        if (done && i >= 0)
+            return QStringLiteral("processed but still in the job: ") + it.source;
+        if (!done && i < 0)
+            return QStringLiteral("not processed but out of the job: ") + it.source;
+        if (!done && job.assignment(int(i)) + it.target.section(QLatin1Char('/'), -1) != it.target)
+            return QStringLiteral("assignment lost: ") + it.source;
+    }
+    return QString();
+}
+
+int countAtTarget(const QList<Item>& items) {
+    int n = 0;
+    for (const Item& it : items)
+        n += entryExists(it.target) ? 1 : 0;
+    return n;
+}
+
+// Files in folder that are not one of the items' targets.
+QStringList strangers(const QString& folder, const QList<Item>& items) {
+    QStringList names = folderEntries(folder);
+    for (const Item& it : items)
+        names.removeAll(it.target.section(QLatin1Char('/'), -1));
+    return names;
+}
+
+// A file layer that fails every step in the target folder that would
+// create something there, as the kernel does for a folder we may not write.
+PosixFileOps::Hook denyWritesUnder(const QString& folder) {
+    return [folder](FileStep step, const QString& path) {
+        const bool creates =
+            step == FileStep::Rename || step == FileStep::Link || step == FileStep::CreateCopy;
+        return creates && path.startsWith(folder) ? EACCES : 0;
+    };
+}
+
+} // namespace
+
+class TestMoveCopyFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void targetAppearsAtLastMoment_data();
+    void targetAppearsAtLastMoment();
+    void readOnlyDestination_data();
+    void readOnlyDestination();
+    void destinationMissing_data();
+    void destinationMissing();
+    void sourceRemovedBeforeRun_data();
+    void sourceRemovedBeforeRun();
+    void moveToAnotherFileSystem();
+    void diskFull_data();
+    void diskFull();
+    void killedMidRun_data();
+    void killedMidRun();
+
+private:
+    void modes();
+};
+
+void TestMoveCopyFaults::modes() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::newRow("move") << TransferMode::Move;
+    QTest::newRow("copy") << TransferMode::Copy;
+}
+
+void TestMoveCopyFaults::targetAppearsAtLastMoment_data() {
+    modes();
+}
+
+void TestMoveCopyFaults::targetAppearsAtLastMoment() {
+    QFETCH(TransferMode, mode);
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 3, f.out);
+    const QString contested = items[1].target;
+    f.job.settings.asRename = false;
+    // A rival writes its file just before the step that creates the target.
+    // The no-replace operation refuses it, so the rival's file survives and
+    // the run treats the name as taken, as if the file had been there from
+    // the start: the clash is logged and the file stays in the job.
+    const FileStep last = mode == TransferMode::Move ? FileStep::Rename : FileStep::Commit;
+    PosixFileOps ops([&](FileStep step, const QString& path) {
+        if (step == last && path == contested)
+            writeBytes(contested, "rival");
+        return 0;
+    });
+
+    const MoveCopyResult result = f.run(mode, &ops);
+
+    QCOMPARE(result.failed, 0);
+    QCOMPARE(result.clashes, 1);
+    QCOMPARE(result.processed, 2);
+    QCOMPARE(readBytes(contested), QByteArray("rival"));
+    QCOMPARE(readBytes(items[1].source), items[1].bytes);
+    QCOMPARE(f.job.files(), QStringList{items[1].source});
+    QCOMPARE(f.job.assignments(), QStringList{f.out});
+    const QList<Item> others{items[0], items[2]};
+    QVERIFY2(placementProblem(others, mode).isEmpty(), qPrintable(placementProblem(others, mode)));
+    QCOMPARE(strangers(f.out, items), QStringList());
+    const QString clashes = QString::fromUtf8(readBytes(f.log(existsLogName())));
+    QVERIFY2(clashes.contains(items[1].source), qPrintable(clashes));
+    const QString done = QString::fromUtf8(
+        readBytes(f.log(mode == TransferMode::Move ? movedLogName() : copiedLogName())));
+    QVERIFY(done.contains(items[0].source) && done.contains(items[2].source));
+    QVERIFY(!done.contains(items[1].source));
+}
+
+void TestMoveCopyFaults::readOnlyDestination_data() {
+    modes();
+}
+
+void TestMoveCopyFaults::readOnlyDestination() {
+    QFETCH(TransferMode, mode);
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 3, f.out);
+    // Root writes into a read-only folder anyway; then the file layer is
+    // told to fail as the kernel would for anyone else.
+    PosixFileOps ops;
+    if (permissionsIgnored(f.tmp.path()))
+        ops.setHook(denyWritesUnder(f.out));
+    QVERIFY(QFile::setPermissions(f.out, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(f.out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+
+    const MoveCopyResult result = f.run(mode, &ops);
+
+    QCOMPARE(result.failed, 3);
+    QCOMPARE(result.processed, 0);
+    QVERIFY2(placementProblem(items, mode).isEmpty(), qPrintable(placementProblem(items, mode)));
+    QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));
+    QCOMPARE(folderEntries(f.out), QStringList());
+    QCOMPARE(folderEntries(f.program), QStringList()); // nothing to log
+}
+
+void TestMoveCopyFaults::destinationMissing_data() {
+    modes();
+}
+
+void TestMoveCopyFaults::destinationMissing() {
+    QFETCH(TransferMode, mode);
+    MoveCopyFixture f;
+    const QString missing = f.tmp.filePath(QStringLiteral("missing")) + QLatin1Char('/');
+    const QList<Item> items = makeItems(f, 2, missing);
+
+    const MoveCopyResult result = f.run(mode);
+
+    QCOMPARE(result.failed, 2);
+    QVERIFY2(placementProblem(items, mode).isEmpty(), qPrintable(placementProblem(items, mode)));
+    QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));
+    QCOMPARE(f.job.fileCount(), 2);
+    QVERIFY(!entryExists(missing)); // no folder made on the way
+}
+
+void TestMoveCopyFaults::sourceRemovedBeforeRun_data() {
+    modes();
+}
+
+void TestMoveCopyFaults::sourceRemovedBeforeRun() {
+    QFETCH(TransferMode, mode);
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 3, f.out);
+    QVERIFY(QFile::remove(items[1].source));
+
+    const MoveCopyResult result = f.run(mode);
+
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(result.processed, 2);
+    QVERIFY(!entryExists(items[1].target));
+    QCOMPARE(f.job.files(), QStringList{items[1].source}); // tried again next time
+    QCOMPARE(f.job.assignments(), QStringList{f.out});
+    const QList<Item> others{items[0], items[2]};
+    QVERIFY2(placementProblem(others, mode).isEmpty(), qPrintable(placementProblem(others, mode)));
+    QCOMPARE(strangers(f.out, items), QStringList());
+}
+
+void TestMoveCopyFaults::moveToAnotherFileSystem() {
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        QSKIP("/dev/shm is not available here");
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tst_movecopy-XXXXXX"));
+    QVERIFY(shm.isValid());
+    MoveCopyFixture f;
+    struct stat a {};
+    struct stat b {};
+    ::stat(QFile::encodeName(shm.path()).constData(), &a);
+    ::stat(QFile::encodeName(f.out).constData(), &b);
+    if (a.st_dev == b.st_dev)
+        QSKIP("/dev/shm and the temporary folder are one file system here");
+    f.in = shm.path() + QLatin1Char('/');
+    const QList<Item> items = makeItems(f, 3, f.out, 300000);
+
+    const MoveCopyResult result = f.run(TransferMode::Move);
+
+    QCOMPARE(result.processed, 3);
+    QCOMPARE(countAtTarget(items), 3);
+    QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
+             qPrintable(placementProblem(items, TransferMode::Move)));
+    QCOMPARE(strangers(f.out, items), QStringList());
+    QCOMPARE(f.job.fileCount(), 0);
+}
+
+void TestMoveCopyFaults::diskFull_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::addColumn<bool>("acrossFileSystems");
+    QTest::newRow("copy") << TransferMode::Copy << false;
+    QTest::newRow("move to another file system") << TransferMode::Move << true;
+}
+
+void TestMoveCopyFaults::diskFull() {
+    QFETCH(TransferMode, mode);
+    QFETCH(bool, acrossFileSystems);
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 3, f.out, 3 << 20);
+    // The disk fills up after the first megabyte of the middle file.
+    int writes = 0;
+    PosixFileOps ops([&](FileStep step, const QString& path) {
+        if (acrossFileSystems && step == FileStep::Rename)
+            return EXDEV;
+        if (step == FileStep::Write && path == items[1].target && ++writes >= 2)
+            return ENOSPC;
+        return 0;
+    });
+
+    const MoveCopyResult result = f.run(mode, &ops);
+
+    QVERIFY(writes >= 2); // the fault really came in the middle of a file
+    QCOMPARE(result.failed, 1);
+    QCOMPARE(result.processed, 2);
+    QVERIFY(!entryExists(items[1].target));
+    QVERIFY2(placementProblem(items, mode).isEmpty(), qPrintable(placementProblem(items, mode)));
+    QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));
+    QCOMPARE(strangers(f.out, items), QStringList()); // no partial or temporary file
+}
+
+void TestMoveCopyFaults::killedMidRun_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("size");
+    QTest::newRow("move") << "move" << 300 << 4096;
+    QTest::newRow("copy") << "copy" << 60 << (3 << 19);
+    QTest::newRow("move to another file system") << "across" << 60 << (3 << 19);
+}
+
+void TestMoveCopyFaults::killedMidRun() {
+    QFETCH(QString, how);
+    QFETCH(int, count);
+    QFETCH(int, size);
+    const TransferMode mode =
+        how == QLatin1String("copy") ? TransferMode::Copy : TransferMode::Move;
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, count, f.out, size);
+    const QString jobList = f.tmp.filePath(QStringLiteral("job.txt"));
+    QByteArray list;
+    for (const Item& it : items)
+        list += QFile::encodeName(it.source) + '\t' + QFile::encodeName(f.out) + '\n';
+    QVERIFY(writeBytes(jobList, list));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildSwitch), how, jobList, f.program});
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    while (!said.contains("running") && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    QVERIFY2(said.contains("running"), child.readAllStandardError().constData());
+    child.kill(); // SIGKILL: no handler, no clean-up
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    // The kill came in the middle of the run.
+    const int done = countAtTarget(items);
+    QVERIFY2(done > 0 && done < count, qPrintable(QString::number(done)));
+    // A move within one file system is one atomic rename; a move to another
+    // file system may be caught between its finished copy and the removal
+    // of its source, so that one file is at both places, whole.
+    const int allowBoth = how == QLatin1String("across") ? 1 : 0;
+    const QString problem = placementProblem(items, mode, allowBoth);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // No partial file under a target name; at most the temporary file of
+    // the copy that was cut short, under its own hidden name.
+    const QStringList stray = strangers(f.out, items);
+    qInfo("killed with %d of %d files at their target; left over: [%s]", done, count,
+          qPrintable(stray.join(QLatin1Char(' '))));
+    QVERIFY2(stray.size() <= 1, qPrintable(stray.join(QLatin1Char(' '))));
+    for (const QString& name : stray)
+        QVERIFY2(name.startsWith(QLatin1String(".velkar-copy-")), qPrintable(name));
+}
+
+// The run the kill test kills: argv holds how ("move", "copy", "across"),
+// the job list (lines of source TAB folder) and the program folder. The
+// file layer slows the run down so that the kill lands inside it, and says
+// "running" once a few files are through.
+static int runChild(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 5)
+        return 2;
+    const QByteArray how = argv[2];
+    QFile list(QFile::decodeName(argv[3]));
+    if (!list.open(QIODevice::ReadOnly))
+        return 2;
+    QStringList files;
+    QStringList folders;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 2) {
+            files << QFile::decodeName(fields[0]);
+            folders << QFile::decodeName(fields[1]);
+        }
+    }
+    JobModel job;
+    job.replaceFiles(files);
+    for (int i = 0; i < folders.size(); ++i)
+        job.setAssignment(i, folders[i]);
+
+    const bool copy = how == "copy";
+    const bool across = how == "across";
+    const FileStep perFile = copy ? FileStep::CreateCopy : FileStep::Rename;
+    int started = 0;
+    PosixFileOps ops([&](FileStep step, const QString&) {
+        if (step == perFile && ++started == 5) {
+            const char text[] = "running\n";
+            [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, sizeof text - 1);
+        }
+        const bool slow = copy || across
+                              ? (step == FileStep::Write || step == FileStep::RemoveSource)
+                              : step == FileStep::Rename;
+        if (slow)
+            ::usleep(3000);
+        return across && step == FileStep::Rename ? EXDEV : 0;
+    });
+    MemoryStatusSink status;
+    MoveCopyRun run(job, ProgramPaths(QFile::decodeName(argv[4]), QStringLiteral("velkar")), status,
+                    [](const QString&) {});
+    run.setFileOps(&ops);
+    run.run(copy ? TransferMode::Copy : TransferMode::Move);
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], ChildSwitch) == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestMoveCopyFaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MoveCopyFaults.moc"

@@ -1,0 +1,241 @@
+#include "support/FileFixtures.h"
+#include "util/FolderSearch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace velkar;
+using namespace velkar::test;
+
+class TestFolderSearch : public QObject {
+    Q_OBJECT
+
+private:
+    TempTree m_tree;
+
+private slots:
+    void init() { QVERIFY(m_tree.make()); }
+    void cleanup() { m_tree.drop(); }
+
+    void findsMatchingFiles() {
+        makeDir(m_tree.at("P"));
+        makeFile(m_tree.at("P/a.jpg"));
+        makeFile(m_tree.at("P/B.JPG"));
+        makeFile(m_tree.at("P/c.txt"));
+        makeFile(m_tree.at("P/x.jpeg"));
+        makeFile(m_tree.at("P/.h.JPG"));
+        makeFile(m_tree.at("P/r.JpG"));
+        QVERIFY(::chmod(QFile::encodeName(m_tree.at("P/r.JpG")).constData(), 0444) == 0);
+        makeDir(m_tree.at("P/dir.JPG")); // a directory that matches the mask
+        QVERIFY(::mkfifo(QFile::encodeName(m_tree.at("P/pipe.JPG")).constData(), 0644) == 0);
+        QVERIFY(QFile::link(m_tree.at("P/a.jpg"), m_tree.at("P/link.JPG")));
+        QVERIFY(QFile::link(m_tree.at("P/missing"), m_tree.at("P/dangling.JPG")));
+        QVERIFY(QFile::link(m_tree.at("P"), m_tree.at("P/dirlink.JPG")));
+
+        PathList list(QStringList{"first"});
+        findFiles(m_tree.at("P/*.JPG"), 0x19, list);
+        QCOMPARE(list.at(0), QStringLiteral("first"));
+        // Spelled as the directory spells the names, behind the mask's folder.
+        QCOMPARE(toSet(list.items().mid(1)),
+                 (QSet<QString>{m_tree.at("P/a.jpg"), m_tree.at("P/B.JPG"), m_tree.at("P/r.JpG"),
+                                m_tree.at("P/link.JPG")}));
+        QCOMPARE(list.size(), 5);
+
+        // The same search again appends nothing.
+        findFiles(m_tree.at("P/*.JPG"), 0x19, list);
+        QCOMPARE(list.size(), 5);
+
+        // A list that already holds a path in another letter case gets no copy.
+        PathList upper(QStringList{m_tree.at("P/A.JPG")});
+        findFiles(m_tree.at("P/*.jpg"), 0x19, upper);
+        QCOMPARE(upper.size(), 4);
+        QVERIFY(!upper.items().contains(m_tree.at("P/a.jpg")));
+
+        // Only the hidden file with the hidden bit wanted.
+        PathList hidden;
+        findFiles(m_tree.at("P/*.jpg"), WantHidden, hidden);
+        QCOMPARE(hidden.items(), QStringList{m_tree.at("P/.h.JPG")});
+
+        // Only the read-only one with the read-only bit wanted.
+        PathList readOnly;
+        findFiles(m_tree.at("P/*.jpg"), WantReadOnly, readOnly);
+        QCOMPARE(readOnly.items(), QStringList{m_tree.at("P/r.JpG")});
+
+        // "?" takes exactly one character.
+        PathList one;
+        findFiles(m_tree.at("P/?.jpg"), 0x19, one);
+        QCOMPARE(toSet(one.items()),
+                 (QSet<QString>{m_tree.at("P/a.jpg"), m_tree.at("P/B.JPG"), m_tree.at("P/r.JpG")}));
+    }
+
+    void findFilesExCallback() {
+        makeDir(m_tree.at("P/sub"));
+        makeFile(m_tree.at("P/a.JPG"));
+        makeFile(m_tree.at("P/b.txt"));
+        makeFile(m_tree.at("P/.hidden"));
+
+        QStringList seen;
+        PathList list;
+        findFilesReportingEntries(m_tree.at("P/*"), 0x19, list,
+                                  [&](const QString& name) { seen.append(name); });
+        // Every entry, collected or not, by its bare name.
+        QCOMPARE(toSet(seen), (QSet<QString>{".", "..", "sub", "a.JPG", "b.txt", ".hidden"}));
+        QCOMPARE(seen.size(), 6);
+        QCOMPARE(toSet(list.items()), (QSet<QString>{m_tree.at("P/a.JPG"), m_tree.at("P/b.txt")}));
+
+        // With a pattern, the entries of the enumeration are those that match.
+        seen.clear();
+        PathList jpg;
+        findFilesReportingEntries(m_tree.at("P/*.jpg"), 0x19, jpg,
+                                  [&](const QString& name) { seen.append(name); });
+        QCOMPARE(seen, QStringList{"a.JPG"});
+
+        // "*.*" takes every name, as the masks have always meant.
+        seen.clear();
+        PathList all;
+        findFilesReportingEntries(m_tree.at("P/*.*"), 0, all,
+                                  [&](const QString& name) { seen.append(name); });
+        QCOMPARE(seen.size(), 6);
+        QVERIFY(all.isEmpty());
+    }
+
+    void searchesOfMissingFolders() {
+        int calls = 0;
+        PathList list(QStringList{"keep"});
+        findFilesReportingEntries(m_tree.at("nowhere/*.JPG"), 0x19, list,
+                                  [&](const QString&) { ++calls; });
+        findFilesRecursive(m_tree.at("nowhere/*.JPG"), 0x19, list, EntryCallback());
+        QStringList subs{"keep"};
+        findSubFolders(m_tree.at("nowhere/*.*"), subs);
+        QCOMPARE(calls, 0);
+        QCOMPARE(list.items(), QStringList{"keep"});
+        QCOMPARE(subs, QStringList{"keep"});
+        // A file named as the folder: nothing either.
+        makeFile(m_tree.at("file"));
+        findFiles(m_tree.at("file/*"), 0x19, list);
+        QCOMPARE(list.size(), 1);
+    }
+
+    void findFilesDeepPreOrder() {
+        // P: p1, S1 (s1, T (t)), S2 (s2). Enumeration order is the system's,
+        // so S1 and S2 may come either way; within each, the walk must be
+        // depth first, in pre-order, files of a folder before its subfolders.
+        makeDir(m_tree.at("P/S1/T"));
+        makeDir(m_tree.at("P/S2"));
+        makeFile(m_tree.at("P/p1.JPG"));
+        makeFile(m_tree.at("P/S1/s1.jpg"));
+        makeFile(m_tree.at("P/S1/T/t.JPG"));
+        makeFile(m_tree.at("P/S2/s2.JPG"));
+        makeFile(m_tree.at("P/S2/other.txt"));
+
+        QStringList masks;
+        PathList list;
+        findFilesRecursive(m_tree.at("P/*.JPG"), 0x19, list,
+                           [&](const QString& m) { masks.append(m); });
+
+        const QStringList orderA{m_tree.at("P/*.JPG"), m_tree.at("P/S1/*.JPG"),
+                                 m_tree.at("P/S1/T/*.JPG"), m_tree.at("P/S2/*.JPG")};
+        const QStringList orderB{m_tree.at("P/*.JPG"), m_tree.at("P/S2/*.JPG"),
+                                 m_tree.at("P/S1/*.JPG"), m_tree.at("P/S1/T/*.JPG")};
+        QVERIFY2(masks == orderA || masks == orderB, qPrintable(masks.join(", ")));
+        const QStringList filesA{m_tree.at("P/p1.JPG"), m_tree.at("P/S1/s1.jpg"),
+                                 m_tree.at("P/S1/T/t.JPG"), m_tree.at("P/S2/s2.JPG")};
+        const QStringList filesB{m_tree.at("P/p1.JPG"), m_tree.at("P/S2/s2.JPG"),
+                                 m_tree.at("P/S1/s1.jpg"), m_tree.at("P/S1/T/t.JPG")};
+        QCOMPARE(list.items(), masks == orderA ? filesA : filesB);
+
+        // Again on the same list: nothing new. A null callback is allowed.
+        findFilesRecursive(m_tree.at("P/*.JPG"), 0x19, list, EntryCallback());
+        QCOMPARE(list.size(), 4);
+    }
+
+    void findFilesDeepSkipsHiddenAndLinks() {
+        makeDir(m_tree.at("P/.hid"));
+        makeDir(m_tree.at("P/S"));
+        makeFile(m_tree.at("P/.hid/x.JPG"));
+        makeFile(m_tree.at("P/S/.h.JPG"));
+        makeFile(m_tree.at("P/S/v.JPG"));
+        // A link back up the tree would be an endless walk if followed.
+        QVERIFY(QFile::link(m_tree.at("P"), m_tree.at("P/S/loop")));
+        QVERIFY(QFile::link(m_tree.at("P/S"), m_tree.at("P/S/loop.JPG")));
+
+        QStringList masks;
+        PathList list;
+        findFilesRecursive(m_tree.at("P/*.JPG"), 0x19, list,
+                           [&](const QString& m) { masks.append(m); });
+        QCOMPARE(list.items(), QStringList{m_tree.at("P/S/v.JPG")});
+        QCOMPARE(masks, (QStringList{m_tree.at("P/*.JPG"), m_tree.at("P/S/*.JPG")}));
+
+        // A hidden file in a visible folder is found when hidden files are wanted;
+        // the hidden folder still is not entered.
+        PathList hidden;
+        findFilesRecursive(m_tree.at("P/*.JPG"), WantHidden, hidden, EntryCallback());
+        QCOMPARE(hidden.items(), QStringList{m_tree.at("P/S/.h.JPG")});
+    }
+
+    void findFilesDeepThroughListings() {
+        // Several patterns over one tree through kept listings find exactly
+        // what separate walks find, in the same order, with the same folder
+        // reports: links, hidden entries and a link to a file included.
+        makeDir(m_tree.at("P/S1/T"));
+        makeDir(m_tree.at("P/S2"));
+        makeDir(m_tree.at("P/.hid"));
+        makeFile(m_tree.at("P/a.JPG"));
+        makeFile(m_tree.at("P/b.jpeg"));
+        makeFile(m_tree.at("P/S1/c.BMP"));
+        makeFile(m_tree.at("P/S1/T/d.JPG"));
+        makeFile(m_tree.at("P/S1/T/e.JPEG"));
+        makeFile(m_tree.at("P/S2/f.bmp"));
+        makeFile(m_tree.at("P/.hid/g.JPG"));
+        QVERIFY(QFile::link(m_tree.at("P/a.JPG"), m_tree.at("P/S2/link.JPG")));
+        QVERIFY(QFile::link(m_tree.at("P"), m_tree.at("P/S2/loop")));
+        const QStringList patterns{QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
+                                   QStringLiteral("*.BMP")};
+
+        QStringList plainMasks;
+        PathList plain;
+        for (const QString& p : patterns)
+            findFilesRecursive(m_tree.at("P/") + p, 0x19, plain,
+                               [&](const QString& m) { plainMasks.append(m); });
+
+        QStringList keptMasks;
+        PathList kept;
+        DirectoryListings listings;
+        for (const QString& p : patterns)
+            findFilesRecursive(
+                m_tree.at("P/") + p, 0x19, kept, [&](const QString& m) { keptMasks.append(m); },
+                listings);
+
+        QCOMPARE(plain.size(), 7);
+        QCOMPARE(kept.items(), plain.items());
+        QCOMPARE(keptMasks, plainMasks);
+    }
+
+    void listsSubFolders() {
+        makeDir(m_tree.at("P/S1"));
+        makeDir(m_tree.at("P/S2"));
+        makeDir(m_tree.at("P/.hid"));
+        makeDir(m_tree.at("P/ro"));
+        makeFile(m_tree.at("P/file"));
+        QVERIFY(QFile::link(m_tree.at("P/S1"), m_tree.at("P/link")));
+        QVERIFY(::chmod(QFile::encodeName(m_tree.at("P/ro")).constData(), 0555) == 0);
+
+        QStringList list{"first"};
+        findSubFolders(m_tree.at("P/*.JPG"), list);
+        QCOMPARE(list.at(0), QStringLiteral("first"));
+        QCOMPARE(toSet(list.mid(1)),
+                 (QSet<QString>{m_tree.at("P/S1/"), m_tree.at("P/S2/"), m_tree.at("P/ro/")}));
+        QCOMPARE(list.size(), 4);
+        // No duplicate check here.
+        findSubFolders(m_tree.at("P/"), list);
+        QCOMPARE(list.size(), 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderSearch)
+#include "tst_FolderSearch.moc"
