@@ -5,7 +5,7 @@
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
-#include "util/BackgroundWriter.h"
+#include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/TextCodec.h"
@@ -16,14 +16,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <bit>
-#include <cstring>
-#include <type_traits>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
@@ -89,235 +82,20 @@ QString extractQuoted(QStringView line, qsizetype& pos) {
     return out;
 }
 
-// What a path or folder holds that changes how it is written, as bits.
-enum SpecialBits : unsigned { kComma = 1, kQuote = 2, kLineBreak = 4 };
-
-// What one character of interest is, as a bit; 0 for any other character.
-inline unsigned specialBit(char16_t c) {
-    switch (c) {
-    case u',':
-        return kComma;
-    case u'"':
-        return kQuote;
-    case u'\r':
-    case u'\n':
-        return kLineBreak;
-    default:
-        return 0;
-    }
-}
-
-// Encodes the character at p as UTF-8 at out (a surrogate pair as one
-// character, any other surrogate as U+FFFD, like Qt's encoder) and returns
-// the next character; end bounds the lookup of a pair's second half.
-inline const char16_t* encodeOne(const char16_t* p, const char16_t* end, char*& out,
-                                 unsigned& bits) {
-    const char32_t c = *p++;
-    if (c < 0x80) {
-        bits |= specialBit(char16_t(c));
-        *out++ = char(c);
-    } else if (c < 0x800) {
-        *out++ = char(0xC0 | (c >> 6));
-        *out++ = char(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c < 0xE000) {
-        if (c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
-            const char32_t u = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
-            *out++ = char(0xF0 | (u >> 18));
-            *out++ = char(0x80 | ((u >> 12) & 0x3F));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else {
-            *out++ = char(0xEF);
-            *out++ = char(0xBF);
-            *out++ = char(0xBD);
-        }
-    } else {
-        *out++ = char(0xE0 | (c >> 12));
-        *out++ = char(0x80 | ((c >> 6) & 0x3F));
-        *out++ = char(0x80 | (c & 0x3F));
-    }
-    return p;
-}
-
-// Encodes s as UTF-8 at out, which has room for 3 * s.size() bytes,
-// returns the end of what it wrote and ORs into bits the special characters
-// it met. Names are mostly ASCII, so eight ASCII characters are taken at a
-// time where the processor allows it; other characters go one by one.
-char* encodeName(QStringView s, char* out, unsigned& bits) {
-    const char16_t* const begin = s.utf16();
-    const char16_t* const end = begin + s.size();
-    const char16_t* p = begin;
-    unsigned found = 0; // a local: stores through out may alias bits
-#if defined(__SSE2__)
-    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i comma = _mm_set1_epi16(u',');
-    const __m128i quote = _mm_set1_epi16(u'"');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    // Two bits per ASCII character of v, from the first character up.
-    const auto asciiMask = [&](__m128i v) {
-        return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, nonAscii), zero)));
-    };
-    const auto scan = [&](__m128i v, const char16_t* at) {
-        const __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, comma), _mm_cmpeq_epi16(v, quote)),
-                         _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
-        if (_mm_movemask_epi8(special) != 0) {
-            for (int i = 0; i < 8; ++i)
-                found |= specialBit(at[i]);
-        }
-    };
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned ascii = asciiMask(v);
-        scan(v, p);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-        if (ascii == 0xFFFF) {
-            out += 8;
-            p += 8;
+void replaceUnpairedSurrogates(QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
             continue;
-        }
-        // Keep the ASCII characters in front, then encode the run of other
-        // characters that follows one by one.
-        const int lead = std::countr_one(ascii) / 2;
-        out += lead;
-        p += lead;
-        do
-            p = encodeOne(p, end, out, found);
-        while (p < end && *p >= 0x80);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar::ReplacementCharacter;
     }
-    // The last few characters: when the last eight are all ASCII, each of
-    // them took one byte, so they can be written again in one go over the
-    // bytes already there.
-    if (p < end && end - begin >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 8));
-        if (asciiMask(v) == 0xFFFF) {
-            scan(v, end - 8);
-            const qsizetype rest = end - p;
-            char* const at = out - (8 - rest);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(v, v));
-            out += rest;
-            p = end;
-        }
-    }
-#endif
-    while (p < end)
-        p = encodeOne(p, end, out, found);
-    bits |= found;
-    return out;
 }
 
-// Like encodeName, with every double quote doubled: at most 3 bytes per
-// character still.
-char* encodeDoublingQuotes(QStringView s, char* out) {
-    const char16_t* p = s.utf16();
-    const char16_t* const end = p + s.size();
-    unsigned bits = 0;
-    while (p < end) {
-        if (*p == u'"')
-            *out++ = '"';
-        p = encodeOne(p, end, out, bits);
-    }
-    return out;
-}
-
-// Collects bytes in a buffer and hands every full buffer to
-// flush(QByteArray& buffer, qsizetype used), which may keep the buffer and
-// leave another one in its place: saving a large job needs neither a UTF-16
-// copy of the whole text nor one of its bytes.
-template <typename Flush> class ChunkWriter {
-public:
-    explicit ChunkWriter(Flush& flush) : m_flush(flush) { m_buffer.resize(kChunk); }
-
-    // Room for at least n more bytes at the returned place; commit(end)
-    // keeps what was written there.
-    char* reserve(qsizetype n) {
-        if (m_used + n > m_buffer.size()) {
-            flush();
-            if (n > m_buffer.size())
-                m_buffer.resize(n);
-        }
-        return m_buffer.data() + m_used;
-    }
-    void commit(const char* end) { m_used = end - m_buffer.constData(); }
-    void flush() {
-        if (m_used > 0)
-            m_flush(m_buffer, m_used);
-        m_used = 0;
-        if (m_buffer.size() < kChunk)
-            m_buffer.resize(kChunk);
-    }
-
-private:
-    static constexpr qsizetype kChunk = 256 * 1024;
-    Flush& m_flush;
-    QByteArray m_buffer;
-    qsizetype m_used = 0;
-};
-
-char* Append(char* out, QLatin1String s) {
-    std::memcpy(out, s.data(), size_t(s.size()));
-    return out + s.size();
-}
-
-// Writes "<s>" at out, quotes doubled, encoding s a second time only in the
-// rare case it holds a quote.
-char* appendQuoted(char* out, QStringView s, unsigned& bits) {
-    *out++ = '"';
-    char* const start = out;
-    unsigned found = 0;
-    out = encodeName(s, out, found);
-    if (found & kQuote)
-        out = encodeDoublingQuotes(s, start);
-    bits |= found;
-    *out++ = '"';
-    return out;
-}
-
-// Produces the bytes of a data file through the flush of a ChunkWriter.
-// Throws Error for an entry that holds a line break; the bytes flushed
-// before it are then incomplete and must be thrown away.
-template <typename Flush>
-void writeDataFile(const QStringList& files, const QStringList& assignments, int current,
-                   Flush&& flush) {
-    if (files.isEmpty())
-        return;
-    ChunkWriter<std::remove_reference_t<Flush>> writer(flush);
-    const QLatin1String crlf("\r\n");
-    char* out = writer.reserve(64);
-    out = Append(out, kPositionKey);
-    out = Append(out, QLatin1String(QByteArray::number(current)));
-    out = Append(out, crlf);
-    writer.commit(out);
-    const QString none;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString& path = files.at(i);
-        const QString& folder = i < assignments.size() ? assignments.at(i) : none;
-        // Three bytes per character at most, quotes doubled included, and
-        // room for the quotes, the comma and the line end.
-        char* const line = writer.reserve(3 * (path.size() + folder.size()) + 8);
-        unsigned bits = 0;
-        if (!folder.isEmpty()) {
-            out = appendQuoted(line, path, bits);
-            *out++ = ',';
-            out = appendQuoted(out, folder, bits);
-        } else {
-            out = encodeName(path, line, bits);
-            if ((bits & kComma) || path.startsWith(u'"')) {
-                // Unquoted, the reader would take such a line for two fields.
-                out = appendQuoted(line, path, bits);
-                out = Append(out, QLatin1String(",\"\""));
-            }
-        }
-        if (bits & kLineBreak) {
-            // One line per entry: such a name would come back as two entries,
-            // one of them possibly an unrelated existing file.
-            throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
-        }
-        writer.commit(Append(out, crlf));
-    }
-    writer.flush();
+bool hasLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
 }
 
 QString cleanAbsolute(const QString& path) {
@@ -327,11 +105,31 @@ QString cleanAbsolute(const QString& path) {
 } // namespace
 
 QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
-    QByteArray bytes;
-    writeDataFile(files, assignments, current, [&](QByteArray& buffer, qsizetype used) {
-        bytes.append(buffer.constData(), used);
-    });
-    return bytes;
+    if (files.isEmpty())
+        return QByteArray();
+    const QLatin1String crlf("\r\n");
+    QString text = kPositionKey + QString::number(current) + crlf;
+    const QString none;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& path = files.at(i);
+        const QString& folder = i < assignments.size() ? assignments.at(i) : none;
+        // One line per entry: such a name would come back as two entries,
+        // one of them possibly an unrelated existing file.
+        if (hasLineBreak(path) || hasLineBreak(folder))
+            throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
+        // Unquoted, a path with a comma (or a leading quote) would be read
+        // back as two fields: it is written quoted with an empty folder.
+        if (folder.isEmpty() && !path.contains(QLatin1Char(',')) &&
+            !path.startsWith(QLatin1Char('"')))
+            text += path;
+        else
+            text += quotedField(path) + QLatin1Char(',') + quotedField(folder);
+        text += crlf;
+    }
+    // Qt's encoder writes "?" for half a surrogate pair; the data file has
+    // always held U+FFFD there, as a reader that decodes it expects.
+    replaceUnpairedSurrogates(text);
+    return text.toUtf8();
 }
 
 DataFileContent parseDataFile(QStringView text) {
@@ -418,24 +216,11 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw IOError(path, file.errorString());
-    {
-        // The text is built here while another thread hands the chunks
-        // already built to the system, which takes about as long.
-        BackgroundWriter writer(file);
-        const auto fail = [&](const QString& error) {
-            file.cancelWriting();
-            throw IOError(path, error);
-        };
-        writeDataFile(job.files(), job.assignments(), job.currentIndex(),
-                      [&](QByteArray& buffer, qsizetype used) {
-                          if (writer.failed())
-                              fail(writer.finish());
-                          buffer.resize(used);
-                          writer.submit(std::exchange(buffer, writer.take()));
-                      });
-        const QString error = writer.finish();
-        if (!error.isEmpty())
-            fail(error);
+    const QByteArray bytes = dataFileBytes(job.files(), job.assignments(), job.currentIndex());
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw IOError(path, error);
     }
     if (!file.commit())
         throw IOError(path, file.errorString());

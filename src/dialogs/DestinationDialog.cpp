@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -69,7 +70,7 @@ QString rootPart(const QString& path) {
 } // namespace
 
 QString lastFolderName(const QString& path) {
-    return path.mid(path.lastIndexOf(Separator()) + 1);
+    return QFileInfo(path).fileName();
 }
 
 QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width) {

@@ -3,6 +3,7 @@
 #include "core/JobModel.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "util/CommaText.h"
 #include "util/Errors.h"
 
 #include <QDir>
@@ -22,12 +23,6 @@ QString fileNameOf(const QString& path) {
     const qsizetype slash =
         qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
     return path.mid(slash + 1);
-}
-
-QString quoted(const QString& field) {
-    QString text = field;
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 FileResult transfer(FileOps& ops, bool move, const QString& from, const QString& to) {
@@ -69,7 +64,8 @@ QString makeUniqueName(const QString& fileName, const QString& folder, const Fil
 }
 
 QByteArray logLine(const QString& first, const QString& second) {
-    return (quoted(first) + QLatin1Char(',') + quoted(second) + QStringLiteral("\r\n")).toUtf8();
+    return (quotedField(first) + QLatin1Char(',') + quotedField(second) + QStringLiteral("\r\n"))
+        .toUtf8();
 }
 
 void MoveCopyResult::raiseErrors() const {

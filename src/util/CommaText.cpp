@@ -17,19 +17,6 @@ bool needsQuotes(const QString& item) {
     return false;
 }
 
-QString quoted(const QString& item) {
-    QString out;
-    out.reserve(item.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : item) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += c;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
 } // namespace
 
 QString toCommaText(const QStringList& items) {
@@ -39,7 +26,7 @@ QString toCommaText(const QStringList& items) {
         if (i > 0)
             text += QLatin1Char(',');
         if (needsQuotes(item)) {
-            text += quoted(item);
+            text += quotedField(item);
         } else if (item.isEmpty() && i == items.size() - 1) {
             // An empty last item written bare would leave the text ending in
             // a comma (or empty), which reads back one item short. Quoting it
@@ -51,6 +38,19 @@ QString toCommaText(const QStringList& items) {
         }
     }
     return text;
+}
+
+QString quotedField(QStringView item) {
+    QString out;
+    out.reserve(item.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : item) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
 }
 
 QStringList fromCommaText(const QString& text) {

@@ -5,10 +5,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace velkar {
 
 QString toCommaText(const QStringList& items);
 QStringList fromCommaText(const QString& text);
+
+// The item in double quotes, each double quote inside it doubled: the one
+// quoted form of the comma text, the data file and the logs.
+QString quotedField(QStringView item);
 
 } // namespace velkar

@@ -6,13 +6,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#if defined(Q_OS_UNIX) && !defined(VELKAR_PORTABLE_DIR_ENUM)
-#define VELKAR_POSIX_DIR_ENUM 1
-struct stat;
-#else
-class QFileInfo;
-#endif
-
 namespace velkar {
 
 // Attribute word bits as a directory enumeration reports them. On POSIX:
@@ -37,14 +30,9 @@ enum : quint8 {
 };
 
 bool attributesMatch(quint8 wanted, quint32 attr);
-// The attribute word of a path; ok is false when it cannot be read.
+// The attribute word of a path, a link counting as what it names; ok is
+// false when it cannot be read. Fifos, sockets and devices carry
+// SystemAttribute, so that a mask of 0x19 never collects them.
 quint32 fileAttributes(const QString& path, bool* ok = nullptr);
-
-#ifdef VELKAR_POSIX_DIR_ENUM
-// The attribute word of an entry from its status; hidden from its name.
-quint32 attributesFromStat(const struct stat& st, bool hidden);
-#else
-quint32 attributesFromInfo(const QFileInfo& info, const QString& name);
-#endif
 
 } // namespace velkar

@@ -1,31 +1,34 @@
 #include "util/FolderSearch.h"
 
+#include "util/FileAttributes.h"
 #include "util/PathRules.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
-#ifdef VELKAR_POSIX_DIR_ENUM
-#include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#else
-#include <QDirIterator>
-#endif
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace velkar {
 
+namespace {
+
+// What the directory said an entry is, links not followed.
+enum class EntryKind { Directory, RegularFile, Link, Other };
+
+} // namespace
+
 struct DirectoryListings::Listing {
     struct Entry {
-        qsizetype offset;   // of the name in names
-        unsigned char type; // as the directory reported it (a DT_ value)
+        QString name;
+        EntryKind kind;
     };
-    QByteArray names; // every name followed by its NUL, in directory order
-    std::vector<Entry> entries;
+    std::vector<Entry> entries; // in directory order
 };
 
 struct DirectoryListings::Store {
@@ -46,87 +49,42 @@ void DirectoryListings::keep(const QString& dir, Listing listing) {
 
 namespace {
 
-const QChar kSeparator = QDir::separator();
-
-#ifndef VELKAR_POSIX_DIR_ENUM
-bool isDotOrDotDot(const QString& name) {
-    return name == QLatin1String(".") || name == QLatin1String("..");
-}
+fs::path nativePath(const QString& path) {
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
 #endif
+}
 
-// A wildcard pattern of a mask's file-name part: "*" matches any run of
-// characters, "?" exactly one, letter case ignored. "*.*" matches every
-// name, as it does in the masks this program has always used.
+QString fromNative(const fs::path& path) {
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+// The file-name part of a mask: "*" matches any run of characters, "?"
+// exactly one, letter case ignored. "*.*" matches every name, as it does in
+// the masks this program has always used, names without a dot included.
 class Pattern {
 public:
-    explicit Pattern(const QString& pattern) {
-        m_all = pattern == QLatin1String("*") || pattern == QLatin1String("*.*");
-        m_folded = pattern.toCaseFolded();
-        m_ascii = true;
-        for (const QChar c : pattern) {
-            if (c.unicode() >= 0x80) {
-                m_ascii = false;
-                break;
-            }
-        }
-        if (m_ascii)
-            m_asciiLower = pattern.toLatin1().toLower();
-    }
+    explicit Pattern(const QString& pattern)
+        : m_all(pattern == QLatin1String("*") || pattern == QLatin1String("*.*")),
+          m_regex(QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)) {}
 
-    // name is in the file system's encoding (UTF-8 here); asciiName tells
-    // whether every byte of it is below 0x80.
-    bool matches(const char* name, qsizetype length, bool asciiName) const {
-        if (m_all)
-            return true;
-        if (m_ascii && asciiName)
-            return wildMatch(m_asciiLower.constData(), m_asciiLower.size(), name, length,
-                             [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-        return matches(QFile::decodeName(QByteArray(name, length)));
-    }
-
-    bool matches(const QString& name) const {
-        if (m_all)
-            return true;
-        const QString folded = name.toCaseFolded();
-        return wildMatch(m_folded.constData(), m_folded.size(), folded.constData(), folded.size(),
-                         [](QChar c) { return c; });
-    }
+    bool matches(const QString& name) const { return m_all || m_regex.match(name).hasMatch(); }
 
 private:
-    // Iterative matching with one backtrack point for the last "*": linear
-    // in practice, never exponential.
-    template <typename C, typename Fold>
-    static bool wildMatch(const C* p, qsizetype pn, const C* s, qsizetype sn, Fold fold) {
-        qsizetype pi = 0, si = 0, starP = -1, starS = 0;
-        while (si < sn) {
-            if (pi < pn && p[pi] == C('*')) {
-                starP = pi++;
-                starS = si;
-            } else if (pi < pn && (p[pi] == C('?') || p[pi] == fold(s[si]))) {
-                ++pi;
-                ++si;
-            } else if (starP >= 0) {
-                pi = starP + 1;
-                si = ++starS;
-            } else {
-                return false;
-            }
-        }
-        while (pi < pn && p[pi] == C('*'))
-            ++pi;
-        return pi == pn;
-    }
-
-    bool m_all = false;
-    bool m_ascii = false;
-    QString m_folded;
-    QByteArray m_asciiLower;
+    bool m_all;
+    QRegularExpression m_regex;
 };
 
 // What one directory scan does: collect the entries whose name matches the
 // pattern and whose attribute word the wanted mask accepts, report every
 // matching entry to the callback, and optionally list the subdirectories
-// that a deep walk enters (not hidden, not system, not a link).
+// that a deep walk enters (not hidden, not a link).
 struct ScanRequest {
     QString dir; // directory part as the caller spelled it, separator included
     const Pattern* pattern = nullptr;
@@ -137,148 +95,79 @@ struct ScanRequest {
     DirectoryListings* listings = nullptr; // where a read may be kept or found
 };
 
-#ifdef VELKAR_POSIX_DIR_ENUM
+DirectoryListings::Listing readListing(const QString& dir) {
+    DirectoryListings::Listing listing;
+    std::error_code ec;
+    fs::directory_iterator it(nativePath(dir.isEmpty() ? QStringLiteral(".") : dir), ec);
+    // A search finds nothing where it cannot look, and stops where the
+    // directory stops answering.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code typeError;
+        // The type the directory reported; only a file system that reports
+        // none costs a look-up here.
+        EntryKind kind = EntryKind::Other;
+        if (entry.is_symlink(typeError))
+            kind = EntryKind::Link;
+        else if (entry.is_directory(typeError))
+            kind = EntryKind::Directory;
+        else if (entry.is_regular_file(typeError))
+            kind = EntryKind::RegularFile;
+        listing.entries.push_back({fromNative(entry.path().filename()), kind});
+    }
+    return listing;
+}
 
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
+// The attribute word of an entry. The permission bits (one more look-up)
+// are read only where they decide whether the wanted mask takes the entry.
+// Returns false when the entry cannot be looked up (a dangling link).
+bool entryAttributes(const QString& path, const QString& name, EntryKind kind, quint8 wanted,
+                     quint32& attributes) {
+    const quint32 hidden = name.startsWith(QLatin1Char('.')) ? quint32(HiddenAttribute) : 0u;
+    if (kind == EntryKind::RegularFile &&
+        attributesMatch(wanted, hidden) == attributesMatch(wanted, hidden | ReadOnlyAttribute)) {
+        attributes = hidden;
+        return true;
+    }
+    bool ok = false;
+    attributes = fileAttributes(path, &ok); // follows a link to what it names
+    return ok;
+}
 
 void scanDirectory(const ScanRequest& rq) {
-    const QByteArray nativeDir =
-        rq.dir.isEmpty() ? QByteArrayLiteral(".") : QFile::encodeName(rq.dir);
-    std::unique_ptr<DIR, DirCloser> dir(opendir(nativeDir.constData()));
-    if (!dir)
-        return; // a search finds nothing where it cannot look
-    const int fd = dirfd(dir.get());
-    const bool wantsRead = rq.wanted != 0;
-
-    // One entry: its name and the type the directory reported.
-    const auto handle = [&](const char* name, unsigned char type) {
-        const qsizetype length = qsizetype(std::strlen(name));
-        const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-        const bool hidden = name[0] == '.' && !dots;
-        bool asciiName = true;
-        for (qsizetype i = 0; i < length; ++i) {
-            if (static_cast<unsigned char>(name[i]) >= 0x80) {
-                asciiName = false;
-                break;
-            }
-        }
-        const bool nameMatches = rq.pattern->matches(name, length, asciiName);
-
-        bool isLink = type == DT_LNK;
-        struct stat st;
-        bool haveStat = false;
-        bool statFailed = false;
-        auto statEntry = [&]() {
-            if (haveStat || statFailed)
-                return;
-            if (fstatat(fd, name, &st, 0) == 0)
-                haveStat = true;
-            else
-                statFailed = true;
-        };
-        if (type == DT_UNKNOWN) {
-            // Some file systems do not fill in the type: ask for it.
-            struct stat lst;
-            if (fstatat(fd, name, &lst, AT_SYMLINK_NOFOLLOW) == 0) {
-                isLink = S_ISLNK(lst.st_mode);
-                type = isLink                 ? DT_LNK
-                       : S_ISDIR(lst.st_mode) ? DT_DIR
-                       : S_ISREG(lst.st_mode) ? DT_REG
-                                              : DT_FIFO; // any other special file
-                if (!isLink) {
-                    st = lst;
-                    haveStat = true;
-                }
-            } else {
-                statFailed = true;
-            }
-        }
-
-        if (nameMatches) {
-            bool collect = false;
-            if (wantsRead && !dots && !(type == DT_DIR && !isLink) && !statFailed) {
-                const quint32 base = hidden ? quint32(HiddenAttribute) : 0u;
-                const bool asWritable = attributesMatch(rq.wanted, base);
-                if (type == DT_REG && !haveStat &&
-                    asWritable == attributesMatch(rq.wanted, base | ReadOnlyAttribute)) {
-                    // The permission bits would decide only the read-only
-                    // bit, and the wanted mask takes the file either way:
-                    // no stat needed.
-                    collect = asWritable;
-                } else {
-                    statEntry(); // follows a link to what it names
-                    collect =
-                        haveStat && attributesMatch(rq.wanted, attributesFromStat(st, hidden));
-                }
-            }
-            if (collect || rq.entryCallback) {
-                const QString decoded =
-                    asciiName ? QString::fromLatin1(name, length)
-                              : QFile::decodeName(QByteArray::fromRawData(name, length));
-                if (collect) {
-                    QString path;
-                    path.reserve(rq.dir.size() + decoded.size());
-                    path.append(rq.dir);
-                    path.append(decoded);
-                    rq.result->appendUnique(path);
-                }
-                if (rq.entryCallback && *rq.entryCallback)
-                    (*rq.entryCallback)(decoded);
-            }
-        }
-
-        if (rq.subfolders && !dots && !hidden && !isLink && type == DT_DIR)
-            rq.subfolders->append(rq.dir + QFile::decodeName(QByteArray(name, length)) +
-                                  kSeparator);
-    };
-
-    // The names and types come from the kept listing when there is one; the
-    // directory stays open all the same, for the attribute look-ups.
-    if (const DirectoryListings::Listing* kept =
-            rq.listings ? rq.listings->find(rq.dir) : nullptr) {
-        for (const DirectoryListings::Listing::Entry& e : kept->entries)
-            handle(kept->names.constData() + e.offset, e.type);
-        return;
-    }
+    const DirectoryListings::Listing* listing = rq.listings ? rq.listings->find(rq.dir) : nullptr;
     DirectoryListings::Listing fresh;
-    while (const dirent* e = readdir(dir.get())) {
-        if (rq.listings) {
-            fresh.entries.push_back({fresh.names.size(), e->d_type});
-            fresh.names.append(e->d_name, qsizetype(std::strlen(e->d_name)) + 1);
-        }
-        handle(e->d_name, e->d_type);
+    if (!listing) {
+        fresh = readListing(rq.dir);
+        listing = &fresh;
     }
-    if (rq.listings)
+    const bool wantsEntries = rq.wanted != 0;
+    // The directory iterator skips "." and "..": a pattern that matches
+    // them reports them as a directory enumeration would.
+    if (rq.entryCallback && *rq.entryCallback) {
+        for (const QLatin1String dots : {QLatin1String("."), QLatin1String("..")}) {
+            if (rq.pattern->matches(dots))
+                (*rq.entryCallback)(dots);
+        }
+    }
+    for (const DirectoryListings::Listing::Entry& entry : listing->entries) {
+        if (rq.pattern->matches(entry.name)) {
+            const QString path = rq.dir + entry.name;
+            quint32 attributes = 0;
+            if (wantsEntries && entry.kind != EntryKind::Directory &&
+                entryAttributes(path, entry.name, entry.kind, rq.wanted, attributes) &&
+                attributesMatch(rq.wanted, attributes))
+                rq.result->appendUnique(path);
+            if (rq.entryCallback && *rq.entryCallback)
+                (*rq.entryCallback)(entry.name);
+        }
+        if (rq.subfolders && entry.kind == EntryKind::Directory &&
+            !entry.name.startsWith(QLatin1Char('.')))
+            rq.subfolders->append(rq.dir + entry.name + QDir::separator());
+    }
+    if (rq.listings && listing == &fresh)
         rq.listings->keep(rq.dir, std::move(fresh));
 }
-
-#else // portable enumeration through Qt
-
-void scanDirectory(const ScanRequest& rq) {
-    const QString dirPath = rq.dir.isEmpty() ? QStringLiteral(".") : rq.dir;
-    if (!QFileInfo(dirPath).isDir())
-        return;
-    QDirIterator it(dirPath, QDir::AllEntries | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = it.fileName();
-        const quint32 a = attributesFromInfo(info, name);
-        if (rq.pattern->matches(name)) {
-            if (info.exists() && attributesMatch(rq.wanted, a))
-                rq.result->appendUnique(rq.dir + name);
-            if (rq.entryCallback && *rq.entryCallback)
-                (*rq.entryCallback)(name);
-        }
-        if (rq.subfolders && !isDotOrDotDot(name) && (a & DirectoryAttribute) &&
-            !(a & (HiddenAttribute | SystemAttribute)) && !info.isSymLink())
-            rq.subfolders->append(rq.dir + name + kSeparator);
-    }
-}
-
-#endif
 
 void findDeep(const QString& dir, const Pattern& pattern, const QString& patternText, quint8 wanted,
               PathList& result, const EntryCallback& directoryCallback,
@@ -319,7 +208,7 @@ void findFiles(const QString& mask, quint8 wanted, PathList& result) {
 }
 
 void findSubFolders(const QString& mask, QStringList& result) {
-    const Pattern none(QStringLiteral("?")); // matches no name that is collected
+    const Pattern none(QStringLiteral("?")); // a search that collects nothing
     PathList unused;
     ScanRequest rq;
     rq.dir = directoryPart(mask);

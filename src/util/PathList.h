@@ -1,17 +1,15 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
-#include <vector>
 
 namespace velkar {
 
-// An ordered result list with an index that finds an entry equal to a path
-// without regard to letter case in constant time, so that the duplicate
-// check of a search stays linear in the number of paths it collects. The
-// index holds a case-insensitive hash and the position of each entry; two
-// paths count as equal exactly when QString::compare ignoring case says so.
+// An ordered result list with a set of its entries folded to one letter
+// case, so that the duplicate check of a search stays linear in the number
+// of paths it collects. Two paths count as equal exactly when
+// QString::compare ignoring case says so.
 class PathList {
 public:
     PathList() = default;
@@ -30,16 +28,8 @@ public:
     const QString& at(int i) const { return m_items.at(i); }
 
 private:
-    struct Slot {
-        size_t hash = 0;
-        qsizetype index = -1; // position in m_items; -1 for an empty slot
-    };
-    static size_t hashNoCase(QStringView path);
-    qsizetype find(QStringView path, size_t hash) const;
-    void index(size_t hash, qsizetype position);
-
     QStringList m_items;
-    std::vector<Slot> m_slots; // open addressing, a power of two in size
+    QSet<QString> m_folded; // every entry, case-folded
 };
 
 } // namespace velkar
