@@ -6,10 +6,10 @@
 // paint that decodes it) is reported as well; the first file of the list
 // holds a real 12 megapixel photo, the others are empty.
 
-#include "../tests/images/support_jpeg.h"
 #include "app/MAIN.h"
 #include "app/PictureArea.h"
 #include "components/PlatformServices.h"
+#include "support/JpegFixtures.h"
 #include "util/FolderSearch.h"
 #include "util/PathList.h"
 

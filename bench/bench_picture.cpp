@@ -10,6 +10,7 @@
 
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
+#include "support/JpegFixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,53 +38,6 @@ namespace {
 constexpr int Width = 6000;
 constexpr int Height = 4000;
 constexpr int Repetitions = 5;
-
-// Photograph-like content: smooth shading, edges and some grain, so that
-// the file size and the entropy decoding cost are those of a real picture.
-QByteArray makeJpeg(bool progressive) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = Width;
-    cinfo.image_height = Height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<float> wave(Width);
-    for (int x = 0; x < Width; ++x)
-        wave[size_t(x)] = float(40 * std::sin(x * 0.013) + 20 * std::sin(x * 0.11));
-    std::vector<unsigned char> row(size_t(Width) * 3);
-    quint32 seed = 12345;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        const float shade = float(60 * std::cos(y * 0.0021));
-        for (int x = 0; x < Width; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28) - 8;
-            const bool edge = ((x / 150) + (y / 150)) % 2 == 0;
-            const int base = 110 + int(shade + wave[size_t(x)]) + (edge ? 25 : -25) + grain;
-            row[size_t(x) * 3 + 0] = static_cast<unsigned char>(std::clamp(base + 30, 0, 255));
-            row[size_t(x) * 3 + 1] = static_cast<unsigned char>(std::clamp(base, 0, 255));
-            row[size_t(x) * 3 + 2] =
-                static_cast<unsigned char>(std::clamp(base - 20 + y % 7, 0, 255));
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
-}
 
 // What a program that only wants the pixels would do: read the file, decode
 // it with libjpeg at the scale into one buffer.
@@ -211,7 +165,8 @@ int main(int argc, char** argv) {
     for (const auto& [path, progressive] :
          {std::pair{fixture.baseline, false}, std::pair{fixture.progressive, true}}) {
         QFile file(path);
-        const QByteArray jpeg = makeJpeg(progressive);
+        const QByteArray jpeg = test::encodeJpeg(Width, Height, 90, progressive,
+                                                 test::JpegKind::Colour, test::photoSample);
         if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
             return 1;
         std::printf("%s: %lld bytes\n", qPrintable(path), static_cast<long long>(jpeg.size()));

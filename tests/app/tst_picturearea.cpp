@@ -1,7 +1,7 @@
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
-#include "images/support_jpeg.h"
+#include "support/JpegFixtures.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -2,7 +2,8 @@
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusTexts.h"
-#include "support_CoreFiles.h"
+#include "support/FileFixtures.h"
+#include "support/RecordingStatusSink.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/TextCodec.h"
@@ -36,14 +37,14 @@ private:
         QStringList paths;
         for (const QString& r : relative) {
             paths.append(at(QStringLiteral("in/") + r));
-            Touch(paths.last());
+            makeFile(paths.last());
         }
         return paths;
     }
     // A job that a failed load must leave alone.
     void fillJob(JobModel& job) {
         const QString kept = at(QStringLiteral("kept.jpg"));
-        Touch(kept);
+        makeFile(kept);
         job.setFiles({kept}, {QStringLiteral("/old/")}, 0);
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
         job.setDataFileName(at(QStringLiteral("previous.kvx")));
@@ -80,7 +81,7 @@ private slots:
         const QByteArray expected = "CurrentPosition=1\r\n\"" + cat.toUtf8() +
                                     "\",\"/sorted/cats/\"\r\n\"" + dog.toUtf8() +
                                     "\",\"/sorted/dogs/\"\r\n" + misc.toUtf8() + "\r\n";
-        QCOMPARE(ReadBytes(kvx), expected);
+        QCOMPARE(contentOf(kvx), expected);
         QCOMPARE(status.messages, (QStringList{statusText::saving(), statusText::savingDone()}));
         // Saving writes the data file only, never a destination file beside it.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
@@ -343,7 +344,7 @@ private slots:
             return n == 5 ? at(QStringLiteral("in/q\"5.jpg")) : fixtureFile(n);
         };
         for (int n : existing)
-            Touch(fixture(n));
+            makeFile(fixture(n));
         QString text;
         for (qsizetype k = 0; k < lines.size(); ++k) {
             QString line = lines.at(k);
@@ -361,7 +362,7 @@ private slots:
         if (endAfterLast)
             text += lineEnd;
         const QString kvx = at(QStringLiteral("hand.kvx"));
-        WriteBytes(kvx, text.toUtf8());
+        makeFile(kvx, text.toUtf8());
 
         QStringList expected;
         for (int n : expectedFiles)
@@ -384,10 +385,10 @@ private slots:
         const QByteArray sjis = encodeShiftJis(text);
         QVERIFY(sjis != text.toUtf8()); // really the other encoding
         const QString kvx = at(QStringLiteral("sjis.kvx"));
-        WriteBytes(kvx, sjis);
-        WriteBytes(at(QStringLiteral("sjis.KVP")),
-                   encodeShiftJis(QStringLiteral("[Folder]\r\nSendName=ねこ,\"い ぬ\"\r\n"
-                                                 "SendFolder=/仕分け/ねこ/,/仕分け/いぬ/\r\n")));
+        makeFile(kvx, sjis);
+        makeFile(at(QStringLiteral("sjis.KVP")),
+                 encodeShiftJis(QStringLiteral("[Folder]\r\nSendName=ねこ,\"い ぬ\"\r\n"
+                                               "SendFolder=/仕分け/ねこ/,/仕分け/いぬ/\r\n")));
 
         JobModel job;
         MemoryStatusSink status;
@@ -416,10 +417,10 @@ private slots:
         QFETCH(bool, found);
         const QStringList files = touchAll({QStringLiteral("a.jpg")});
         const QString kvx = at(QStringLiteral("x.kvx"));
-        WriteBytes(kvx, "CurrentPosition=0\r\n\"" + files.at(0).toUtf8() + "\",\"/old/\"\r\n");
+        makeFile(kvx, "CurrentPosition=0\r\n\"" + files.at(0).toUtf8() + "\",\"/old/\"\r\n");
         if (!kvpName.isEmpty()) {
-            WriteBytes(at(kvpName), "[Folder]\r\nSendName=New,Other\r\nSendFolder=/new/,/old/\r\n"
-                                    "[Setting]\r\nAsRename=0\r\n");
+            makeFile(at(kvpName), "[Folder]\r\nSendName=New,Other\r\nSendFolder=/new/,/old/\r\n"
+                                  "[Setting]\r\nAsRename=0\r\n");
         }
         JobModel job;
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
@@ -446,19 +447,19 @@ private slots:
     }
     void failedLoadLeavesJobAsItWas() {
         QFETCH(QString, kind);
-        if (kind.startsWith(QLatin1String("unreadable")) && RunningAsSuperuser())
+        if (kind.startsWith(QLatin1String("unreadable")) && runningAsSuperuser())
             QSKIP("file permissions do not stop the superuser");
         const QStringList files = touchAll({QStringLiteral("a.jpg")});
         const QString kvx = at(QStringLiteral("job.kvx"));
         // A readable destination file beside must not be applied either
         // when the data file itself cannot be read.
         const QString kvp = at(QStringLiteral("job.KVP"));
-        WriteBytes(kvp, "[Folder]\r\nSendName=New\r\nSendFolder=/new/\r\n"
-                        "[Setting]\r\nAsRename=0\r\n");
+        makeFile(kvp, "[Folder]\r\nSendName=New\r\nSendFolder=/new/\r\n"
+                      "[Setting]\r\nAsRename=0\r\n");
         if (kind == QLatin1String("folder")) {
             QDir().mkpath(kvx);
         } else if (kind != QLatin1String("missing")) {
-            WriteBytes(kvx, "CurrentPosition=0\r\n" + files.at(0).toUtf8() + "\r\n");
+            makeFile(kvx, "CurrentPosition=0\r\n" + files.at(0).toUtf8() + "\r\n");
             const QString locked = kind == QLatin1String("unreadableKvp") ? kvp : kvx;
             QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
         }
@@ -481,7 +482,7 @@ private slots:
         job.setFiles(files, {QString()}, 0);
         MemoryStatusSink status;
         saveDataFile(job, kvx, status);
-        const QByteArray before = ReadBytes(kvx);
+        const QByteArray before = contentOf(kvx);
 
         QStringList many;
         for (int i = 0; i < 2000; ++i)
@@ -504,7 +505,7 @@ private slots:
         std::signal(SIGXFSZ, previousHandler);
 
         QVERIFY(threw);
-        QCOMPARE(ReadBytes(kvx), before);
+        QCOMPARE(contentOf(kvx), before);
         QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
 #else
@@ -524,12 +525,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, folder);
         const QString kvx = at(QStringLiteral("job.kvx"));
-        WriteBytes(kvx, "old content\r\n");
+        makeFile(kvx, "old content\r\n");
         JobModel job;
         job.setFiles({QStringLiteral("/in/ok.jpg"), path}, {QString(), folder}, 0);
         MemoryStatusSink status;
         QVERIFY_THROWS_EXCEPTION(Error, saveDataFile(job, kvx, status));
-        QCOMPARE(ReadBytes(kvx), QByteArray("old content\r\n"));
+        QCOMPARE(contentOf(kvx), QByteArray("old content\r\n"));
         QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
     }
 
@@ -557,7 +558,7 @@ private slots:
         job.setAutoSaveEnabled(!useDefault);
         MemoryStatusSink status;
         if (byLoad) {
-            WriteBytes(kvx, QByteArray());
+            makeFile(kvx, QByteArray());
             loadDataFile(job, kvx, paths, status);
         } else {
             saveDataFileAs(job, kvx, paths, status);

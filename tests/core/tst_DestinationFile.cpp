@@ -1,7 +1,8 @@
 #include "core/DestinationFile.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
-#include "support_CoreFiles.h"
+#include "support/FileFixtures.h"
+#include "support/RecordingStatusSink.h"
 #include "util/Errors.h"
 #include "util/TextCodec.h"
 
@@ -55,7 +56,7 @@ private slots:
         QFETCH(QByteArray, expectedFile);
         const QString kvp = at(QStringLiteral("job.KVP"));
         saveDestinationList(kvp, names, folders);
-        QCOMPARE(ReadBytes(kvp), expectedFile);
+        QCOMPARE(contentOf(kvp), expectedFile);
 
         JobModel job;
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
@@ -68,7 +69,7 @@ private slots:
 
     void unquotedBlankWrittenByHandGivesTwoNames() {
         const QString kvp = at(QStringLiteral("hand.KVP"));
-        WriteBytes(kvp, "[Folder]\r\nSendName=A B\r\nSendFolder=/a/,/b/\r\n");
+        makeFile(kvp, "[Folder]\r\nSendName=A B\r\nSendFolder=/a/,/b/\r\n");
         JobModel job;
         QVERIFY(loadDestinationFile(job, kvp));
         QCOMPARE(job.destinationNames(), (QStringList{"A", "B"}));
@@ -115,9 +116,9 @@ private slots:
         QFETCH(QByteArray, after);
         const QString ini = at(QStringLiteral("velkar.INI"));
         if (exists)
-            WriteBytes(ini, before);
+            makeFile(ini, before);
         saveDestinationList(ini, {QStringLiteral("N")}, {QStringLiteral("/f/")});
-        QCOMPARE(ReadBytes(ini), after);
+        QCOMPARE(contentOf(ini), after);
 
         JobModel job;
         QVERIFY(loadDestinationFile(job, ini));
@@ -130,14 +131,14 @@ private slots:
         const QString text =
             QStringLiteral("; 振り分け先\r\n[Folder]\r\nSendName=ねこ,\"い ぬ\"\r\n"
                            "SendFolder=/仕分け/ねこ/,/仕分け/いぬ/\r\n");
-        WriteBytes(kvp, encodeShiftJis(text));
+        makeFile(kvp, encodeShiftJis(text));
         JobModel job;
         QVERIFY(loadDestinationFile(job, kvp));
         QCOMPARE(job.destinationNames(), (QStringList{"ねこ", "い ぬ"}));
         QCOMPARE(job.destinationFolders(), (QStringList{"/仕分け/ねこ/", "/仕分け/いぬ/"}));
 
         saveDestinationList(kvp, job.destinationNames(), job.destinationFolders());
-        QCOMPARE(ReadBytes(kvp), text.toUtf8());
+        QCOMPARE(contentOf(kvp), text.toUtf8());
     }
 
     void loadSendFileNamesTheDataFile_data() {
@@ -158,10 +159,10 @@ private slots:
         QFETCH(QString, kvpName);
         QFETCH(QString, existingKvx);
         QFETCH(QString, expectedDataFile);
-        WriteBytes(at(kvpName), "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n"
-                                "[Setting]\r\nJPEGScale=2\r\n[Advanced]\r\nNumberSend=1\r\n");
+        makeFile(at(kvpName), "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n"
+                              "[Setting]\r\nJPEGScale=2\r\n[Advanced]\r\nNumberSend=1\r\n");
         if (!existingKvx.isEmpty())
-            Touch(at(existingKvx));
+            makeFile(at(existingKvx));
         JobModel job;
         job.replaceFiles({QStringLiteral("/in/a.jpg")});
         QVERIFY(loadDestinationFile(job, at(kvpName)));
@@ -185,11 +186,11 @@ private slots:
     }
 
     void unreadableFilesAreErrorsAndKeepEverything() {
-        if (RunningAsSuperuser())
+        if (runningAsSuperuser())
             QSKIP("file permissions do not stop the superuser");
         const QString kvp = at(QStringLiteral("locked.KVP"));
         const QByteArray content("[Folder]\r\nSendName=New\r\nSendFolder=/new/\r\n[Setting]\r\n");
-        WriteBytes(kvp, content);
+        makeFile(kvp, content);
         QVERIFY(QFile::setPermissions(kvp, QFileDevice::WriteOwner));
 
         JobModel job;
@@ -200,14 +201,14 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(IOError, saveDestinationList(kvp, {"N"}, {"/n/"}));
         QVERIFY(QFile::setPermissions(kvp, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QCOMPARE(ReadBytes(kvp), content);
+        QCOMPARE(contentOf(kvp), content);
     }
 
     void savingRefusesLineBreaks() {
         const QString ini = at(QStringLiteral("velkar.INI"));
-        WriteBytes(ini, "[Folder]\r\nSendName=Old\r\n");
+        makeFile(ini, "[Folder]\r\nSendName=Old\r\n");
         QVERIFY_THROWS_EXCEPTION(Error, saveDestinationList(ini, {"A"}, {"/a\n/"}));
-        QCOMPARE(ReadBytes(ini), QByteArray("[Folder]\r\nSendName=Old\r\n"));
+        QCOMPARE(contentOf(ini), QByteArray("[Folder]\r\nSendName=Old\r\n"));
     }
 
     void listIsSavedBesideTheDataFileOrInTheSettings_data() {
@@ -229,7 +230,7 @@ private slots:
         QFETCH(QString, existingKvp);
         QFETCH(QString, expected);
         if (!existingKvp.isEmpty())
-            Touch(at(existingKvp));
+            makeFile(at(existingKvp));
         JobModel job;
         if (!dataFile.isEmpty())
             job.setDataFileName(at(dataFile));

@@ -1,6 +1,7 @@
 #include "core/JobModel.h"
 #include "core/SettingsFile.h"
-#include "support_CoreFiles.h"
+#include "support/FileFixtures.h"
+#include "support/RecordingStatusSink.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ private:
 
     QString iniPath() const { return m_dir->filePath(QStringLiteral("velkar.INI")); }
     JobModel loaded(const QByteArray& content) {
-        WriteBytes(iniPath(), content);
+        makeFile(iniPath(), content);
         JobModel job;
         job.setDefaults();
         loadSettings(job, iniPath());
@@ -94,9 +95,9 @@ private slots:
         if (kind == QLatin1String("folder")) {
             QDir().mkpath(iniPath());
         } else if (kind == QLatin1String("unreadable")) {
-            if (RunningAsSuperuser())
+            if (runningAsSuperuser())
                 QSKIP("file permissions do not stop the superuser");
-            WriteBytes(iniPath(), "[Folder]\r\nSendName=A\r\n[Setting]\r\nAsRename=0\r\n");
+            makeFile(iniPath(), "[Folder]\r\nSendName=A\r\n[Setting]\r\nAsRename=0\r\n");
             QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
         }
         JobModel job;
@@ -113,7 +114,7 @@ private slots:
     // A destination file usually holds [Folder] only: the settings in force
     // then stay, while a present section sets its missing keys to defaults.
     void absentSectionKeepsValuesPresentSectionTakesDefaults() {
-        WriteBytes(iniPath(), "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n");
+        makeFile(iniPath(), "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n");
         JobModel job;
         job.settings.asRename = false;
         job.settings.jpegScale = 2;
@@ -126,7 +127,7 @@ private slots:
         QCOMPARE(job.settings.fileCount, 25);
         QVERIFY(job.options.numberSend);
 
-        WriteBytes(iniPath(), "[Setting]\r\nJPEGScale=1\r\n[Advanced]\r\nStatusBar=0\r\n");
+        makeFile(iniPath(), "[Setting]\r\nJPEGScale=1\r\n[Advanced]\r\nStatusBar=0\r\n");
         loadSettings(job, iniPath());
         QVERIFY(job.settings.asRename); // missing key, present section: default
         QCOMPARE(job.settings.jpegScale, quint8(1));

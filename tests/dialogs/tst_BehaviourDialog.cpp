@@ -1,5 +1,6 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
+#include "support/FileFixtures.h"
 #include "support/PlatformServiceDoubles.h"
 #include "util/IniFile.h"
 
@@ -42,11 +43,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -117,7 +113,7 @@ void TestBehaviourDialog::cancelWritesNothing() {
         f.click("cancelButton");
     });
     QCOMPARE(f.dialog.exec(), int(QDialog::Rejected));
-    QCOMPARE(readFile(ini), before);
+    QCOMPARE(test::contentOf(ini), before);
     QVERIFY(f.behaviour.isEmpty());
 }
 
@@ -137,7 +133,7 @@ void TestBehaviourDialog::okAfterMenuScaleChange() {
     QCOMPARE(f.behaviour.size(), 1);
     QCOMPARE(f.behaviour.at(0), QVariantList({false, 2}));
     QCOMPARE(
-        readFile(ini),
+        test::contentOf(ini),
         QByteArray("[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n\r\n[Setting]\r\nAsRename=0\r\n"
                    "JPEGScale=2\r\n\r\n[Advanced]\r\nAutoSave=1\r\n"));
 }

@@ -1,4 +1,5 @@
 #include "dialogs/NumberPalette.h"
+#include "support/FileFixtures.h"
 #include "support/PlatformServiceDoubles.h"
 #include "util/Errors.h"
 
@@ -79,11 +80,6 @@ bool dropFiles(QWidget* target, const QStringList& paths) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
     return drop.isAccepted();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -211,8 +207,8 @@ void TestNumberPalette::saveWritesNumberTextWithBackup() {
     const QString data = QDir::toNativeSeparators(tmp.filePath("job.KVX"));
     const QString path = saveNumberFile(f.palette, dialogs, &f.owner, data);
     QCOMPARE(path, tmp.filePath("numbers.KVM"));
-    QCOMPARE(readFile(path), QByteArray("0,1,2,3,4,5,6,7,8,9"));
-    QCOMPARE(readFile(path).size(), 19);
+    QCOMPARE(test::contentOf(path), QByteArray("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(test::contentOf(path).size(), 19);
     const FileDialogRequest request = dialogs.lastRequest();
     QCOMPARE(request.title, QStringLiteral("番号を保存"));
     QCOMPARE(request.filter, QStringLiteral("番号ﾌｧｲﾙ (*.KVM)|*.KVM"));
@@ -224,8 +220,8 @@ void TestNumberPalette::saveWritesNumberTextWithBackup() {
     f.rightPickEntry(4, 2);
     dialogs.setNextFileName(path);
     QCOMPARE(saveNumberFile(f.palette, dialogs, &f.owner, QString()), path);
-    QCOMPARE(readFile(path), QByteArray("0,1,2,3,2,5,6,7,8,9"));
-    QCOMPARE(readFile(tmp.filePath("numbers.bak")), QByteArray("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(test::contentOf(path), QByteArray("0,1,2,3,2,5,6,7,8,9"));
+    QCOMPARE(test::contentOf(tmp.filePath("numbers.bak")), QByteArray("0,1,2,3,4,5,6,7,8,9"));
     QCOMPARE(dialogs.lastRequest().directory, QString()); // no data file: no starting folder
 }
 

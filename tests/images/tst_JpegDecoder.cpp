@@ -1,6 +1,6 @@
 #include "images/JpegDecoder.h"
 #include "images/JpegProgress.h"
-#include "support_jpeg.h"
+#include "support/JpegFixtures.h"
 
 #include <QTest>
 
@@ -120,28 +120,8 @@ void TestJpegDecoder::speedModeUsesTheFastDct() {
 void TestJpegDecoder::cmykPictures() {
     // Inverted CMYK as stored by the common writers: 255 everywhere is no
     // ink at all, a white picture.
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 16;
-    cinfo.image_height = 8;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(16 * 4, 255);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    const QByteArray jpeg(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
+    const QByteArray jpeg =
+        encodeJpeg(16, 8, 75, false, JpegKind::Cmyk, [](int, int, int) { return 255; });
 
     QImage colour;
     QVERIFY(JpegDecoder::decode(jpeg, settings(0), nullptr, &colour).ok);

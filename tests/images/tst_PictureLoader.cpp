@@ -1,6 +1,6 @@
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
-#include "support_jpeg.h"
+#include "support/JpegFixtures.h"
 #include "util/Errors.h"
 
 #include <QBuffer>

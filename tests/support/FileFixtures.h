@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtGlobal>
 
 #include <memory>
@@ -21,7 +23,9 @@
 
 namespace velkar::test {
 
+// Writes content to path byte for byte, making its folder first.
 inline void makeFile(const QString& path, const QByteArray& content = QByteArray()) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
         qFatal("cannot write fixture %s", qPrintable(path));
@@ -42,6 +46,16 @@ inline QByteArray contentOf(const QString& path) {
 
 inline QSet<QString> toSet(const QStringList& list) {
     return QSet<QString>(list.begin(), list.end());
+}
+
+// Permissions do not stop the superuser, so tests of unreadable files skip.
+inline bool runningAsSuperuser() {
+    QTemporaryFile probe;
+    if (!probe.open())
+        return false;
+    probe.setPermissions(QFileDevice::Permissions());
+    QFile again(probe.fileName());
+    return again.open(QIODevice::ReadOnly);
 }
 
 // A temporary folder for one test function: make it in init(), drop it in

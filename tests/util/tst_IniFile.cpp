@@ -1,3 +1,4 @@
+#include "support/FileFixtures.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
 #include "util/IniLineReader.h"
@@ -22,10 +23,7 @@ private:
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("cannot write fixture");
     }
-    QByteArray readRaw() const {
-        QFile f(m_path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray readRaw() const { return test::contentOf(m_path); }
 
 private slots:
     void init() {

@@ -1,8 +1,8 @@
 #pragma once
 
-// Fixtures for the picture tests: JPEG files written with libjpeg at chosen
-// sizes and qualities, and a plain libjpeg decoding to compare against.
-// Header-only, so that the widget tests can use it too.
+// JPEG fixtures for the picture tests and benchmarks: files written with
+// libjpeg at chosen sizes, qualities and content, and a plain libjpeg
+// decoding to compare against. Header-only, so that every test can use it.
 
 #include <QByteArray>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -30,8 +31,25 @@ inline unsigned char patternSample(int x, int y, int channel) {
     return static_cast<unsigned char>(std::clamp(int(v) + noise, 0, 255));
 }
 
+// Photograph-like content: smooth shading, edges and grain, so that the file
+// size and the cost of decoding it are those of a real camera picture (flat
+// colours decode unrealistically fast).
+inline unsigned char photoSample(int x, int y, int channel) {
+    const double shade = 60 * std::cos(y * 0.0021);
+    const double wave = 40 * std::sin(x * 0.013) + 20 * std::sin(x * 0.11);
+    const quint32 hash = quint32(x) * 2654435761u ^ quint32(y) * 40503u;
+    const int grain = int((hash * 1664525u + 1013904223u) >> 28) - 8;
+    const bool edge = ((x / 150) + (y / 150)) % 2 == 0;
+    const int base = 110 + int(shade + wave) + (edge ? 25 : -25) + grain;
+    const int offset[3] = {30, 0, -20 + y % 7};
+    return static_cast<unsigned char>(std::clamp(base + offset[channel % 3], 0, 255));
+}
+
+using JpegSample = std::function<unsigned char(int x, int y, int channel)>;
+
 inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progressive = false,
-                             JpegKind kind = JpegKind::Colour) {
+                             JpegKind kind = JpegKind::Colour,
+                             const JpegSample& sample = patternSample) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -56,7 +74,7 @@ inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progr
         const int y = int(cinfo.next_scanline);
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c)
-                row[size_t(x) * components + c] = patternSample(x, y, c);
+                row[size_t(x) * components + c] = sample(x, y, c);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
