@@ -1,4 +1,4 @@
-// Showing a picture: LoadPicture plus the first paint of the picture area,
+// Showing a picture: loadPicture plus the first paint of the picture area,
 // against a plain libjpeg decoding of the same file to memory at the same
 // scale and settings, measured in the same run. Times are the process's CPU
 // time, which other work on a shared machine disturbs far less than the
@@ -139,7 +139,7 @@ void loadAndPaint(benchmark::State& state, const QString& path, int scale) {
     PictureSettings settings;
     settings.scale = quint8(scale);
     for (auto _ : state) {
-        area.LoadPicture(path, settings);
+        area.loadPicture(path, settings);
         area.pictureView()->repaint();
         QCoreApplication::processEvents();
         if (area.picture().needsDecoding() || area.picture().image().isNull())
@@ -170,7 +170,7 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-12s %-6s %18s %14s %8s\n", "picture", "scale", "LoadPicture cpu ms",
+        std::printf("\n%-12s %-6s %18s %14s %8s\n", "picture", "scale", "loadPicture cpu ms",
                     "libjpeg cpu ms", "ratio");
         for (const char* kind : {"baseline", "progressive"}) {
             for (int scale = 0; scale <= 3; ++scale) {

@@ -559,7 +559,7 @@ void TFMain::LoadPicture(const QString& fileName) {
     s.scaleByte3 = FJob.settings.scaleByte3;
     s.speed = FJob.options.jpegSpeed;
     s.grayScale = FJob.options.jpegGrayScale;
-    ScrollBox->LoadPicture(fileName, s);
+    ScrollBox->loadPicture(fileName, s);
 }
 
 // ---------------------------------------------------------------- navigation

@@ -30,7 +30,7 @@ const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
 
 } // namespace
 
-// The image control: draws the picture at its own size, and decodes a JPEG
+// The view: draws the picture at its own size, and decodes a JPEG
 // picture the first time it has to draw it.
 class PictureArea::View : public QWidget {
 public:
@@ -54,7 +54,7 @@ private:
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_status(status),
       m_progress(*chooseClock(clock, m_ownClock),
-                 [this](ProgressStage stage, int percent) { IGraphicProgress(stage, percent); }),
+                 [this](ProgressStage stage, int percent) { onDecodeProgress(stage, percent); }),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
     setWidgetResizable(false);
@@ -77,7 +77,7 @@ QWidget* PictureArea::pictureView() const {
     return m_view;
 }
 
-void PictureArea::LoadPicture(const QString& path, const PictureSettings& settings) {
+void PictureArea::loadPicture(const QString& path, const PictureSettings& settings) {
     const bool loaded = m_loader.LoadPicture(path, settings);
     if (!loaded)
         m_status->showMessage(msg::CannotReadFile());
@@ -122,7 +122,7 @@ void PictureArea::reportLater(const QString& message) {
         this, [this, message] { emit decodeFailed(message); }, Qt::QueuedConnection);
 }
 
-void PictureArea::IGraphicProgress(ProgressStage stage, int percent) {
+void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
     const QString& path = m_loader.pictureFileName();
     switch (stage) {
     case ProgressStage::Starting:

@@ -1,12 +1,12 @@
 #pragma once
 
-// The picture area of the main window (the scroll box with its image
-// control). The picture sits at the top-left corner of a scroll area at its
-// own size, never stretched or centred, with scroll bars when it comes within
-// 2 pixels of the visible area's edge; an arrow click scrolls 50 pixels.
+// The picture area of the main window: a scroll area with the view that
+// draws the picture. The picture sits at the top-left corner at its own
+// size, never stretched or centred, with scroll bars when it comes within 2
+// pixels of the visible area's edge; an arrow click scrolls 50 pixels.
 //
 // A JPEG picture is decoded when it is first drawn, with the settings of the
-// LoadPicture that brought it. While it decodes, the picture is hidden, the
+// loadPicture that brought it. While it decodes, the picture is hidden, the
 // application shows the busy cursor, the message panel shows the percentage
 // (only for decodings that run longer than half a second); at the end the
 // message panel is emptied, the picture panel shows "name (size byte)" (with
@@ -14,7 +14,7 @@
 // picture shown again. Bitmaps make no such reports.
 //
 // Public API, for the main window:
-//  - LoadPicture(path, settings): loads and shows a file; a failed load shows
+//  - loadPicture(path, settings): loads and shows a file; a failed load shows
 //    a blank picture and "ﾌｧｲﾙが読み込めませんでした" in the message panel.
 //    Scrolls back to the top-left corner. With the automatic scale, a file
 //    whose size cannot be read throws IOError and changes nothing shown.
@@ -45,13 +45,13 @@ public:
                          const Clock* clock = nullptr);
     ~PictureArea() override;
 
-    void LoadPicture(const QString& path, const PictureSettings& settings);
+    void loadPicture(const QString& path, const PictureSettings& settings);
     void clearPicture();
 
-    // The path most recently handed to LoadPicture, also when it failed.
+    // The path most recently handed to loadPicture, also when it failed.
     QString pictureFileName() const { return m_loader.pictureFileName(); }
     const Picture& picture() const { return m_loader.picture(); }
-    // The image control: the widget that draws the picture.
+    // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
     int horizontalPosition() const;
@@ -69,7 +69,7 @@ private:
     class View;
 
     void decodeForPaint();
-    void IGraphicProgress(ProgressStage stage, int percent);
+    void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
     void reportLater(const QString& message);
 

@@ -113,7 +113,7 @@ void TestPictureArea::jpegIsDecodedOnFirstPaint() {
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
     PictureSettings s;
     s.scale = 1;
-    m_area->LoadPicture(path("a.jpg"), s);
+    m_area->loadPicture(path("a.jpg"), s);
     // The size is known from the header before anything is decoded.
     QCOMPARE(m_area->pictureView()->size(), QSize(100, 50));
     QVERIFY(m_area->picture().needsDecoding());
@@ -144,7 +144,7 @@ void TestPictureArea::runningReportsWhileHidden() {
     RushingClock clock;
     makeArea(&clock);
     QVERIFY(writeFile(path("IMG_0012.JPG"), encodeJpeg(256, 256, 90, true)));
-    m_area->LoadPicture(path("IMG_0012.JPG"), {});
+    m_area->loadPicture(path("IMG_0012.JPG"), {});
     paint();
 
     QList<RecordingSink::Write> running;
@@ -189,7 +189,7 @@ void TestPictureArea::pictureText() {
     QVERIFY(writeFile(path("a.jpg"), paddedTo(encodeJpeg(16, 16, 50), size)));
     PictureSettings s;
     s.autoScale = autoScale;
-    m_area->LoadPicture(path("a.jpg"), s);
+    m_area->loadPicture(path("a.jpg"), s);
     if (emptiedBeforePaint)
         QVERIFY(writeFile(path("a.jpg"), QByteArray("")));
     paint();
@@ -201,7 +201,7 @@ void TestPictureArea::bitmapMakesNoReports() {
     makeArea();
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(32, 32)));
     QVERIFY(colourBitmap(50, 40).save(path("b.BMP"), "BMP"));
-    m_area->LoadPicture(path("a.jpg"), {});
+    m_area->loadPicture(path("a.jpg"), {});
     paint();
     m_sink.setPanelText(StatusSink::MessagePanel, QStringLiteral("保存終了"));
     const QString jpegText = m_sink.panelText(StatusSink::PicturePanel);
@@ -211,7 +211,7 @@ void TestPictureArea::bitmapMakesNoReports() {
     PictureSettings s;
     s.scale = 3;
     s.grayScale = true;
-    m_area->LoadPicture(path("b.BMP"), s);
+    m_area->loadPicture(path("b.BMP"), s);
     paint();
     QCOMPARE(m_sink.writes.size(), before);
     QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), jpegText);
@@ -228,9 +228,9 @@ void TestPictureArea::failedLoads() {
     QVERIFY(writeFile(path("jpeg.BMP"), encodeJpeg(60, 30)));
 
     // After a bitmap: a white area of the old size.
-    m_area->LoadPicture(path("b.bmp"), {});
+    m_area->loadPicture(path("b.bmp"), {});
     paint();
-    m_area->LoadPicture(path("jpeg.BMP"), {});
+    m_area->loadPicture(path("jpeg.BMP"), {});
     paint();
     QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
     QCOMPARE(m_area->pictureFileName(), path("jpeg.BMP"));
@@ -240,11 +240,11 @@ void TestPictureArea::failedLoads() {
     QCOMPARE(blank.pixel(49, 39), qRgb(255, 255, 255));
 
     // After a JPEG: an empty picture area; the picture panel keeps its text.
-    m_area->LoadPicture(path("a.jpg"), {});
+    m_area->loadPicture(path("a.jpg"), {});
     paint();
     const QString pictureText = m_sink.panelText(StatusSink::PicturePanel);
     QVERIFY(pictureText.startsWith(QStringLiteral("a.jpg (")));
-    m_area->LoadPicture(path("missing.jpg"), {});
+    m_area->loadPicture(path("missing.jpg"), {});
     paint();
     QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
     QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), pictureText);
@@ -255,7 +255,7 @@ void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
     makeArea();
     QVERIFY(writeFile(path("bad.jpg"), corruptSecondScan(encodeJpeg(120, 80, 90, true))));
     QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
-    m_area->LoadPicture(path("bad.jpg"), {});
+    m_area->loadPicture(path("bad.jpg"), {});
     QCOMPARE(m_area->pictureView()->size(), QSize(120, 80));
 
     m_area->pictureView()->repaint();
@@ -280,7 +280,7 @@ void TestPictureArea::truncatedJpegStillShows() {
     const QByteArray whole = encodeJpeg(160, 160);
     QVERIFY(writeFile(path("cut.jpg"), whole.left(whole.size() / 2)));
     QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
-    m_area->LoadPicture(path("cut.jpg"), {});
+    m_area->loadPicture(path("cut.jpg"), {});
     paint();
     QCoreApplication::processEvents();
     QCOMPARE(failed.size(), 0);
@@ -294,7 +294,7 @@ void TestPictureArea::nextFileScrollsBackToTopLeft() {
     makeArea();
     QVERIFY(colourBitmap(900, 700).save(path("big.bmp"), "BMP"));
     QVERIFY(writeFile(path("next.jpg"), encodeJpeg(800, 600)));
-    m_area->LoadPicture(path("big.bmp"), {});
+    m_area->loadPicture(path("big.bmp"), {});
     paint();
     // The content extent counts a margin of 2 pixels beyond the picture.
     QCOMPARE(m_area->horizontalRange(), 902);
@@ -304,14 +304,14 @@ void TestPictureArea::nextFileScrollsBackToTopLeft() {
     QCOMPARE(m_area->verticalPosition(), 702 - m_area->clientHeight());
     QCOMPARE(m_area->horizontalScrollBar()->singleStep(), 50);
 
-    m_area->LoadPicture(path("next.jpg"), {});
+    m_area->loadPicture(path("next.jpg"), {});
     QCOMPARE(m_area->horizontalPosition(), 0);
     QCOMPARE(m_area->verticalPosition(), 0);
 
     // Also after a failed load.
     m_area->scrollTo(300, 300);
     QVERIFY(m_area->horizontalPosition() > 0);
-    m_area->LoadPicture(path("missing.jpg"), {});
+    m_area->loadPicture(path("missing.jpg"), {});
     QCOMPARE(m_area->horizontalPosition(), 0);
     QCOMPARE(m_area->verticalPosition(), 0);
 }
@@ -319,7 +319,7 @@ void TestPictureArea::nextFileScrollsBackToTopLeft() {
 void TestPictureArea::pictureStaysAtTopLeft() {
     makeArea();
     QVERIFY(colourBitmap(40, 30).save(path("small.bmp"), "BMP"));
-    m_area->LoadPicture(path("small.bmp"), {});
+    m_area->loadPicture(path("small.bmp"), {});
     paint();
     const QWidget* view = m_area->pictureView();
     QCOMPARE(view->size(), QSize(40, 30));
