@@ -1,7 +1,7 @@
 #include "app/MAIN.h"
 
 #include "app/PictureArea.h"
-#include "app/misc.h"
+#include "app/BusyLock.h"
 #include "components/NewCtrls.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
@@ -339,7 +339,7 @@ void TFMain::FormCreate() {
 
 void TFMain::closeEvent(QCloseEvent* event) {
     // While the busy lock is held the window cannot be closed.
-    if (!IsCloseEnabled(this)) {
+    if (!isCloseEnabled(this)) {
         event->ignore();
         return;
     }
@@ -730,7 +730,7 @@ void TFMain::EnableCommands(bool enabled) {
     FCommandsEnabled = enabled;
     if (FFileDrop)
         FFileDrop->SetAccept(enabled);
-    EnableCloseMenu(this, enabled);
+    setCloseEnabled(this, enabled);
     Panel1->setVisible(enabled);
     for (QMenu* menu : {MFile, MView, MSetting, MAdvanced, MHelp})
         menu->menuAction()->setEnabled(enabled);
@@ -739,19 +739,6 @@ void TFMain::EnableCommands(bool enabled) {
 }
 
 namespace {
-
-// Takes the busy lock for a scope and releases it on every way out,
-// exceptions included.
-class BusyLock {
-public:
-    explicit BusyLock(TFMain& window) : m_window(window) { m_window.EnableCommands(false); }
-    ~BusyLock() { m_window.EnableCommands(true); }
-    BusyLock(const BusyLock&) = delete;
-    BusyLock& operator=(const BusyLock&) = delete;
-
-private:
-    TFMain& m_window;
-};
 
 QString withSeparator(const QString& folder) {
     return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();

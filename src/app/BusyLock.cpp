@@ -1,18 +1,28 @@
-#include "app/misc.h"
+#include "app/BusyLock.h"
+
+#include "app/MAIN.h"
 
 #include <QVariant>
 #include <QWidget>
 
 namespace velkar {
 
+BusyLock::BusyLock(TFMain& window) : m_window(window) {
+    m_window.EnableCommands(false);
+}
+
+BusyLock::~BusyLock() {
+    m_window.EnableCommands(true);
+}
+
 static const char* const closeDisabledProperty = "velkarCloseDisabled";
 
-void EnableCloseMenu(QWidget* window, bool enabled) {
+void setCloseEnabled(QWidget* window, bool enabled) {
     if (window)
         window->setProperty(closeDisabledProperty, !enabled);
 }
 
-bool IsCloseEnabled(const QWidget* window) {
+bool isCloseEnabled(const QWidget* window) {
     return !window || !window->property(closeDisabledProperty).toBool();
 }
 
