@@ -1,7 +1,8 @@
 #include "app/MAIN.h"
 
-#include "app/PictureArea.h"
 #include "app/BusyLock.h"
+#include "app/ExternalProgram.h"
+#include "app/PictureArea.h"
 #include "components/NewCtrls.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
@@ -699,29 +700,15 @@ void TFMain::MVGViewerClick() {
     const QString file = FJob.currentFile();
     if (file.isEmpty())
         return;
-    // The picture's path reaches the viewer as one argument, whatever it
-    // holds; no shell sees it.
-    if (FJob.settings.graphicViewer.trimmed().isEmpty()) {
-        FServices.processes->openWithDesktop(QUrl::fromLocalFile(file));
-        return;
-    }
-    QStringList args = QProcess::splitCommand(FJob.settings.graphicViewer);
-    if (args.isEmpty())
-        return;
-    const QString program = args.takeFirst();
-    args << file;
-    FServices.processes->startDetached(program, args);
+    launchExternalProgram(*FServices.processes, FJob.settings.graphicViewer, file);
 }
 
 void TFMain::MAKVXEditClick() {
+    // Without an editor there is nothing to start: the desktop's default
+    // program is for pictures only.
     if (FJob.settings.dataEditor.trimmed().isEmpty() || FJob.dataFileName().isEmpty())
         return;
-    QStringList args = QProcess::splitCommand(FJob.settings.dataEditor);
-    if (args.isEmpty())
-        return;
-    const QString program = args.takeFirst();
-    args << FJob.dataFileName();
-    FServices.processes->startDetached(program, args);
+    launchExternalProgram(*FServices.processes, FJob.settings.dataEditor, FJob.dataFileName());
 }
 
 // ---------------------------------------------------------------- busy lock
