@@ -1,18 +1,18 @@
 #include "app/BusyLock.h"
 
-#include "app/MAIN.h"
+#include "app/MainWindow.h"
 
 #include <QVariant>
 #include <QWidget>
 
 namespace velkar {
 
-BusyLock::BusyLock(TFMain& window) : m_window(window) {
-    m_window.EnableCommands(false);
+BusyLock::BusyLock(MainWindow& window) : m_window(window) {
+    m_window.setCommandsEnabled(false);
 }
 
 BusyLock::~BusyLock() {
-    m_window.EnableCommands(true);
+    m_window.setCommandsEnabled(true);
 }
 
 static const char* const closeDisabledProperty = "velkarCloseDisabled";

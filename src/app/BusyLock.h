@@ -9,19 +9,19 @@ class QWidget;
 
 namespace velkar {
 
-class TFMain;
+class MainWindow;
 
 // Takes the lock for a scope and releases it on every way out, exceptions
 // included. The lock does not count: the first release unlocks.
 class BusyLock {
 public:
-    explicit BusyLock(TFMain& window);
+    explicit BusyLock(MainWindow& window);
     ~BusyLock();
     BusyLock(const BusyLock&) = delete;
     BusyLock& operator=(const BusyLock&) = delete;
 
 private:
-    TFMain& m_window;
+    MainWindow& m_window;
 };
 
 // Enables or disables closing a window: while disabled, its close box, the

@@ -13,7 +13,7 @@
 // the automatic scale also "[scale name]"), the cursor is restored and the
 // picture shown again. Bitmaps make no such reports.
 //
-// Public API, for the main window:
+// Public API, for the sorting console and the main window:
 //  - loadPicture(path, settings): loads and shows a file; a failed load shows
 //    a blank picture and "ﾌｧｲﾙが読み込めませんでした" in the message panel.
 //    Scrolls back to the top-left corner. With the automatic scale, a file

@@ -1,10 +1,8 @@
 // The program entry.
 
-#include "app/MAIN.h"
+#include "app/MainWindow.h"
 #include "app/VelkarApplication.h"
 #include "components/SysCtrls.h"
-
-#include <QPointer>
 
 int main(int argc, char** argv) {
     velkar::VelkarApplication app(argc, argv);
@@ -13,18 +11,18 @@ int main(int argc, char** argv) {
 
     // A second start only brings the running one forward, before any window
     // of its own exists.
-    velkar::TSingleInstance VelkarSingleInstance;
-    VelkarSingleInstance.setObjectName(QStringLiteral("VelkarSingleInstance"));
-    VelkarSingleInstance.SetDupInstAction(velkar::diActivateFirst);
-    VelkarSingleInstance.SetErrorMessage(QStringLiteral("すでに起動されています"));
-    VelkarSingleInstance.SetUniqueName(QStringLiteral("Ident745"));
-    if (!VelkarSingleInstance.Loaded())
+    velkar::TSingleInstance singleInstance;
+    singleInstance.setObjectName(QStringLiteral("singleInstance"));
+    singleInstance.SetDupInstAction(velkar::diActivateFirst);
+    singleInstance.SetErrorMessage(QStringLiteral("すでに起動されています"));
+    singleInstance.SetUniqueName(QStringLiteral("Ident745"));
+    if (!singleInstance.Loaded())
         return 0;
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    velkar::TFMain FMain(velkar::ProgramPaths::detect(), arguments, velkar::Services::real());
-    app.setErrorReporter([&FMain](const QString& text) { FMain.reportError(text); });
-    FMain.FormCreate();
+    velkar::MainWindow window(velkar::ProgramPaths::detect(), arguments, velkar::Services::real());
+    app.setErrorReporter([&window](const QString& text) { window.reportError(text); });
+    window.start();
     return QApplication::exec();
 }
