@@ -37,9 +37,9 @@ void BM_AssignKeyByKey(benchmark::State& state) {
         state.ResumeTiming();
         for (int i = 0; i < files; ++i) {
             // Destination 0 is the cancel entry; keys choose 1..4 in turn.
-            velkar::AssignAndAdvance(job, 1 + i % 4, status);
-            shown += velkar::ShownDestination(job, job.currentIndex());
-            shown += velkar::PreviousDestination(job);
+            velkar::assignAndAdvance(job, 1 + i % 4, status);
+            shown += velkar::shownDestination(job, job.currentIndex());
+            shown += velkar::previousDestination(job);
         }
         benchmark::DoNotOptimize(shown);
         state.PauseTiming();

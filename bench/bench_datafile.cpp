@@ -66,8 +66,8 @@ struct Fixture {
         saveTarget = dir.filePath(QStringLiteral("saved.kvx"));
         plainTarget = dir.filePath(QStringLiteral("plain.kvx"));
         MemoryStatusSink status;
-        SaveDataFile(job, dataFile, status);
-        bytes = DataFileBytes(job.files(), job.sendToList(), job.currentIndex());
+        saveDataFile(job, dataFile, status);
+        bytes = dataFileBytes(job.files(), job.assignments(), job.currentIndex());
     }
     ProgramPaths paths() const {
         return ProgramPaths(dir.filePath(QStringLiteral("prog")), QStringLiteral("velkar"));
@@ -79,7 +79,7 @@ void LoadDataFileBench(benchmark::State& state, Fixture* fx) {
     for (auto _ : state) {
         JobModel job;
         MemoryStatusSink status;
-        const DataLoadResult result = LoadDataFile(job, fx->dataFile, paths, status);
+        const DataLoadResult result = loadDataFile(job, fx->dataFile, paths, status);
         benchmark::DoNotOptimize(result.position);
         if (job.fileCount() != kFolders * kFilesPerFolder)
             state.SkipWithError("files went missing");
@@ -115,7 +115,7 @@ void PlainReadAndStat(benchmark::State& state, Fixture* fx) {
 void SaveDataFileBench(benchmark::State& state, Fixture* fx) {
     for (auto _ : state) {
         MemoryStatusSink status;
-        SaveDataFile(fx->job, fx->saveTarget, status);
+        saveDataFile(fx->job, fx->saveTarget, status);
     }
     state.SetBytesProcessed(state.iterations() * fx->bytes.size());
 }
@@ -136,7 +136,7 @@ void PlainWrite(benchmark::State& state, Fixture* fx) {
 // save uses: what is left of a save's time once the text is built.
 void PlainAtomicWrite(benchmark::State& state, Fixture* fx) {
     for (auto _ : state)
-        WriteFileAtomic(fx->plainTarget, fx->bytes);
+        writeFileAtomic(fx->plainTarget, fx->bytes);
     state.SetBytesProcessed(state.iterations() * fx->bytes.size());
 }
 
@@ -156,9 +156,9 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-32s %10s %10s %7s\n", "median wall time", "ours ms", "plain ms", "ratio");
-        ratio("LoadDataFile", "PlainReadAndStat");
-        ratio("SaveDataFile", "PlainWrite");
-        ratio("SaveDataFile", "PlainAtomicWrite");
+        ratio("loadDataFile", "PlainReadAndStat");
+        ratio("saveDataFile", "PlainWrite");
+        ratio("saveDataFile", "PlainAtomicWrite");
     }
 
 private:
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     Fixture fixture;
-    benchmark::RegisterBenchmark("LoadDataFile/100000", LoadDataFileBench, &fixture)
+    benchmark::RegisterBenchmark("loadDataFile/100000", LoadDataFileBench, &fixture)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("SaveDataFile/100000", SaveDataFileBench, &fixture)
+    benchmark::RegisterBenchmark("saveDataFile/100000", SaveDataFileBench, &fixture)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(kRepetitions)
         ->ReportAggregatesOnly(true);

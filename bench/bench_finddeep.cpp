@@ -58,7 +58,7 @@ void BM_FindFilesDeep(benchmark::State& state) {
     const QString mask = QString::fromStdString(g_root.string()) + QStringLiteral("/*.JPG");
     for (auto _ : state) {
         velkar::PathList result;
-        velkar::FindFilesDeep(mask, 0x19, result, velkar::TFindCallback());
+        velkar::findFilesRecursive(mask, 0x19, result, velkar::EntryCallback());
         if (result.size() != kFiles) {
             state.SkipWithError("wrong number of files found");
             break;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     const std::string walk = "BM_RecursiveDirectoryIterator";
     if (reporter.realMs.count(deep) && reporter.realMs.count(walk)) {
         std::fflush(stdout);
-        std::cout << "FindFilesDeep / recursive_directory_iterator: real time ratio "
+        std::cout << "findFilesRecursive / recursive_directory_iterator: real time ratio "
                   << reporter.realMs[deep] / reporter.realMs[walk] << ", CPU time ratio "
                   << reporter.cpuMs[deep] / reporter.cpuMs[walk] << " (goal <= 1.5)" << std::endl;
     }

@@ -9,7 +9,7 @@
 #include "../tests/images/support_jpeg.h"
 #include "app/MainWindow.h"
 #include "app/PictureArea.h"
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "util/FileDir.h"
 
 #include <QApplication>
@@ -56,8 +56,8 @@ struct Fixture {
         // Directory order is the file system's: find the file the list will
         // start with and give it a real picture.
         velkar::PathList order;
-        velkar::FindFilesDeep(tree.path() + QStringLiteral("/*.JPG"), 0x19, order,
-                              velkar::TFindCallback());
+        velkar::findFilesRecursive(tree.path() + QStringLiteral("/*.JPG"), 0x19, order,
+                              velkar::EntryCallback());
         firstFile = order.at(0);
         velkar::test::writeFile(firstFile, velkar::test::encodeJpeg(4000, 3000, 90));
         // Recursive search on, the rest at their defaults.
@@ -70,7 +70,7 @@ struct Fixture {
     std::unique_ptr<velkar::MainWindow> window() const {
         auto w = std::make_unique<velkar::MainWindow>(
             velkar::ProgramPaths(home.path(), QStringLiteral("velkar")), QStringList(),
-            velkar::Services::real());
+            velkar::PlatformServices::real());
         w->start();
         w->job().options.recursiveSearch = true;
         return w;

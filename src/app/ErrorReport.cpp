@@ -1,6 +1,6 @@
 #include "app/ErrorReport.h"
 
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "util/Errors.h"
 
 namespace velkar {
@@ -17,7 +17,7 @@ void ErrorReport::guard(const std::function<void()>& handler) const {
     try {
         handler();
     } catch (...) {
-        show(ErrorText(std::current_exception()));
+        show(errorText(std::current_exception()));
     }
 }
 

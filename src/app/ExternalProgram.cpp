@@ -1,6 +1,6 @@
 #include "app/ExternalProgram.h"
 
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 
 #include <QProcess>
 #include <QUrl>

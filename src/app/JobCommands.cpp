@@ -5,10 +5,10 @@
 #include "app/MainWindow.h"
 #include "app/PaletteController.h"
 #include "app/SortingConsole.h"
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "sorting/FileGatherer.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
@@ -39,7 +39,7 @@ void JobCommands::selectFiles() {
     if (chosen.isEmpty())
         return;
     BusyLock lock(m_window);
-    m_window.showMessage(msg::BuildingFileList());
+    m_window.showMessage(statusText::buildingFileList());
     if (m_job.options.addFile)
         m_job.appendFilesUnique(chosen);
     else
@@ -71,7 +71,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
         loadDataFile(found.dataFile);
     } else {
         if (!found.pictures.isEmpty()) {
-            m_window.showMessage(msg::BuildingFileList());
+            m_window.showMessage(statusText::buildingFileList());
             if (m_job.options.addFile)
                 m_job.appendFilesUnique(found.pictures);
             else
@@ -100,14 +100,14 @@ void JobCommands::openStartupDataFile(const QStringList& arguments) {
         m_job.setAutoSaveEnabled(true);
         m_menus.updateAutoSaveItem();
     } else if (!arguments.isEmpty() &&
-               UpperExtension(arguments.constFirst()) == QStringLiteral(".KVX")) {
+               upperExtension(arguments.constFirst()) == QStringLiteral(".KVX")) {
         m_errorReport.guard([&] { loadDataFile(arguments.constFirst()); });
         m_proposedDataFile = m_job.dataFileName();
     }
 }
 
 void JobCommands::loadDataFile(const QString& path) {
-    const DataLoadResult result = LoadDataFile(m_job, path, m_window.paths(), m_window);
+    const DataLoadResult result = loadDataFile(m_job, path, m_window.paths(), m_window);
     m_window.updateTitle(path);
     if (result.destinationsReplaced)
         applyLoadedDestinations();
@@ -122,7 +122,7 @@ void JobCommands::loadDataFile(const QString& path) {
 }
 
 void JobCommands::loadDestinationFile(const QString& path) {
-    if (LoadSendFile(m_job, path))
+    if (loadDestinationFile(m_job, path))
         applyLoadedDestinations();
 }
 
@@ -145,7 +145,7 @@ void JobCommands::openDataFile() {
     if (path.isEmpty())
         return;
     BusyLock lock(m_window);
-    const QString ext = UpperExtension(path);
+    const QString ext = upperExtension(path);
     if (ext == QStringLiteral(".KVP"))
         loadDestinationFile(path);
     else if (ext == QStringLiteral(".KVM"))
@@ -172,12 +172,12 @@ void JobCommands::saveAs() {
         return;
     m_proposedDataFile = path;
     m_window.updateTitle(path);
-    SaveDataFileAs(m_job, path, m_window.paths(), m_window);
+    saveDataFileAs(m_job, path, m_window.paths(), m_window);
     m_menus.updateAutoSaveItem();
 }
 
 void JobCommands::saveDataFile(const QString& path) {
-    SaveDataFile(m_job, path, m_window);
+    saveDataFile(m_job, path, m_window);
 }
 
 // ---------------------------------------------------------------- move, copy, separation
@@ -213,8 +213,8 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
 }
 
 void JobCommands::separateFiles() {
-    m_window.showMessage(msg::Separating());
-    SeparateFiles(m_job);
+    m_window.showMessage(statusText::separating());
+    separateFiles(m_job);
     m_console.refreshFileBox();
     m_console.goToFile(0);
     m_window.showMessage(QString());

@@ -1,6 +1,6 @@
 #include "app/MainMenus.h"
 
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -200,11 +200,11 @@ void MainMenus::rebuildNextDestinationMenu() {
         m_nextDestinationGroup->removeAction(*it);
         (*it)->deleteLater();
     }
-    const QStringList names = m_job.sendNames();
+    const QStringList names = m_job.entryNames();
     for (int k = 0; k < names.size(); ++k) {
         auto* item = new QAction(names.at(k), m_nextDestinationMenu);
         item->setObjectName(QStringLiteral("actionNextDestination") +
-                            ZeroPad(QString::number(k), 2));
+                            zeroPadded(QString::number(k), 2));
         item->setData(k);
         item->setCheckable(true);
         m_nextDestinationGroup->addAction(item);

@@ -7,16 +7,16 @@
 #include "app/PaletteController.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
-#include "components/NewCtrls.h"
+#include "components/FileDropTarget.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
-#include "dialogs/ABOUT.h"
+#include "dialogs/AboutDialog.h"
 #include "dialogs/HelpViewer.h"
-#include "dialogs/SENDFOLD.h"
-#include "dialogs/SETTING.h"
+#include "dialogs/DestinationDialog.h"
+#include "dialogs/BehaviourDialog.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -36,7 +36,7 @@ QString appName() {
 
 } // namespace
 
-MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments, Services services,
+MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments, PlatformServices services,
                        QWidget* parent)
     : QMainWindow(parent), m_paths(paths), m_arguments(arguments), m_services(std::move(services)),
       m_errorReport(m_services.messages, this) {
@@ -122,22 +122,22 @@ void MainWindow::createPieces() {
     m_commands = new JobCommands(*this, m_services.fileDialogs, m_errorReport, *m_console, *m_menus,
                                  *m_palette);
 
-    m_fileDrop = new TFileDrop(this);
+    m_fileDrop = new FileDropTarget(this);
     m_fileDrop->setObjectName(QStringLiteral("fileDropTarget"));
     // The drop target reports what a drop throws.
-    m_fileDrop->SetOnFileDrop([this](QObject*, int, const QStringList& files, int, int) {
+    m_fileDrop->setDropHandler([this](QObject*, int, const QStringList& files, int, int) {
         m_commands->gatherDroppedFiles(files);
     });
-    m_fileDrop->SetErrorReport([this](const QString& text) { reportError(text); });
-    m_fileDrop->Loaded();
+    m_fileDrop->setErrorReporter([this](const QString& text) { reportError(text); });
+    m_fileDrop->attach();
 
     // The dialogs are made once and reused, so that they keep their state
     // between openings.
     const auto help = [this](const QString& anchor) { showHelp(anchor); };
-    m_aboutBox = new TFAbout(this);
-    m_behaviourDialog = new TFSetting(m_paths.settingsFile(), m_services.messages, help, this);
-    connect(m_behaviourDialog, &TFSetting::SetBehaviour, this, &MainWindow::setBehaviour);
-    m_destinationDialog = new TFSendFolder(m_services.fileDialogs, m_services.messages, help, this);
+    m_aboutBox = new AboutDialog(this);
+    m_behaviourDialog = new BehaviourDialog(m_paths.settingsFile(), m_services.messages, help, this);
+    connect(m_behaviourDialog, &BehaviourDialog::SetBehaviour, this, &MainWindow::setBehaviour);
+    m_destinationDialog = new DestinationDialog(m_services.fileDialogs, m_services.messages, help, this);
 }
 
 void MainWindow::connectCommands() {
@@ -193,7 +193,7 @@ QString MainWindow::panelText(Panel panel) const {
 
 void MainWindow::showMessageNow(const QString& text) {
     showMessage(text);
-    m_statusPanels[MessagePanel]->repaint();
+    m_statusPanels[Panel::Message]->repaint();
 }
 
 void MainWindow::reportError(const QString& text) {
@@ -208,21 +208,21 @@ void MainWindow::updateTitle(const QString& dataFile) {
     }
     const QString title = QFileInfo(dataFile).fileName();
     setWindowTitle(title + QStringLiteral(" - ") + appName());
-    m_applicationTitle = ExtractBaseName(title) + QStringLiteral(" - ") + appName();
+    m_applicationTitle = fileBaseName(title) + QStringLiteral(" - ") + appName();
 }
 
 // ---------------------------------------------------------------- start and close
 
 void MainWindow::start() {
-    m_job.SetDefaults();
+    m_job.setDefaults();
 
     // Exactly one argument naming an ".INI" file chooses the settings file to
     // read; it is never written.
     QString settingsFile = m_paths.settingsFile();
     if (m_arguments.size() == 1 &&
-        UpperExtension(m_arguments.constFirst()) == QStringLiteral(".INI"))
+        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI"))
         settingsFile = m_arguments.constFirst();
-    m_errorReport.guard([&] { LoadSettings(m_job, settingsFile); });
+    m_errorReport.guard([&] { loadSettings(m_job, settingsFile); });
     m_console->refreshDestinationBox();
     m_menus->rebuildNextDestinationMenu();
     m_menus->updateCheckMarks();
@@ -253,11 +253,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // rather than keep the window from closing.
     if (m_job.autoSaveEnabled() && m_job.options.autoSave && !m_job.dataFileName().isEmpty()) {
         try {
-            SaveDataFile(m_job, m_job.dataFileName(), *this);
+            saveDataFile(m_job, m_job.dataFileName(), *this);
         } catch (...) {
             // The job would be lost: say why and stay open, so the user can
             // save it elsewhere or switch AutoSave off.
-            reportError(ErrorText(std::current_exception()));
+            reportError(errorText(std::current_exception()));
             event->ignore();
             return;
         }
@@ -279,7 +279,7 @@ void MainWindow::fitFileBox() {
     // keeps it usable in a very narrow window.
     constexpr int minimumFileBoxWidth = 40;
     const int width =
-        qMax(qMin(m_topPanel->width() - m_fileBox->x() - 6, int(m_job.settings.fileMaxWidth)),
+        qMax(qMin(m_topPanel->width() - m_fileBox->x() - 6, int(m_job.settings.fileBoxMaxWidth)),
              minimumFileBoxWidth);
     m_fileBox->resize(width, m_fileBox->height());
 }
@@ -303,7 +303,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::setCommandsEnabled(bool enabled) {
     m_commandsEnabled = enabled;
-    m_fileDrop->SetAccept(enabled);
+    m_fileDrop->setAccepting(enabled);
     setCloseEnabled(this, enabled);
     m_topPanel->setVisible(enabled);
     m_menus->setMenusEnabled(enabled);
@@ -328,7 +328,7 @@ void MainWindow::setNumberSendMode(bool on) {
 }
 
 void MainWindow::editDestinations() {
-    EditDestinations(*m_destinationDialog, m_job, m_paths);
+    editDestinations(*m_destinationDialog, m_job, m_paths);
     // Rebuilt whichever button closed the dialog.
     m_console->refreshDestinationBox();
     m_menus->rebuildNextDestinationMenu();
@@ -357,10 +357,10 @@ void MainWindow::editDataFile() {
 
 void MainWindow::showHelp(const QString& anchor) {
     if (!m_helpViewer) {
-        m_helpViewer = new HelpViewer(HelpViewer::HelpFileFor(m_paths), this);
+        m_helpViewer = new HelpViewer(HelpViewer::helpFileFor(m_paths), this);
         m_helpViewer->setWindowFlag(Qt::Window, true);
     }
-    m_helpViewer->ShowTopic(anchor);
+    m_helpViewer->showTopic(anchor);
 }
 
 } // namespace velkar

@@ -9,7 +9,7 @@
 // Settings and Help menus, and the external viewer and editor.
 
 #include "app/ErrorReport.h"
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
@@ -27,15 +27,15 @@ class MainMenus;
 class PaletteController;
 class PictureArea;
 class SortingConsole;
-class TFAbout;
-class TFileDrop;
-class TFSendFolder;
-class TFSetting;
+class AboutDialog;
+class FileDropTarget;
+class DestinationDialog;
+class BehaviourDialog;
 
 class MainWindow : public QMainWindow, public StatusSink {
     Q_OBJECT
 public:
-    MainWindow(const ProgramPaths& paths, const QStringList& arguments, Services services,
+    MainWindow(const ProgramPaths& paths, const QStringList& arguments, PlatformServices services,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -89,7 +89,7 @@ private:
 
     ProgramPaths m_paths;
     QStringList m_arguments;
-    Services m_services;
+    PlatformServices m_services;
     ErrorReport m_errorReport;
     JobModel m_job;
     QString m_applicationTitle;
@@ -100,16 +100,16 @@ private:
     QComboBox* m_fileBox = nullptr;
     PictureArea* m_pictureArea = nullptr;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
-    TFileDrop* m_fileDrop = nullptr;
+    FileDropTarget* m_fileDrop = nullptr;
 
     MainMenus* m_menus = nullptr;
     SortingConsole* m_console = nullptr;
     PaletteController* m_palette = nullptr;
     JobCommands* m_commands = nullptr;
 
-    TFAbout* m_aboutBox = nullptr;
-    TFSetting* m_behaviourDialog = nullptr;
-    TFSendFolder* m_destinationDialog = nullptr;
+    AboutDialog* m_aboutBox = nullptr;
+    BehaviourDialog* m_behaviourDialog = nullptr;
+    DestinationDialog* m_destinationDialog = nullptr;
     HelpViewer* m_helpViewer = nullptr;
 };
 

@@ -1,8 +1,8 @@
 #include "app/PaletteController.h"
 
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "core/JobModel.h"
-#include "dialogs/NUMSEND.h"
+#include "dialogs/NumberPalette.h"
 
 namespace velkar {
 
@@ -12,10 +12,10 @@ PaletteController::PaletteController(QWidget* window, JobModel& job,
                                      const QWidget* pictureArea)
     : QObject(window), m_window(window), m_job(job), m_fileDialogs(std::move(fileDialogs)),
       m_pictureArea(pictureArea),
-      m_palette(new TFNumberPalette(
-          window, [&job] { return job.sendNames(); }, std::move(messages))) {
+      m_palette(new NumberPalette(
+          window, [&job] { return job.entryNames(); }, std::move(messages))) {
     m_palette->setObjectName(QStringLiteral("numberPalette"));
-    connect(m_palette, &TFNumberPalette::sendRequested, this,
+    connect(m_palette, &NumberPalette::sendRequested, this,
             &PaletteController::destinationRequested);
 }
 
@@ -30,23 +30,23 @@ void PaletteController::setVisible(bool visible) {
 
 void PaletteController::place() {
     if (m_palette->isVisible())
-        PlaceNumberPalette(*m_palette, m_pictureArea);
+        placeNumberPalette(*m_palette, m_pictureArea);
 }
 
 void PaletteController::pressButton(int digit) {
-    m_palette->SendNumber(digit);
+    m_palette->pressNumber(digit);
 }
 
 void PaletteController::saveNumbers() {
-    SaveNumberFile(*m_palette, *m_fileDialogs, m_window, m_job.dataFileName());
+    saveNumberFile(*m_palette, *m_fileDialogs, m_window, m_job.dataFileName());
 }
 
 void PaletteController::resetNumbers() {
-    ResetNumbers(*m_palette);
+    resetNumbers(*m_palette);
 }
 
 void PaletteController::openNumberFile(const QString& path) {
-    OpenNumberFile(*m_palette, path);
+    openNumberFile(*m_palette, path);
 }
 
 } // namespace velkar

@@ -16,7 +16,7 @@ namespace velkar {
 class FileDialogs;
 class JobModel;
 class MessageBoxes;
-class TFNumberPalette;
+class NumberPalette;
 
 class PaletteController : public QObject {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     PaletteController(QWidget* window, JobModel& job, std::shared_ptr<MessageBoxes> messages,
                       std::shared_ptr<FileDialogs> fileDialogs, const QWidget* pictureArea);
 
-    TFNumberPalette* palette() const { return m_palette; }
+    NumberPalette* palette() const { return m_palette; }
 
     // Shows and places the palette.
     void show();
@@ -54,7 +54,7 @@ private:
     JobModel& m_job;
     std::shared_ptr<FileDialogs> m_fileDialogs;
     const QWidget* m_pictureArea;
-    TFNumberPalette* m_palette;
+    NumberPalette* m_palette;
 };
 
 } // namespace velkar

@@ -1,10 +1,10 @@
 #include "app/PictureArea.h"
 
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "core/StatusSink.h"
 #include "util/Errors.h"
 #include "util/FileDir.h"
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -78,9 +78,9 @@ QWidget* PictureArea::pictureView() const {
 }
 
 void PictureArea::loadPicture(const QString& path, const PictureSettings& settings) {
-    const bool loaded = m_loader.LoadPicture(path, settings);
+    const bool loaded = m_loader.loadPicture(path, settings);
     if (!loaded)
-        m_status->showMessage(msg::CannotReadFile());
+        m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
     scrollTo(0, 0);
 }
@@ -107,13 +107,13 @@ void PictureArea::decodeForPaint() {
     try {
         const JpegResult result = picture.decode(m_progress);
         if (!result.ok)
-            reportLater(msg::JpegError(result.messageCode));
+            reportLater(statusText::jpegError(result.messageCode));
     } catch (const Error& e) {
         reportLater(e.message());
     } catch (const std::exception& e) {
         reportLater(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        reportLater(msg::JpegError(0));
+        reportLater(statusText::jpegError(0));
     }
 }
 
@@ -133,7 +133,7 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
         }
         break;
     case ProgressStage::Running:
-        m_status->showMessage(msg::LoadingPicture(FileNamePart(path), percent));
+        m_status->showMessage(statusText::loadingPicture(fileNamePart(path), percent));
         break;
     case ProgressStage::Ending: {
         // The cursor and the picture come back even when a text fails.
@@ -147,19 +147,19 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
         m_status->showMessage(QString());
         qint64 size = 0;
         try {
-            size = FileLength(path);
+            size = fileLength(path);
         } catch (const std::exception&) {
             // The file can no longer be opened: the size it had when loaded.
             size = m_loader.picture().jpegData().size();
         }
-        const QString name = FileNamePart(path);
-        const QString sizeText = InsertCommas(QString::number(size));
+        const QString name = fileNamePart(path);
+        const QString sizeText = groupThousands(QString::number(size));
         m_status->setPanelText(
-            StatusSink::PicturePanel,
+            StatusSink::Panel::Picture,
             m_loader.settings().autoScale
-                ? msg::PictureText(name, sizeText,
-                                   ScaleName(m_loader.picture().jpegSettings().scale))
-                : msg::PictureText(name, sizeText));
+                ? statusText::pictureText(name, sizeText,
+                                   scaleName(m_loader.picture().jpegSettings().scale))
+                : statusText::pictureText(name, sizeText));
         break;
     }
     }

@@ -2,7 +2,7 @@
 
 #include "app/PictureArea.h"
 #include "core/JobModel.h"
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "core/StatusSink.h"
 #include "images/PictureSettings.h"
 #include "sorting/Navigation.h"
@@ -48,14 +48,14 @@ SortingConsole::SortingConsole(JobModel& job, StatusSink& status, ErrorReport er
 // ---------------------------------------------------------------- in step with the job
 
 void SortingConsole::refreshDestinationBox() {
-    m_destinationBox->setMaxVisibleItems(qMax(1, m_job.settings.sendNameCount));
+    m_destinationBox->setMaxVisibleItems(qMax(1, m_job.settings.destinationBoxRows));
     m_fileBox->setMaxVisibleItems(qMax(1, m_job.settings.fileCount));
     if (m_shownDestinationsRevision == m_job.destinationsRevision())
         return;
     m_shownDestinationsRevision = m_job.destinationsRevision();
     const QSignalBlocker block(m_destinationBox);
     m_destinationBox->clear();
-    m_destinationBox->addItems(m_job.sendNames());
+    m_destinationBox->addItems(m_job.entryNames());
     m_destinationBox->setCurrentIndex(-1);
 }
 
@@ -68,12 +68,12 @@ void SortingConsole::refreshFileBox() {
 }
 
 void SortingConsole::showDestinationOfCurrent() {
-    m_destinationBox->setCurrentIndex(ShownDestination(m_job, m_job.currentIndex()));
+    m_destinationBox->setCurrentIndex(shownDestination(m_job, m_job.currentIndex()));
 }
 
 void SortingConsole::showPosition() {
-    m_status.setPanelText(StatusSink::PositionPanel,
-                          msg::PositionText(m_job.currentIndex(), m_job.fileCount()));
+    m_status.setPanelText(StatusSink::Panel::Position,
+                          statusText::positionText(m_job.currentIndex(), m_job.fileCount()));
 }
 
 void SortingConsole::loadCurrentPicture() {
@@ -121,17 +121,17 @@ void SortingConsole::showCurrentFile() {
 }
 
 void SortingConsole::goToNextUnassigned() {
-    goToFile(FindNextBlank(m_job, m_job.currentIndex() + 1, m_status));
+    goToFile(findNextUnassigned(m_job, m_job.currentIndex() + 1, m_status));
 }
 
 void SortingConsole::goToNextWithDestination(int index) {
     if (index < 0 || index >= m_job.destinationCount())
         return;
-    goToFile(FindNextWithFolder(m_job, m_job.sendFolders().at(index), m_status));
+    goToFile(findNextWithFolder(m_job, m_job.entryFolders().at(index), m_status));
 }
 
 void SortingConsole::goToLastAssigned() {
-    goToFile(LastAssignedIndex(m_job));
+    goToFile(lastAssignedIndex(m_job));
 }
 
 // ---------------------------------------------------------------- assigning
@@ -142,7 +142,7 @@ void SortingConsole::onDestinationChosen() {
     const int chosen = m_destinationBox->currentIndex();
     if (chosen < 0)
         return;
-    const AssignResult result = AssignAndAdvance(m_job, chosen, m_status);
+    const AssignResult result = assignAndAdvance(m_job, chosen, m_status);
     if (result.advanced) {
         m_fileBox->setCurrentIndex(m_job.currentIndex());
         loadCurrentPicture();
@@ -211,7 +211,7 @@ bool SortingConsole::handleDestinationKey(int key, Qt::KeyboardModifiers modifie
         // or with no file at all, there is nothing to repeat.
         if (m_job.currentIndex() <= 0)
             return true;
-        m_destinationBox->setCurrentIndex(PreviousDestination(m_job));
+        m_destinationBox->setCurrentIndex(previousDestination(m_job));
         onDestinationChosen();
         return true;
     case Qt::Key_PageUp:
@@ -268,7 +268,7 @@ void SortingConsole::scrollPicture(int key) {
 
 void SortingConsole::selectByLetter(const QString& letter) {
     const int k =
-        FindDestinationByPrefix(m_job.sendNames(), m_destinationBox->currentIndex(), letter);
+        findDestinationByPrefix(m_job.entryNames(), m_destinationBox->currentIndex(), letter);
     if (k >= 0) {
         m_destinationBox->setCurrentIndex(k);
         onDestinationChosen();

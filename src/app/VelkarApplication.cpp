@@ -16,7 +16,7 @@ bool VelkarApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        const QString text = ErrorText(std::current_exception());
+        const QString text = errorText(std::current_exception());
         if (m_reporter)
             m_reporter(text);
         else

@@ -2,7 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/VelkarApplication.h"
-#include "components/SysCtrls.h"
+#include "components/SingleInstanceGuard.h"
 
 int main(int argc, char** argv) {
     velkar::VelkarApplication app(argc, argv);
@@ -11,17 +11,17 @@ int main(int argc, char** argv) {
 
     // A second start only brings the running one forward, before any window
     // of its own exists.
-    velkar::TSingleInstance singleInstance;
+    velkar::SingleInstanceGuard singleInstance;
     singleInstance.setObjectName(QStringLiteral("singleInstance"));
-    singleInstance.SetDupInstAction(velkar::diActivateFirst);
-    singleInstance.SetErrorMessage(QStringLiteral("すでに起動されています"));
-    singleInstance.SetUniqueName(QStringLiteral("Ident745"));
-    if (!singleInstance.Loaded())
+    singleInstance.setDuplicateAction(velkar::DuplicateAction::ActivateFirst);
+    singleInstance.setErrorMessage(QStringLiteral("すでに起動されています"));
+    singleInstance.setUniqueName(QStringLiteral("Ident745"));
+    if (!singleInstance.start())
         return 0;
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    velkar::MainWindow window(velkar::ProgramPaths::detect(), arguments, velkar::Services::real());
+    velkar::MainWindow window(velkar::ProgramPaths::detect(), arguments, velkar::PlatformServices::real());
     app.setErrorReporter([&window](const QString& text) { window.reportError(text); });
     window.start();
     return QApplication::exec();

@@ -1,6 +1,6 @@
-#include "components/NewCtrls.h"
+#include "components/FileDropTarget.h"
 
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "util/Errors.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,7 @@
 
 namespace velkar {
 
-QStringList DroppedFileNames(const QMimeData* data) {
+QStringList droppedFileNames(const QMimeData* data) {
     QStringList names;
     if (data == nullptr || !data->hasUrls())
         return names;
@@ -45,10 +45,10 @@ static bool chooseDropAction(QDropEvent* event) {
     return true;
 }
 
-TFileDrop::TFileDrop(QObject* owner) : QObject(owner) {}
+FileDropTarget::FileDropTarget(QObject* owner) : QObject(owner) {}
 
-TFileDrop::~TFileDrop() {
-    QWidget* window = FWindow.data();
+FileDropTarget::~FileDropTarget() {
+    QWidget* window = m_window.data();
     if (window == nullptr)
         return;
     window->removeEventFilter(this);
@@ -58,86 +58,86 @@ TFileDrop::~TFileDrop() {
         if (o == window)
             return;
     }
-    window->setAcceptDrops(FWindowAcceptedDrops);
+    window->setAcceptDrops(m_windowAcceptedDrops);
 }
 
-void TFileDrop::SetAccept(bool value) {
-    if (value == FAccept)
+void FileDropTarget::setAccepting(bool value) {
+    if (value == m_accepting)
         return;
-    FAccept = value;
-    if (QWidget* window = FWindow.data())
+    m_accepting = value;
+    if (QWidget* window = m_window.data())
         window->setAcceptDrops(value);
 }
 
-void TFileDrop::SetControl(QWidget* control) {
-    UnhookWindow();
-    if (FControlWatch)
-        disconnect(FControlWatch);
-    FControl = control;
+void FileDropTarget::setTarget(QWidget* control) {
+    unhookWindow();
+    if (m_targetWatch)
+        disconnect(m_targetWatch);
+    m_target = control;
     if (control != nullptr)
-        FControlWatch = connect(control, &QObject::destroyed, this, &TFileDrop::ControlDestroyed);
-    HookWindow();
+        m_targetWatch = connect(control, &QObject::destroyed, this, &FileDropTarget::onTargetDestroyed);
+    hookWindow();
 }
 
-void TFileDrop::Loaded() {
-    if (FControl == nullptr)
-        SetControl(nullptr);
+void FileDropTarget::attach() {
+    if (m_target == nullptr)
+        setTarget(nullptr);
 }
 
-QWidget* TFileDrop::TargetWindow(bool raiseError) const {
-    if (FControl != nullptr)
-        return FControl;
+QWidget* FileDropTarget::resolveTargetWindow(bool raiseError) const {
+    if (m_target != nullptr)
+        return m_target;
     if (auto* form = qobject_cast<QWidget*>(parent()))
         return form;
     if (raiseError)
         throw Error(
-            QCoreApplication::translate("TFileDrop", "Invalidate Window Handle in FileDrop"));
+            QCoreApplication::translate("FileDropTarget", "Invalidate Window Handle in FileDrop"));
     return nullptr;
 }
 
-void TFileDrop::HookWindow() {
-    QWidget* window = TargetWindow(true);
-    FWindow = window;
-    FWindowAcceptedDrops = window->acceptDrops();
+void FileDropTarget::hookWindow() {
+    QWidget* window = resolveTargetWindow(true);
+    m_window = window;
+    m_windowAcceptedDrops = window->acceptDrops();
     window->installEventFilter(this);
-    window->setAcceptDrops(FAccept);
+    window->setAcceptDrops(m_accepting);
 }
 
-void TFileDrop::UnhookWindow() {
+void FileDropTarget::unhookWindow() {
     // The widget we filter is remembered by a guarded pointer, so it is given
     // back its own setting whenever it still exists, even when the target
     // has changed since (a destroyed control leaves nothing to give back).
-    if (QWidget* window = FWindow.data()) {
+    if (QWidget* window = m_window.data()) {
         window->removeEventFilter(this);
-        window->setAcceptDrops(FWindowAcceptedDrops);
+        window->setAcceptDrops(m_windowAcceptedDrops);
     }
-    FWindow = nullptr;
+    m_window = nullptr;
 }
 
-void TFileDrop::ControlDestroyed(QObject* control) {
-    if (control != FControl)
+void FileDropTarget::onTargetDestroyed(QObject* control) {
+    if (control != m_target)
         return;
-    FControl = nullptr;
-    FAccept = false;
+    m_target = nullptr;
+    m_accepting = false;
 }
 
-void TFileDrop::DropFiles(const QMimeData* data, QPoint point) {
-    if (!FOnFileDrop)
+void FileDropTarget::dropFiles(const QMimeData* data, QPoint point) {
+    if (!m_dropHandler)
         return;
-    const QStringList Files = DroppedFileNames(data);
-    FOnFileDrop(this, int(Files.size()), Files, point.x(), point.y());
+    const QStringList Files = droppedFileNames(data);
+    m_dropHandler(this, int(Files.size()), Files, point.x(), point.y());
 }
 
-void TFileDrop::ReportError(const QString& text) {
-    if (FErrorReport) {
-        FErrorReport(text);
+void FileDropTarget::ReportError(const QString& text) {
+    if (m_errorReporter) {
+        m_errorReporter(text);
         return;
     }
-    RealMessageBoxes().error(FWindow.data(), text);
+    RealMessageBoxes().error(m_window.data(), text);
 }
 
-bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != FWindow.data())
+bool FileDropTarget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window.data())
         return QObject::eventFilter(watched, event);
 
     switch (event->type()) {
@@ -145,7 +145,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
         const bool wanted =
-            FAccept && !DroppedFileNames(drag->mimeData()).isEmpty() && chooseDropAction(drag);
+            m_accepting && !droppedFileNames(drag->mimeData()).isEmpty() && chooseDropAction(drag);
         drag->setAccepted(wanted);
         return true;
     }
@@ -153,7 +153,7 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (!FAccept || DroppedFileNames(drop->mimeData()).isEmpty() || !chooseDropAction(drop)) {
+        if (!m_accepting || droppedFileNames(drop->mimeData()).isEmpty() || !chooseDropAction(drop)) {
             drop->ignore();
             return true;
         }
@@ -161,9 +161,9 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
         // its answer, and an error is shown without leaving the drop open.
         drop->accept();
         try {
-            DropFiles(drop->mimeData(), drop->position().toPoint());
+            dropFiles(drop->mimeData(), drop->position().toPoint());
         } catch (...) {
-            ReportError(ErrorText(std::current_exception()));
+            ReportError(errorText(std::current_exception()));
         }
         return true;
     }

@@ -1,4 +1,4 @@
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -9,7 +9,7 @@
 
 namespace velkar {
 
-QStringList QtNameFilters(const QString& filter) {
+QStringList qtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -32,7 +32,7 @@ QStringList QtNameFilters(const QString& filter) {
 static void prepare(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setWindowTitle(request.title);
     if (!request.filter.isEmpty())
-        dialog.setNameFilters(QtNameFilters(request.filter));
+        dialog.setNameFilters(qtNameFilters(request.filter));
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.directory.isEmpty())
@@ -129,8 +129,8 @@ QString ScriptedFileDialogs::existingDirectory(QWidget*, const QString& title,
     return next(request).value(0);
 }
 
-Services Services::real() {
-    return Services{std::make_shared<RealFileDialogs>(), std::make_shared<RealMessageBoxes>(),
+PlatformServices PlatformServices::real() {
+    return PlatformServices{std::make_shared<RealFileDialogs>(), std::make_shared<RealMessageBoxes>(),
                     std::make_shared<RealProcessLauncher>()};
 }
 

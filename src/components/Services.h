@@ -53,7 +53,7 @@ public:
 };
 
 // Qt's file dialog filter text for a "description|pattern|..." filter.
-QStringList QtNameFilters(const QString& filter);
+QStringList qtNameFilters(const QString& filter);
 
 class RealFileDialogs : public FileDialogs {
 public:
@@ -129,12 +129,12 @@ private:
 };
 
 // The set of services a window works with.
-struct Services {
+struct PlatformServices {
     std::shared_ptr<FileDialogs> fileDialogs;
     std::shared_ptr<MessageBoxes> messages;
     std::shared_ptr<ProcessLauncher> processes;
 
-    static Services real();
+    static PlatformServices real();
 };
 
 } // namespace velkar

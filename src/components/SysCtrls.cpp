@@ -1,4 +1,4 @@
-#include "components/SysCtrls.h"
+#include "components/SingleInstanceGuard.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -96,32 +96,32 @@ bool removeUnreadableLock(const QString& path) {
 
 } // namespace
 
-EMultiSingleInstance::EMultiSingleInstance()
-    : Error(QCoreApplication::translate("TSingleInstance", "Only single component allowed")) {}
+DuplicateGuardError::DuplicateGuardError()
+    : Error(QCoreApplication::translate("SingleInstanceGuard", "Only single component allowed")) {}
 
-TSingleInstance::TSingleInstance(QObject* owner)
-    : QObject(owner), FErrorMessage(tr("すでに起動されています")) {
+SingleInstanceGuard::SingleInstanceGuard(QObject* owner)
+    : QObject(owner), m_errorMessage(tr("すでに起動されています")) {
     if (++liveGuards() > 1) {
         --liveGuards();
-        throw EMultiSingleInstance();
+        throw DuplicateGuardError();
     }
 }
 
-TSingleInstance::~TSingleInstance() {
+SingleInstanceGuard::~SingleInstanceGuard() {
     // The socket goes before the lock: once the lock is free, the next first
     // instance makes a socket of the same name, which must stay its own.
-    FServer.reset();
-    FLock.reset();
+    m_server.reset();
+    m_lock.reset();
     --liveGuards();
 }
 
-int TSingleInstance::InstanceCount() {
+int SingleInstanceGuard::instanceCount() {
     return liveGuards();
 }
 
-QString TSingleInstance::RuntimeFolder() const {
-    if (!FRuntimeDirectory.isEmpty())
-        return FRuntimeDirectory;
+QString SingleInstanceGuard::runtimeFolder() const {
+    if (!m_runtimeDirectory.isEmpty())
+        return m_runtimeDirectory;
     const QString fromEnvironment = qEnvironmentVariable("VELKAR_RUNTIME_DIR");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
@@ -133,29 +133,29 @@ QString TSingleInstance::RuntimeFolder() const {
     return folder;
 }
 
-QString TSingleInstance::FileStem() const {
-    return QString::fromLatin1(QUrl::toPercentEncoding(FUniqueName)) + QLatin1Char('-') +
+QString SingleInstanceGuard::lockStem() const {
+    return QString::fromLatin1(QUrl::toPercentEncoding(m_uniqueName)) + QLatin1Char('-') +
            userIdentity();
 }
 
-QString TSingleInstance::LockFilePath() const {
-    return QDir(RuntimeFolder()).filePath(FileStem() + QStringLiteral(".lock"));
+QString SingleInstanceGuard::lockFilePath() const {
+    return QDir(runtimeFolder()).filePath(lockStem() + QStringLiteral(".lock"));
 }
 
-QString TSingleInstance::ServerName() const {
+QString SingleInstanceGuard::serverName() const {
 #ifdef Q_OS_UNIX
-    return QDir(RuntimeFolder()).filePath(FileStem() + QStringLiteral(".sock"));
+    return QDir(runtimeFolder()).filePath(lockStem() + QStringLiteral(".sock"));
 #else
-    return QStringLiteral("velkar-") + FileStem();
+    return QStringLiteral("velkar-") + lockStem();
 #endif
 }
 
-bool TSingleInstance::Loaded() {
-    if (FLock != nullptr || FUniqueName.isEmpty())
+bool SingleInstanceGuard::start() {
+    if (m_lock != nullptr || m_uniqueName.isEmpty())
         return true;
-    switch (TakeLock()) {
+    switch (takeLock()) {
     case LockResult::Taken:
-        StartServer();
+        startServer();
         return true;
     case LockResult::Unavailable:
         return true; // no lock can be made here at all: run unguarded
@@ -163,23 +163,23 @@ bool TSingleInstance::Loaded() {
         break;
     }
 
-    if (FOnDuplicate)
-        FOnDuplicate(this);
-    switch (FDupInstAction) {
-    case diActivateFirst:
-        AskFirstInstanceToActivate();
+    if (m_duplicateHandler)
+        m_duplicateHandler(this);
+    switch (m_duplicateAction) {
+    case DuplicateAction::ActivateFirst:
+        askFirstInstanceToActivate();
         return false;
-    case diException:
-        throw EMultiAppInstance(FErrorMessage);
-    case diTerminate:
+    case DuplicateAction::Throw:
+        throw AlreadyRunningError(m_errorMessage);
+    case DuplicateAction::Exit:
         return false;
     }
     return false;
 }
 
-TSingleInstance::LockResult TSingleInstance::TakeLock() {
-    QDir().mkpath(RuntimeFolder());
-    const QString path = LockFilePath();
+SingleInstanceGuard::LockResult SingleInstanceGuard::takeLock() {
+    QDir().mkpath(runtimeFolder());
+    const QString path = lockFilePath();
     auto lock = std::make_unique<QLockFile>(path);
     // Never stale by age: the first instance may run for weeks. A lock whose
     // process is gone is still recognised as stale and taken over.
@@ -188,15 +188,15 @@ TSingleInstance::LockResult TSingleInstance::TakeLock() {
     if (!taken && lock->error() == QLockFile::LockFailedError && removeUnreadableLock(path))
         taken = lock->tryLock(0);
     if (taken) {
-        FLock = std::move(lock);
+        m_lock = std::move(lock);
         return LockResult::Taken;
     }
     return lock->error() == QLockFile::LockFailedError ? LockResult::HeldByOther
                                                        : LockResult::Unavailable;
 }
 
-void TSingleInstance::StartServer() {
-    const QString name = ServerName();
+void SingleInstanceGuard::startServer() {
+    const QString name = serverName();
     // A socket left by a crashed first instance would block listening; the
     // lock we hold says it is nobody's now.
     QLocalServer::removeServer(name);
@@ -204,27 +204,27 @@ void TSingleInstance::StartServer() {
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(name))
         return; // still guarded by the lock; later starts just cannot call us
-    connect(server.get(), &QLocalServer::newConnection, this, &TSingleInstance::ServeConnection);
-    FServer = std::move(server);
+    connect(server.get(), &QLocalServer::newConnection, this, &SingleInstanceGuard::serveConnection);
+    m_server = std::move(server);
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::focusWindowChanged, this,
-                &TSingleInstance::RememberActiveWindow);
-        RememberActiveWindow(QGuiApplication::focusWindow());
+                &SingleInstanceGuard::rememberActiveWindow);
+        rememberActiveWindow(QGuiApplication::focusWindow());
     }
 }
 
-void TSingleInstance::ServeConnection() {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+void SingleInstanceGuard::serveConnection() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ServeRequest(socket); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serveRequest(socket); });
         QTimer::singleShot(kServeTimeoutMs, socket, &QLocalSocket::abort);
         if (socket->bytesAvailable() > 0)
-            ServeRequest(socket);
+            serveRequest(socket);
     }
 }
 
-void TSingleInstance::ServeRequest(QLocalSocket* socket) {
+void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
     if (!socket->canReadLine()) {
         if (socket->bytesAvailable() > kMaxRequestLength)
             socket->abort();
@@ -235,19 +235,19 @@ void TSingleInstance::ServeRequest(QLocalSocket* socket) {
         socket->abort();
         return;
     }
-    ActivateFirstInstance();
+    activateFirstInstance();
     socket->write(kActivateAnswer);
     socket->flush();
     socket->disconnectFromServer();
 }
 
-void TSingleInstance::AskFirstInstanceToActivate() const {
+void SingleInstanceGuard::askFirstInstanceToActivate() const {
     const QDeadlineTimer deadline(kAskTimeoutMs);
     QLocalSocket socket;
     // The first instance may have taken the lock a moment ago and not be
     // listening yet: try again until the deadline.
     for (;;) {
-        socket.connectToServer(ServerName());
+        socket.connectToServer(serverName());
         if (socket.waitForConnected(int(deadline.remainingTime())))
             break;
         socket.abort();
@@ -265,27 +265,27 @@ void TSingleInstance::AskFirstInstanceToActivate() const {
     socket.abort();
 }
 
-void TSingleInstance::RememberActiveWindow(QWindow* window) {
+void SingleInstanceGuard::rememberActiveWindow(QWindow* window) {
     if (window == nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* widget : windows) {
         if (widget->windowHandle() == window) {
-            FLastActive = widget;
+            m_lastActive = widget;
             return;
         }
     }
 }
 
-QWidget* TSingleInstance::WindowToActivate() const {
+QWidget* SingleInstanceGuard::windowToActivate() const {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return nullptr;
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     if (QWidget* active = QApplication::activeWindow())
         return active;
-    if (FLastActive != nullptr && FLastActive->isVisible())
-        return FLastActive.data();
+    if (m_lastActive != nullptr && m_lastActive->isVisible())
+        return m_lastActive.data();
     for (QObject* o = parent(); o != nullptr; o = o->parent()) {
         if (auto* widget = qobject_cast<QWidget*>(o))
             return widget->window()->isVisible() ? widget->window() : nullptr;
@@ -293,8 +293,8 @@ QWidget* TSingleInstance::WindowToActivate() const {
     return nullptr;
 }
 
-void TSingleInstance::ActivateFirstInstance() {
-    QWidget* window = WindowToActivate();
+void SingleInstanceGuard::activateFirstInstance() {
+    QWidget* window = windowToActivate();
     if (window != nullptr) {
         if (window->isMinimized())
             window->setWindowState((window->windowState() & ~Qt::WindowMinimized) |
@@ -302,7 +302,7 @@ void TSingleInstance::ActivateFirstInstance() {
         window->raise();
         window->activateWindow();
     }
-    emit FirstInstanceActivated(window);
+    emit firstInstanceActivated(window);
 }
 
 } // namespace velkar

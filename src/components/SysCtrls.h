@@ -1,9 +1,9 @@
 #pragma once
 
-// TSingleInstance: keeps a program from running twice for one user.
+// SingleInstanceGuard: keeps a program from running twice for one user.
 //
-// The first process to call Loaded() takes a lock file named after
-// UniqueName and the user, and listens on a local socket of the same name. A
+// The first process to call start() takes a lock file named after
+// uniqueName and the user, and listens on a local socket of the same name. A
 // later start finds the lock taken, asks the running process over the socket
 // to bring its last active window (or its open modal dialog) to the front,
 // and ends. A lock left behind by a process that died is taken over, so a
@@ -25,106 +25,106 @@ class QWindow;
 
 namespace velkar {
 
-enum TDupInstAction : quint8 {
-    diActivateFirst = 0, // bring the first instance forward, then end
-    diException = 1,     // raise EMultiAppInstance
-    diTerminate = 2,     // end quietly
+enum DuplicateAction : quint8 {
+    DuplicateAction::ActivateFirst = 0, // bring the first instance forward, then end
+    DuplicateAction::Throw = 1,     // raise AlreadyRunningError
+    DuplicateAction::Exit = 2,     // end quietly
 };
 
 // A second guard in one process.
-class EMultiSingleInstance : public Error {
+class DuplicateGuardError : public Error {
 public:
-    EMultiSingleInstance();
+    DuplicateGuardError();
 };
 
-// A duplicate start under diException; the text is the guard's ErrorMessage.
-class EMultiAppInstance : public Error {
+// A duplicate start under DuplicateAction::Throw; the text is the guard's errorMessage.
+class AlreadyRunningError : public Error {
 public:
     using Error::Error;
 };
 
-class TSingleInstance : public QObject {
+class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
 public:
-    using TNotifyEvent = std::function<void(QObject* Sender)>;
+    using DuplicateHandler = std::function<void(QObject* sender)>;
 
-    // Throws EMultiSingleInstance when another guard is alive in this process.
-    explicit TSingleInstance(QObject* owner = nullptr);
-    ~TSingleInstance() override;
+    // Throws DuplicateGuardError when another guard is alive in this process.
+    explicit SingleInstanceGuard(QObject* owner = nullptr);
+    ~SingleInstanceGuard() override;
 
-    TSingleInstance(const TSingleInstance&) = delete;
-    TSingleInstance& operator=(const TSingleInstance&) = delete;
+    SingleInstanceGuard(const SingleInstanceGuard&) = delete;
+    SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
-    TDupInstAction DupInstAction() const { return FDupInstAction; }
-    void SetDupInstAction(TDupInstAction value) { FDupInstAction = value; }
+    DuplicateAction duplicateAction() const { return m_duplicateAction; }
+    void setDuplicateAction(DuplicateAction value) { m_duplicateAction = value; }
 
-    QString ErrorMessage() const { return FErrorMessage; }
-    void SetErrorMessage(const QString& value) { FErrorMessage = value; }
+    QString errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const QString& value) { m_errorMessage = value; }
 
     // Identifies the program; an empty name guards nothing.
-    QString UniqueName() const { return FUniqueName; }
-    void SetUniqueName(const QString& value) { FUniqueName = value; }
+    QString uniqueName() const { return m_uniqueName; }
+    void setUniqueName(const QString& value) { m_uniqueName = value; }
 
     // Called in a duplicate start, once, before its action.
-    const TNotifyEvent& OnDuplicate() const { return FOnDuplicate; }
-    void SetOnDuplicate(TNotifyEvent handler) { FOnDuplicate = std::move(handler); }
+    const DuplicateHandler& duplicateHandler() const { return m_duplicateHandler; }
+    void setDuplicateHandler(DuplicateHandler handler) { m_duplicateHandler = std::move(handler); }
 
     // The folder of the lock file and the socket. Empty (the default) means
     // the folder named by the environment variable VELKAR_RUNTIME_DIR when
     // set, else the user's runtime folder (or temporary folder).
-    QString RuntimeDirectory() const { return FRuntimeDirectory; }
-    void SetRuntimeDirectory(const QString& value) { FRuntimeDirectory = value; }
+    QString runtimeDirectory() const { return m_runtimeDirectory; }
+    void setRuntimeDirectory(const QString& value) { m_runtimeDirectory = value; }
 
-    QString LockFilePath() const;
-    QString ServerName() const;
+    QString lockFilePath() const;
+    QString serverName() const;
 
     // The check, made once the properties are set and before the main
     // window's content is created. Returns true when this process is the
     // first and goes on (the lock is held until the guard is destroyed);
     // false when another instance runs and this process must end now,
-    // quietly and with status 0. Under diException it throws
-    // EMultiAppInstance instead. A lock that cannot be made at all leaves the
+    // quietly and with status 0. Under DuplicateAction::Throw it throws
+    // AlreadyRunningError instead. A lock that cannot be made at all leaves the
     // program unguarded: true.
-    bool Loaded();
+    bool start();
 
-    // True once Loaded() has taken the lock.
-    bool IsFirstInstance() const { return FLock != nullptr; }
+    // True once start() has taken the lock.
+    bool isFirstInstance() const { return m_lock != nullptr; }
 
     // Number of guards alive in this process.
-    static int InstanceCount();
+    static int instanceCount();
 
 public slots:
     // In the first instance: brings the open modal dialog, or else the window
     // that was active last, to the front. Run when a later start asks.
-    void ActivateFirstInstance();
+    void activateFirstInstance();
 
 signals:
     // In the first instance, after a later start asked it to come forward:
     // the window brought to the front (nullptr when there was none).
-    void FirstInstanceActivated(QWidget* window);
+    void firstInstanceActivated(QWidget* window);
 
 private:
-    QString RuntimeFolder() const;
-    QString FileStem() const;
+    QString runtimeFolder() const;
+    QString lockStem() const;
     enum class LockResult { Taken, HeldByOther, Unavailable };
-    LockResult TakeLock();
-    void StartServer();
-    void ServeConnection();
-    void ServeRequest(QLocalSocket* socket);
-    void AskFirstInstanceToActivate() const;
-    void RememberActiveWindow(QWindow* window);
-    QWidget* WindowToActivate() const;
+    LockResult takeLock();
+    void startServer();
+    void serveConnection();
+    void serveRequest(QLocalSocket* socket);
+    void askFirstInstanceToActivate() const;
+    void rememberActiveWindow(QWindow* window);
+    QWidget* windowToActivate() const;
 
-    TDupInstAction FDupInstAction = diActivateFirst;
-    QString FErrorMessage;
-    QString FUniqueName;
-    TNotifyEvent FOnDuplicate;
-    QString FRuntimeDirectory;
+    DuplicateAction m_duplicateAction = DuplicateAction::ActivateFirst;
+    QString m_errorMessage;
+    QString m_uniqueName;
+    DuplicateHandler m_duplicateHandler;
+    QString m_runtimeDirectory;
 
-    std::unique_ptr<QLockFile> FLock;      // held while this is the first instance
-    std::unique_ptr<QLocalServer> FServer; // listens for later starts
-    QPointer<QWidget> FLastActive;         // the window that was active last
+    std::unique_ptr<QLockFile> m_lock;      // held while this is the first instance
+    std::unique_ptr<QLocalServer> m_server; // listens for later starts
+    QPointer<QWidget> m_lastActive;         // the window that was active last
 };
 
 } // namespace velkar

@@ -2,7 +2,7 @@
 
 #include "core/DestinationFile.h"
 #include "core/JobModel.h"
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
 #include "util/BackgroundWriter.h"
@@ -40,8 +40,8 @@ QString tr(const char* text) {
 }
 
 // Calls fn with each line of text; CR, LF and CR LF end a line, as in
-// SplitLines, without building the list of lines first.
-template <typename Fn> void ForEachLine(QStringView text, Fn&& fn) {
+// splitLines, without building the list of lines first.
+template <typename Fn> void forEachLine(QStringView text, Fn&& fn) {
     const QChar* const data = text.data();
     const qsizetype n = text.size();
     qsizetype start = 0;
@@ -65,7 +65,7 @@ template <typename Fn> void ForEachLine(QStringView text, Fn&& fn) {
 // the text up to the next double quote that is not doubled, each doubled
 // quote read as one (an unclosed string runs to the end); otherwise the empty
 // string, and pos stays where it was.
-QString ExtractQuoted(QStringView line, qsizetype& pos) {
+QString extractQuoted(QStringView line, qsizetype& pos) {
     if (pos >= line.size() || line[pos] != u'"')
         return QString();
     ++pos;
@@ -93,7 +93,7 @@ QString ExtractQuoted(QStringView line, qsizetype& pos) {
 enum SpecialBits : unsigned { kComma = 1, kQuote = 2, kLineBreak = 4 };
 
 // What one character of interest is, as a bit; 0 for any other character.
-inline unsigned SpecialBit(char16_t c) {
+inline unsigned specialBit(char16_t c) {
     switch (c) {
     case u',':
         return kComma;
@@ -110,11 +110,11 @@ inline unsigned SpecialBit(char16_t c) {
 // Encodes the character at p as UTF-8 at out (a surrogate pair as one
 // character, any other surrogate as U+FFFD, like Qt's encoder) and returns
 // the next character; end bounds the lookup of a pair's second half.
-inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char*& out,
+inline const char16_t* encodeOne(const char16_t* p, const char16_t* end, char*& out,
                                  unsigned& bits) {
     const char32_t c = *p++;
     if (c < 0x80) {
-        bits |= SpecialBit(char16_t(c));
+        bits |= specialBit(char16_t(c));
         *out++ = char(c);
     } else if (c < 0x800) {
         *out++ = char(0xC0 | (c >> 6));
@@ -143,7 +143,7 @@ inline const char16_t* EncodeOne(const char16_t* p, const char16_t* end, char*& 
 // returns the end of what it wrote and ORs into bits the special characters
 // it met. Names are mostly ASCII, so eight ASCII characters are taken at a
 // time where the processor allows it; other characters go one by one.
-char* EncodeName(QStringView s, char* out, unsigned& bits) {
+char* encodeName(QStringView s, char* out, unsigned& bits) {
     const char16_t* const begin = s.utf16();
     const char16_t* const end = begin + s.size();
     const char16_t* p = begin;
@@ -165,7 +165,7 @@ char* EncodeName(QStringView s, char* out, unsigned& bits) {
                          _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
         if (_mm_movemask_epi8(special) != 0) {
             for (int i = 0; i < 8; ++i)
-                found |= SpecialBit(at[i]);
+                found |= specialBit(at[i]);
         }
     };
     while (end - p >= 8) {
@@ -184,7 +184,7 @@ char* EncodeName(QStringView s, char* out, unsigned& bits) {
         out += lead;
         p += lead;
         do
-            p = EncodeOne(p, end, out, found);
+            p = encodeOne(p, end, out, found);
         while (p < end && *p >= 0x80);
     }
     // The last few characters: when the last eight are all ASCII, each of
@@ -203,21 +203,21 @@ char* EncodeName(QStringView s, char* out, unsigned& bits) {
     }
 #endif
     while (p < end)
-        p = EncodeOne(p, end, out, found);
+        p = encodeOne(p, end, out, found);
     bits |= found;
     return out;
 }
 
-// Like EncodeName, with every double quote doubled: at most 3 bytes per
+// Like encodeName, with every double quote doubled: at most 3 bytes per
 // character still.
-char* EncodeDoublingQuotes(QStringView s, char* out) {
+char* encodeDoublingQuotes(QStringView s, char* out) {
     const char16_t* p = s.utf16();
     const char16_t* const end = p + s.size();
     unsigned bits = 0;
     while (p < end) {
         if (*p == u'"')
             *out++ = '"';
-        p = EncodeOne(p, end, out, bits);
+        p = encodeOne(p, end, out, bits);
     }
     return out;
 }
@@ -263,13 +263,13 @@ char* Append(char* out, QLatin1String s) {
 
 // Writes "<s>" at out, quotes doubled, encoding s a second time only in the
 // rare case it holds a quote.
-char* AppendQuoted(char* out, QStringView s, unsigned& bits) {
+char* appendQuoted(char* out, QStringView s, unsigned& bits) {
     *out++ = '"';
     char* const start = out;
     unsigned found = 0;
-    out = EncodeName(s, out, found);
+    out = encodeName(s, out, found);
     if (found & kQuote)
-        out = EncodeDoublingQuotes(s, start);
+        out = encodeDoublingQuotes(s, start);
     bits |= found;
     *out++ = '"';
     return out;
@@ -279,7 +279,7 @@ char* AppendQuoted(char* out, QStringView s, unsigned& bits) {
 // Throws Error for an entry that holds a line break; the bytes flushed
 // before it are then incomplete and must be thrown away.
 template <typename Flush>
-void WriteDataFile(const QStringList& files, const QStringList& assignments, int current,
+void writeDataFile(const QStringList& files, const QStringList& assignments, int current,
                    Flush&& flush) {
     if (files.isEmpty())
         return;
@@ -299,14 +299,14 @@ void WriteDataFile(const QStringList& files, const QStringList& assignments, int
         char* const line = writer.reserve(3 * (path.size() + folder.size()) + 8);
         unsigned bits = 0;
         if (!folder.isEmpty()) {
-            out = AppendQuoted(line, path, bits);
+            out = appendQuoted(line, path, bits);
             *out++ = ',';
-            out = AppendQuoted(out, folder, bits);
+            out = appendQuoted(out, folder, bits);
         } else {
-            out = EncodeName(path, line, bits);
+            out = encodeName(path, line, bits);
             if ((bits & kComma) || path.startsWith(u'"')) {
                 // Unquoted, the reader would take such a line for two fields.
-                out = AppendQuoted(line, path, bits);
+                out = appendQuoted(line, path, bits);
                 out = Append(out, QLatin1String(",\"\""));
             }
         }
@@ -320,21 +320,21 @@ void WriteDataFile(const QStringList& files, const QStringList& assignments, int
     writer.flush();
 }
 
-QString CleanAbsolute(const QString& path) {
+QString cleanAbsolute(const QString& path) {
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
 } // namespace
 
-QByteArray DataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
+QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
     QByteArray bytes;
-    WriteDataFile(files, assignments, current, [&](QByteArray& buffer, qsizetype used) {
+    writeDataFile(files, assignments, current, [&](QByteArray& buffer, qsizetype used) {
         bytes.append(buffer.constData(), used);
     });
     return bytes;
 }
 
-DataFileContent ParseDataFile(QStringView text) {
+DataFileContent parseDataFile(QStringView text) {
     // A byte-order mark left by an editor would hide the position line.
     if (text.startsWith(QChar(0xFEFF)))
         text = text.sliced(1);
@@ -342,7 +342,7 @@ DataFileContent ParseDataFile(QStringView text) {
     DataFileContent content;
     bool first = true;
     bool hasPosition = false;
-    ForEachLine(text, [&](QStringView line) {
+    forEachLine(text, [&](QStringView line) {
         if (first) {
             first = false;
             if (line.startsWith(kPositionKey)) {
@@ -359,16 +359,16 @@ DataFileContent ParseDataFile(QStringView text) {
             return;
         }
         qsizetype pos = 0;
-        content.files.append(ExtractQuoted(line, pos));
+        content.files.append(extractQuoted(line, pos));
         ++pos; // the comma, or whatever stands there
-        content.assignments.append(ExtractQuoted(line, pos));
+        content.assignments.append(extractQuoted(line, pos));
     });
     if (!hasPosition || content.position >= content.files.size())
         content.position = -1;
     return content;
 }
 
-bool FileExistsAt(const QString& path) {
+bool fileExistsAt(const QString& path) {
     if (path.isEmpty() || path.contains(QChar(0)))
         return false;
 #if defined(Q_OS_UNIX)
@@ -380,7 +380,7 @@ bool FileExistsAt(const QString& path) {
 #endif
 }
 
-void DropMissingFiles(DataFileContent& content) {
+void dropMissingFiles(DataFileContent& content) {
     const qsizetype n = content.files.size();
     QStringList files;
     QStringList assignments;
@@ -391,7 +391,7 @@ void DropMissingFiles(DataFileContent& content) {
     // for each dropped file at or before its original value.
     int position = content.position;
     for (qsizetype i = 0; i < n; ++i) {
-        if (FileExistsAt(content.files.at(i))) {
+        if (fileExistsAt(content.files.at(i))) {
             files.append(content.files.at(i));
             assignments.append(content.assignments.value(i));
         } else if (i <= content.position) {
@@ -403,14 +403,14 @@ void DropMissingFiles(DataFileContent& content) {
     content.position = position;
 }
 
-bool IsDefaultDataFile(const QString& path, const ProgramPaths& paths) {
+bool isDefaultDataFile(const QString& path, const ProgramPaths& paths) {
     if (path.isEmpty())
         return false;
-    return SamePath(CleanAbsolute(path), CleanAbsolute(paths.defaultDataFile()));
+    return samePath(cleanAbsolute(path), cleanAbsolute(paths.defaultDataFile()));
 }
 
-void SaveDataFile(const JobModel& job, const QString& path, StatusSink& status) {
-    status.showMessage(msg::Saving());
+void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) {
+    status.showMessage(statusText::saving());
     if (path.isEmpty())
         throw Error(tr("データファイル名がありません"));
     // Written to a temporary file that replaces the old one only when it is
@@ -426,7 +426,7 @@ void SaveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
             file.cancelWriting();
             throw IOError(path, error);
         };
-        WriteDataFile(job.files(), job.sendToList(), job.currentIndex(),
+        writeDataFile(job.files(), job.assignments(), job.currentIndex(),
                       [&](QByteArray& buffer, qsizetype used) {
                           if (writer.failed())
                               fail(writer.finish());
@@ -439,30 +439,30 @@ void SaveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     }
     if (!file.commit())
         throw IOError(path, file.errorString());
-    status.showMessage(msg::SavingDone());
+    status.showMessage(statusText::savingDone());
 }
 
-void SaveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
+void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
                     StatusSink& status) {
     job.setDataFileName(path);
-    SaveDataFile(job, path, status);
-    job.setAutoSaveEnabled(IsDefaultDataFile(path, paths));
+    saveDataFile(job, path, status);
+    job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
 }
 
-DataLoadResult LoadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
+DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
                             StatusSink& status) {
     struct ClearMessage {
         StatusSink& status;
         ~ClearMessage() { status.showMessage(QString()); }
     };
-    status.showMessage(msg::ReadingData());
+    status.showMessage(statusText::readingData());
     const ClearMessage clearAtEnd{status};
 
     // Everything that can fail comes before the job is touched.
     if (QFileInfo(path).isDir())
         throw IOError(path, tr("フォルダです"));
-    DataFileContent content = ParseDataFile(ReadTextFile(path));
-    DropMissingFiles(content);
+    DataFileContent content = parseDataFile(readTextFile(path));
+    dropMissingFiles(content);
     if (content.position < 0) {
         content.position = -1;
         for (qsizetype i = 0; i < content.assignments.size(); ++i) {
@@ -474,8 +474,8 @@ DataLoadResult LoadDataFile(JobModel& job, const QString& path, const ProgramPat
     }
 
     DataLoadResult result;
-    const QString sendFile = DestinationFileFor(path);
-    if (LoadSendFile(job, sendFile)) {
+    const QString sendFile = destinationFileFor(path);
+    if (loadDestinationFile(job, sendFile)) {
         result.destinationsReplaced = true;
         result.destinationFile = sendFile;
     }
@@ -483,7 +483,7 @@ DataLoadResult LoadDataFile(JobModel& job, const QString& path, const ProgramPat
     // destination file gave.
     job.setDataFileName(path);
     job.setFiles(content.files, content.assignments, content.position);
-    job.setAutoSaveEnabled(IsDefaultDataFile(path, paths));
+    job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
     result.position = job.currentIndex();
     return result;
 }

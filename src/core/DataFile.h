@@ -42,34 +42,34 @@ struct DataLoadResult {
 
 // The bytes of a data file. Throws Error, writing nothing, when a path or a
 // folder holds a line break: it could not be read back as one entry.
-QByteArray DataFileBytes(const QStringList& files, const QStringList& assignments, int current);
+QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current);
 
 // Reads the lines of a data file; the position is already checked against
 // the number of entries (not less than it, negative or not an integer: -1).
-DataFileContent ParseDataFile(QStringView text);
+DataFileContent parseDataFile(QStringView text);
 
 // Drops, from the last to the first, every entry whose path names no file (a
 // directory does not count); the position moves with its file, and to the
 // file before when its own file is dropped.
-void DropMissingFiles(DataFileContent& content);
+void dropMissingFiles(DataFileContent& content);
 
 // True when no directory and something else exists at path: one stat.
-bool FileExistsAt(const QString& path);
+bool fileExistsAt(const QString& path);
 
 // True when path names the default data file beside the program: only then
 // is AutoSave available.
-bool IsDefaultDataFile(const QString& path, const ProgramPaths& paths);
+bool isDefaultDataFile(const QString& path, const ProgramPaths& paths);
 
 // Writes the job to path as a whole through a temporary file renamed into
 // place. The message panel shows "保存中", then "保存終了"; when writing fails
 // the panel keeps "保存中", the old file stays as it was, and IOError (or
 // Error for an unwritable entry or an empty path) is thrown.
-void SaveDataFile(const JobModel& job, const QString& path, StatusSink& status);
+void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
 
 // Saving under a new name: the job's data file becomes path, the job is
 // saved there, and AutoSave is enabled exactly when path is the default data
 // file. The window shows the dialog and updates its title.
-void SaveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
+void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
                     StatusSink& status);
 
 // Loads the data file at path into the job. The destination file beside it
@@ -83,7 +83,7 @@ void SaveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& path
 // destination file beside it, cannot be read, IOError is thrown and the job
 // stays as it was. The message panel shows "データ読み込み中" meanwhile and is
 // cleared at the end, also on failure.
-DataLoadResult LoadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
+DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
                             StatusSink& status);
 
 } // namespace velkar

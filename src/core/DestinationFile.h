@@ -14,16 +14,16 @@ class ProgramPaths;
 // The destination file that belongs to a data file: same folder and stem,
 // extension ".KVP" (an existing file whose extension differs only in letter
 // case is used as it is spelled).
-QString DestinationFileFor(const QString& dataFile);
+QString destinationFileFor(const QString& dataFile);
 
 // Where the destination list is saved: the destination file of the job's
 // data file, or the program's settings file when the job has none.
-QString DestinationListTarget(const JobModel& job, const ProgramPaths& paths);
+QString destinationListTarget(const JobModel& job, const ProgramPaths& paths);
 
 // Writes SendName and SendFolder into [Folder] of the file at iniPath; other
 // sections and keys stay as they are, a missing file is created. Throws IOError;
 // a file that exists but cannot be read is left as it is.
-void SaveDestinationList(const QString& iniPath, const QStringList& names,
+void saveDestinationList(const QString& iniPath, const QStringList& names,
                          const QStringList& folders);
 
 // Loads a destination file into the job: destinations replaced, [Setting] and
@@ -32,6 +32,6 @@ void SaveDestinationList(const QString& iniPath, const QStringList& names,
 // file exists at path. The window then rebuilds its next-destination menu and
 // resets the number palette. A file that exists but cannot be read throws
 // IOError and changes nothing (it would otherwise read as an empty list).
-bool LoadSendFile(JobModel& job, const QString& path);
+bool loadDestinationFile(JobModel& job, const QString& path);
 
 } // namespace velkar

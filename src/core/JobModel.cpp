@@ -7,11 +7,11 @@
 
 namespace velkar {
 
-QString CancelEntryName() {
+QString cancelEntryName() {
     return QCoreApplication::translate("velkar", "取り消し");
 }
 
-JobModel::JobModel() : m_sendNames{CancelEntryName()}, m_sendFolders{QString()} {}
+JobModel::JobModel() : m_entryNames{cancelEntryName()}, m_entryFolders{QString()} {}
 
 void JobModel::setCurrentIndex(int index) {
     m_current = (index >= 0 && index < fileCount()) ? index : -1;
@@ -19,15 +19,15 @@ void JobModel::setCurrentIndex(int index) {
 
 void JobModel::replaceFiles(const QStringList& files) {
     m_files = files;
-    m_sendToList = QStringList(files.size(), QString());
+    m_assignments = QStringList(files.size(), QString());
     m_current = -1;
     ++m_filesRevision;
 }
 
 void JobModel::setFiles(const QStringList& files, const QStringList& assignments, int current) {
     m_files = files;
-    m_sendToList = assignments;
-    FitSendToList(fileCount());
+    m_assignments = assignments;
+    resizeAssignments(fileCount());
     setCurrentIndex(current);
     ++m_filesRevision;
 }
@@ -44,7 +44,7 @@ int JobModel::appendFilesUnique(const QStringList& paths) {
             continue;
         keys.insert(key);
         m_files.append(p);
-        m_sendToList.append(QString());
+        m_assignments.append(QString());
         ++added;
     }
     if (added > 0)
@@ -56,7 +56,7 @@ void JobModel::removeFile(int i) {
     if (i < 0 || i >= fileCount())
         return;
     m_files.removeAt(i);
-    m_sendToList.removeAt(i);
+    m_assignments.removeAt(i);
     if (m_current == i)
         m_current = -1;
     else if (m_current > i)
@@ -73,29 +73,29 @@ void JobModel::reorder(const QList<int>& order) {
     sends.reserve(order.size());
     for (int old : order) {
         files.append(m_files.at(old));
-        sends.append(m_sendToList.at(old));
+        sends.append(m_assignments.at(old));
     }
     m_files = std::move(files);
-    m_sendToList = std::move(sends);
+    m_assignments = std::move(sends);
     m_current = -1;
     ++m_filesRevision;
 }
 
 void JobModel::setAssignment(int i, const QString& folder) {
     if (i >= 0 && i < fileCount())
-        m_sendToList[i] = folder;
+        m_assignments[i] = folder;
 }
 
-void JobModel::FitSendToList(int count) {
-    while (m_sendToList.size() < count)
-        m_sendToList.append(QString());
-    while (m_sendToList.size() > count)
-        m_sendToList.removeLast();
+void JobModel::resizeAssignments(int count) {
+    while (m_assignments.size() < count)
+        m_assignments.append(QString());
+    while (m_assignments.size() > count)
+        m_assignments.removeLast();
 }
 
-int JobModel::findNextBlank(int start) const {
+int JobModel::findNextUnassigned(int start) const {
     for (int i = qMax(0, start); i < fileCount(); ++i) {
-        if (m_sendToList.at(i).isEmpty())
+        if (m_assignments.at(i).isEmpty())
             return i;
     }
     return -1;
@@ -108,22 +108,22 @@ void JobModel::setDestinations(const QStringList& names, const QStringList& fold
         n.append(QString());
     while (f.size() < n.size())
         f.append(QString());
-    n.prepend(CancelEntryName());
+    n.prepend(cancelEntryName());
     f.prepend(QString());
-    m_sendNames = std::move(n);
-    m_sendFolders = std::move(f);
+    m_entryNames = std::move(n);
+    m_entryFolders = std::move(f);
     ++m_destinationsRevision;
 }
 
 int JobModel::destinationIndexOfFolder(const QString& folder) const {
     for (int k = 0; k < destinationCount(); ++k) {
-        if (SamePath(m_sendFolders.at(k), folder))
+        if (samePath(m_entryFolders.at(k), folder))
             return k;
     }
     return -1;
 }
 
-void JobModel::SetDefaults() {
+void JobModel::setDefaults() {
     settings = Settings();
     options = Options();
 }

@@ -6,9 +6,9 @@
 // it into its two boxes and its menu check marks.
 //
 // Invariants kept by every operation:
-//  - sendNames() and sendFolders() have the same length; entry 0 is the
+//  - entryNames() and entryFolders() have the same length; entry 0 is the
 //    cancel entry (name "取り消し", folder empty);
-//  - sendToList() has exactly one entry per file;
+//  - assignments() has exactly one entry per file;
 //  - currentIndex() is -1 or a valid file index;
 //  - an assignment is a folder path; the empty string means unassigned.
 
@@ -17,19 +17,19 @@
 
 namespace velkar {
 
-QString CancelEntryName();
+QString cancelEntryName();
 
 struct Settings {
-    bool asRename = true; // FAsRename
-    quint8 jpegScale = 0; // FJpegScale
-    qint32 fileMaxWidth = 300;
-    int sendNameCount = 10; // drop-down count of the destination box
+    bool asRename = true;
+    quint8 jpegScale = 0;
+    qint32 fileBoxMaxWidth = 300;
+    int destinationBoxRows = 10; // drop-down count of the destination box
     int fileCount = 10;     // drop-down count of the file box
-    QString graphicViewer;  // FGraphicViewer
+    QString graphicViewer;
     qint32 scaleByte1 = 40960;
     qint32 scaleByte2 = 204800;
     qint32 scaleByte3 = 5242880;
-    QString dataEditor; // FDataEditor
+    QString dataEditor;
 };
 
 // The options that the Advanced menu shows as check marks.
@@ -53,9 +53,9 @@ public:
     const QStringList& files() const { return m_files; }
     int fileCount() const { return int(m_files.size()); }
     const QString& file(int i) const { return m_files.at(i); }
-    const QStringList& sendToList() const { return m_sendToList; } // FSendToList
-    const QString& assignment(int i) const { return m_sendToList.at(i); }
-    bool isAssigned(int i) const { return !m_sendToList.at(i).isEmpty(); }
+    const QStringList& assignments() const { return m_assignments; }
+    const QString& assignment(int i) const { return m_assignments.at(i); }
+    bool isAssigned(int i) const { return !m_assignments.at(i).isEmpty(); }
 
     int currentIndex() const { return m_current; }
     // -1 or a valid index; anything else is ignored and leaves no file current.
@@ -80,29 +80,29 @@ public:
     void setAssignment(int i, const QString& folder);
     // Makes the assignment list exactly count entries long: empty entries
     // are appended, surplus entries cut from the end.
-    void FitSendToList(int count);
+    void resizeAssignments(int count);
     // Index of the first unassigned file at or after start, or -1.
-    int findNextBlank(int start) const;
+    int findNextUnassigned(int start) const;
 
     // --- destinations (entry 0 is the cancel entry)
-    const QStringList& sendNames() const { return m_sendNames; }
-    const QStringList& sendFolders() const { return m_sendFolders; } // FSendFolders
-    int destinationCount() const { return int(m_sendNames.size()); }
+    const QStringList& entryNames() const { return m_entryNames; }
+    const QStringList& entryFolders() const { return m_entryFolders; }
+    int destinationCount() const { return int(m_entryNames.size()); }
     // Replaces the list with real destinations (no cancel entry); the cancel
     // entry is put in front. When a hand-edited file gives lists of different
     // lengths, the shorter one is padded with empty strings, so no name and no
     // folder is lost (a destination with no folder assigns nothing).
     void setDestinations(const QStringList& names, const QStringList& folders);
     // Names and folders without the cancel entry.
-    QStringList destinationNames() const { return m_sendNames.mid(1); }
-    QStringList destinationFolders() const { return m_sendFolders.mid(1); }
+    QStringList destinationNames() const { return m_entryNames.mid(1); }
+    QStringList destinationFolders() const { return m_entryFolders.mid(1); }
     // The first destination whose folder equals folder (as paths compare on
     // this platform), or -1 when none does. The empty folder gives the cancel
     // entry 0.
     int destinationIndexOfFolder(const QString& folder) const;
 
     // --- data file
-    QString dataFileName() const { return m_dataFileName; } // FDataFileName
+    QString dataFileName() const { return m_dataFileName; }
     void setDataFileName(const QString& path) { m_dataFileName = path; }
     bool autoSaveEnabled() const { return m_autoSaveEnabled; }
     void setAutoSaveEnabled(bool enabled) { m_autoSaveEnabled = enabled; }
@@ -110,7 +110,7 @@ public:
     // --- settings and options
     Settings settings;
     Options options;
-    void SetDefaults(); // settings and options to their defaults; destinations untouched
+    void setDefaults(); // settings and options to their defaults; destinations untouched
 
     // Counters that change whenever the file list or the destination list
     // changes, so that a window refills its boxes only when needed.
@@ -119,10 +119,10 @@ public:
 
 private:
     QStringList m_files;
-    QStringList m_sendToList;
+    QStringList m_assignments;
     int m_current = -1;
-    QStringList m_sendNames;
-    QStringList m_sendFolders;
+    QStringList m_entryNames;
+    QStringList m_entryFolders;
     QString m_dataFileName;
     bool m_autoSaveEnabled = false;
     quint64 m_filesRevision = 0;

@@ -5,70 +5,70 @@
 #include <QCoreApplication>
 #include <QString>
 
-namespace velkar::msg {
+namespace velkar::statusText {
 
 inline QString tr(const char* text) {
-    return QCoreApplication::translate("velkar::msg", text);
+    return QCoreApplication::translate("velkar::statusText", text);
 }
 
-inline QString BuildingFileList() {
+inline QString buildingFileList() {
     return tr("ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中");
 }
 // Follows a folder path or a search mask.
-inline QString SearchingFolder() {
+inline QString searchingFolder() {
     return tr(" ﾌｫﾙﾀﾞ検索中");
 }
 // "<name>を読み込み中 (<percent>%)"
-inline QString LoadingPicture(const QString& name, int percent) {
+inline QString loadingPicture(const QString& name, int percent) {
     return name + tr("を読み込み中 (") + QString::number(percent) + QStringLiteral("%)");
 }
-inline QString CannotReadFile() {
+inline QString cannotReadFile() {
     return tr("ﾌｧｲﾙが読み込めませんでした");
 }
 // Picture panel: "<name> (<size with commas>byte)", and with the automatic
 // scale "[<scale name>]" after it.
-inline QString PictureText(const QString& name, const QString& sizeWithCommas) {
+inline QString pictureText(const QString& name, const QString& sizeWithCommas) {
     return name + QStringLiteral(" (") + sizeWithCommas + QStringLiteral("byte)");
 }
-inline QString PictureText(const QString& name, const QString& sizeWithCommas,
+inline QString pictureText(const QString& name, const QString& sizeWithCommas,
                            const QString& scaleName) {
-    return PictureText(name, sizeWithCommas) + QLatin1Char('[') + scaleName + QLatin1Char(']');
+    return pictureText(name, sizeWithCommas) + QLatin1Char('[') + scaleName + QLatin1Char(']');
 }
 // The error report of a JPEG picture that failed while it was decoded.
-inline QString JpegError(int messageCode) {
+inline QString jpegError(int messageCode) {
     return tr("JPEG ｴﾗｰ #%1").arg(messageCode);
 }
-inline QString ReadingData() {
+inline QString readingData() {
     return tr("データ読み込み中");
 }
-inline QString Saving() {
+inline QString saving() {
     return tr("保存中");
 }
-inline QString SavingDone() {
+inline QString savingDone() {
     return tr("保存終了");
 }
-inline QString AllAssigned() {
+inline QString allAssigned() {
     return tr("全て指定終わりました");
 }
-inline QString LastFileAssigned() {
+inline QString lastFileAssigned() {
     return tr("最終ﾌｧｲﾙの指定が終わりました");
 }
-inline QString NotFound() {
+inline QString notFound() {
     return tr("見つかりませんでした");
 }
-inline QString Moving() {
+inline QString moving() {
     return tr("移動中");
 }
-inline QString Copying() {
+inline QString copying() {
     return tr("コピー中");
 }
-inline QString Separating() {
+inline QString separating() {
     return tr("ﾌｧｲﾙ選り分け中");
 }
 
 // Position panel: index + 1, "/", count.
-inline QString PositionText(int index, int count) {
+inline QString positionText(int index, int count) {
     return QString::number(index + 1) + QLatin1Char('/') + QString::number(count);
 }
 
-} // namespace velkar::msg
+} // namespace velkar::statusText

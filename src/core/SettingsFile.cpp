@@ -4,7 +4,7 @@
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 namespace velkar {
 
@@ -12,22 +12,22 @@ namespace {
 
 // The exact line reader may fail on a file that exists but cannot be read;
 // such a file gives the default, like a missing one.
-QString ReadFolderValue(const QString& path, const QString& key) {
+QString readFolderValue(const QString& path, const QString& key) {
     try {
-        return ReadIniValue(path, QStringLiteral("Folder"), key, QString());
+        return readIniLineValue(path, QStringLiteral("Folder"), key, QString());
     } catch (const Error&) {
         return QString();
     }
 }
 
-void ReadSettingSection(const IniFile& ini, Settings& s) {
+void readSettingSection(const IniFile& ini, Settings& s) {
     const QString section = QStringLiteral("Setting");
     s.asRename = ini.readBool(section, QStringLiteral("AsRename"), true);
     // Only the low 8 bits are kept, as the field is one byte wide.
     s.jpegScale = quint8(ini.readInteger(section, QStringLiteral("JPEGScale"), 0) & 0xFF);
 }
 
-void ReadAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
+void readAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
     const QString section = QStringLiteral("Advanced");
     const Settings d;
     const Options od;
@@ -40,8 +40,8 @@ void ReadAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
     auto string = [&](const char* key, const QString& def) {
         return ini.readString(section, QLatin1String(key), def);
     };
-    s.fileMaxWidth = integer("FileMaxWidth", d.fileMaxWidth);
-    s.sendNameCount = integer("SendNameCount", d.sendNameCount);
+    s.fileBoxMaxWidth = integer("FileMaxWidth", d.fileBoxMaxWidth);
+    s.destinationBoxRows = integer("SendNameCount", d.destinationBoxRows);
     s.fileCount = integer("FileCount", d.fileCount);
     s.graphicViewer = string("GraphicViewer", d.graphicViewer);
     s.scaleByte1 = integer("ScaleByte1", d.scaleByte1);
@@ -61,22 +61,22 @@ void ReadAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
 
 } // namespace
 
-void LoadSettings(JobModel& job, const QString& path) {
-    const QStringList names = FromCommaText(ReadFolderValue(path, QStringLiteral("SendName")));
-    const QStringList folders = FromCommaText(ReadFolderValue(path, QStringLiteral("SendFolder")));
+void loadSettings(JobModel& job, const QString& path) {
+    const QStringList names = fromCommaText(readFolderValue(path, QStringLiteral("SendName")));
+    const QStringList folders = fromCommaText(readFolderValue(path, QStringLiteral("SendFolder")));
 
     // The service matches section names without regard to letter case and
     // treats a file it cannot read as an empty one.
     const IniFile ini(path);
     if (ini.hasSection(QStringLiteral("Setting")))
-        ReadSettingSection(ini, job.settings);
+        readSettingSection(ini, job.settings);
     if (ini.hasSection(QStringLiteral("Advanced")))
-        ReadAdvancedSection(ini, job.settings, job.options);
+        readAdvancedSection(ini, job.settings, job.options);
 
     job.setDestinations(names, folders);
 
-    if (job.settings.sendNameCount == 0)
-        job.settings.sendNameCount = job.destinationCount() + 1;
+    if (job.settings.destinationBoxRows == 0)
+        job.settings.destinationBoxRows = job.destinationCount() + 1;
 }
 
 } // namespace velkar

@@ -21,6 +21,6 @@ class JobModel;
 // A missing file, or one that cannot be read, counts as empty: start-up must
 // complete whatever the settings file holds, so this never throws for it.
 // The window rebuilds its next-destination menu afterwards.
-void LoadSettings(JobModel& job, const QString& path);
+void loadSettings(JobModel& job, const QString& path);
 
 } // namespace velkar

@@ -9,12 +9,12 @@ namespace velkar {
 
 class StatusSink {
 public:
-    enum Panel { PositionPanel = 0, PicturePanel = 1, MessagePanel = 2 };
+    enum Panel { Panel::Position = 0, Panel::Picture = 1, Panel::Message = 2 };
     virtual ~StatusSink() = default;
     virtual void setPanelText(Panel panel, const QString& text) = 0;
     virtual QString panelText(Panel panel) const = 0;
 
-    void showMessage(const QString& text) { setPanelText(MessagePanel, text); }
+    void showMessage(const QString& text) { setPanelText(Panel::Message, text); }
 };
 
 // A status sink that only keeps the texts: for commands run without a

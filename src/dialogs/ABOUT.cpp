@@ -1,4 +1,4 @@
-#include "dialogs/ABOUT.h"
+#include "dialogs/AboutDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,49 +8,49 @@
 
 namespace velkar {
 
-QString ProgramVersion() {
+QString programVersion() {
     return QStringLiteral(VELKAR_VERSION);
 }
 
-TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FAbout"));
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(tr("ﾊﾞｰｼﾞｮﾝ情報"));
 
-    LProgramName = new QLabel(QStringLiteral("VELKAR"));
-    LProgramName->setObjectName(QStringLiteral("LProgramName"));
-    QFont big = LProgramName->font();
+    m_programNameLabel = new QLabel(QStringLiteral("VELKAR"));
+    m_programNameLabel->setObjectName(QStringLiteral("programNameLabel"));
+    QFont big = m_programNameLabel->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
-    LProgramName->setFont(big);
-    LProgramName->setAlignment(Qt::AlignCenter);
-    LVersion = new QLabel(tr("Version %1").arg(ProgramVersion()));
-    LVersion->setObjectName(QStringLiteral("LVersion"));
-    LVersion->setAlignment(Qt::AlignCenter);
-    BOK = new QPushButton(tr("OK"));
-    BOK->setObjectName(QStringLiteral("BOK"));
-    BOK->setDefault(true);
+    m_programNameLabel->setFont(big);
+    m_programNameLabel->setAlignment(Qt::AlignCenter);
+    m_versionLabel = new QLabel(tr("Version %1").arg(programVersion()));
+    m_versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    m_versionLabel->setAlignment(Qt::AlignCenter);
+    m_okButton = new QPushButton(tr("OK"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(LProgramName);
-    layout->addWidget(LVersion);
+    layout->addWidget(m_programNameLabel);
+    layout->addWidget(m_versionLabel);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(BOK);
+    row->addWidget(m_okButton);
     row->addStretch();
     layout->addLayout(row);
     resize(231, 111);
 
-    connect(BOK, &QPushButton::clicked, this, [this] { BOKClick(); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
 }
 
-TFAbout::~TFAbout() = default;
+AboutDialog::~AboutDialog() = default;
 
-void TFAbout::showEvent(QShowEvent* event) {
+void AboutDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    BOK->setFocus();
+    m_okButton->setFocus();
 }
 
-void TFAbout::BOKClick() {
+void AboutDialog::onOkClicked() {
     accept();
 }
 

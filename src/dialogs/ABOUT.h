@@ -10,23 +10,23 @@ class QPushButton;
 namespace velkar {
 
 // The version the build was made from.
-QString ProgramVersion();
+QString programVersion();
 
-class TFAbout : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TFAbout(QWidget* parent = nullptr);
-    ~TFAbout() override;
+    explicit AboutDialog(QWidget* parent = nullptr);
+    ~AboutDialog() override;
 
-    void BOKClick();
+    void onOkClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* LProgramName = nullptr;
-    QLabel* LVersion = nullptr;
-    QPushButton* BOK = nullptr;
+    QLabel* m_programNameLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QPushButton* m_okButton = nullptr;
 };
 
 } // namespace velkar

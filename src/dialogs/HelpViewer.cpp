@@ -8,7 +8,7 @@
 
 // The resource lives in a static library: its registration must be pulled in
 // by name, and the macro only works outside a namespace.
-static void InitHelpResource() {
+static void initHelpResource() {
     Q_INIT_RESOURCE(help);
 }
 
@@ -16,7 +16,7 @@ namespace velkar {
 
 HelpViewer::HelpViewer(const QString& helpFile, QWidget* parent)
     : QWidget(parent, Qt::Window), m_helpFile(helpFile) {
-    InitHelpResource();
+    initHelpResource();
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(tr("VELKAR ﾍﾙﾌﾟ"));
     m_browser = new QTextBrowser(this);
@@ -30,21 +30,21 @@ HelpViewer::HelpViewer(const QString& helpFile, QWidget* parent)
 
 HelpViewer::~HelpViewer() = default;
 
-QString HelpViewer::HelpFileFor(const ProgramPaths& paths) {
+QString HelpViewer::helpFileFor(const ProgramPaths& paths) {
     return paths.programPath() + QStringLiteral(".html");
 }
 
-QString HelpViewer::EmbeddedHelpFile() {
+QString HelpViewer::embeddedHelpFile() {
     return QStringLiteral(":/help/velkar.html");
 }
 
 QUrl HelpViewer::documentUrl() const {
     if (!m_helpFile.isEmpty() && QFileInfo(m_helpFile).isFile())
         return QUrl::fromLocalFile(QFileInfo(m_helpFile).absoluteFilePath());
-    return QUrl(QStringLiteral("qrc") + EmbeddedHelpFile());
+    return QUrl(QStringLiteral("qrc") + embeddedHelpFile());
 }
 
-void HelpViewer::ShowTopic(const QString& anchor) {
+void HelpViewer::showTopic(const QString& anchor) {
     QUrl url = documentUrl();
     if (!anchor.isEmpty())
         url.setFragment(anchor);

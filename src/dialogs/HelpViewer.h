@@ -23,9 +23,9 @@ public:
     ~HelpViewer() override;
 
     // The help file of a program: named after it, extension ".html".
-    static QString HelpFileFor(const ProgramPaths& paths);
+    static QString helpFileFor(const ProgramPaths& paths);
     // The help file built into the program.
-    static QString EmbeddedHelpFile();
+    static QString embeddedHelpFile();
 
     // The document shown: the file beside the program when it exists, else
     // the built-in one.
@@ -33,8 +33,8 @@ public:
 
     // Shows the window at the topic's anchor; an empty anchor shows the
     // contents page (the top of the file).
-    void ShowTopic(const QString& anchor);
-    void ShowContents() { ShowTopic(QString()); }
+    void showTopic(const QString& anchor);
+    void showContents() { showTopic(QString()); }
 
     QTextBrowser* browser() const { return m_browser; }
 

@@ -1,7 +1,7 @@
-#include "dialogs/NUMSEND.h"
+#include "dialogs/NumberPalette.h"
 
-#include "components/NewCtrls.h"
-#include "components/Services.h"
+#include "components/FileDropTarget.h"
+#include "components/PlatformServices.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/FileDir.h"
@@ -28,19 +28,19 @@ constexpr int PaletteHeight = 321;
 const char* const TagProperty = "tag";
 
 QString trNum(const char* text) {
-    return QCoreApplication::translate("TFNumberPalette", text);
+    return QCoreApplication::translate("NumberPalette", text);
 }
 
 } // namespace
 
-void ReadNumberText(const QString& text, const std::function<void(int n, int index)>& take) {
+void readNumberText(const QString& text, const std::function<void(int n, int index)>& take) {
     if (text.isEmpty()) {
         for (int n = 0; n < NumberButtonCount; ++n)
             take(n, n);
         return;
     }
     static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
-    const QStringList items = FromCommaText(text);
+    const QStringList items = fromCommaText(text);
     for (int n = 0; n < NumberButtonCount; ++n) {
         if (n >= items.size())
             throw Error(trNum("番号ﾃｷｽﾄ \"%1\" の項目が足りません: %2 番目の項目 (ﾎﾞﾀﾝ %3 の番号) "
@@ -62,86 +62,86 @@ void ReadNumberText(const QString& text, const std::function<void(int n, int ind
     }
 }
 
-NumberMapping ParseNumberText(const QString& text) {
+NumberMapping parseNumberText(const QString& text) {
     NumberMapping mapping{};
-    ReadNumberText(text, [&](int n, int index) { mapping[size_t(n)] = index; });
+    readNumberText(text, [&](int n, int index) { mapping[size_t(n)] = index; });
     return mapping;
 }
 
-QString FormatNumberText(const NumberMapping& mapping) {
+QString formatNumberText(const NumberMapping& mapping) {
     QStringList parts;
     for (const int index : mapping)
         parts << QString::number(index);
     return parts.join(QLatin1Char(','));
 }
 
-QString NumberCaption(int n, int index, const QStringList& destinations) {
+QString numberCaption(int n, int index, const QStringList& destinations) {
     const QString name =
         (index >= 0 && index < destinations.size()) ? destinations.at(index) : QString();
     return QString::number(n) + QStringLiteral(" : ") + name;
 }
 
-TFNumberPalette::TFNumberPalette(QWidget* owner, DestinationSource destinations,
+NumberPalette::NumberPalette(QWidget* owner, DestinationSource destinations,
                                  std::shared_ptr<MessageBoxes> messages)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_destinations(std::move(destinations)), m_messages(std::move(messages)) {
-    setObjectName(QStringLiteral("FNumberPalette"));
+    setObjectName(QStringLiteral("numberPalette"));
     setWindowTitle(tr("番号送りﾊﾟﾚｯﾄ"));
     setFixedSize(PaletteWidth, PaletteHeight);
 
     for (int n = 0; n < NumberButtonCount; ++n) {
         auto* button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("BSend%1").arg(n));
+        button->setObjectName(QStringLiteral("numberButton%1").arg(n));
         button->setGeometry(0, ButtonPitch * n, ButtonWidth, ButtonHeight);
         button->setProperty(TagProperty, n);
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this, [this, n] { BSendClick(n); });
+        connect(button, &QPushButton::clicked, this, [this, n] { onButtonClicked(n); });
         m_buttons[size_t(n)] = button;
     }
 
-    CBSendList = new QComboBox(this);
-    CBSendList->setObjectName(QStringLiteral("CBSendList"));
-    CBSendList->setGeometry(8, 6, 105, CBSendList->sizeHint().height());
-    CBSendList->hide();
-    connect(CBSendList, &QComboBox::activated, this, [this](int i) { CBSendListChange(i); });
+    m_retargetBox = new QComboBox(this);
+    m_retargetBox->setObjectName(QStringLiteral("retargetBox"));
+    m_retargetBox->setGeometry(8, 6, 105, m_retargetBox->sizeHint().height());
+    m_retargetBox->hide();
+    connect(m_retargetBox, &QComboBox::activated, this, [this](int i) { onRetargetChosen(i); });
 
-    FDNumberData = new TFileDrop(this);
-    FDNumberData->setObjectName(QStringLiteral("FDNumberData"));
-    FDNumberData->SetOnFileDrop([this](QObject* sender, int num, const QStringList& files, int x,
-                                       int y) { FDNumberDataFileDrop(sender, num, files, x, y); });
-    FDNumberData->SetErrorReport([this](const QString& text) {
+    m_numberFileDrop = new FileDropTarget(this);
+    m_numberFileDrop->setObjectName(QStringLiteral("numberFileDropTarget"));
+    m_numberFileDrop->setDropHandler([this](QObject* sender, int num, const QStringList& files, int x,
+                                       int y) { onNumberFileDropped(sender, num, files, x, y); });
+    m_numberFileDrop->setErrorReporter([this](const QString& text) {
         if (m_messages)
             m_messages->error(this, text);
     });
-    FDNumberData->Loaded();
+    m_numberFileDrop->attach();
 
     // FormCreate: no kept text yet.
-    FNumberText.clear();
+    m_numberText.clear();
 }
 
-TFNumberPalette::~TFNumberPalette() = default;
+NumberPalette::~NumberPalette() = default;
 
-int TFNumberPalette::destinationIndex(int n) const {
+int NumberPalette::destinationIndex(int n) const {
     return m_buttons.at(size_t(n))->property(TagProperty).toInt();
 }
 
-QStringList TFNumberPalette::destinations() const {
+QStringList NumberPalette::destinations() const {
     return m_destinations ? m_destinations() : QStringList();
 }
 
-void TFNumberPalette::setButton(int n, int index, const QString& caption) {
+void NumberPalette::setButton(int n, int index, const QString& caption) {
     QPushButton* button = m_buttons.at(size_t(n));
     button->setProperty(TagProperty, index);
     button->setText(caption);
 }
 
-void TFNumberPalette::showEvent(QShowEvent* event) {
+void NumberPalette::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareToShow();
 }
 
-void TFNumberPalette::closeEvent(QCloseEvent* event) {
+void NumberPalette::closeEvent(QCloseEvent* event) {
     // The palette has no close box; the mode command shows and hides it, so
     // a close asked for by the window system is refused to keep the two in
     // step.
@@ -152,13 +152,13 @@ void TFNumberPalette::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-bool TFNumberPalette::eventFilter(QObject* watched, QEvent* event) {
+bool NumberPalette::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             for (int n = 0; n < NumberButtonCount; ++n) {
                 if (watched == m_buttons.at(size_t(n))) {
-                    BSend0MouseDown(n);
+                    onButtonRightClicked(n);
                     return true;
                 }
             }
@@ -167,20 +167,20 @@ bool TFNumberPalette::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TFNumberPalette::FormShow() {
+void NumberPalette::prepareToShow() {
     try {
-        ApplyNumberText(*this, FNumberText);
+        applyNumberText(*this, m_numberText);
     } catch (const Error& e) {
         if (m_messages)
             m_messages->error(this, e.message());
     }
 }
 
-void TFNumberPalette::BSendClick(int n) {
-    SendNumber(n);
+void NumberPalette::onButtonClicked(int n) {
+    pressNumber(n);
 }
 
-void TFNumberPalette::SendNumber(int n) {
+void NumberPalette::pressNumber(int n) {
     if (n < 0 || n >= NumberButtonCount)
         return;
     const int index = destinationIndex(n);
@@ -190,96 +190,96 @@ void TFNumberPalette::SendNumber(int n) {
     emit sendRequested(index);
 }
 
-void TFNumberPalette::BSend0MouseDown(int n) {
+void NumberPalette::onButtonRightClicked(int n) {
     const QStringList items = destinations();
-    CBSendList->clear();
-    CBSendList->addItems(items);
-    CBSendList->setCurrentIndex(-1);
-    CBSendList->setMaxVisibleItems(qMax(1, int(items.size())));
-    FEditIndex = n;
-    CBSendList->move(8, ButtonPitch * FEditIndex + 6);
-    CBSendList->show();
-    CBSendList->raise();
+    m_retargetBox->clear();
+    m_retargetBox->addItems(items);
+    m_retargetBox->setCurrentIndex(-1);
+    m_retargetBox->setMaxVisibleItems(qMax(1, int(items.size())));
+    m_editedButton = n;
+    m_retargetBox->move(8, ButtonPitch * m_editedButton + 6);
+    m_retargetBox->show();
+    m_retargetBox->raise();
 }
 
-void TFNumberPalette::CBSendListChange(int picked) {
-    if (picked < 0 || picked >= CBSendList->count())
+void NumberPalette::onRetargetChosen(int picked) {
+    if (picked < 0 || picked >= m_retargetBox->count())
         return;
-    setButton(FEditIndex, picked,
-              QString::number(FEditIndex) + QStringLiteral(" : ") + CBSendList->itemText(picked));
-    CBSendList->hide();
+    setButton(m_editedButton, picked,
+              QString::number(m_editedButton) + QStringLiteral(" : ") + m_retargetBox->itemText(picked));
+    m_retargetBox->hide();
 }
 
-void TFNumberPalette::FDNumberDataFileDrop(QObject*, int Num, const QStringList& Files, int, int) {
+void NumberPalette::onNumberFileDropped(QObject*, int Num, const QStringList& Files, int, int) {
     if (Num != 1 || Files.size() != 1)
         return;
-    if (UpperExtension(Files.constFirst()) != QStringLiteral(".KVM"))
+    if (upperExtension(Files.constFirst()) != QStringLiteral(".KVM"))
         return;
     QByteArray bytes;
-    ReadWholeFile(Files.constFirst(), bytes);
-    FNumberText = DecodeText(bytes);
-    ApplyNumberText(*this, FNumberText);
+    readWholeFile(Files.constFirst(), bytes);
+    m_numberText = decodeText(bytes);
+    applyNumberText(*this, m_numberText);
 }
 
-QPushButton* NumberButton(TFNumberPalette& palette, int n) {
+QPushButton* numberButton(NumberPalette& palette, int n) {
     return palette.m_buttons.at(size_t(n));
 }
 
-QString GetNumberText(const TFNumberPalette& palette) {
+QString currentNumberText(const NumberPalette& palette) {
     NumberMapping mapping{};
     for (int n = 0; n < NumberButtonCount; ++n)
         mapping[size_t(n)] = palette.destinationIndex(n);
-    return FormatNumberText(mapping);
+    return formatNumberText(mapping);
 }
 
-void ApplyNumberText(TFNumberPalette& palette, const QString& text) {
+void applyNumberText(NumberPalette& palette, const QString& text) {
     // Each button takes its item as soon as it is read: a bad item stops
     // the text there, the buttons before it keeping their new numbers and
     // the others their old ones, and the error names the item.
     const QStringList items = palette.destinations();
-    ReadNumberText(text, [&](int n, int index) {
+    readNumberText(text, [&](int n, int index) {
         QString caption;
         if (!text.isEmpty() || n < items.size())
-            caption = NumberCaption(n, index, items);
+            caption = numberCaption(n, index, items);
         palette.setButton(n, index, caption);
     });
 }
 
-void ResetNumbers(TFNumberPalette& palette) {
-    palette.FNumberText.clear();
-    ApplyNumberText(palette, QString());
+void resetNumbers(NumberPalette& palette) {
+    palette.m_numberText.clear();
+    applyNumberText(palette, QString());
 }
 
-QString SaveNumberFile(const TFNumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
+QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
                        const QString& dataFileName) {
     FileDialogRequest request;
     request.title = trNum("番号を保存");
     request.filter = trNum("番号ﾌｧｲﾙ (*.KVM)|*.KVM");
     request.defaultSuffix = QStringLiteral("KVM");
-    request.directory = dataFileName.isEmpty() ? QString() : DirectoryPart(dataFileName);
+    request.directory = dataFileName.isEmpty() ? QString() : directoryPart(dataFileName);
     // The writer keeps the previous file as ".bak", so no overwrite question.
     request.confirmOverwrite = false;
     const QString path = dialogs.saveFileName(parent, request);
     if (path.isEmpty())
         return QString();
-    WriteWholeFile(path, GetNumberText(palette).toLatin1());
+    writeWholeFile(path, currentNumberText(palette).toLatin1());
     return path;
 }
 
-void OpenNumberFile(TFNumberPalette& palette, const QString& path) {
+void openNumberFile(NumberPalette& palette, const QString& path) {
     QByteArray bytes;
-    ReadWholeFile(path, bytes);
-    ApplyNumberText(palette, DecodeText(bytes));
+    readWholeFile(path, bytes);
+    applyNumberText(palette, decodeText(bytes));
 }
 
-QPoint NumberPalettePosition(const QRect& pictureArea, const QSize& paletteFrame) {
+QPoint numberPalettePosition(const QRect& pictureArea, const QSize& paletteFrame) {
     return QPoint(pictureArea.x() + pictureArea.width() + 3 - paletteFrame.width(),
                   pictureArea.y() + 11);
 }
 
-void PlaceNumberPalette(TFNumberPalette& palette, const QWidget* pictureArea) {
+void placeNumberPalette(NumberPalette& palette, const QWidget* pictureArea) {
     const QRect area(pictureArea->mapToGlobal(QPoint(0, 0)), pictureArea->size());
-    palette.move(NumberPalettePosition(area, palette.frameGeometry().size()));
+    palette.move(numberPalettePosition(area, palette.frameGeometry().size()));
 }
 
 } // namespace velkar

@@ -21,7 +21,7 @@ namespace velkar {
 
 class FileDialogs;
 class MessageBoxes;
-class TFileDrop;
+class FileDropTarget;
 
 inline constexpr int NumberButtonCount = 10;
 using NumberMapping = std::array<int, NumberButtonCount>;
@@ -32,16 +32,16 @@ using NumberMapping = std::array<int, NumberButtonCount>;
 // for destination box item n). Throws Error naming the first item that is
 // missing or not a decimal integer, after the items before it have been
 // handed on.
-void ReadNumberText(const QString& text, const std::function<void(int n, int index)>& take);
-// The ten indexes of a number text at once; throws as ReadNumberText does.
-NumberMapping ParseNumberText(const QString& text);
+void readNumberText(const QString& text, const std::function<void(int n, int index)>& take);
+// The ten indexes of a number text at once; throws as readNumberText does.
+NumberMapping parseNumberText(const QString& text);
 // The indexes joined by "," with nothing else.
-QString FormatNumberText(const NumberMapping& mapping);
+QString formatNumberText(const NumberMapping& mapping);
 // "n : name", the name of destination box item index, or an empty name when
 // no such item exists.
-QString NumberCaption(int n, int index, const QStringList& destinations);
+QString numberCaption(int n, int index, const QStringList& destinations);
 
-class TFNumberPalette : public QWidget {
+class NumberPalette : public QWidget {
     Q_OBJECT
 public:
     // The items of the main window's destination box, cancel entry included.
@@ -49,26 +49,26 @@ public:
 
     // owner: the main window; the palette stays above it and is destroyed
     // with it. messages shows errors raised while the palette is shown.
-    TFNumberPalette(QWidget* owner, DestinationSource destinations,
+    NumberPalette(QWidget* owner, DestinationSource destinations,
                     std::shared_ptr<MessageBoxes> messages);
-    ~TFNumberPalette() override;
+    ~NumberPalette() override;
 
-    // The kept number text (FNumberText): empty after creation and reset.
-    QString numberText() const { return FNumberText; }
+    // The kept number text (m_numberText): empty after creation and reset.
+    QString numberText() const { return m_numberText; }
     // The destination index that button n carries.
     int destinationIndex(int n) const;
     QStringList destinations() const;
 
     // The digit keys of the destination box: as a click on button n.
-    void SendNumber(int n);
+    void pressNumber(int n);
 
     // Handlers, public so that the main window and tests can drive them.
-    void FormShow();
-    void BSend0MouseDown(int n);
-    void CBSendListChange(int picked);
+    void prepareToShow();
+    void onButtonRightClicked(int n);
+    void onRetargetChosen(int picked);
     // Reads a dropped number file into the kept text and applies it. Throws
     // IOError or Error; the drop target reports them.
-    void FDNumberDataFileDrop(QObject* Sender, int Num, const QStringList& Files, int X, int Y);
+    void onNumberFileDropped(QObject* sender, int count, const QStringList& files, int x, int y);
 
 signals:
     // A number button was clicked whose destination exists in the box.
@@ -80,49 +80,49 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend QPushButton* NumberButton(TFNumberPalette& palette, int n);
-    friend QString GetNumberText(const TFNumberPalette& palette);
-    friend void ApplyNumberText(TFNumberPalette& palette, const QString& text);
-    friend void ResetNumbers(TFNumberPalette& palette);
+    friend QPushButton* numberButton(NumberPalette& palette, int n);
+    friend QString currentNumberText(const NumberPalette& palette);
+    friend void applyNumberText(NumberPalette& palette, const QString& text);
+    friend void resetNumbers(NumberPalette& palette);
 
     void setButton(int n, int index, const QString& caption);
-    void BSendClick(int n);
+    void onButtonClicked(int n);
 
     DestinationSource m_destinations;
     std::shared_ptr<MessageBoxes> m_messages;
     std::array<QPushButton*, NumberButtonCount> m_buttons{};
-    QComboBox* CBSendList = nullptr;
-    TFileDrop* FDNumberData = nullptr;
-    int FEditIndex = 0;
-    QString FNumberText;
+    QComboBox* m_retargetBox = nullptr;
+    FileDropTarget* m_numberFileDrop = nullptr;
+    int m_editedButton = 0;
+    QString m_numberText;
 };
 
 // Button n, 0 to 9.
-QPushButton* NumberButton(TFNumberPalette& palette, int n);
+QPushButton* numberButton(NumberPalette& palette, int n);
 // The number text of the buttons' current destination indexes.
-QString GetNumberText(const TFNumberPalette& palette);
+QString currentNumberText(const NumberPalette& palette);
 // Sets all ten buttons from a number text (empty: default numbering, and
 // buttons beyond the destination box get no caption). A malformed text
 // raises Error and changes no button.
-void ApplyNumberText(TFNumberPalette& palette, const QString& text);
+void applyNumberText(NumberPalette& palette, const QString& text);
 // Back to the default numbering, and the kept text emptied.
-void ResetNumbers(TFNumberPalette& palette);
+void resetNumbers(NumberPalette& palette);
 
 // The save-numbers command: asks for a ".KVM" name, starting in the folder of
 // the data file (if any), and writes the number text as the file's whole
 // content, the previous file becoming its ".bak". Returns the path written,
 // or the empty string when the user cancelled. Throws IOError.
-QString SaveNumberFile(const TFNumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
+QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
                        const QString& dataFileName);
 // The open-data command on a number file: applies its text without keeping
 // it, so the next showing of the palette returns to the kept text. Throws
 // IOError or Error.
-void OpenNumberFile(TFNumberPalette& palette, const QString& path);
+void openNumberFile(NumberPalette& palette, const QString& path);
 
 // Where the palette goes: over the right edge of the picture area, near its
 // top. pictureArea is in screen coordinates; paletteFrame is the size of the
 // palette with its window frame.
-QPoint NumberPalettePosition(const QRect& pictureArea, const QSize& paletteFrame);
-void PlaceNumberPalette(TFNumberPalette& palette, const QWidget* pictureArea);
+QPoint numberPalettePosition(const QRect& pictureArea, const QSize& paletteFrame);
+void placeNumberPalette(NumberPalette& palette, const QWidget* pictureArea);
 
 } // namespace velkar

@@ -1,6 +1,6 @@
-#include "dialogs/SENDFOLD.h"
+#include "dialogs/DestinationDialog.h"
 
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "core/DestinationFile.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
@@ -34,7 +34,7 @@ QChar Separator() {
 
 // The list box of the order page tells the dialog about a mouse press once
 // the press has moved the selection, and about each key release.
-class SendNameListBox : public QListWidget {
+class OrderListWidget : public QListWidget {
 public:
     using QListWidget::QListWidget;
     std::function<void()> onMouseDown;
@@ -55,7 +55,7 @@ protected:
 
 // The root part of a path: a drive ("C:\"), a network share prefix or the
 // file system root; empty for a relative path.
-QString RootPart(const QString& path) {
+QString rootPart(const QString& path) {
     const QChar sep = Separator();
     if (path.size() >= 3 && path.at(1) == QLatin1Char(':') && path.at(2) == sep)
         return path.left(3);
@@ -68,11 +68,11 @@ QString RootPart(const QString& path) {
 
 } // namespace
 
-QByteArray LastDirName(const QByteArray& path, char separator, CodePage cp) {
+QByteArray lastFolderName(const QByteArray& path, char separator, CodePage cp) {
     QByteArray rest = path;
     QByteArray name;
     while (!rest.isEmpty()) {
-        const QByteArray ch = MbCutLastChar(rest, cp);
+        const QByteArray ch = cutLastChar(rest, cp);
         if (ch.size() == 1 && ch.at(0) == separator)
             break;
         name.prepend(ch);
@@ -80,17 +80,17 @@ QByteArray LastDirName(const QByteArray& path, char separator, CodePage cp) {
     return name;
 }
 
-QString LastDirName(const QString& path) {
+QString lastFolderName(const QString& path) {
     const char sep = char(Separator().toLatin1());
-    return QString::fromUtf8(LastDirName(path.toUtf8(), sep, SystemCodePage));
+    return QString::fromUtf8(lastFolderName(path.toUtf8(), sep, SystemCodePage));
 }
 
-QString FitPathToWidth(const QString& path, const QFontMetrics& fm, int width) {
+QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width) {
     const auto fits = [&](const QString& text) { return fm.horizontalAdvance(text) <= width; };
     if (fits(path))
         return path;
     const QChar sep = Separator();
-    const QString root = RootPart(path);
+    const QString root = rootPart(path);
     QString rest = path.mid(root.size());
     const bool trailing = rest.endsWith(sep);
     if (trailing)
@@ -156,12 +156,12 @@ void DestinationWorkList::clear() {
     m_folders.clear();
 }
 
-TFSendFolder::TFSendFolder(std::shared_ptr<FileDialogs> fileDialogs,
+DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
                            std::shared_ptr<MessageBoxes> messages, HelpOpener openHelp,
                            QWidget* parent)
     : QDialog(parent), m_fileDialogs(std::move(fileDialogs)), m_messages(std::move(messages)),
       m_openHelp(std::move(openHelp)) {
-    setObjectName(QStringLiteral("FSendFolder"));
+    setObjectName(QStringLiteral("destinationDialog"));
     setWindowTitle(tr("送り先ﾌｫﾙﾀﾞ指定"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 
@@ -171,143 +171,143 @@ TFSendFolder::TFSendFolder(std::shared_ptr<FileDialogs> fileDialogs,
             w->setWhatsThis(help);
     };
 
-    PageControl = new QTabWidget(this);
-    named(PageControl, "PageControl",
+    m_pages = new QTabWidget(this);
+    named(m_pages, "pages",
           tr("ページを切り替えて、送り先の追加、順番変更、削除を行います。"));
 
     // Page "add"
-    TSAdd = new QWidget;
-    named(TSAdd, "TSAdd");
-    Label1 = new QLabel(tr("送り先登録名"));
-    named(Label1, "Label1");
-    ESendName = new QLineEdit;
-    named(ESendName, "ESendName",
+    m_addPage = new QWidget;
+    named(m_addPage, "addPage");
+    m_nameLabel = new QLabel(tr("送り先登録名"));
+    named(m_nameLabel, "nameLabel");
+    m_nameEdit = new QLineEdit;
+    named(m_nameEdit, "nameEdit",
           tr("追加する送り先の登録名を入力します。空欄のままﾌｫﾙﾀﾞを選ぶと、ﾌｫﾙﾀﾞ名が入ります。"));
-    Label1->setBuddy(ESendName);
-    Label2 = new QLabel(tr("送り先ﾌｫﾙﾀﾞ"));
-    named(Label2, "Label2");
-    ESendFolder = new QLineEdit;
-    named(ESendFolder, "ESendFolder", tr("選択した送り先ﾌｫﾙﾀﾞを表示します。"));
-    ESendFolder->setReadOnly(true);
-    ESendFolder->setFocusPolicy(Qt::ClickFocus);
-    ESendFolder->setFixedWidth(FolderEditWidth);
-    BFolderSel = new QPushButton(tr("選択..."));
-    named(BFolderSel, "BFolderSel", tr("送り先にするﾌｫﾙﾀﾞを選びます。"));
-    BAdd = new QPushButton(tr("追加"));
-    named(BAdd, "BAdd", tr("入力した登録名と選んだﾌｫﾙﾀﾞを送り先に追加します。"));
+    m_nameLabel->setBuddy(m_nameEdit);
+    m_folderLabel = new QLabel(tr("送り先ﾌｫﾙﾀﾞ"));
+    named(m_folderLabel, "folderLabel");
+    m_folderEdit = new QLineEdit;
+    named(m_folderEdit, "folderEdit", tr("選択した送り先ﾌｫﾙﾀﾞを表示します。"));
+    m_folderEdit->setReadOnly(true);
+    m_folderEdit->setFocusPolicy(Qt::ClickFocus);
+    m_folderEdit->setFixedWidth(FolderEditWidth);
+    m_chooseFolderButton = new QPushButton(tr("選択..."));
+    named(m_chooseFolderButton, "chooseFolderButton", tr("送り先にするﾌｫﾙﾀﾞを選びます。"));
+    m_addButton = new QPushButton(tr("追加"));
+    named(m_addButton, "addButton", tr("入力した登録名と選んだﾌｫﾙﾀﾞを送り先に追加します。"));
     {
-        auto* grid = new QVBoxLayout(TSAdd);
-        grid->addWidget(Label1);
-        grid->addWidget(ESendName);
-        grid->addWidget(Label2);
+        auto* grid = new QVBoxLayout(m_addPage);
+        grid->addWidget(m_nameLabel);
+        grid->addWidget(m_nameEdit);
+        grid->addWidget(m_folderLabel);
         auto* row = new QHBoxLayout;
-        row->addWidget(ESendFolder);
-        row->addWidget(BFolderSel);
+        row->addWidget(m_folderEdit);
+        row->addWidget(m_chooseFolderButton);
         row->addStretch();
         grid->addLayout(row);
         auto* addRow = new QHBoxLayout;
         addRow->addStretch();
-        addRow->addWidget(BAdd);
+        addRow->addWidget(m_addButton);
         grid->addLayout(addRow);
         grid->addStretch();
     }
-    PageControl->addTab(TSAdd, tr("追加"));
+    m_pages->addTab(m_addPage, tr("追加"));
 
     // Page "change order"
-    TSChangeOrder = new QWidget;
-    named(TSChangeOrder, "TSChangeOrder");
-    auto* list = new SendNameListBox;
-    LBSendName = list;
-    named(LBSendName, "LBSendName", tr("送り先の一覧です。選んだ送り先を上下のﾎﾞﾀﾝで移動します。"));
-    list->onMouseDown = [this] { LBSendNameMouseDown(); };
-    list->onKeyUp = [this] { LBSendNameKeyUp(); };
-    BUp = new QPushButton(tr("上"));
-    named(BUp, "BUp", tr("選んだ送り先を一つ上へ移動します。"));
-    BDown = new QPushButton(tr("下"));
-    named(BDown, "BDown", tr("選んだ送り先を一つ下へ移動します。"));
+    m_orderPage = new QWidget;
+    named(m_orderPage, "orderPage");
+    auto* list = new OrderListWidget;
+    m_orderList = list;
+    named(m_orderList, "orderList", tr("送り先の一覧です。選んだ送り先を上下のﾎﾞﾀﾝで移動します。"));
+    list->onMouseDown = [this] { onOrderListClicked(); };
+    list->onKeyUp = [this] { onOrderListKeyReleased(); };
+    m_upButton = new QPushButton(tr("上"));
+    named(m_upButton, "upButton", tr("選んだ送り先を一つ上へ移動します。"));
+    m_downButton = new QPushButton(tr("下"));
+    named(m_downButton, "downButton", tr("選んだ送り先を一つ下へ移動します。"));
     {
-        auto* row = new QHBoxLayout(TSChangeOrder);
-        row->addWidget(LBSendName);
+        auto* row = new QHBoxLayout(m_orderPage);
+        row->addWidget(m_orderList);
         auto* buttons = new QVBoxLayout;
-        buttons->addWidget(BUp);
-        buttons->addWidget(BDown);
+        buttons->addWidget(m_upButton);
+        buttons->addWidget(m_downButton);
         buttons->addStretch();
         row->addLayout(buttons);
     }
-    PageControl->addTab(TSChangeOrder, tr("順番変更"));
+    m_pages->addTab(m_orderPage, tr("順番変更"));
 
     // Page "delete"
-    TSDelete = new QWidget;
-    named(TSDelete, "TSDelete");
-    Label3 = new QLabel(tr("送り先登録名"));
-    named(Label3, "Label3");
-    CBSendName = new QComboBox;
-    named(CBSendName, "CBSendName", tr("削除する送り先を選びます。"));
-    Label3->setBuddy(CBSendName);
-    Label4 = new QLabel(tr("送り先ﾌｫﾙﾀﾞ"));
-    named(Label4, "Label4");
-    ESendFolder1 = new QLineEdit;
-    named(ESendFolder1, "ESendFolder1", tr("選んだ送り先のﾌｫﾙﾀﾞを表示します。"));
-    ESendFolder1->setReadOnly(true);
-    ESendFolder1->setFocusPolicy(Qt::ClickFocus);
-    ESendFolder1->setFixedWidth(FolderEditWidth);
-    Label4->setBuddy(ESendFolder1);
-    BDelete = new QPushButton(tr("削除"));
-    named(BDelete, "BDelete", tr("選んだ送り先を削除します。確認はありません。"));
-    BDelete->setEnabled(false);
+    m_deletePage = new QWidget;
+    named(m_deletePage, "deletePage");
+    m_deleteNameLabel = new QLabel(tr("送り先登録名"));
+    named(m_deleteNameLabel, "deleteNameLabel");
+    m_deleteChoice = new QComboBox;
+    named(m_deleteChoice, "deleteChoice", tr("削除する送り先を選びます。"));
+    m_deleteNameLabel->setBuddy(m_deleteChoice);
+    m_deleteFolderLabel = new QLabel(tr("送り先ﾌｫﾙﾀﾞ"));
+    named(m_deleteFolderLabel, "deleteFolderLabel");
+    m_deleteFolderEdit = new QLineEdit;
+    named(m_deleteFolderEdit, "deleteFolderEdit", tr("選んだ送り先のﾌｫﾙﾀﾞを表示します。"));
+    m_deleteFolderEdit->setReadOnly(true);
+    m_deleteFolderEdit->setFocusPolicy(Qt::ClickFocus);
+    m_deleteFolderEdit->setFixedWidth(FolderEditWidth);
+    m_deleteFolderLabel->setBuddy(m_deleteFolderEdit);
+    m_deleteButton = new QPushButton(tr("削除"));
+    named(m_deleteButton, "deleteButton", tr("選んだ送り先を削除します。確認はありません。"));
+    m_deleteButton->setEnabled(false);
     {
-        auto* grid = new QVBoxLayout(TSDelete);
-        grid->addWidget(Label3);
-        grid->addWidget(CBSendName);
-        grid->addWidget(Label4);
+        auto* grid = new QVBoxLayout(m_deletePage);
+        grid->addWidget(m_deleteNameLabel);
+        grid->addWidget(m_deleteChoice);
+        grid->addWidget(m_deleteFolderLabel);
         auto* row = new QHBoxLayout;
-        row->addWidget(ESendFolder1);
+        row->addWidget(m_deleteFolderEdit);
         row->addStretch();
-        row->addWidget(BDelete);
+        row->addWidget(m_deleteButton);
         grid->addLayout(row);
         grid->addStretch();
     }
-    PageControl->addTab(TSDelete, tr("削除"));
+    m_pages->addTab(m_deletePage, tr("削除"));
 
-    BOK = new QPushButton(tr("OK"));
-    named(BOK, "BOK", tr("送り先の変更を確定して保存します。"));
-    BCancel = new QPushButton(tr("ｷｬﾝｾﾙ"));
-    named(BCancel, "BCancel", tr("送り先の変更を取り消して閉じます。"));
-    BHelp = new QPushButton(tr("ﾍﾙﾌﾟ"));
-    named(BHelp, "BHelp", tr("この画面のﾍﾙﾌﾟを表示します。"));
+    m_okButton = new QPushButton(tr("OK"));
+    named(m_okButton, "okButton", tr("送り先の変更を確定して保存します。"));
+    m_cancelButton = new QPushButton(tr("ｷｬﾝｾﾙ"));
+    named(m_cancelButton, "cancelButton", tr("送り先の変更を取り消して閉じます。"));
+    m_helpButton = new QPushButton(tr("ﾍﾙﾌﾟ"));
+    named(m_helpButton, "helpButton", tr("この画面のﾍﾙﾌﾟを表示します。"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl);
+    layout->addWidget(m_pages);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BOK);
-    buttons->addWidget(BCancel);
-    buttons->addWidget(BHelp);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
     resize(381, 191);
 
-    connect(BFolderSel, &QPushButton::clicked, this, [this] { BFolderSelClick(); });
-    connect(BAdd, &QPushButton::clicked, this, [this] { BAddClick(); });
-    connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
-    connect(BUp, &QPushButton::clicked, this, [this] { BUpClick(); });
-    connect(BDown, &QPushButton::clicked, this, [this] { BDownClick(); });
-    connect(CBSendName, &QComboBox::activated, this, [this] { CBSendNameChange(); });
-    connect(BDelete, &QPushButton::clicked, this, [this] { BDeleteClick(); });
-    connect(BOK, &QPushButton::clicked, this, [this] { BOKClick(); });
-    connect(BCancel, &QPushButton::clicked, this, [this] { BCancelClick(); });
-    connect(BHelp, &QPushButton::clicked, this, [this] { BHelpClick(); });
+    connect(m_chooseFolderButton, &QPushButton::clicked, this, [this] { chooseFolder(); });
+    connect(m_addButton, &QPushButton::clicked, this, [this] { addDestination(); });
+    connect(m_pages, &QTabWidget::currentChanged, this, [this] { onPageChanged(); });
+    connect(m_upButton, &QPushButton::clicked, this, [this] { moveSelectedUp(); });
+    connect(m_downButton, &QPushButton::clicked, this, [this] { moveSelectedDown(); });
+    connect(m_deleteChoice, &QComboBox::activated, this, [this] { onDeleteChoiceChanged(); });
+    connect(m_deleteButton, &QPushButton::clicked, this, [this] { deleteSelected(); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    connect(m_helpButton, &QPushButton::clicked, this, [this] { onHelpClicked(); });
 
-    PageControl->setCurrentIndex(0);
+    m_pages->setCurrentIndex(0);
 }
 
-TFSendFolder::~TFSendFolder() = default;
+DestinationDialog::~DestinationDialog() = default;
 
-void TFSendFolder::setSourceLists(const QStringList& names, const QStringList& folders) {
+void DestinationDialog::setSourceLists(const QStringList& names, const QStringList& folders) {
     m_sourceNames = names;
     m_sourceFolders = folders;
 }
 
-bool TFSendFolder::Execute(QStringList& names, QStringList& folders, const QString& saveTarget) {
+bool DestinationDialog::edit(QStringList& names, QStringList& folders, const QString& saveTarget) {
     setSourceLists(names, folders);
     setSaveTarget(saveTarget);
     if (exec() != QDialog::Accepted)
@@ -317,7 +317,7 @@ bool TFSendFolder::Execute(QStringList& names, QStringList& folders, const QStri
     return true;
 }
 
-int TFSendFolder::TextWidthOf(const QLineEdit* edit) {
+int DestinationDialog::textWidthOf(const QLineEdit* edit) {
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.rect = edit->rect();
@@ -331,48 +331,48 @@ int TFSendFolder::TextWidthOf(const QLineEdit* edit) {
     return qMax(0, contents.width() - margins.left() - margins.right() - 4);
 }
 
-void TFSendFolder::showEvent(QShowEvent* event) {
+void DestinationDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareToShow();
 }
 
-void TFSendFolder::done(int result) {
-    FormClose();
+void DestinationDialog::done(int result) {
+    onClosed();
     QDialog::done(result);
 }
 
-void TFSendFolder::FormShow() {
+void DestinationDialog::prepareToShow() {
     m_work = DestinationWorkList(m_sourceNames, m_sourceFolders);
-    FillLists();
-    if (LBSendName->count() > 0)
-        LBSendName->setCurrentRow(0);
-    ESendName->clear();
-    ESendFolder->clear();
-    ESendFolder1->clear();
-    CBSendName->setCurrentIndex(-1);
-    BOK->setFocus();
+    fillLists();
+    if (m_orderList->count() > 0)
+        m_orderList->setCurrentRow(0);
+    m_nameEdit->clear();
+    m_folderEdit->clear();
+    m_deleteFolderEdit->clear();
+    m_deleteChoice->setCurrentIndex(-1);
+    m_okButton->setFocus();
 }
 
-void TFSendFolder::FormClose() {
+void DestinationDialog::onClosed() {
     m_work.clear();
 }
 
-void TFSendFolder::FillLists() {
-    CBSendName->clear();
-    CBSendName->addItems(m_work.names());
-    CBSendName->setCurrentIndex(-1);
-    LBSendName->clear();
-    LBSendName->addItems(m_work.names());
-    LBSendName->setCurrentRow(-1);
+void DestinationDialog::fillLists() {
+    m_deleteChoice->clear();
+    m_deleteChoice->addItems(m_work.names());
+    m_deleteChoice->setCurrentIndex(-1);
+    m_orderList->clear();
+    m_orderList->addItems(m_work.names());
+    m_orderList->setCurrentRow(-1);
 }
 
-void TFSendFolder::ShowFolder(QLineEdit* edit, const QString& folder) {
-    edit->setText(FitPathToWidth(folder, edit->fontMetrics(), TextWidthOf(edit)));
+void DestinationDialog::showFolder(QLineEdit* edit, const QString& folder) {
+    edit->setText(fitPathToWidth(folder, edit->fontMetrics(), textWidthOf(edit)));
     edit->setToolTip(folder);
 }
 
-void TFSendFolder::BFolderSelClick() {
+void DestinationDialog::chooseFolder() {
     const QString answer =
         m_fileDialogs->existingDirectory(this, tr("送り先ﾌｫﾙﾀﾞ指定"), m_chosenFolder);
     if (answer.isEmpty())
@@ -381,87 +381,87 @@ void TFSendFolder::BFolderSelClick() {
     if (!folder.endsWith(Separator()))
         folder += Separator();
     m_chosenFolder = folder;
-    ShowFolder(ESendFolder, folder);
-    if (ESendName->text().isEmpty()) {
+    showFolder(m_folderEdit, folder);
+    if (m_nameEdit->text().isEmpty()) {
         // A root has no name of its own: the proposal stays empty.
-        if (!QDir(folder).isRoot() && folder != RootPart(folder))
-            ESendName->setText(LastDirName(folder.chopped(1)));
+        if (!QDir(folder).isRoot() && folder != rootPart(folder))
+            m_nameEdit->setText(lastFolderName(folder.chopped(1)));
     }
 }
 
-void TFSendFolder::BAddClick() {
-    m_work.add(ESendName->text(), m_chosenFolder);
-    ESendName->clear();
-    ESendFolder->clear();
-    ESendFolder->setToolTip(QString());
+void DestinationDialog::addDestination() {
+    m_work.add(m_nameEdit->text(), m_chosenFolder);
+    m_nameEdit->clear();
+    m_folderEdit->clear();
+    m_folderEdit->setToolTip(QString());
 }
 
-void TFSendFolder::PageControlChange() {
-    FillLists();
+void DestinationDialog::onPageChanged() {
+    fillLists();
 }
 
-void TFSendFolder::LBSendNameMouseDown() {
-    UpdateMoveButtons();
+void DestinationDialog::onOrderListClicked() {
+    updateMoveButtons();
 }
 
-void TFSendFolder::LBSendNameKeyUp() {
-    UpdateMoveButtons();
+void DestinationDialog::onOrderListKeyReleased() {
+    updateMoveButtons();
 }
 
-void TFSendFolder::UpdateMoveButtons() {
-    const int i = LBSendName->currentRow();
-    BUp->setEnabled(i > 0);
-    BDown->setEnabled(i < LBSendName->count() - 1);
+void DestinationDialog::updateMoveButtons() {
+    const int i = m_orderList->currentRow();
+    m_upButton->setEnabled(i > 0);
+    m_downButton->setEnabled(i < m_orderList->count() - 1);
 }
 
-void TFSendFolder::BUpClick() {
-    const int i = LBSendName->currentRow();
+void DestinationDialog::moveSelectedUp() {
+    const int i = m_orderList->currentRow();
     if (!m_work.moveUp(i))
         return;
-    LBSendName->clear();
-    LBSendName->addItems(m_work.names());
-    LBSendName->setCurrentRow(i - 1);
-    UpdateMoveButtons();
+    m_orderList->clear();
+    m_orderList->addItems(m_work.names());
+    m_orderList->setCurrentRow(i - 1);
+    updateMoveButtons();
 }
 
-void TFSendFolder::BDownClick() {
-    const int i = LBSendName->currentRow();
+void DestinationDialog::moveSelectedDown() {
+    const int i = m_orderList->currentRow();
     if (!m_work.moveDown(i))
         return;
-    LBSendName->clear();
-    LBSendName->addItems(m_work.names());
-    LBSendName->setCurrentRow(i + 1);
-    UpdateMoveButtons();
+    m_orderList->clear();
+    m_orderList->addItems(m_work.names());
+    m_orderList->setCurrentRow(i + 1);
+    updateMoveButtons();
 }
 
-void TFSendFolder::CBSendNameChange() {
-    const int k = CBSendName->currentIndex();
+void DestinationDialog::onDeleteChoiceChanged() {
+    const int k = m_deleteChoice->currentIndex();
     if (k < 0 || k >= m_work.count())
         return;
-    ShowFolder(ESendFolder1, m_work.folders().at(k));
-    BDelete->setEnabled(true);
+    showFolder(m_deleteFolderEdit, m_work.folders().at(k));
+    m_deleteButton->setEnabled(true);
 }
 
-void TFSendFolder::BDeleteClick() {
-    const int k = CBSendName->currentIndex();
+void DestinationDialog::deleteSelected() {
+    const int k = m_deleteChoice->currentIndex();
     if (!m_work.remove(k))
         return;
-    CBSendName->clear();
-    CBSendName->addItems(m_work.names());
-    CBSendName->setCurrentIndex(-1);
-    ESendFolder1->clear();
-    ESendFolder1->setToolTip(QString());
-    BDelete->setEnabled(false);
+    m_deleteChoice->clear();
+    m_deleteChoice->addItems(m_work.names());
+    m_deleteChoice->setCurrentIndex(-1);
+    m_deleteFolderEdit->clear();
+    m_deleteFolderEdit->setToolTip(QString());
+    m_deleteButton->setEnabled(false);
 }
 
-void TFSendFolder::BOKClick() {
+void DestinationDialog::onOkClicked() {
     // The file is written before the lists are handed back: when it cannot
     // be written, the report says why and the dialog stays open with every
     // edit, so nothing is lost and the main window's lists stay consistent
     // with the file.
     if (!m_saveTarget.isEmpty()) {
         try {
-            SaveDestinationList(m_saveTarget, m_work.names(), m_work.folders());
+            saveDestinationList(m_saveTarget, m_work.names(), m_work.folders());
         } catch (const Error& e) {
             if (m_messages)
                 m_messages->error(this, e.message());
@@ -473,19 +473,19 @@ void TFSendFolder::BOKClick() {
     accept();
 }
 
-void TFSendFolder::BCancelClick() {
+void DestinationDialog::onCancelClicked() {
     reject();
 }
 
-void TFSendFolder::BHelpClick() {
+void DestinationDialog::onHelpClicked() {
     if (m_openHelp)
         m_openHelp(QStringLiteral("410"));
 }
 
-bool EditDestinations(TFSendFolder& dialog, JobModel& job, const ProgramPaths& paths) {
+bool editDestinations(DestinationDialog& dialog, JobModel& job, const ProgramPaths& paths) {
     QStringList names = job.destinationNames();
     QStringList folders = job.destinationFolders();
-    if (!dialog.Execute(names, folders, DestinationListTarget(job, paths)))
+    if (!dialog.edit(names, folders, destinationListTarget(job, paths)))
         return false;
     job.setDestinations(names, folders);
     return true;

@@ -5,7 +5,7 @@
 // the copies back and stores them ([Folder] of the settings file, or of the
 // destination file beside the job's data file); Cancel throws them away.
 
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -34,14 +34,14 @@ class ProgramPaths;
 // separator. Works character by character from the end, so that a
 // double-byte character whose second byte equals the separator stays whole.
 // A path without a separator is a name as a whole.
-QByteArray LastDirName(const QByteArray& path, char separator, CodePage cp = SystemCodePage);
-QString LastDirName(const QString& path);
+QByteArray lastFolderName(const QByteArray& path, char separator, CodePage cp = SystemCodePage);
+QString lastFolderName(const QString& path);
 
 // A folder path shortened to fit width pixels in the font of fm: the root
 // (or drive), "..." in place of the leading directories, and as many of the
 // last directories as fit. When even the root does not fit it is dropped as
 // well; at worst the result is empty. A path that fits is returned as it is.
-QString FitPathToWidth(const QString& path, const QFontMetrics& fm, int width);
+QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width);
 
 // The two parallel lists the dialog edits. Every change keeps them the same
 // length; a move or delete with an index out of range does nothing.
@@ -66,18 +66,18 @@ private:
     QStringList m_folders;
 };
 
-class TFSendFolder : public QDialog {
+class DestinationDialog : public QDialog {
     Q_OBJECT
 public:
     using HelpOpener = std::function<void(const QString& anchor)>;
 
-    TFSendFolder(std::shared_ptr<FileDialogs> fileDialogs, std::shared_ptr<MessageBoxes> messages,
+    DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs, std::shared_ptr<MessageBoxes> messages,
                  HelpOpener openHelp, QWidget* parent = nullptr);
-    ~TFSendFolder() override;
+    ~DestinationDialog() override;
 
     // Hand-over from the main window: its destination names and folders
     // (without the cancel entry) and the file OK writes them to. Call before
-    // showing the dialog; FormShow copies the lists into the work lists.
+    // showing the dialog; prepareToShow copies the lists into the work lists.
     void setSourceLists(const QStringList& names, const QStringList& folders);
     void setSaveTarget(const QString& iniPath) { m_saveTarget = iniPath; }
 
@@ -88,7 +88,7 @@ public:
     // Shows the dialog modally on names and folders; on OK both are
     // replaced by the edited lists (already written to saveTarget) and the
     // result is true. On cancel they stay as they were.
-    bool Execute(QStringList& names, QStringList& folders, const QString& saveTarget);
+    bool edit(QStringList& names, QStringList& folders, const QString& saveTarget);
 
     // The work lists while the dialog is open (empty when it is closed).
     const DestinationWorkList& workList() const { return m_work; }
@@ -97,32 +97,32 @@ public:
 
     // Handlers, public so that the main window and tests can drive them as
     // the controls do.
-    void FormShow();
-    void FormClose();
-    void BFolderSelClick();
-    void BAddClick();
-    void PageControlChange();
-    void LBSendNameMouseDown();
-    void LBSendNameKeyUp();
-    void BUpClick();
-    void BDownClick();
-    void CBSendNameChange();
-    void BDeleteClick();
-    void BOKClick();
-    void BCancelClick();
-    void BHelpClick();
+    void prepareToShow();
+    void onClosed();
+    void chooseFolder();
+    void addDestination();
+    void onPageChanged();
+    void onOrderListClicked();
+    void onOrderListKeyReleased();
+    void moveSelectedUp();
+    void moveSelectedDown();
+    void onDeleteChoiceChanged();
+    void deleteSelected();
+    void onOkClicked();
+    void onCancelClicked();
+    void onHelpClicked();
 
     // Width in pixels available for text inside a read-only folder edit.
-    static int TextWidthOf(const QLineEdit* edit);
+    static int textWidthOf(const QLineEdit* edit);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
-    void UpdateMoveButtons();
-    void FillLists();
-    void ShowFolder(QLineEdit* edit, const QString& folder);
+    void updateMoveButtons();
+    void fillLists();
+    void showFolder(QLineEdit* edit, const QString& folder);
 
     std::shared_ptr<FileDialogs> m_fileDialogs;
     std::shared_ptr<MessageBoxes> m_messages;
@@ -131,30 +131,30 @@ private:
     QStringList m_sourceNames;   // FEditSendFolders of the main window
     QStringList m_sourceFolders; // FSendFolders of the main window
     QString m_saveTarget;
-    DestinationWorkList m_work; // FWorkNames, FWorkFolders
+    DestinationWorkList m_work;
     QString m_chosenFolder;     // the folder dialog's last answer, kept across openings
 
-    QTabWidget* PageControl = nullptr;
-    QWidget* TSAdd = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* ESendName = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* ESendFolder = nullptr;
-    QPushButton* BFolderSel = nullptr;
-    QPushButton* BAdd = nullptr;
-    QWidget* TSChangeOrder = nullptr;
-    QListWidget* LBSendName = nullptr;
-    QPushButton* BUp = nullptr;
-    QPushButton* BDown = nullptr;
-    QWidget* TSDelete = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* CBSendName = nullptr;
-    QLabel* Label4 = nullptr;
-    QLineEdit* ESendFolder1 = nullptr;
-    QPushButton* BDelete = nullptr;
-    QPushButton* BOK = nullptr;
-    QPushButton* BCancel = nullptr;
-    QPushButton* BHelp = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QWidget* m_addPage = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QLineEdit* m_nameEdit = nullptr;
+    QLabel* m_folderLabel = nullptr;
+    QLineEdit* m_folderEdit = nullptr;
+    QPushButton* m_chooseFolderButton = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QWidget* m_orderPage = nullptr;
+    QListWidget* m_orderList = nullptr;
+    QPushButton* m_upButton = nullptr;
+    QPushButton* m_downButton = nullptr;
+    QWidget* m_deletePage = nullptr;
+    QLabel* m_deleteNameLabel = nullptr;
+    QComboBox* m_deleteChoice = nullptr;
+    QLabel* m_deleteFolderLabel = nullptr;
+    QLineEdit* m_deleteFolderEdit = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
 };
 
 // The main window's destination command around the dialog: hands the job's
@@ -162,6 +162,6 @@ private:
 // edited list back into the job (cancel entry in front). The file written on
 // OK is the job's destination file, or the program's settings file when the
 // job has no data file. Returns true on OK.
-bool EditDestinations(TFSendFolder& dialog, JobModel& job, const ProgramPaths& paths);
+bool editDestinations(DestinationDialog& dialog, JobModel& job, const ProgramPaths& paths);
 
 } // namespace velkar

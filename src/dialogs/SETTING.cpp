@@ -1,6 +1,6 @@
-#include "dialogs/SETTING.h"
+#include "dialogs/BehaviourDialog.h"
 
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
 
@@ -23,96 +23,96 @@ const QString JpegScaleKey = QStringLiteral("JPEGScale");
 
 } // namespace
 
-TFSetting::TFSetting(const QString& settingsFile, std::shared_ptr<MessageBoxes> messages,
+BehaviourDialog::BehaviourDialog(const QString& settingsFile, std::shared_ptr<MessageBoxes> messages,
                      HelpOpener openHelp, QWidget* parent)
     : QDialog(parent), m_settingsFile(settingsFile), m_messages(std::move(messages)),
       m_openHelp(std::move(openHelp)) {
-    setObjectName(QStringLiteral("FSetting"));
+    setObjectName(QStringLiteral("behaviourDialog"));
     setWindowTitle(tr("動作設定ﾀﾞｲｱﾛｸﾞ"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 
-    GroupBox1 = new QGroupBox(tr("同名ﾌｧｲﾙ処理"));
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    RBChangeFileName = new QRadioButton(tr("ﾌｧｲﾙ名を変更して処理を行う"));
-    RBChangeFileName->setObjectName(QStringLiteral("RBChangeFileName"));
-    RBChangeFileName->setWhatsThis(
+    m_sameNameGroup = new QGroupBox(tr("同名ﾌｧｲﾙ処理"));
+    m_sameNameGroup->setObjectName(QStringLiteral("sameNameGroup"));
+    m_renameOption = new QRadioButton(tr("ﾌｧｲﾙ名を変更して処理を行う"));
+    m_renameOption->setObjectName(QStringLiteral("renameOption"));
+    m_renameOption->setWhatsThis(
         tr("送り先に同じ名前のﾌｧｲﾙがあるときは、名前の末尾に1文字加えて移動またはコピーします。"));
-    RBAddExistFile = new QRadioButton(tr("Exists.txt に追加して処理を行わない"));
-    RBAddExistFile->setObjectName(QStringLiteral("RBAddExistFile"));
-    RBAddExistFile->setWhatsThis(
+    m_listInExistsOption = new QRadioButton(tr("Exists.txt に追加して処理を行わない"));
+    m_listInExistsOption->setObjectName(QStringLiteral("listInExistsOption"));
+    m_listInExistsOption->setWhatsThis(
         tr("送り先に同じ名前のﾌｧｲﾙがあるときは、EXISTS.TXT に記録して処理しません。"));
     {
-        auto* box = new QVBoxLayout(GroupBox1);
-        box->addWidget(RBChangeFileName);
-        box->addWidget(RBAddExistFile);
+        auto* box = new QVBoxLayout(m_sameNameGroup);
+        box->addWidget(m_renameOption);
+        box->addWidget(m_listInExistsOption);
     }
 
-    Label1 = new QLabel(tr("JPEG 画像ｽｹｰﾙ"));
-    Label1->setObjectName(QStringLiteral("Label1"));
-    CBJpegScale = new QComboBox;
-    CBJpegScale->setObjectName(QStringLiteral("CBJpegScale"));
-    CBJpegScale->addItems(
+    m_scaleLabel = new QLabel(tr("JPEG 画像ｽｹｰﾙ"));
+    m_scaleLabel->setObjectName(QStringLiteral("scaleLabel"));
+    m_scaleBox = new QComboBox;
+    m_scaleBox->setObjectName(QStringLiteral("scaleBox"));
+    m_scaleBox->addItems(
         {tr("フルサイズ"), tr("ハーフサイズ"), tr("1/4 サイズ"), tr("1/8 サイズ")});
-    CBJpegScale->setWhatsThis(tr("JPEG 画像を読み込むときの縮小率を選びます。"));
-    Label1->setBuddy(CBJpegScale);
+    m_scaleBox->setWhatsThis(tr("JPEG 画像を読み込むときの縮小率を選びます。"));
+    m_scaleLabel->setBuddy(m_scaleBox);
 
-    BOK = new QPushButton(tr("OK"));
-    BOK->setObjectName(QStringLiteral("BOK"));
-    BOK->setWhatsThis(tr("設定を保存して閉じます。"));
-    BCancel = new QPushButton(tr("ｷｬﾝｾﾙ"));
-    BCancel->setObjectName(QStringLiteral("BCancel"));
-    BCancel->setWhatsThis(tr("設定を変更せずに閉じます。"));
-    BHelp = new QPushButton(tr("ﾍﾙﾌﾟ"));
-    BHelp->setObjectName(QStringLiteral("BHelp"));
-    BHelp->setWhatsThis(tr("この画面のﾍﾙﾌﾟを表示します。"));
+    m_okButton = new QPushButton(tr("OK"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setWhatsThis(tr("設定を保存して閉じます。"));
+    m_cancelButton = new QPushButton(tr("ｷｬﾝｾﾙ"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setWhatsThis(tr("設定を変更せずに閉じます。"));
+    m_helpButton = new QPushButton(tr("ﾍﾙﾌﾟ"));
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    m_helpButton->setWhatsThis(tr("この画面のﾍﾙﾌﾟを表示します。"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(GroupBox1);
+    layout->addWidget(m_sameNameGroup);
     auto* scaleRow = new QHBoxLayout;
-    scaleRow->addWidget(Label1);
-    scaleRow->addWidget(CBJpegScale);
+    scaleRow->addWidget(m_scaleLabel);
+    scaleRow->addWidget(m_scaleBox);
     scaleRow->addStretch();
     layout->addLayout(scaleRow);
     layout->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BOK);
-    buttons->addWidget(BCancel);
-    buttons->addWidget(BHelp);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_helpButton);
     layout->addLayout(buttons);
     resize(303, 175);
 
-    connect(BOK, &QPushButton::clicked, this, [this] { BOKClick(); });
-    connect(BCancel, &QPushButton::clicked, this, [this] { BCancelClick(); });
-    connect(BHelp, &QPushButton::clicked, this, [this] { BHelpClick(); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
+    connect(m_helpButton, &QPushButton::clicked, this, [this] { onHelpClicked(); });
 }
 
-TFSetting::~TFSetting() = default;
+BehaviourDialog::~BehaviourDialog() = default;
 
-void TFSetting::showEvent(QShowEvent* event) {
+void BehaviourDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        prepareToShow();
 }
 
-void TFSetting::FormShow() {
+void BehaviourDialog::prepareToShow() {
     const IniFile ini(m_settingsFile);
     const bool asRename = ini.readBool(SettingSection, AsRenameKey, true);
-    RBChangeFileName->setChecked(asRename);
-    RBAddExistFile->setChecked(!asRename);
+    m_renameOption->setChecked(asRename);
+    m_listInExistsOption->setChecked(!asRename);
     const int scale = ini.readInteger(SettingSection, JpegScaleKey, 0);
     // A value the list does not hold leaves it without a selection.
-    CBJpegScale->setCurrentIndex(scale >= 0 && scale < CBJpegScale->count() ? scale : -1);
-    BOK->setFocus();
+    m_scaleBox->setCurrentIndex(scale >= 0 && scale < m_scaleBox->count() ? scale : -1);
+    m_okButton->setFocus();
 }
 
-int TFSetting::chosenScale() const {
-    const int index = CBJpegScale->currentIndex();
+int BehaviourDialog::chosenScale() const {
+    const int index = m_scaleBox->currentIndex();
     return index >= 0 ? index : 0;
 }
 
-void TFSetting::BOKClick() {
-    const bool asRename = RBChangeFileName->isChecked();
+void BehaviourDialog::onOkClicked() {
+    const bool asRename = m_renameOption->isChecked();
     const int scale = chosenScale();
     // Written first: when the file cannot be written the report says why,
     // the dialog stays open and the main window keeps its values.
@@ -130,11 +130,11 @@ void TFSetting::BOKClick() {
     accept();
 }
 
-void TFSetting::BCancelClick() {
+void BehaviourDialog::onCancelClicked() {
     reject();
 }
 
-void TFSetting::BHelpClick() {
+void BehaviourDialog::onHelpClicked() {
     if (m_openHelp)
         m_openHelp(QStringLiteral("420"));
 }

@@ -21,16 +21,16 @@ namespace velkar {
 
 class MessageBoxes;
 
-class TFSetting : public QDialog {
+class BehaviourDialog : public QDialog {
     Q_OBJECT
 public:
     using HelpOpener = std::function<void(const QString& anchor)>;
 
     // settingsFile: the program's own settings file (never one named on the
     // command line, which is only read at start-up).
-    TFSetting(const QString& settingsFile, std::shared_ptr<MessageBoxes> messages,
+    BehaviourDialog(const QString& settingsFile, std::shared_ptr<MessageBoxes> messages,
               HelpOpener openHelp, QWidget* parent = nullptr);
-    ~TFSetting() override;
+    ~BehaviourDialog() override;
 
     QString settingsFile() const { return m_settingsFile; }
 
@@ -39,10 +39,10 @@ public:
     int chosenScale() const;
 
     // Handlers, public so that the main window and tests can drive them.
-    void FormShow();
-    void BOKClick();
-    void BCancelClick();
-    void BHelpClick();
+    void prepareToShow();
+    void onOkClicked();
+    void onCancelClicked();
+    void onHelpClicked();
 
 signals:
     // OK: the main window's SetBehaviour with the values just stored.
@@ -56,14 +56,14 @@ private:
     std::shared_ptr<MessageBoxes> m_messages;
     HelpOpener m_openHelp;
 
-    QGroupBox* GroupBox1 = nullptr;
-    QRadioButton* RBChangeFileName = nullptr;
-    QRadioButton* RBAddExistFile = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* CBJpegScale = nullptr;
-    QPushButton* BOK = nullptr;
-    QPushButton* BCancel = nullptr;
-    QPushButton* BHelp = nullptr;
+    QGroupBox* m_sameNameGroup = nullptr;
+    QRadioButton* m_renameOption = nullptr;
+    QRadioButton* m_listInExistsOption = nullptr;
+    QLabel* m_scaleLabel = nullptr;
+    QComboBox* m_scaleBox = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
 };
 
 } // namespace velkar

@@ -6,12 +6,12 @@
 
 namespace velkar {
 
-bool PictureLoader::LoadPicture(const QString& path, const PictureSettings& settings) {
+bool PictureLoader::loadPicture(const QString& path, const PictureSettings& settings) {
     m_pictureFileName = path;
     m_settings = settings;
     quint8 scale = settings.scale;
     if (settings.autoScale)
-        scale = settings.ScaleForSize(FileLength(path));
+        scale = settings.scaleForSize(fileLength(path));
 
     bool loaded = true;
     try {

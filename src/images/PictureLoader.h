@@ -23,14 +23,14 @@ public:
     //  5. a JPEG picture takes the scale, speed and gray-scale settings.
     // With the automatic scale, a file that exists but whose size cannot be
     // read throws IOError before anything else changes.
-    bool LoadPicture(const QString& path, const PictureSettings& settings);
+    bool loadPicture(const QString& path, const PictureSettings& settings);
 
     // Nothing shown any more, as at start; pictureFileName() is kept.
     void clear() { m_picture = Picture(); }
 
-    // The path most recently handed to LoadPicture, also when it failed.
+    // The path most recently handed to loadPicture, also when it failed.
     const QString& pictureFileName() const { return m_pictureFileName; }
-    // The settings of the last LoadPicture.
+    // The settings of the last loadPicture.
     const PictureSettings& settings() const { return m_settings; }
     Picture& picture() { return m_picture; }
     const Picture& picture() const { return m_picture; }

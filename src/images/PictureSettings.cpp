@@ -4,7 +4,7 @@
 
 namespace velkar {
 
-quint8 PictureSettings::ScaleForSize(qint32 size) const {
+quint8 PictureSettings::scaleForSize(qint32 size) const {
     if (size <= scaleByte1)
         return 0;
     if (size <= scaleByte2)
@@ -14,16 +14,16 @@ quint8 PictureSettings::ScaleForSize(qint32 size) const {
     return 3;
 }
 
-QString ScaleName(quint8 scale) {
+QString scaleName(quint8 scale) {
     switch (scale) {
     case 0:
-        return QCoreApplication::translate("velkar::ScaleName", "Full Size");
+        return QCoreApplication::translate("velkar::scaleName", "Full Size");
     case 1:
-        return QCoreApplication::translate("velkar::ScaleName", "Half Size");
+        return QCoreApplication::translate("velkar::scaleName", "Half Size");
     case 2:
-        return QCoreApplication::translate("velkar::ScaleName", "1/4 Size");
+        return QCoreApplication::translate("velkar::scaleName", "1/4 Size");
     case 3:
-        return QCoreApplication::translate("velkar::ScaleName", "1/8 Size");
+        return QCoreApplication::translate("velkar::scaleName", "1/8 Size");
     default:
         return QString();
     }

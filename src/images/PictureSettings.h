@@ -25,10 +25,10 @@ struct PictureSettings {
     // The scale index for a file of size bytes, by the three thresholds
     // compared in order; a size equal to a threshold takes the larger
     // picture. The thresholds need not ascend: the first test that holds wins.
-    quint8 ScaleForSize(qint32 size) const;
+    quint8 scaleForSize(qint32 size) const;
 };
 
 // "Full Size", "Half Size", "1/4 Size", "1/8 Size"; empty for any other value.
-QString ScaleName(quint8 scale);
+QString scaleName(quint8 scale);
 
 } // namespace velkar

@@ -1,6 +1,6 @@
 #include "sorting/FileGatherer.h"
 
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "util/FileDir.h"
 #include "util/PathRules.h"
 
@@ -11,14 +11,14 @@ namespace velkar {
 namespace {
 
 // Hidden files, folders and special files are left out.
-constexpr quint8 OrdinaryFiles = fwPlain | fwArchive | fwReadOnly;
+constexpr quint8 OrdinaryFiles = WantPlain | WantArchive | WantReadOnly;
 
 QString withSeparator(const QString& folder) {
     return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
 }
 
 bool isPicture(const QString& path) {
-    const QString ext = UpperExtension(path);
+    const QString ext = upperExtension(path);
     return ext == QStringLiteral(".JPG") || ext == QStringLiteral(".JPEG") ||
            ext == QStringLiteral(".BMP");
 }
@@ -26,7 +26,7 @@ bool isPicture(const QString& path) {
 } // namespace
 
 QString FileGatherer::loneDataFile(const QStringList& paths) {
-    if (paths.size() == 1 && UpperExtension(paths.constFirst()) == QStringLiteral(".KVX"))
+    if (paths.size() == 1 && upperExtension(paths.constFirst()) == QStringLiteral(".KVX"))
         return paths.constFirst();
     return QString();
 }
@@ -37,16 +37,16 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
     if (!found.dataFile.isEmpty())
         return found;
 
-    report(msg::BuildingFileList());
+    report(statusText::buildingFileList());
     PathList pictures;
     for (const QString& path : paths) {
         bool readable = false;
-        const quint32 attributes = FileAttributes(path, &readable);
-        if (!readable || (attributes & faDirectory)) {
-            report(path + msg::SearchingFolder());
+        const quint32 attributes = fileAttributes(path, &readable);
+        if (!readable || (attributes & DirectoryAttribute)) {
+            report(path + statusText::searchingFolder());
             searchFolder(path, pictures);
             PathList destinationFiles;
-            FindFiles(withSeparator(path) + QStringLiteral("*.KVP"), OrdinaryFiles,
+            findFiles(withSeparator(path) + QStringLiteral("*.KVP"), OrdinaryFiles,
                       destinationFiles);
             if (!destinationFiles.isEmpty())
                 destinationFileFound(destinationFiles.at(0), found);
@@ -54,7 +54,7 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
         }
         if (isPicture(path))
             pictures.append(path);
-        else if (UpperExtension(path) == QStringLiteral(".KVP"))
+        else if (upperExtension(path) == QStringLiteral(".KVP"))
             destinationFileFound(path, found);
     }
     found.pictures = pictures.items();
@@ -66,22 +66,22 @@ void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
     const QString patterns[] = {QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
                                 QStringLiteral("*.BMP")};
     if (m_recursive) {
-        const TFindCallback folderSearched = [this](const QString& mask) {
-            report(mask + msg::SearchingFolder());
+        const EntryCallback folderSearched = [this](const QString& mask) {
+            report(mask + statusText::searchingFolder());
         };
         // The three passes walk the same tree: each folder is read from the
         // disk once, in the first pass.
         DirectoryListings listings;
         for (const QString& pattern : patterns)
-            FindFilesDeep(base + pattern, OrdinaryFiles, pictures, folderSearched, listings);
+            findFilesRecursive(base + pattern, OrdinaryFiles, pictures, folderSearched, listings);
         return;
     }
     // Without a hook the search need not report the entries it passes over.
-    TFindCallback entryRead;
+    EntryCallback entryRead;
     if (m_entryHook)
         entryRead = [this](const QString&) { m_entryHook(); };
     for (const QString& pattern : patterns)
-        FindFilesEx(base + pattern, OrdinaryFiles, pictures, entryRead);
+        findFilesReportingEntries(base + pattern, OrdinaryFiles, pictures, entryRead);
 }
 
 void FileGatherer::report(const QString& text) const {

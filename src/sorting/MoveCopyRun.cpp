@@ -1,7 +1,7 @@
 #include "sorting/MoveCopyRun.h"
 
 #include "core/JobModel.h"
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "core/StatusSink.h"
 #include "util/Errors.h"
 
@@ -36,26 +36,26 @@ FileResult transfer(FileOps& ops, bool move, const QString& from, const QString&
 
 } // namespace
 
-QString ExistsLogName() {
+QString existsLogName() {
     return QStringLiteral("EXISTS.TXT");
 }
-QString MovedLogName() {
+QString movedLogName() {
     return QStringLiteral("MOVED.TXT");
 }
-QString CopiedLogName() {
+QString copiedLogName() {
     return QStringLiteral("COPIED.TXT");
 }
 
-void DeleteLogs(const ProgramPaths& paths) {
-    for (const QString& name : {ExistsLogName(), MovedLogName(), CopiedLogName()})
+void deleteLogs(const ProgramPaths& paths) {
+    for (const QString& name : {existsLogName(), movedLogName(), copiedLogName()})
         QFile::remove(paths.logFile(name));
 }
 
-QString MakeUniqueName(const QString& fileName, const QString& folder) {
-    return MakeUniqueName(fileName, folder, PosixFileOps());
+QString makeUniqueName(const QString& fileName, const QString& folder) {
+    return makeUniqueName(fileName, folder, PosixFileOps());
 }
 
-QString MakeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops) {
+QString makeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops) {
     static const QLatin1String suffixes("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
     const QString stem = dot < 0 ? fileName : fileName.left(dot);
@@ -68,7 +68,7 @@ QString MakeUniqueName(const QString& fileName, const QString& folder, const Fil
     return QString();
 }
 
-QByteArray LogLine(const QString& first, const QString& second) {
+QByteArray logLine(const QString& first, const QString& second) {
     return (quoted(first) + QLatin1Char(',') + quoted(second) + QStringLiteral("\r\n")).toUtf8();
 }
 
@@ -78,17 +78,17 @@ void MoveCopyResult::raiseErrors() const {
 }
 
 MoveCopyRun::MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
-                         SaveDataFile saveDataFile, GoToFile goToFile)
+                         SaveCallback saveDataFile, PositionCallback goToFile)
     : m_job(job), m_paths(paths), m_status(status), m_saveDataFile(std::move(saveDataFile)),
       m_goToFile(std::move(goToFile)) {}
 
 MoveCopyResult MoveCopyRun::run(TransferMode mode) {
     const bool move = mode == TransferMode::Move;
-    m_status.showMessage(move ? msg::Moving() : msg::Copying());
+    m_status.showMessage(move ? statusText::moving() : statusText::copying());
     // The panel is cleared at the very end, whatever happens on the way.
     const auto clearPanel = qScopeGuard([this] { m_status.showMessage(QString()); });
 
-    DeleteLogs(m_paths);
+    deleteLogs(m_paths);
 
     MoveCopyResult result;
     QByteArray clashLines;
@@ -109,9 +109,9 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
         // clash, as it would have before the operation.
         FileResult done = transfer(ops, move, source, target);
         if (!done.ok() && (done.error() == EEXIST || ops.exists(target))) {
-            target = m_job.settings.asRename ? MakeUniqueName(name, folder, ops) : QString();
+            target = m_job.settings.asRename ? makeUniqueName(name, folder, ops) : QString();
             if (target.isEmpty()) {
-                clashLines += LogLine(source, folder);
+                clashLines += logLine(source, folder);
                 ++result.clashes;
                 continue;
             }
@@ -121,7 +121,7 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
             ++result.failed; // silent: the file stays in the job, assigned
             continue;
         }
-        doneLines += LogLine(source, target);
+        doneLines += logLine(source, target);
         m_job.removeFile(i);
         ++result.processed;
     }
@@ -129,8 +129,8 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
     // A log that cannot be written must not keep the job from being saved:
     // the files have moved, and a data file still listing them would send
     // the next run after files that are gone.
-    writeLog(ExistsLogName(), clashLines, result.errors);
-    writeLog(move ? MovedLogName() : CopiedLogName(), doneLines, result.errors);
+    writeLog(existsLogName(), clashLines, result.errors);
+    writeLog(move ? movedLogName() : copiedLogName(), doneLines, result.errors);
 
     const QString dataFile = m_job.dataFileName();
     if (!dataFile.isEmpty()) {
@@ -139,18 +139,18 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
                 throw Error(QStringLiteral("No data file writer given for %1").arg(dataFile));
             m_saveDataFile(dataFile);
         } catch (const std::exception&) {
-            result.errors << ErrorText(std::current_exception());
+            result.errors << errorText(std::current_exception());
         }
     }
 
-    result.nextIndex = m_job.findNextBlank(0);
+    result.nextIndex = m_job.findNextUnassigned(0);
     try {
         if (m_goToFile)
             m_goToFile(result.nextIndex);
         else if (result.nextIndex >= 0)
             m_job.setCurrentIndex(result.nextIndex);
     } catch (const std::exception&) {
-        result.errors << ErrorText(std::current_exception());
+        result.errors << errorText(std::current_exception());
     }
     return result;
 }

@@ -6,7 +6,7 @@
 // processed file leaves the job (a copied one too); a file that cannot be
 // processed stays with its assignment and is tried again by a later run.
 // A name clash is settled by the job's same-name rule (settings.asRename):
-// a new name with one more letter or digit (MakeUniqueName), or a line in
+// a new name with one more letter or digit (makeUniqueName), or a line in
 // "EXISTS.TXT" and the file left alone. Every run first deletes the three
 // logs and writes, at the end, only those that have lines.
 //
@@ -16,7 +16,7 @@
 //     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 //     const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
 //     MoveCopyRun run(job, paths, status,
-//                     [this](const QString& path) { SaveDataFile(path); },
+//                     [this](const QString& path) { saveDataFile(path); },
 //                     [this](int index) { refillBoxesFromJob(); GoToFile(index); });
 //     run.run(TransferMode::Move).raiseErrors();
 //
@@ -46,24 +46,24 @@ class StatusSink;
 enum class TransferMode { Move, Copy };
 
 // The log names, in the program folder.
-QString ExistsLogName(); // "EXISTS.TXT": files skipped because of a name clash
-QString MovedLogName();  // "MOVED.TXT": files moved
-QString CopiedLogName(); // "COPIED.TXT": files copied
+QString existsLogName(); // "EXISTS.TXT": files skipped because of a name clash
+QString movedLogName();  // "MOVED.TXT": files moved
+QString copiedLogName(); // "COPIED.TXT": files copied
 
 // Deletes the three logs in the program folder. A log that does not exist
 // or cannot be deleted is left silently.
-void DeleteLogs(const ProgramPaths& paths);
+void deleteLogs(const ProgramPaths& paths);
 
 // A free path in folder (which ends with a separator) for the file name
 // fileName: the name split at its first dot into stem and tail, and one of
 // "A".."Z", "0".."9" put between them, tried in that order. Empty when all 36
 // candidates exist.
-QString MakeUniqueName(const QString& fileName, const QString& folder);
-QString MakeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops);
+QString makeUniqueName(const QString& fileName, const QString& folder);
+QString makeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops);
 
 // One log line: the two fields in double quotes (quotes inside doubled),
 // joined by a comma, ended by CR LF, in UTF-8.
-QByteArray LogLine(const QString& first, const QString& second);
+QByteArray logLine(const QString& first, const QString& second);
 
 struct MoveCopyResult {
     int nextIndex = -1; // the first unassigned file after the run, or -1
@@ -78,14 +78,14 @@ struct MoveCopyResult {
 
 class MoveCopyRun {
 public:
-    using SaveDataFile = std::function<void(const QString& path)>;
-    using GoToFile = std::function<void(int index)>;
+    using SaveCallback = std::function<void(const QString& path)>;
+    using PositionCallback = std::function<void(int index)>;
 
     // saveDataFile writes the job to the data file at path (throwing on
     // failure); goToFile is the window's position step, see above. Without
     // goToFile the run only sets the job's current index.
     MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
-                SaveDataFile saveDataFile, GoToFile goToFile = {});
+                SaveCallback saveDataFile, PositionCallback goToFile = {});
     MoveCopyRun(const MoveCopyRun&) = delete;
     MoveCopyRun& operator=(const MoveCopyRun&) = delete;
 
@@ -100,8 +100,8 @@ private:
     JobModel& m_job;
     ProgramPaths m_paths;
     StatusSink& m_status;
-    SaveDataFile m_saveDataFile;
-    GoToFile m_goToFile;
+    SaveCallback m_saveDataFile;
+    PositionCallback m_goToFile;
     PosixFileOps m_posix;
     FileOps* m_ops = &m_posix;
 };

@@ -1,66 +1,66 @@
 #include "sorting/Navigation.h"
 
 #include "core/JobModel.h"
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "core/StatusSink.h"
 
 namespace velkar {
 
-AssignResult AssignAndAdvance(JobModel& job, int destIndex, StatusSink& status) {
+AssignResult assignAndAdvance(JobModel& job, int destIndex, StatusSink& status) {
     AssignResult result;
     const int current = job.currentIndex();
     if (current < 0 || destIndex < 0 || destIndex >= job.destinationCount())
         return result;
-    job.setAssignment(current, job.sendFolders().at(destIndex));
+    job.setAssignment(current, job.entryFolders().at(destIndex));
     result.assigned = true;
     if (current < job.fileCount() - 1) {
         job.setCurrentIndex(current + 1);
-        status.setPanelText(StatusSink::PositionPanel,
-                            msg::PositionText(current + 1, job.fileCount()));
+        status.setPanelText(StatusSink::Panel::Position,
+                            statusText::positionText(current + 1, job.fileCount()));
         result.advanced = true;
     } else {
-        status.showMessage(msg::LastFileAssigned());
+        status.showMessage(statusText::lastFileAssigned());
     }
     return result;
 }
 
-int PreviousDestination(const JobModel& job) {
+int previousDestination(const JobModel& job) {
     const int previous = job.currentIndex() - 1;
     if (previous < 0)
         return -1;
     return job.destinationIndexOfFolder(job.assignment(previous));
 }
 
-int ShownDestination(const JobModel& job, int i) {
+int shownDestination(const JobModel& job, int i) {
     if (i < 0 || i >= job.fileCount() || !job.isAssigned(i))
         return -1;
     return job.destinationIndexOfFolder(job.assignment(i));
 }
 
-int FindNextBlank(const JobModel& job, int start, StatusSink& status) {
-    const int found = job.findNextBlank(start);
+int findNextUnassigned(const JobModel& job, int start, StatusSink& status) {
+    const int found = job.findNextUnassigned(start);
     if (found < 0)
-        status.showMessage(msg::AllAssigned());
+        status.showMessage(statusText::allAssigned());
     return found;
 }
 
-int FindNextWithFolder(const JobModel& job, const QString& folder, StatusSink& status) {
+int findNextWithFolder(const JobModel& job, const QString& folder, StatusSink& status) {
     for (int i = job.currentIndex() + 1; i < job.fileCount(); ++i) {
         if (job.assignment(i) == folder)
             return i;
     }
-    status.showMessage(msg::NotFound());
+    status.showMessage(statusText::notFound());
     return -1;
 }
 
-int LastAssignedIndex(const JobModel& job) {
+int lastAssignedIndex(const JobModel& job) {
     int i = job.fileCount() - 1;
     while (i > 0 && !job.isAssigned(i))
         --i;
     return i;
 }
 
-void SeparateFiles(JobModel& job) {
+void separateFiles(JobModel& job) {
     QList<int> order;
     order.reserve(job.fileCount());
     for (int i = 0; i < job.fileCount(); ++i) {
@@ -78,7 +78,7 @@ void SeparateFiles(JobModel& job) {
 
 namespace velkar {
 
-int FindDestinationByPrefix(const QStringList& names, int from, const QString& text) {
+int findDestinationByPrefix(const QStringList& names, int from, const QString& text) {
     const int count = int(names.size());
     if (text.isEmpty() || count == 0)
         return -1;

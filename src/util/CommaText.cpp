@@ -32,7 +32,7 @@ QString quoted(const QString& item) {
 
 } // namespace
 
-QString ToCommaText(const QStringList& items) {
+QString toCommaText(const QStringList& items) {
     QString text;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString& item = items.at(i);
@@ -53,7 +53,7 @@ QString ToCommaText(const QStringList& items) {
     return text;
 }
 
-QStringList FromCommaText(const QString& text) {
+QStringList fromCommaText(const QString& text) {
     QStringList items;
     const qsizetype n = text.size();
     qsizetype i = 0;

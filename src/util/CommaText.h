@@ -8,7 +8,7 @@
 
 namespace velkar {
 
-QString ToCommaText(const QStringList& items);
-QStringList FromCommaText(const QString& text);
+QString toCommaText(const QStringList& items);
+QStringList fromCommaText(const QString& text);
 
 } // namespace velkar

@@ -11,7 +11,7 @@ IOError::IOError(const QString& path, const QString& systemMessage)
     : Error(QStringLiteral("%1: %2").arg(path, systemMessage)), m_path(path),
       m_systemMessage(systemMessage) {}
 
-QString ErrorText(std::exception_ptr error) {
+QString errorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {

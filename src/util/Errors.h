@@ -30,6 +30,6 @@ private:
 };
 
 // The text of any exception as the standard error report shows it.
-QString ErrorText(std::exception_ptr error);
+QString errorText(std::exception_ptr error);
 
 } // namespace velkar

@@ -154,7 +154,7 @@ struct ScanRequest {
     const Pattern* pattern = nullptr;
     quint8 wanted = 0;
     PathList* result = nullptr;
-    const TFindCallback* entryCallback = nullptr;
+    const EntryCallback* entryCallback = nullptr;
     QStringList* subfolders = nullptr;
     DirectoryListings* listings = nullptr; // where a read may be kept or found
 };
@@ -162,13 +162,13 @@ struct ScanRequest {
 #ifdef VELKAR_POSIX_DIR_ENUM
 
 quint32 attributesFromStat(const struct stat& st, bool hidden) {
-    quint32 a = hidden ? quint32(faHidden) : 0u;
+    quint32 a = hidden ? quint32(HiddenAttribute) : 0u;
     if (S_ISDIR(st.st_mode))
-        a |= faDirectory;
+        a |= DirectoryAttribute;
     else if (!S_ISREG(st.st_mode))
-        a |= faSysFile; // fifos, sockets and devices are no files to collect
+        a |= SystemAttribute; // fifos, sockets and devices are no files to collect
     if (!(st.st_mode & S_IWUSR))
-        a |= faReadOnly;
+        a |= ReadOnlyAttribute;
     return a;
 }
 
@@ -232,17 +232,17 @@ void scanDirectory(const ScanRequest& rq) {
         if (nameMatches) {
             bool collect = false;
             if (wantsRead && !dots && !(type == DT_DIR && !isLink) && !statFailed) {
-                const quint32 base = hidden ? quint32(faHidden) : 0u;
-                const bool asWritable = AttrMatch(rq.wanted, base);
+                const quint32 base = hidden ? quint32(HiddenAttribute) : 0u;
+                const bool asWritable = attributesMatch(rq.wanted, base);
                 if (type == DT_REG && !haveStat &&
-                    asWritable == AttrMatch(rq.wanted, base | faReadOnly)) {
+                    asWritable == attributesMatch(rq.wanted, base | ReadOnlyAttribute)) {
                     // The permission bits would decide only the read-only
                     // bit, and the wanted mask takes the file either way:
                     // no stat needed.
                     collect = asWritable;
                 } else {
                     statEntry(); // follows a link to what it names
-                    collect = haveStat && AttrMatch(rq.wanted, attributesFromStat(st, hidden));
+                    collect = haveStat && attributesMatch(rq.wanted, attributesFromStat(st, hidden));
                 }
             }
             if (collect || rq.entryCallback) {
@@ -290,16 +290,16 @@ void scanDirectory(const ScanRequest& rq) {
 
 quint32 attributesFromInfo(const QFileInfo& info, const QString& name) {
     if (isDotOrDotDot(name))
-        return faDirectory;
+        return DirectoryAttribute;
     quint32 a = 0;
     if (info.isHidden() || name.startsWith(QLatin1Char('.')))
-        a |= faHidden;
+        a |= HiddenAttribute;
     if (info.isDir())
-        a |= faDirectory;
+        a |= DirectoryAttribute;
     else if (!info.isFile())
-        a |= faSysFile;
+        a |= SystemAttribute;
     if (!(info.permissions() & QFileDevice::WriteOwner))
-        a |= faReadOnly;
+        a |= ReadOnlyAttribute;
     return a;
 }
 
@@ -314,13 +314,13 @@ void scanDirectory(const ScanRequest& rq) {
         const QString name = it.fileName();
         const quint32 a = attributesFromInfo(info, name);
         if (rq.pattern->matches(name)) {
-            if (info.exists() && AttrMatch(rq.wanted, a))
+            if (info.exists() && attributesMatch(rq.wanted, a))
                 rq.result->appendUnique(rq.dir + name);
             if (rq.entryCallback && *rq.entryCallback)
                 (*rq.entryCallback)(name);
         }
-        if (rq.subfolders && !isDotOrDotDot(name) && (a & faDirectory) &&
-            !(a & (faHidden | faSysFile)) && !info.isSymLink())
+        if (rq.subfolders && !isDotOrDotDot(name) && (a & DirectoryAttribute) &&
+            !(a & (HiddenAttribute | SystemAttribute)) && !info.isSymLink())
             rq.subfolders->append(rq.dir + name + kSeparator);
     }
 }
@@ -328,7 +328,7 @@ void scanDirectory(const ScanRequest& rq) {
 #endif
 
 void findDeep(const QString& dir, const Pattern& pattern, const QString& patternText, quint8 wanted,
-              PathList& result, const TFindCallback& directoryCallback,
+              PathList& result, const EntryCallback& directoryCallback,
               DirectoryListings* listings) {
     if (directoryCallback)
         directoryCallback(dir + patternText);
@@ -439,28 +439,28 @@ bool PathList::containsNoCase(const QString& path) const {
     return find(path, hashNoCase(path)) >= 0;
 }
 
-bool AttrMatch(quint8 wanted, quint32 attr) {
-    if (attr & (faDirectory | faVolumeID))
+bool attributesMatch(quint8 wanted, quint32 attr) {
+    if (attr & (DirectoryAttribute | VolumeIdAttribute))
         return false;
-    return ((wanted & fwPlain) && attr == 0) || ((wanted & fwReadOnly) && (attr & faReadOnly)) ||
-           ((wanted & fwHidden) && (attr & faHidden)) ||
-           ((wanted & fwSystem) && (attr & faSysFile)) ||
-           ((wanted & fwArchive) && (attr & faArchive));
+    return ((wanted & WantPlain) && attr == 0) || ((wanted & WantReadOnly) && (attr & ReadOnlyAttribute)) ||
+           ((wanted & WantHidden) && (attr & HiddenAttribute)) ||
+           ((wanted & WantSystem) && (attr & SystemAttribute)) ||
+           ((wanted & WantArchive) && (attr & ArchiveAttribute));
 }
 
-QString DirectoryPart(const QString& path) {
+QString directoryPart(const QString& path) {
     return path.left(lastSeparator(path) + 1);
 }
 
-QString FileNamePart(const QString& path) {
+QString fileNamePart(const QString& path) {
     return path.mid(lastSeparator(path) + 1);
 }
 
-quint32 FileAttributes(const QString& path, bool* ok) {
+quint32 fileAttributes(const QString& path, bool* ok) {
     QString trimmed = path;
     while (trimmed.size() > 1 && isSeparator(trimmed.back()))
         trimmed.chop(1);
-    const QString name = FileNamePart(trimmed);
+    const QString name = fileNamePart(trimmed);
 #ifdef VELKAR_POSIX_DIR_ENUM
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
@@ -471,7 +471,7 @@ quint32 FileAttributes(const QString& path, bool* ok) {
     if (ok)
         *ok = true;
     if (isDotOrDotDot(name))
-        return faDirectory | (st.st_mode & S_IWUSR ? 0u : quint32(faReadOnly));
+        return DirectoryAttribute | (st.st_mode & S_IWUSR ? 0u : quint32(ReadOnlyAttribute));
     return attributesFromStat(st, name.startsWith(QLatin1Char('.')));
 #else
     const QFileInfo info(path);
@@ -481,11 +481,11 @@ quint32 FileAttributes(const QString& path, bool* ok) {
 #endif
 }
 
-void FindFilesEx(const QString& mask, quint8 wanted, PathList& result,
-                 const TFindCallback& entryCallback) {
-    const Pattern pattern(FileNamePart(mask));
+void findFilesReportingEntries(const QString& mask, quint8 wanted, PathList& result,
+                 const EntryCallback& entryCallback) {
+    const Pattern pattern(fileNamePart(mask));
     ScanRequest rq;
-    rq.dir = DirectoryPart(mask);
+    rq.dir = directoryPart(mask);
     rq.pattern = &pattern;
     rq.wanted = wanted;
     rq.result = &result;
@@ -493,15 +493,15 @@ void FindFilesEx(const QString& mask, quint8 wanted, PathList& result,
     scanDirectory(rq);
 }
 
-void FindFiles(const QString& mask, quint8 wanted, PathList& result) {
-    FindFilesEx(mask, wanted, result, TFindCallback());
+void findFiles(const QString& mask, quint8 wanted, PathList& result) {
+    findFilesReportingEntries(mask, wanted, result, EntryCallback());
 }
 
-void FindSubFolders(const QString& mask, QStringList& result) {
+void findSubFolders(const QString& mask, QStringList& result) {
     const Pattern none(QStringLiteral("?")); // matches no name that is collected
     PathList unused;
     ScanRequest rq;
-    rq.dir = DirectoryPart(mask);
+    rq.dir = directoryPart(mask);
     rq.pattern = &none;
     rq.wanted = 0;
     rq.result = &unused;
@@ -509,22 +509,22 @@ void FindSubFolders(const QString& mask, QStringList& result) {
     scanDirectory(rq);
 }
 
-void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
-                   const TFindCallback& directoryCallback) {
-    const QString patternText = FileNamePart(mask);
+void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
+                   const EntryCallback& directoryCallback) {
+    const QString patternText = fileNamePart(mask);
     const Pattern pattern(patternText);
-    findDeep(DirectoryPart(mask), pattern, patternText, wanted, result, directoryCallback, nullptr);
+    findDeep(directoryPart(mask), pattern, patternText, wanted, result, directoryCallback, nullptr);
 }
 
-void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
-                   const TFindCallback& directoryCallback, DirectoryListings& listings) {
-    const QString patternText = FileNamePart(mask);
+void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
+                   const EntryCallback& directoryCallback, DirectoryListings& listings) {
+    const QString patternText = fileNamePart(mask);
     const Pattern pattern(patternText);
-    findDeep(DirectoryPart(mask), pattern, patternText, wanted, result, directoryCallback,
+    findDeep(directoryPart(mask), pattern, patternText, wanted, result, directoryCallback,
              &listings);
 }
 
-qint32 FileLength(const QString& path) {
+qint32 fileLength(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile())
         return 0;
@@ -538,14 +538,14 @@ qint32 FileLength(const QString& path) {
                                                      : qint32(size);
 }
 
-QString BakName(const QString& path) {
-    const QString name = FileNamePart(path);
+QString backupName(const QString& path) {
+    const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot < 0 ? path : path.left(path.size() - name.size() + dot);
     return stem + QLatin1String(".bak");
 }
 
-void RenameToBak(const QString& path) {
+void renameToBackup(const QString& path) {
     const QFileInfo info(path);
     // Nothing to keep: deleting the old backup would only lose it. And a
     // file that is its own backup name (x.bak) stays where it is.
@@ -553,14 +553,14 @@ void RenameToBak(const QString& path) {
         return;
     if (info.isDir())
         return;
-    const QString bak = BakName(path);
-    if (SamePath(bak, path))
+    const QString bak = backupName(path);
+    if (samePath(bak, path))
         return;
     QFile::remove(bak);
     QFile::rename(path, bak);
 }
 
-void ReadWholeFile(const QString& path, QByteArray& out) {
+void readWholeFile(const QString& path, QByteArray& out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw IOError(path, file.errorString());
@@ -575,11 +575,11 @@ void ReadWholeFile(const QString& path, QByteArray& out) {
     out = std::move(data);
 }
 
-void WriteWholeFile(const QString& path, const QByteArray& text) {
+void writeWholeFile(const QString& path, const QByteArray& text) {
     if (QFileInfo(path).isDir())
         throw IOError(path, tr("Is a directory"));
-    RenameToBak(path);
-    WriteFileAtomic(path, text);
+    renameToBackup(path);
+    writeFileAtomic(path, text);
 }
 
 } // namespace velkar

@@ -17,24 +17,24 @@ namespace velkar {
 // read-only when the owner cannot write, hidden when the name begins with a
 // dot, directory; a plain file has the word 0.
 enum : quint32 {
-    faReadOnly = 0x01,
-    faHidden = 0x02,
-    faSysFile = 0x04,
-    faVolumeID = 0x08,
-    faDirectory = 0x10,
-    faArchive = 0x20,
+    ReadOnlyAttribute = 0x01,
+    HiddenAttribute = 0x02,
+    SystemAttribute = 0x04,
+    VolumeIdAttribute = 0x08,
+    DirectoryAttribute = 0x10,
+    ArchiveAttribute = 0x20,
 };
 
 // Wanted-mask bits: which entries a search collects.
 enum : quint8 {
-    fwReadOnly = 0x01,
-    fwHidden = 0x02,
-    fwSystem = 0x04,
-    fwArchive = 0x08,
-    fwPlain = 0x10,
+    WantReadOnly = 0x01,
+    WantHidden = 0x02,
+    WantSystem = 0x04,
+    WantArchive = 0x08,
+    WantPlain = 0x10,
 };
 
-using TFindCallback = std::function<void(const QString&)>;
+using EntryCallback = std::function<void(const QString&)>;
 
 // An ordered result list with an index that finds an entry equal to a path
 // without regard to letter case in constant time, so that the duplicate
@@ -94,45 +94,45 @@ private:
     std::unique_ptr<Store> m_store;
 };
 
-bool AttrMatch(quint8 wanted, quint32 attr);
+bool attributesMatch(quint8 wanted, quint32 attr);
 // The attribute word of a path; ok is false when it cannot be read.
-quint32 FileAttributes(const QString& path, bool* ok = nullptr);
+quint32 fileAttributes(const QString& path, bool* ok = nullptr);
 
 // The folder part of a path or mask, with its trailing separator (empty when
 // the path has none), and the file-name part.
-QString DirectoryPart(const QString& path);
-QString FileNamePart(const QString& path);
+QString directoryPart(const QString& path);
+QString fileNamePart(const QString& path);
 
 // Masks: the file-name part may hold "*" and "?", matched without regard to
 // letter case; "*.*" matches every name. Entries come in directory order,
 // unsorted. The searches never fail: a folder that cannot be read adds
 // nothing. A link counts as what it names for the attribute word; fifos,
-// sockets and devices carry faSysFile, so that 0x19 never collects them.
-void FindFiles(const QString& mask, quint8 wanted, PathList& result);
+// sockets and devices carry SystemAttribute, so that 0x19 never collects them.
+void findFiles(const QString& mask, quint8 wanted, PathList& result);
 // The entry callback gets the bare name of every entry the mask matches,
 // collected or not, "." and ".." included when the pattern matches them.
-void FindFilesEx(const QString& mask, quint8 wanted, PathList& result,
-                 const TFindCallback& entryCallback);
-void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
-                   const TFindCallback& directoryCallback);
+void findFilesReportingEntries(const QString& mask, quint8 wanted, PathList& result,
+                 const EntryCallback& entryCallback);
+void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
+                   const EntryCallback& directoryCallback);
 // The same, reading the directories through listings: a directory already
 // listed there is not read again, one read now is added.
-void FindFilesDeep(const QString& mask, quint8 wanted, PathList& result,
-                   const TFindCallback& directoryCallback, DirectoryListings& listings);
+void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
+                   const EntryCallback& directoryCallback, DirectoryListings& listings);
 // Appends folder + name + separator for each subfolder of the mask's folder
 // that is not hidden; links to folders are left out, so the deep walk,
 // pre-order and depth first, can never run round a link cycle.
-void FindSubFolders(const QString& mask, QStringList& result);
+void findSubFolders(const QString& mask, QStringList& result);
 
 // Size in bytes; 0 when no file exists at path (a directory counts as none).
 // Throws IOError when the file exists but cannot be opened.
-qint32 FileLength(const QString& path);
-QString BakName(const QString& path);
-void RenameToBak(const QString& path);
+qint32 fileLength(const QString& path);
+QString backupName(const QString& path);
+void renameToBackup(const QString& path);
 // Throws IOError; out is left unchanged on failure.
-void ReadWholeFile(const QString& path, QByteArray& out);
+void readWholeFile(const QString& path, QByteArray& out);
 // The previous file moves to its ".bak" name; the new content is written to
 // a temporary file and renamed into place. Throws IOError.
-void WriteWholeFile(const QString& path, const QByteArray& text);
+void writeWholeFile(const QString& path, const QByteArray& text);
 
 } // namespace velkar

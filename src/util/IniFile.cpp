@@ -79,13 +79,13 @@ IniFile::IniFile(const QString& path) : m_path(path) {
         return;
     QString text;
     try {
-        text = ReadTextFile(path);
+        text = readTextFile(path);
     } catch (const IOError& e) {
         m_readError =
             e.systemMessage().isEmpty() ? tr("The file cannot be read") : e.systemMessage();
         return;
     }
-    m_lines = SplitLines(text, &m_lineEnds);
+    m_lines = splitLines(text, &m_lineEnds);
     for (const QString& end : std::as_const(m_lineEnds)) {
         if (!end.isEmpty()) {
             m_newline = end;
@@ -220,7 +220,7 @@ void IniFile::save() const {
     QString text;
     for (int i = 0; i < m_lines.size(); ++i)
         text += m_lines.at(i) + m_lineEnds.at(i);
-    WriteFileAtomic(m_path, EncodeText(text));
+    writeFileAtomic(m_path, encodeText(text));
 }
 
 } // namespace velkar

@@ -6,7 +6,7 @@
 
 namespace velkar {
 
-Qt::CaseSensitivity PathCaseSensitivity() {
+Qt::CaseSensitivity pathCaseSensitivity() {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
     return Qt::CaseInsensitive;
 #else
@@ -14,23 +14,23 @@ Qt::CaseSensitivity PathCaseSensitivity() {
 #endif
 }
 
-bool SamePath(const QString& a, const QString& b) {
-    return a.compare(b, PathCaseSensitivity()) == 0;
+bool samePath(const QString& a, const QString& b) {
+    return a.compare(b, pathCaseSensitivity()) == 0;
 }
 
 static qsizetype extensionStart(const QString& path) {
-    const QString name = FileNamePart(path);
+    const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return -1;
     return path.size() - name.size() + dot;
 }
 
-QString ChangeExtensionFindExisting(const QString& path, const QString& ext) {
+QString changeExtensionMatchingExisting(const QString& path, const QString& ext) {
     const qsizetype start = extensionStart(path);
     const QString stem = start < 0 ? path : path.left(start);
     const QString wanted = stem + ext;
-    if (QFileInfo::exists(wanted) || PathCaseSensitivity() == Qt::CaseInsensitive)
+    if (QFileInfo::exists(wanted) || pathCaseSensitivity() == Qt::CaseInsensitive)
         return wanted;
     // Try the extension in every mix of letter case; extensions are short,
     // so this is a handful of existence checks instead of a directory scan.
@@ -47,7 +47,7 @@ QString ChangeExtensionFindExisting(const QString& path, const QString& ext) {
     return wanted;
 }
 
-QString UpperExtension(const QString& path) {
+QString upperExtension(const QString& path) {
     const qsizetype start = extensionStart(path);
     return start < 0 ? QString() : path.mid(start).toUpper();
 }

@@ -7,14 +7,14 @@
 
 namespace velkar {
 
-Qt::CaseSensitivity PathCaseSensitivity();
-bool SamePath(const QString& a, const QString& b);
+Qt::CaseSensitivity pathCaseSensitivity();
+bool samePath(const QString& a, const QString& b);
 // A path with its extension (from the last dot of the file-name part)
 // replaced by ext, which includes the dot. When a file exists whose name
 // differs from the result only in the letter case of the extension, that
 // file's spelling is returned, so that x.kvx finds an existing x.KVP or x.kvp.
-QString ChangeExtensionFindExisting(const QString& path, const QString& ext);
+QString changeExtensionMatchingExisting(const QString& path, const QString& ext);
 // The extension of a path in upper case, dot included ("" when none).
-QString UpperExtension(const QString& path);
+QString upperExtension(const QString& path);
 
 } // namespace velkar

@@ -28,7 +28,7 @@ QString decodeShiftJis(const QByteArray& bytes) {
 
 } // namespace
 
-QString DecodeText(const QByteArray& bytes) {
+QString decodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
@@ -36,18 +36,18 @@ QString DecodeText(const QByteArray& bytes) {
     return decodeShiftJis(bytes);
 }
 
-QByteArray EncodeText(const QString& text) {
+QByteArray encodeText(const QString& text) {
     return text.toUtf8();
 }
 
-QByteArray EncodeShiftJis(const QString& text) {
+QByteArray encodeShiftJis(const QString& text) {
     QStringEncoder encoder(kShiftJisName);
     if (!encoder.isValid())
         return text.toLatin1();
     return encoder.encode(text);
 }
 
-QStringList SplitLines(const QString& text, QStringList* lineEnds) {
+QStringList splitLines(const QString& text, QStringList* lineEnds) {
     QStringList lines;
     if (lineEnds)
         lineEnds->clear();
@@ -74,17 +74,17 @@ QStringList SplitLines(const QString& text, QStringList* lineEnds) {
     return lines;
 }
 
-QString ReadTextFile(const QString& path) {
+QString readTextFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw IOError(path, file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw IOError(path, file.errorString());
-    return DecodeText(bytes);
+    return decodeText(bytes);
 }
 
-void WriteFileAtomic(const QString& path, const QByteArray& bytes) {
+void writeFileAtomic(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw IOError(path, file.errorString());

@@ -9,19 +9,19 @@
 
 namespace velkar {
 
-QString DecodeText(const QByteArray& bytes);
-QByteArray EncodeText(const QString& text);
-QByteArray EncodeShiftJis(const QString& text); // for tests and interchange
+QString decodeText(const QByteArray& bytes);
+QByteArray encodeText(const QString& text);
+QByteArray encodeShiftJis(const QString& text); // for tests and interchange
 
 // Splits text into lines; CR, LF and CR LF each end a line. A line end at
 // the very end of the text starts no further line. When lineEnds is given it
 // receives each line's own end ("" for a last line that has none).
-QStringList SplitLines(const QString& text, QStringList* lineEnds = nullptr);
+QStringList splitLines(const QString& text, QStringList* lineEnds = nullptr);
 
 // Reads a whole text file and decodes it; throws IOError.
-QString ReadTextFile(const QString& path);
+QString readTextFile(const QString& path);
 // Writes bytes to path through a temporary file renamed into place, so a
 // failure never leaves half a file; throws IOError.
-void WriteFileAtomic(const QString& path, const QByteArray& bytes);
+void writeFileAtomic(const QString& path, const QByteArray& bytes);
 
 } // namespace velkar

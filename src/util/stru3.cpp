@@ -1,4 +1,4 @@
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include "util/FileDir.h"
 #include "util/TextCodec.h"
@@ -79,7 +79,7 @@ bool isContinuation(unsigned char b) {
 // string is as long as what is left of it.
 qsizetype charLength(const char* p, qsizetype avail, CodePage cp) {
     const auto lead = static_cast<unsigned char>(p[0]);
-    if (!IsLeadByte(p[0], cp))
+    if (!isLeadByte(p[0], cp))
         return 1;
     if (cp == CodePage::ShiftJis)
         return avail >= 2 ? 2 : 1;
@@ -95,44 +95,44 @@ qsizetype charLength(const char* p, qsizetype avail, CodePage cp) {
 
 } // namespace
 
-bool IsLeadByte(char byte, CodePage cp) {
+bool isLeadByte(char byte, CodePage cp) {
     const auto b = static_cast<unsigned char>(byte);
     if (cp == CodePage::ShiftJis)
         return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
     return b >= 0xC2 && b <= 0xF4;
 }
 
-QByteArray TrimLeftBlanks(const QByteArray& s) {
+QByteArray trimLeftBlanks(const QByteArray& s) {
     return trimLeft(s);
 }
-QByteArray TrimRightBlanks(const QByteArray& s) {
+QByteArray trimRightBlanks(const QByteArray& s) {
     return trimRight(s);
 }
-QByteArray TrimBlanks(const QByteArray& s) {
+QByteArray trimBlanks(const QByteArray& s) {
     return trimRight(trimLeft(s));
 }
 
-QByteArray InsertCommas(const QByteArray& s) {
+QByteArray groupThousands(const QByteArray& s) {
     return insertCommas<QByteArray, char>(s);
 }
-QString InsertCommas(const QString& s) {
+QString groupThousands(const QString& s) {
     return insertCommas<QString, QChar>(s);
 }
 
-QByteArray ZeroPad(const QByteArray& s, int width) {
+QByteArray zeroPadded(const QByteArray& s, int width) {
     return zeroPad<QByteArray, char>(s, width);
 }
-QString ZeroPad(const QString& s, int width) {
+QString zeroPadded(const QString& s, int width) {
     return zeroPad<QString, QChar>(s, width);
 }
 
-QString ExtractBaseName(const QString& path) {
-    const QString name = FileNamePart(path);
+QString fileBaseName(const QString& path) {
+    const QString name = fileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? name : name.left(dot);
 }
 
-QByteArray MbCutFirstChar(QByteArray& s, CodePage cp) {
+QByteArray cutFirstChar(QByteArray& s, CodePage cp) {
     if (s.isEmpty())
         return QByteArray();
     const qsizetype n = charLength(s.constData(), s.size(), cp);
@@ -141,7 +141,7 @@ QByteArray MbCutFirstChar(QByteArray& s, CodePage cp) {
     return c;
 }
 
-int MbLength(const QByteArray& s, CodePage cp) {
+int charCount(const QByteArray& s, CodePage cp) {
     int count = 0;
     const char* p = s.constData();
     qsizetype left = s.size();
@@ -154,7 +154,7 @@ int MbLength(const QByteArray& s, CodePage cp) {
     return count;
 }
 
-QByteArray MbCopy(const QByteArray& s, int index, int count, CodePage cp) {
+QByteArray copyChars(const QByteArray& s, int index, int count, CodePage cp) {
     if (count <= 0)
         return QByteArray();
     const char* p = s.constData();
@@ -168,7 +168,7 @@ QByteArray MbCopy(const QByteArray& s, int index, int count, CodePage cp) {
     return s.mid(start, pos - start);
 }
 
-QByteArray MbCutLastChar(QByteArray& s, CodePage cp) {
+QByteArray cutLastChar(QByteArray& s, CodePage cp) {
     // Character boundaries are found from the front: reading backwards
     // would take the second byte of a double-byte character (which may be
     // 0x5C) for a character of its own.
@@ -185,18 +185,18 @@ QByteArray MbCutLastChar(QByteArray& s, CodePage cp) {
     return c;
 }
 
-bool IsKeyLine(const QString& key, const QString& line) {
+bool isKeyLine(const QString& key, const QString& line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     const QString name = eq < 0 ? QString() : line.left(eq);
     return name == key;
 }
 
-QString LineValue(const QString& line) {
+QString lineValue(const QString& line) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     return eq < 0 ? QString() : line.mid(eq + 1);
 }
 
-QString ReadIniValue(const QString& path, const QString& section, const QString& key,
+QString readIniLineValue(const QString& path, const QString& section, const QString& key,
                      const QString& def) {
     if (!QFileInfo(path).isFile())
         return def;
@@ -208,7 +208,7 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return def;
-    const QStringList lines = SplitLines(DecodeText(bytes));
+    const QStringList lines = splitLines(decodeText(bytes));
 
     const QString header = QLatin1Char('[') + section + QLatin1Char(']');
     qsizetype i = lines.indexOf(header);
@@ -218,8 +218,8 @@ QString ReadIniValue(const QString& path, const QString& section, const QString&
         const QString& line = lines.at(i);
         if (line.startsWith(QLatin1Char('[')))
             return def;
-        if (IsKeyLine(key, line))
-            return LineValue(line);
+        if (isKeyLine(key, line))
+            return lineValue(line);
     }
     return def;
 }

@@ -16,30 +16,30 @@ enum class CodePage { Utf8, ShiftJis };
 inline constexpr CodePage SystemCodePage = CodePage::Utf8;
 
 // True when the byte begins a multi-byte character in the code page.
-bool IsLeadByte(char byte, CodePage cp = SystemCodePage);
+bool isLeadByte(char byte, CodePage cp = SystemCodePage);
 
-QByteArray TrimLeftBlanks(const QByteArray& s);
-QByteArray TrimRightBlanks(const QByteArray& s);
-QByteArray TrimBlanks(const QByteArray& s);
-QByteArray InsertCommas(const QByteArray& s);
-QString InsertCommas(const QString& s);
-QByteArray ZeroPad(const QByteArray& s, int width);
-QString ZeroPad(const QString& s, int width);
+QByteArray trimLeftBlanks(const QByteArray& s);
+QByteArray trimRightBlanks(const QByteArray& s);
+QByteArray trimBlanks(const QByteArray& s);
+QByteArray groupThousands(const QByteArray& s);
+QString groupThousands(const QString& s);
+QByteArray zeroPadded(const QByteArray& s, int width);
+QString zeroPadded(const QString& s, int width);
 
 // The file name of a path without its folder and without its extension.
-QString ExtractBaseName(const QString& path);
+QString fileBaseName(const QString& path);
 
-QByteArray MbCutFirstChar(QByteArray& s, CodePage cp = SystemCodePage);
-int MbLength(const QByteArray& s, CodePage cp = SystemCodePage);
-QByteArray MbCopy(const QByteArray& s, int index, int count, CodePage cp = SystemCodePage);
-QByteArray MbCutLastChar(QByteArray& s, CodePage cp = SystemCodePage);
+QByteArray cutFirstChar(QByteArray& s, CodePage cp = SystemCodePage);
+int charCount(const QByteArray& s, CodePage cp = SystemCodePage);
+QByteArray copyChars(const QByteArray& s, int index, int count, CodePage cp = SystemCodePage);
+QByteArray cutLastChar(QByteArray& s, CodePage cp = SystemCodePage);
 
 // Settings-file line reader: the value of key in the first [section] of the
 // text file at path, or def. Header and key are matched exactly, letter case
 // included.
-QString ReadIniValue(const QString& path, const QString& section, const QString& key,
+QString readIniLineValue(const QString& path, const QString& section, const QString& key,
                      const QString& def);
-bool IsKeyLine(const QString& key, const QString& line);
-QString LineValue(const QString& line);
+bool isKeyLine(const QString& key, const QString& line);
+QString lineValue(const QString& line);
 
 } // namespace velkar

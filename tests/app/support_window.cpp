@@ -3,7 +3,7 @@
 #include "app/MainMenus.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
-#include "dialogs/NUMSEND.h"
+#include "dialogs/NumberPalette.h"
 #include "util/CommaText.h"
 
 #include <QAction>
@@ -33,7 +33,7 @@ template <typename T> T* need(const MainWindow* window, const QString& name) {
 } // namespace
 
 MainWindow& WindowFixture::start(const QStringList& arguments) {
-    Services services{dialogs, messages, processes};
+    PlatformServices services{dialogs, messages, processes};
     window = std::make_unique<MainWindow>(programPaths(), arguments, services);
     window->start();
     return *window;
@@ -61,8 +61,8 @@ QString WindowFixture::bmp(const QString& name, int width, int height) const {
 
 void WindowFixture::settings(const QStringList& names, const QStringList& folders,
                              const QByteArray& extra) const {
-    QByteArray text = "[Folder]\r\nSendName=" + ToCommaText(names).toUtf8() +
-                      "\r\nSendFolder=" + ToCommaText(folders).toUtf8() + "\r\n" + extra;
+    QByteArray text = "[Folder]\r\nSendName=" + toCommaText(names).toUtf8() +
+                      "\r\nSendFolder=" + toCommaText(folders).toUtf8() + "\r\n" + extra;
     write(QStringLiteral("velkar.INI"), text);
 }
 
@@ -101,8 +101,8 @@ PictureArea* WindowFixture::pictureArea() const {
     return need<PictureArea>(window.get(), QStringLiteral("pictureArea"));
 }
 
-TFNumberPalette* WindowFixture::palette() const {
-    return need<TFNumberPalette>(window.get(), QStringLiteral("numberPalette"));
+NumberPalette* WindowFixture::palette() const {
+    return need<NumberPalette>(window.get(), QStringLiteral("numberPalette"));
 }
 
 QAction* WindowFixture::action(const QString& name) const {

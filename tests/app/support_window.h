@@ -5,7 +5,7 @@
 // widgets and commands by object name, its pieces by their type.
 
 #include "app/MainWindow.h"
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -21,7 +21,7 @@ namespace velkar {
 class MainMenus;
 class PictureArea;
 class SortingConsole;
-class TFNumberPalette;
+class NumberPalette;
 
 namespace test {
 
@@ -56,7 +56,7 @@ struct WindowFixture {
     QComboBox* fileBox() const;
     QWidget* topPanel() const;
     PictureArea* pictureArea() const;
-    TFNumberPalette* palette() const;
+    NumberPalette* palette() const;
     QAction* action(const QString& name) const;
     QMenu* menu(const QString& name) const;
     // A top-level menu's own action: its title, enabled and visible state.

@@ -95,9 +95,9 @@ void TestGathering::folderOrders() {
     for (const QString& e : expected)
         want << p(f, e);
     QCOMPARE(w.job().files(), want);
-    QCOMPARE(w.job().sendToList(), QStringList(want.size(), QString()));
+    QCOMPARE(w.job().assignments(), QStringList(want.size(), QString()));
     QCOMPARE(w.job().currentIndex(), 0);
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("1/%1").arg(want.size()));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("1/%1").arg(want.size()));
     QCOMPARE(f.fileBox()->count(), want.size());
     QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
     QVERIFY(w.commandsEnabled());
@@ -148,7 +148,7 @@ void TestGathering::addModeOnEmptyList() {
     QVERIFY(f.drop({f.bmp("a.bmp"), f.bmp("b.bmp")}));
     QCOMPARE(w.job().fileCount(), 2);
     QCOMPARE(w.job().currentIndex(), -1);
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("0/2"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("0/2"));
 }
 
 void TestGathering::unrecognisedKindsReturnToFirstFile() {
@@ -189,10 +189,10 @@ void TestGathering::dataFileDrops() {
     WindowFixture f;
     MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
-    const QString job = f.write("job.kvx", DataFileBytes({a}, {"/x/"}, 0));
+    const QString job = f.write("job.kvx", dataFileBytes({a}, {"/x/"}, 0));
     QVERIFY(f.drop({job}));
     QCOMPARE(w.job().dataFileName(), job);
-    QCOMPARE(w.job().sendToList(), QStringList{"/x/"});
+    QCOMPARE(w.job().assignments(), QStringList{"/x/"});
     QCOMPARE(w.windowTitle(), QStringLiteral("job.kvx - VELKAR"));
     // With an image beside it, the data file is ignored like any other kind.
     const QString b = f.bmp("b.bmp");
@@ -208,7 +208,7 @@ void TestGathering::destinationFileDrops() {
     const QString two =
         f.write("two.kvp", "[Folder]\r\nSendName=Two,Zwei\r\nSendFolder=/2/,/z/\r\n");
     QVERIFY(f.drop({one, two}));
-    QCOMPARE(w.job().sendNames(), (QStringList{"取り消し", "Two", "Zwei"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Two", "Zwei"}));
     QCOMPARE(f.destinationBox()->count(), 3);
     // The job now belongs to the destination file's data file.
     QCOMPARE(w.job().dataFileName(), f.path("two.KVX"));
@@ -217,7 +217,7 @@ void TestGathering::destinationFileDrops() {
     f.write("Q/three.KVP", "[Folder]\r\nSendName=Three\r\nSendFolder=/3/\r\n");
     f.write("Q/q.jpg", "x");
     QVERIFY(f.drop({f.path("Q")}));
-    QCOMPARE(w.job().sendNames(), (QStringList{"取り消し", "Three"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Three"}));
     QCOMPARE(w.job().files(), QStringList{p(f, "Q/q.jpg")});
 }
 
@@ -227,7 +227,7 @@ void TestGathering::deletedNameCountsAsFolder() {
     const QString gone = f.path("gone");
     QVERIFY(f.drop({gone}));
     QCOMPARE(w.job().fileCount(), 0);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), gone + QStringLiteral(" ﾌｫﾙﾀﾞ検索中"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), gone + QStringLiteral(" ﾌｫﾙﾀﾞ検索中"));
     QVERIFY(f.messages->errors().isEmpty());
 }
 
@@ -243,9 +243,9 @@ void TestGathering::dialogInAddMode() {
     f.dialogs->setNextFileNames({b, f.path("A.BMP")});
     f.action("actionSelectFiles")->trigger();
     QCOMPARE(w.job().files(), (QStringList{a, b}));
-    QCOMPARE(w.job().sendToList(), (QStringList{"/x/", ""}));
+    QCOMPARE(w.job().assignments(), (QStringList{"/x/", ""}));
     QCOMPARE(w.job().currentIndex(), 0);
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("1/2"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("1/2"));
     const FileDialogRequest r = f.dialogs->lastRequest();
     QCOMPARE(r.title, QStringLiteral("送るﾌｧｲﾙ選択"));
     QCOMPARE(r.filter, QStringLiteral("JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|"

@@ -6,10 +6,10 @@
 
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
-#include "dialogs/ABOUT.h"
-#include "dialogs/NUMSEND.h"
-#include "dialogs/SENDFOLD.h"
-#include "dialogs/SETTING.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/NumberPalette.h"
+#include "dialogs/DestinationDialog.h"
+#include "dialogs/BehaviourDialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -72,15 +72,15 @@ void TestJobCommands::saveAsAndSave() {
     QCOMPARE(r.filter, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|全てのﾌｧｲﾙ (*.*)|*.*"));
     QCOMPARE(w.job().dataFileName(), f.path("job.KVX"));
     QCOMPARE(w.windowTitle(), QStringLiteral("job.KVX - VELKAR"));
-    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({a}, {QString()}, 0));
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("保存終了"));
+    QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({a}, {QString()}, 0));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("保存終了"));
     QVERIFY(!f.action("actionAutoSave")->isEnabled());
     // Ctrl+S then writes the same file without a question.
     w.job().setAssignment(0, "/x/");
     const int asked = f.dialogs->requests().size();
     f.action("actionSave")->trigger();
     QCOMPARE(f.dialogs->requests().size(), asked);
-    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({a}, {"/x/"}, 0));
+    QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({a}, {"/x/"}, 0));
 }
 
 void TestJobCommands::saveAsDefaultEnablesAutoSave() {
@@ -111,7 +111,7 @@ void TestJobCommands::openDataFileKinds() {
     f.action("actionOpenData")->trigger();
     QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを開く"));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
-    QCOMPARE(w.job().sendNames(), (QStringList{"取り消し", "X", "Y"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "X", "Y"}));
     QCOMPARE(w.job().dataFileName(), f.path("sort/x.KVX"));
     QCOMPARE(f.menu("menuNextDestination")->actions().size(), 3);
     QVERIFY(w.commandsEnabled());
@@ -122,11 +122,11 @@ void TestJobCommands::openDataFileKinds() {
     const QString kvm = f.write("n.KVM", "2,1,0,3,4,5,6,7,8,9");
     f.dialogs->setNextFileName(kvm);
     f.action("actionOpenData")->trigger();
-    QCOMPARE(GetNumberText(*f.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
+    QCOMPARE(currentNumberText(*f.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
     QVERIFY(f.palette()->numberText().isEmpty());
 
     // A data file, whose destination file beside it comes first.
-    const QString job = f.write("other/job.kvx", DataFileBytes({b, a}, {"/q/", ""}, -1));
+    const QString job = f.write("other/job.kvx", dataFileBytes({b, a}, {"/q/", ""}, -1));
     f.write("other/job.KVP", "[Folder]\r\nSendName=Q\r\nSendFolder=/q/\r\n");
     f.dialogs->setNextFileName(job);
     f.action("actionOpenData")->trigger();
@@ -134,8 +134,8 @@ void TestJobCommands::openDataFileKinds() {
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.job().dataFileName(), job);
     QCOMPARE(f.destinationBox()->itemText(1), QStringLiteral("Q"));
-    QCOMPARE(GetNumberText(*f.palette()), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(currentNumberText(*f.palette()), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     QVERIFY(w.commandsEnabled());
     QVERIFY(f.messages->errors().isEmpty());
 }
@@ -178,23 +178,23 @@ void TestJobCommands::destinationDialogHandOver() {
         w.job().setDataFileName(f.path("job.kvx"));
     f.destinationBox()->setCurrentIndex(2);
     f.menu("menuNextDestination")->actions().at(2)->trigger();
-    TFSendFolder* dialog = w.findChild<TFSendFolder*>();
+    DestinationDialog* dialog = w.findChild<DestinationDialog*>();
     f.dialogs->setNextFileName(f.path("new"));
     QTimer::singleShot(0, dialog, [dialog, ok] {
         QTRY_VERIFY(dialog->isVisible());
-        dialog->findChild<QLineEdit*>(QStringLiteral("ESendName"))->setText(QStringLiteral("New"));
-        dialog->BFolderSelClick();
-        dialog->BAddClick();
-        dialog->findChild<QPushButton*>(ok ? QStringLiteral("BOK") : QStringLiteral("BCancel"))
+        dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->setText(QStringLiteral("New"));
+        dialog->chooseFolder();
+        dialog->addDestination();
+        dialog->findChild<QPushButton*>(ok ? QStringLiteral("okButton") : QStringLiteral("cancelButton"))
             ->click();
     });
     f.action("actionDestinations")->trigger();
     QStringList names{"取り消し", "A B", "C,D"};
     if (ok)
         names << "New";
-    QCOMPARE(w.job().sendNames(), names);
+    QCOMPARE(w.job().entryNames(), names);
     QCOMPARE(f.destinationBox()->count(), names.size());
-    QCOMPARE(w.job().sendFolders().size(), names.size());
+    QCOMPARE(w.job().entryFolders().size(), names.size());
     // The submenu is rebuilt whichever button closed the dialog.
     QCOMPARE(f.menu("menuNextDestination")->actions().size(), names.size());
     QVERIFY(f.menu("menuNextDestination")->actions().at(0)->isChecked());
@@ -212,18 +212,18 @@ void TestJobCommands::behaviourSettings() {
     WindowFixture f;
     MainWindow& w = f.start();
     f.action("actionScaleQuarter")->trigger();
-    TFSetting* dialog = w.findChild<TFSetting*>();
+    BehaviourDialog* dialog = w.findChild<BehaviourDialog*>();
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
-        dialog->findChild<QComboBox*>(QStringLiteral("CBJpegScale"))->setCurrentIndex(3);
-        dialog->findChild<QPushButton*>(QStringLiteral("BOK"))->click();
+        dialog->findChild<QComboBox*>(QStringLiteral("scaleBox"))->setCurrentIndex(3);
+        dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     });
     f.action("actionBehaviour")->trigger();
     QCOMPARE(int(w.job().settings.jpegScale), 3);
     QVERIFY(readAll(f.path("velkar.INI")).contains("JPEGScale=3"));
-    clickWhenShown(w.findChild<TFAbout*>(), "BOK");
+    clickWhenShown(w.findChild<AboutDialog*>(), "okButton");
     f.action("actionAbout")->trigger();
-    QVERIFY(!w.findChild<TFAbout*>()->isVisible());
+    QVERIFY(!w.findChild<AboutDialog*>()->isVisible());
 }
 
 void TestJobCommands::moveThroughTheMenu() {
@@ -249,9 +249,9 @@ void TestJobCommands::moveThroughTheMenu() {
     QCOMPARE(w.job().files(), QStringList{b});
     QCOMPARE(w.job().currentIndex(), 0);
     QCOMPARE(f.fileBox()->count(), 1);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     // Saved before the new position is chosen: the current file had left.
-    QCOMPARE(readAll(f.path("job.KVX")), DataFileBytes({b}, {QString()}, -1));
+    QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({b}, {QString()}, -1));
     QCOMPARE(readAll(f.path("MOVED.TXT")),
              QByteArray("\"" + c.toUtf8() + "\",\"" + out.toUtf8() + "c.bmp\"\r\n\"" + a.toUtf8() +
                         "\",\"" + out.toUtf8() + "a.bmp\"\r\n"));
@@ -292,10 +292,10 @@ void TestJobCommands::separation() {
     f.console().goToFile(3);
     f.action("actionSeparateFiles")->trigger();
     QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
-    QCOMPARE(w.job().sendToList(), (QStringList{"/a/", "/c/", "", ""}));
+    QCOMPARE(w.job().assignments(), (QStringList{"/a/", "/c/", "", ""}));
     QCOMPARE(w.job().currentIndex(), 0);
     QCOMPARE(f.fileBox()->currentText(), before[0]);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     f.action("actionSeparateFiles")->trigger();
     QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
 }

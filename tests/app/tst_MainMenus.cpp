@@ -4,7 +4,7 @@
 
 #include "support_window.h"
 
-#include "dialogs/SETTING.h"
+#include "dialogs/BehaviourDialog.h"
 
 #include <QAction>
 #include <QFile>
@@ -147,7 +147,7 @@ void TestMainMenus::scaleItemsSetScale() {
     f.action("actionScaleQuarter")->trigger();
     QCOMPARE(int(w.job().settings.jpegScale), 2);
     // The behaviour dialog's OK hands the scale to the window.
-    emit w.findChild<TFSetting*>()->SetBehaviour(true, 3);
+    emit w.findChild<BehaviourDialog*>()->SetBehaviour(true, 3);
     f.openMenu("menuAdvanced");
     QVERIFY(f.action("actionScaleEighth")->isChecked());
     QVERIFY(!f.action("actionScaleQuarter")->isChecked());

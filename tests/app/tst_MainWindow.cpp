@@ -47,7 +47,7 @@ void TestMainWindow::startsEmptyWithoutArguments() {
     QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
     QVERIFY(!f.action("actionAutoSave")->isEnabled());
     QVERIFY(w.job().dataFileName().isEmpty());
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("0/0"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("0/0"));
 }
 
 void TestMainWindow::settingsFileChoice_data() {
@@ -94,8 +94,8 @@ void TestMainWindow::dataFileAtStart() {
     const QString d = f.bmp("default.bmp");
     const QString j = f.bmp("job.bmp");
     if (defaultExists)
-        f.write("velkar.KVX", DataFileBytes({d}, {QString()}, 0));
-    const QString job = f.write("jobs/job.kvx", DataFileBytes({j}, {QString()}, 0));
+        f.write("velkar.KVX", dataFileBytes({d}, {QString()}, 0));
+    const QString job = f.write("jobs/job.kvx", dataFileBytes({j}, {QString()}, 0));
     MainWindow& w = f.start(argument ? QStringList{job} : QStringList());
     QVERIFY(f.messages->errors().isEmpty());
     if (loaded.isEmpty()) {
@@ -138,7 +138,7 @@ void TestMainWindow::autoSaveAtClose() {
     const QString a = f.bmp("a.bmp");
     const QString b = f.bmp("b.bmp");
     f.settings({"x"}, {"/x/"}, autoSave ? "[Advanced]\r\nAutoSave=1\r\n" : "");
-    const QByteArray before = DataFileBytes({a, b}, {QString(), QString()}, 0);
+    const QByteArray before = dataFileBytes({a, b}, {QString(), QString()}, 0);
     const QString data = f.write("velkar.KVX", before);
     MainWindow& w = f.start();
     QCOMPARE(f.action("actionAutoSave")->isChecked(), autoSave);
@@ -148,7 +148,7 @@ void TestMainWindow::autoSaveAtClose() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray after = file.readAll();
     if (autoSave)
-        QCOMPARE(after, DataFileBytes({a, b}, {"/x/", QString()}, 0));
+        QCOMPARE(after, dataFileBytes({a, b}, {"/x/", QString()}, 0));
     else
         QCOMPARE(after, before);
 }
@@ -157,7 +157,7 @@ void TestMainWindow::autoSaveWithoutDataFileStillCloses() {
     WindowFixture f;
     f.settings({}, {}, "[Advanced]\r\nAutoSave=1\r\n");
     const QString a = f.bmp("a.bmp");
-    f.write("velkar.KVX", DataFileBytes({a}, {QString()}, 0));
+    f.write("velkar.KVX", dataFileBytes({a}, {QString()}, 0));
     MainWindow& w = f.start();
     // Gathering files takes the job away from its data file.
     f.dialogs->setNextFileNames({f.bmp("b.bmp")});
@@ -171,7 +171,7 @@ void TestMainWindow::failedAutoSaveKeepsTheWindowOpen() {
     WindowFixture f;
     f.settings({"x"}, {"/x/"}, "[Advanced]\r\nAutoSave=1\r\n");
     const QString a = f.bmp("a.bmp");
-    const QString data = f.write("velkar.KVX", DataFileBytes({a}, {QString()}, 0));
+    const QString data = f.write("velkar.KVX", dataFileBytes({a}, {QString()}, 0));
     MainWindow& w = f.start();
     w.job().setAssignment(0, "/x/");
     // Something now stands where the data file was, and cannot be written
@@ -187,7 +187,7 @@ void TestMainWindow::failedAutoSaveKeepsTheWindowOpen() {
     QVERIFY(w.close());
     QFile saved(data);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    QCOMPARE(saved.readAll(), DataFileBytes({a}, {"/x/"}, 0));
+    QCOMPARE(saved.readAll(), dataFileBytes({a}, {"/x/"}, 0));
 }
 
 void TestMainWindow::fileBoxWidth_data() {

@@ -1,5 +1,5 @@
 #include "app/PictureArea.h"
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "core/StatusSink.h"
 #include "images/support_jpeg.h"
 
@@ -127,9 +127,9 @@ void TestPictureArea::jpegIsDecodedOnFirstPaint() {
     // A quick decoding shows no percentage; the end empties the message
     // panel, then writes the picture panel.
     QCOMPARE(m_sink.writes.size(), 2);
-    QCOMPARE(m_sink.writes[0].panel, StatusSink::MessagePanel);
+    QCOMPARE(m_sink.writes[0].panel, StatusSink::Panel::Message);
     QCOMPARE(m_sink.writes[0].text, QString());
-    QCOMPARE(m_sink.writes[1].panel, StatusSink::PicturePanel);
+    QCOMPARE(m_sink.writes[1].panel, StatusSink::Panel::Picture);
     QVERIFY(m_sink.writes[1].busyCursor);
     QVERIFY(!m_sink.writes[1].pictureVisible);
 
@@ -149,7 +149,7 @@ void TestPictureArea::runningReportsWhileHidden() {
 
     QList<RecordingSink::Write> running;
     for (const auto& w : m_sink.writes)
-        if (w.panel == StatusSink::MessagePanel && !w.text.isEmpty())
+        if (w.panel == StatusSink::Panel::Message && !w.text.isEmpty())
             running.append(w);
     QVERIFY(running.size() > 2);
     for (const auto& w : running) {
@@ -158,7 +158,7 @@ void TestPictureArea::runningReportsWhileHidden() {
         QVERIFY(w.busyCursor);
         QVERIFY(!w.pictureVisible);
     }
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
@@ -193,8 +193,8 @@ void TestPictureArea::pictureText() {
     if (emptiedBeforePaint)
         QVERIFY(writeFile(path("a.jpg"), QByteArray("")));
     paint();
-    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), text);
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), text);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
 }
 
 void TestPictureArea::bitmapMakesNoReports() {
@@ -203,8 +203,8 @@ void TestPictureArea::bitmapMakesNoReports() {
     QVERIFY(colourBitmap(50, 40).save(path("b.BMP"), "BMP"));
     m_area->loadPicture(path("a.jpg"), {});
     paint();
-    m_sink.setPanelText(StatusSink::MessagePanel, QStringLiteral("保存終了"));
-    const QString jpegText = m_sink.panelText(StatusSink::PicturePanel);
+    m_sink.setPanelText(StatusSink::Panel::Message, QStringLiteral("保存終了"));
+    const QString jpegText = m_sink.panelText(StatusSink::Panel::Picture);
     QVERIFY(jpegText.startsWith(QStringLiteral("a.jpg (")));
     const qsizetype before = m_sink.writes.size();
 
@@ -214,9 +214,9 @@ void TestPictureArea::bitmapMakesNoReports() {
     m_area->loadPicture(path("b.BMP"), s);
     paint();
     QCOMPARE(m_sink.writes.size(), before);
-    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), jpegText);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), jpegText);
     QVERIFY(!m_area->pictureView()->isHidden());
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QStringLiteral("保存終了"));
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QStringLiteral("保存終了"));
     QCOMPARE(m_area->pictureView()->size(), QSize(50, 40));
     QCOMPARE(m_area->pictureView()->grab().toImage().pixel(10, 10), qRgb(200, 30, 60));
 }
@@ -232,7 +232,7 @@ void TestPictureArea::failedLoads() {
     paint();
     m_area->loadPicture(path("jpeg.BMP"), {});
     paint();
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), statusText::cannotReadFile());
     QCOMPARE(m_area->pictureFileName(), path("jpeg.BMP"));
     QCOMPARE(m_area->pictureView()->size(), QSize(50, 40));
     const QImage blank = m_area->pictureView()->grab().toImage();
@@ -242,12 +242,12 @@ void TestPictureArea::failedLoads() {
     // After a JPEG: an empty picture area; the picture panel keeps its text.
     m_area->loadPicture(path("a.jpg"), {});
     paint();
-    const QString pictureText = m_sink.panelText(StatusSink::PicturePanel);
+    const QString pictureText = m_sink.panelText(StatusSink::Panel::Picture);
     QVERIFY(pictureText.startsWith(QStringLiteral("a.jpg (")));
     m_area->loadPicture(path("missing.jpg"), {});
     paint();
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), msg::CannotReadFile());
-    QCOMPARE(m_sink.panelText(StatusSink::PicturePanel), pictureText);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), statusText::cannotReadFile());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), pictureText);
     QCOMPARE(m_area->pictureView()->size(), QSize(0, 0));
 }
 
@@ -265,8 +265,8 @@ void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
     // The end was reported all the same: cursor and picture restored.
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
-    QVERIFY(m_sink.panelText(StatusSink::PicturePanel).startsWith(QStringLiteral("bad.jpg (")));
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("bad.jpg (")));
     QCOMPARE(m_area->pictureView()->grab().toImage().pixel(5, 5), qRgb(255, 255, 255));
 
     // Redrawing does not fail again.
@@ -284,7 +284,7 @@ void TestPictureArea::truncatedJpegStillShows() {
     paint();
     QCoreApplication::processEvents();
     QCOMPARE(failed.size(), 0);
-    QCOMPARE(m_sink.panelText(StatusSink::MessagePanel), QString());
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
     QCOMPARE(m_area->picture().image().size(), QSize(160, 160));
     QCOMPARE(m_area->picture().image().copy(0, 0, 160, 16),
              referenceDecode(whole, 1, false, false).copy(0, 0, 160, 16));

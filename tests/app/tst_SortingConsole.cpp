@@ -6,7 +6,7 @@
 #include "app/MainMenus.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
-#include "dialogs/NUMSEND.h"
+#include "dialogs/NumberPalette.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -71,7 +71,7 @@ void TestSortingConsole::letterAssignsAndAdvances() {
     QCOMPARE(w.job().assignment(0), QStringLiteral("/c/"));
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(f.fileBox()->currentIndex(), 1);
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("2/3"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("2/3"));
     // The new file has no destination: the box shows none.
     QCOMPARE(f.destinationBox()->currentIndex(), -1);
 }
@@ -91,12 +91,12 @@ void TestSortingConsole::lastFileStaysWithMessage() {
     WindowFixture f;
     MainWindow& w = sortingWindow(f, 2);
     key(f, Qt::Key_A);
-    const QString position = w.panelText(StatusSink::PositionPanel);
+    const QString position = w.panelText(StatusSink::Panel::Position);
     key(f, Qt::Key_C);
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.job().assignment(1), QStringLiteral("/c/"));
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("最終ﾌｧｲﾙの指定が終わりました"));
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), position);
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("最終ﾌｧｲﾙの指定が終わりました"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), position);
     QCOMPARE(f.destinationBox()->currentText(), QStringLiteral("Cherry"));
 }
 
@@ -154,7 +154,7 @@ void TestSortingConsole::pageKeysStepThroughFiles() {
     key(f, Qt::Key_PageDown);
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(f.fileBox()->currentIndex(), 1);
-    QCOMPARE(w.panelText(StatusSink::PositionPanel), QStringLiteral("2/3"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("2/3"));
     key(f, Qt::Key_PageDown);
     key(f, Qt::Key_PageDown);
     QCOMPARE(w.job().currentIndex(), 2);
@@ -266,7 +266,7 @@ void TestSortingConsole::nextBlankAndMessages() {
     QCOMPARE(w.job().currentIndex(), 4);
     f.action("actionNextUnassigned")->trigger();
     QCOMPARE(w.job().currentIndex(), 4);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("全て指定終わりました"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("全て指定終わりました"));
 }
 
 void TestSortingConsole::nextSendSubmenu() {
@@ -293,7 +293,7 @@ void TestSortingConsole::nextSendSubmenu() {
     QCOMPARE(w.job().currentIndex(), 4);
     menu->actions().at(4)->trigger();
     QCOMPARE(w.job().currentIndex(), 4);
-    QCOMPARE(w.panelText(StatusSink::MessagePanel), QStringLiteral("見つかりませんでした"));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("見つかりませんでした"));
     // A rebuild puts the mark and the shortcut back on the first entry.
     f.menus().rebuildNextDestinationMenu();
     QVERIFY(menu->actions().at(0)->isChecked());

@@ -1,4 +1,4 @@
-#include "components/NewCtrls.h"
+#include "components/FileDropTarget.h"
 #include "util/Errors.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ private:
     struct Form {
         RecordingWidget window;
         QLabel* label = nullptr;
-        TFileDrop* drop = nullptr;
+        FileDropTarget* drop = nullptr;
         QList<DropCall> calls;
         QStringList errors;
 
@@ -104,9 +104,9 @@ private:
             window.resize(300, 200);
             label = new QLabel(&window);
             label->setGeometry(40, 30, 100, 50);
-            drop = new TFileDrop(&window);
-            drop->SetErrorReport([this](const QString& text) { errors.append(text); });
-            drop->SetOnFileDrop([this](QObject* s, int n, const QStringList& f, int x, int y) {
+            drop = new FileDropTarget(&window);
+            drop->setErrorReporter([this](const QString& text) { errors.append(text); });
+            drop->setDropHandler([this](QObject* s, int n, const QStringList& f, int x, int y) {
                 calls.append({s, n, f, x, y});
             });
         }
@@ -144,7 +144,7 @@ private slots:
         QFETCH(QList<QUrl>, urls);
         QFETCH(QStringList, expected);
         Form form;
-        form.drop->Loaded();
+        form.drop->attach();
 
         const DragResult r = dragAndDrop(&form.window, urls, QPoint(210, 150));
         QVERIFY(r.entered);
@@ -164,7 +164,7 @@ private slots:
     // the point in the form's coordinates.
     void dropOnChildArrivesAtFormInFormCoordinates() {
         Form form;
-        form.drop->Loaded();
+        form.drop->attach();
         const DragResult r = dragAndDrop(form.label, {url("a.jpg")}, QPoint(5, 7));
         QVERIFY(r.dropped);
         QCOMPARE(form.calls.size(), 1);
@@ -189,7 +189,7 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(int, action);
         Form form;
-        form.drop->Loaded();
+        form.drop->attach();
         const DragResult r =
             dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1), Qt::DropActions(offered));
         QCOMPARE(r.entered, taken);
@@ -201,7 +201,7 @@ private slots:
 
     void dragWithoutLocalFilesIsRefused() {
         Form form;
-        form.drop->Loaded();
+        form.drop->attach();
         const DragResult r = dragAndDrop(
             &form.window, {QUrl(QStringLiteral("https://example.com/a.jpg"))}, QPoint(10, 10));
         QVERIFY(!r.entered);
@@ -211,12 +211,12 @@ private slots:
 
     void acceptFalseRefusesUntilSwitchedBack() {
         Form form;
-        form.drop->Loaded();
-        QVERIFY(form.drop->Accept());
+        form.drop->attach();
+        QVERIFY(form.drop->accepts());
         QVERIFY(form.window.acceptDrops());
 
-        form.drop->SetAccept(false);
-        QVERIFY(!form.drop->Accept());
+        form.drop->setAccepting(false);
+        QVERIFY(!form.drop->accepts());
         QVERIFY(!form.window.acceptDrops());
         QVERIFY(!dragAndDrop(&form.window, {url("a.jpg")}, QPoint(10, 10)).entered);
         QVERIFY(!dragAndDrop(form.label, {url("a.jpg")}, QPoint(1, 1)).entered);
@@ -229,21 +229,21 @@ private slots:
         QVERIFY(!stray.isAccepted());
         QVERIFY(form.calls.isEmpty());
 
-        form.drop->SetAccept(true);
+        form.drop->setAccepting(true);
         QVERIFY(dragAndDrop(&form.window, {url("a.jpg")}, QPoint(10, 10)).dropped);
         QCOMPARE(form.calls.size(), 1);
     }
 
     void dropWithoutHandlerLeavesNoTrace() {
         Form form;
-        form.drop->SetOnFileDrop(nullptr);
-        form.drop->Loaded();
+        form.drop->setDropHandler(nullptr);
+        form.drop->attach();
         const DragResult first = dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1));
         QVERIFY(first.dropped);
         QVERIFY(form.errors.isEmpty());
         QCOMPARE(form.window.ownDrops, 0);
 
-        form.drop->SetOnFileDrop([&](QObject*, int n, const QStringList&, int, int) {
+        form.drop->setDropHandler([&](QObject*, int n, const QStringList&, int, int) {
             form.calls.append({nullptr, n, {}, 0, 0});
         });
         QVERIFY(dragAndDrop(&form.window, {url("a.jpg"), url("c.bmp")}, QPoint(1, 1)).dropped);
@@ -263,9 +263,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, text);
         Form form;
-        form.drop->Loaded();
+        form.drop->attach();
         int calls = 0;
-        form.drop->SetOnFileDrop([&](QObject*, int, const QStringList&, int, int) {
+        form.drop->setDropHandler([&](QObject*, int, const QStringList&, int, int) {
             if (++calls > 1)
                 return;
             if (kind == 0)
@@ -284,13 +284,13 @@ private slots:
 
     void controlServesAnotherWidgetAndMovesTheHook() {
         Form form;
-        form.drop->Loaded();
+        form.drop->attach();
         auto* panel = new RecordingWidget(&form.window);
         panel->setGeometry(150, 100, 100, 80);
 
-        form.drop->SetControl(panel);
-        QCOMPARE(form.drop->Control(), panel);
-        QCOMPARE(form.drop->Window(), panel);
+        form.drop->setTarget(panel);
+        QCOMPARE(form.drop->target(), panel);
+        QCOMPARE(form.drop->targetWindow(), panel);
         // The form has its own drop handling back; the panel is served now.
         QVERIFY(!form.window.acceptDrops());
         QVERIFY(dragAndDrop(panel, {url("c.bmp")}, QPoint(8, 9)).dropped);
@@ -300,8 +300,8 @@ private slots:
         QCOMPARE(panel->ownDrops, 0);
 
         // None again: back to the form.
-        form.drop->SetControl(nullptr);
-        QCOMPARE(form.drop->Window(), &form.window);
+        form.drop->setTarget(nullptr);
+        QCOMPARE(form.drop->targetWindow(), &form.window);
         QVERIFY(!panel->acceptDrops());
         QVERIFY(dragAndDrop(&form.window, {url("a.jpg")}, QPoint(2, 3)).dropped);
         QCOMPARE(form.calls.size(), 2);
@@ -310,41 +310,41 @@ private slots:
     void destroyedControlReadsNoneAndAcceptFalse() {
         Form form;
         auto* panel = new QWidget(&form.window);
-        form.drop->SetControl(panel);
-        form.drop->Loaded(); // a Control is set: the form is not hooked
-        QCOMPARE(form.drop->Window(), panel);
+        form.drop->setTarget(panel);
+        form.drop->attach(); // a Control is set: the form is not hooked
+        QCOMPARE(form.drop->targetWindow(), panel);
         QVERIFY(!form.window.acceptDrops());
 
         delete panel;
-        QCOMPARE(form.drop->Control(), nullptr);
-        QVERIFY(!form.drop->Accept());
-        QCOMPARE(form.drop->Window(), nullptr);
+        QCOMPARE(form.drop->target(), nullptr);
+        QVERIFY(!form.drop->accepts());
+        QCOMPARE(form.drop->targetWindow(), nullptr);
         QVERIFY(!form.window.acceptDrops());
 
         // Serving the form again works, and drops wait for Accept.
-        form.drop->SetControl(nullptr);
+        form.drop->setTarget(nullptr);
         QVERIFY(!dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1)).entered);
-        form.drop->SetAccept(true);
+        form.drop->setAccepting(true);
         QVERIFY(dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1)).dropped);
         QCOMPARE(form.calls.size(), 1);
     }
 
     void noWindowToServeRaisesError() {
         QObject owner;
-        TFileDrop drop(&owner);
+        FileDropTarget drop(&owner);
         try {
-            drop.Loaded();
+            drop.attach();
             QFAIL("no error raised");
         } catch (const Error& e) {
             QCOMPARE(e.message(), QStringLiteral("Invalidate Window Handle in FileDrop"));
         }
-        QCOMPARE(drop.Window(), nullptr);
-        QVERIFY_THROWS_EXCEPTION(Error, drop.SetControl(nullptr));
+        QCOMPARE(drop.targetWindow(), nullptr);
+        QVERIFY_THROWS_EXCEPTION(Error, drop.setTarget(nullptr));
 
         // A control of its own makes it work without a form.
         QWidget target;
-        drop.SetControl(&target);
-        QCOMPARE(drop.Window(), &target);
+        drop.setTarget(&target);
+        QCOMPARE(drop.targetWindow(), &target);
         QVERIFY(target.acceptDrops());
     }
 
@@ -354,10 +354,10 @@ private slots:
         RecordingWidget target;
         target.resize(100, 100);
         target.setAcceptDrops(true);
-        auto drop = std::make_unique<TFileDrop>(nullptr);
+        auto drop = std::make_unique<FileDropTarget>(nullptr);
         int calls = 0;
-        drop->SetOnFileDrop([&](QObject*, int, const QStringList&, int, int) { ++calls; });
-        drop->SetControl(&target);
+        drop->setDropHandler([&](QObject*, int, const QStringList&, int, int) { ++calls; });
+        drop->setTarget(&target);
 
         QEvent user(QEvent::User);
         QCoreApplication::sendEvent(&target, &user);
@@ -366,7 +366,7 @@ private slots:
         QCOMPARE(calls, 1);
         QCOMPARE(target.ownDrops, 0);
 
-        drop->SetAccept(false);
+        drop->setAccepting(false);
         drop.reset();
         QVERIFY(target.acceptDrops());
         QVERIFY(dragAndDrop(&target, {url("a.jpg")}, QPoint(1, 1)).dropped);
@@ -378,8 +378,8 @@ private slots:
     // half-destroyed window.
     void formDestroyedWithComponent() {
         auto form = std::make_unique<Form>();
-        form->drop->Loaded();
-        QPointer<TFileDrop> drop = form->drop;
+        form->drop->attach();
+        QPointer<FileDropTarget> drop = form->drop;
         form.reset();
         QVERIFY(drop.isNull());
     }

@@ -1,4 +1,4 @@
-#include "components/SysCtrls.h"
+#include "components/SingleInstanceGuard.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,7 +30,7 @@ constexpr int kProcessTimeoutMs = 30000;
 // The other process: this same executable started with
 //   --guard-child <runtime dir> <activate|exception|terminate>
 // It reports on its standard output, one line each: DUPLICATE when its
-// OnDuplicate runs, ENDED when its guard sends it away, EXCEPTION:<text>,
+// duplicateHandler runs, ENDED when its guard sends it away, EXCEPTION:<text>,
 // READY once it runs as the first instance, ACTIVATED:<window> each time a
 // later start brings it forward. As the first instance it runs until its
 // standard input is closed.
@@ -49,24 +49,24 @@ int runGuardChild(int argc, char** argv) {
 
     QWidget main;
     main.setObjectName(QStringLiteral("main"));
-    auto* guard = new TSingleInstance(&main);
-    guard->SetRuntimeDirectory(dir);
-    guard->SetUniqueName(kName);
-    guard->SetDupInstAction(action == "exception"   ? diException
-                            : action == "terminate" ? diTerminate
-                                                    : diActivateFirst);
-    guard->SetOnDuplicate([guard](QObject* sender) {
+    auto* guard = new SingleInstanceGuard(&main);
+    guard->setRuntimeDirectory(dir);
+    guard->setUniqueName(kName);
+    guard->setDuplicateAction(action == "exception"   ? DuplicateAction::Throw
+                            : action == "terminate" ? DuplicateAction::Exit
+                                                    : DuplicateAction::ActivateFirst);
+    guard->setDuplicateHandler([guard](QObject* sender) {
         say(sender == guard ? QStringLiteral("DUPLICATE") : QStringLiteral("DUPLICATE:bad sender"));
     });
-    QObject::connect(guard, &TSingleInstance::FirstInstanceActivated, [](QWidget* w) {
+    QObject::connect(guard, &SingleInstanceGuard::firstInstanceActivated, [](QWidget* w) {
         say(QStringLiteral("ACTIVATED:") + (w ? w->objectName() : QStringLiteral("none")));
     });
     try {
-        if (!guard->Loaded()) {
+        if (!guard->start()) {
             say(QStringLiteral("ENDED"));
             return 0;
         }
-    } catch (const EMultiAppInstance& e) {
+    } catch (const AlreadyRunningError& e) {
         say(QStringLiteral("EXCEPTION:") + e.message());
         return 3;
     }
@@ -124,34 +124,34 @@ class TestSingleInstance : public QObject {
 private:
     // The lock file the guards of this test use in `dir`.
     static QString lockPathIn(const QString& dir) {
-        TSingleInstance probe;
-        probe.SetRuntimeDirectory(dir);
-        probe.SetUniqueName(kName);
-        return probe.LockFilePath();
+        SingleInstanceGuard probe;
+        probe.setRuntimeDirectory(dir);
+        probe.setUniqueName(kName);
+        return probe.lockFilePath();
     }
 
 private slots:
-    void init() { QCOMPARE(TSingleInstance::InstanceCount(), 0); }
+    void init() { QCOMPARE(SingleInstanceGuard::instanceCount(), 0); }
 
     void secondGuardInOneProcessIsRefused() {
         {
-            TSingleInstance first;
-            QCOMPARE(first.DupInstAction(), diActivateFirst);
-            QCOMPARE(first.ErrorMessage(), QStringLiteral("すでに起動されています"));
-            QCOMPARE(TSingleInstance::InstanceCount(), 1);
+            SingleInstanceGuard first;
+            QCOMPARE(first.duplicateAction(), DuplicateAction::ActivateFirst);
+            QCOMPARE(first.errorMessage(), QStringLiteral("すでに起動されています"));
+            QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
             QWidget form;
             try {
-                new TSingleInstance(&form);
+                new SingleInstanceGuard(&form);
                 QFAIL("second guard accepted");
-            } catch (const EMultiSingleInstance& e) {
+            } catch (const DuplicateGuardError& e) {
                 QCOMPARE(e.message(), QStringLiteral("Only single component allowed"));
             }
             QVERIFY(form.children().isEmpty());
-            QCOMPARE(TSingleInstance::InstanceCount(), 1);
+            QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
         }
-        QCOMPARE(TSingleInstance::InstanceCount(), 0);
-        TSingleInstance again;
-        QCOMPARE(TSingleInstance::InstanceCount(), 1);
+        QCOMPARE(SingleInstanceGuard::instanceCount(), 0);
+        SingleInstanceGuard again;
+        QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
     }
 
     // This test process is the first instance; a second start (a child
@@ -177,14 +177,14 @@ private slots:
 
         QWidget main;
         main.setObjectName(QStringLiteral("main"));
-        auto* guard = new TSingleInstance(&main);
-        guard->SetRuntimeDirectory(dir.path());
-        guard->SetUniqueName(kName);
+        auto* guard = new SingleInstanceGuard(&main);
+        guard->setRuntimeDirectory(dir.path());
+        guard->setUniqueName(kName);
         int duplicates = 0;
-        guard->SetOnDuplicate([&](QObject*) { ++duplicates; });
-        QVERIFY(guard->Loaded());
-        QVERIFY(guard->IsFirstInstance());
-        QVERIFY(QFile::exists(guard->LockFilePath()));
+        guard->setDuplicateHandler([&](QObject*) { ++duplicates; });
+        QVERIFY(guard->start());
+        QVERIFY(guard->isFirstInstance());
+        QVERIFY(QFile::exists(guard->lockFilePath()));
         main.show();
         main.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &main);
@@ -207,7 +207,7 @@ private slots:
                 tools.hide();
         }
 
-        QSignalSpy activated(guard, &TSingleInstance::FirstInstanceActivated);
+        QSignalSpy activated(guard, &SingleInstanceGuard::firstInstanceActivated);
         GuardProcess second(dir.path(), "activate");
         QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -222,8 +222,8 @@ private slots:
         QCOMPARE(duplicates, 0);
 
         // The first instance is undisturbed, and its lock goes with it.
-        const QString lock = guard->LockFilePath();
-        QVERIFY(guard->IsFirstInstance());
+        const QString lock = guard->lockFilePath();
+        QVERIFY(guard->isFirstInstance());
         delete guard;
         QVERIFY(!QFile::exists(lock));
     }
@@ -233,10 +233,10 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("errorMessage");
         QTest::addColumn<int>("activations");
-        QTest::newRow("activate first") << int(diActivateFirst) << QString() << 1;
-        QTest::newRow("exception, standard text") << int(diException) << QString() << 0;
-        QTest::newRow("exception, own text") << int(diException) << QStringLiteral("二重起動") << 0;
-        QTest::newRow("terminate") << int(diTerminate) << QString() << 0;
+        QTest::newRow("activate first") << int(DuplicateAction::ActivateFirst) << QString() << 1;
+        QTest::newRow("exception, standard text") << int(DuplicateAction::Throw) << QString() << 0;
+        QTest::newRow("exception, own text") << int(DuplicateAction::Throw) << QStringLiteral("二重起動") << 0;
+        QTest::newRow("terminate") << int(DuplicateAction::Exit) << QString() << 0;
     }
 
     void duplicateStartTakesItsAction() {
@@ -249,38 +249,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first.said("READY"), kProcessTimeoutMs);
 
         {
-            TSingleInstance guard;
-            guard.SetRuntimeDirectory(dir.path());
-            guard.SetUniqueName(kName);
-            guard.SetDupInstAction(TDupInstAction(action));
+            SingleInstanceGuard guard;
+            guard.setRuntimeDirectory(dir.path());
+            guard.setUniqueName(kName);
+            guard.setDuplicateAction(DuplicateAction(action));
             if (!errorMessage.isEmpty())
-                guard.SetErrorMessage(errorMessage);
+                guard.setErrorMessage(errorMessage);
             QList<QObject*> senders;
-            guard.SetOnDuplicate([&](QObject* sender) { senders.append(sender); });
+            guard.setDuplicateHandler([&](QObject* sender) { senders.append(sender); });
 
-            if (action == diException) {
+            if (action == DuplicateAction::Throw) {
                 try {
-                    guard.Loaded();
+                    guard.start();
                     QFAIL("no error raised");
-                } catch (const EMultiAppInstance& e) {
+                } catch (const AlreadyRunningError& e) {
                     QCOMPARE(e.message(), errorMessage.isEmpty()
                                               ? QStringLiteral("すでに起動されています")
                                               : errorMessage);
                 }
             } else {
-                QVERIFY(!guard.Loaded());
+                QVERIFY(!guard.start());
             }
             QCOMPARE(senders, QList<QObject*>{&guard});
-            QVERIFY(!guard.IsFirstInstance());
+            QVERIFY(!guard.isFirstInstance());
         }
 
         // A later activating start proves what reached the first instance
         // before it: exactly the activations of this row.
         {
-            TSingleInstance probe;
-            probe.SetRuntimeDirectory(dir.path());
-            probe.SetUniqueName(kName);
-            QVERIFY(!probe.Loaded());
+            SingleInstanceGuard probe;
+            probe.setRuntimeDirectory(dir.path());
+            probe.setUniqueName(kName);
+            QVERIFY(!probe.start());
         }
         QTRY_COMPARE_WITH_TIMEOUT(first.count("ACTIVATED:main"), activations + 1,
                                   kProcessTimeoutMs);
@@ -393,11 +393,11 @@ private slots:
         QFETCH(bool, first);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        TSingleInstance guard;
-        guard.SetRuntimeDirectory(dir.path());
-        guard.SetUniqueName(kName);
-        guard.SetDupInstAction(diTerminate);
-        QFile lock(guard.LockFilePath());
+        SingleInstanceGuard guard;
+        guard.setRuntimeDirectory(dir.path());
+        guard.setUniqueName(kName);
+        guard.setDuplicateAction(DuplicateAction::Exit);
+        QFile lock(guard.lockFilePath());
         QVERIFY(lock.open(QIODevice::ReadWrite));
         const QDateTime when = QDateTime::currentDateTime().addSecs(-ageSeconds);
         QVERIFY(lock.setFileTime(when, QFileDevice::FileModificationTime));
@@ -409,9 +409,9 @@ private slots:
             lock.close();
         }
 
-        QCOMPARE(guard.Loaded(), first);
-        QCOMPARE(guard.IsFirstInstance(), first);
-        QVERIFY(QFile::exists(guard.LockFilePath()));
+        QCOMPARE(guard.start(), first);
+        QCOMPARE(guard.isFirstInstance(), first);
+        QVERIFY(QFile::exists(guard.lockFilePath()));
     }
 
     // Without an explicit folder the guard uses VELKAR_RUNTIME_DIR.
@@ -421,11 +421,11 @@ private slots:
         const QString sub = dir.filePath(QStringLiteral("run/velkar"));
         qputenv("VELKAR_RUNTIME_DIR", QFile::encodeName(sub));
         {
-            TSingleInstance guard;
-            guard.SetUniqueName(kName);
-            QVERIFY(guard.Loaded());
-            QVERIFY(guard.LockFilePath().startsWith(sub + QLatin1Char('/')));
-            QVERIFY(QFile::exists(guard.LockFilePath()));
+            SingleInstanceGuard guard;
+            guard.setUniqueName(kName);
+            QVERIFY(guard.start());
+            QVERIFY(guard.lockFilePath().startsWith(sub + QLatin1Char('/')));
+            QVERIFY(QFile::exists(guard.lockFilePath()));
         }
         qunsetenv("VELKAR_RUNTIME_DIR");
         QVERIFY(QDir(sub).entryList(QDir::Files | QDir::System).isEmpty());

@@ -38,7 +38,7 @@ inline QByteArray ReadBytes(const QString& path) {
 class RecordingStatusSink : public MemoryStatusSink {
 public:
     void setPanelText(Panel panel, const QString& text) override {
-        if (panel == MessagePanel)
+        if (panel == Panel::Message)
             messages.append(text);
         MemoryStatusSink::setPanelText(panel, text);
     }

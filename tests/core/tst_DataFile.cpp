@@ -1,6 +1,6 @@
 #include "core/DataFile.h"
 #include "core/JobModel.h"
-#include "core/Messages.h"
+#include "core/StatusTexts.h"
 #include "core/ProgramPaths.h"
 #include "support_CoreFiles.h"
 #include "util/Errors.h"
@@ -51,7 +51,7 @@ private:
     }
     void verifyJobAsFilled(const JobModel& job) {
         QCOMPARE(job.files(), QStringList{at(QStringLiteral("kept.jpg"))});
-        QCOMPARE(job.sendToList(), QStringList{QStringLiteral("/old/")});
+        QCOMPARE(job.assignments(), QStringList{QStringLiteral("/old/")});
         QCOMPARE(job.currentIndex(), 0);
         QCOMPARE(job.destinationNames(), QStringList{QStringLiteral("Old")});
         QCOMPARE(job.dataFileName(), at(QStringLiteral("previous.kvx")));
@@ -75,13 +75,13 @@ private slots:
                      1);
         const QString kvx = at(QStringLiteral("job.kvx"));
         RecordingStatusSink status;
-        SaveDataFile(job, kvx, status);
+        saveDataFile(job, kvx, status);
 
         const QByteArray expected = "CurrentPosition=1\r\n\"" + cat.toUtf8() +
                                     "\",\"/sorted/cats/\"\r\n\"" + dog.toUtf8() +
                                     "\",\"/sorted/dogs/\"\r\n" + misc.toUtf8() + "\r\n";
         QCOMPARE(ReadBytes(kvx), expected);
-        QCOMPARE(status.messages, (QStringList{msg::Saving(), msg::SavingDone()}));
+        QCOMPARE(status.messages, (QStringList{statusText::saving(), statusText::savingDone()}));
         // Saving writes the data file only, never a destination file beside it.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
     }
@@ -112,7 +112,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, folder);
         QFETCH(QByteArray, line);
-        QCOMPARE(DataFileBytes({path}, {folder}, 0), "CurrentPosition=0\r\n" + line + "\r\n");
+        QCOMPARE(dataFileBytes({path}, {folder}, 0), "CurrentPosition=0\r\n" + line + "\r\n");
     }
 
     void specialCharacterAnywhereInAName() {
@@ -130,17 +130,17 @@ private slots:
                         quote += i == at ? QStringLiteral("\"") : filler;
                     }
                     // Unassigned with a comma: quoted, with an empty second field.
-                    QCOMPARE(DataFileBytes({comma}, {QString()}, 0),
+                    QCOMPARE(dataFileBytes({comma}, {QString()}, 0),
                              "CurrentPosition=0\r\n\"" + comma.toUtf8() + "\",\"\"\r\n");
                     // Assigned with a quote: the quote doubled.
                     QString doubled = quote;
                     doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-                    QCOMPARE(DataFileBytes({quote}, {QStringLiteral("/d/")}, 0),
+                    QCOMPARE(dataFileBytes({quote}, {QStringLiteral("/d/")}, 0),
                              "CurrentPosition=0\r\n\"" + doubled.toUtf8() + "\",\"/d/\"\r\n");
                     QString broken;
                     for (int i = 0; i < length; ++i)
                         broken += i == at ? QStringLiteral("\n") : filler;
-                    QVERIFY_THROWS_EXCEPTION(Error, DataFileBytes({broken}, {QString()}, 0));
+                    QVERIFY_THROWS_EXCEPTION(Error, dataFileBytes({broken}, {QString()}, 0));
                 }
             }
         }
@@ -159,9 +159,9 @@ private slots:
                     for (int i = 0; i < length; ++i)
                         name += QChar(u'a' + i % 26);
                     name.insert(at, other);
-                    QCOMPARE(DataFileBytes({name}, {QString()}, 1),
+                    QCOMPARE(dataFileBytes({name}, {QString()}, 1),
                              "CurrentPosition=1\r\n" + name.toUtf8() + "\r\n");
-                    QCOMPARE(DataFileBytes({name}, {name}, 1), "CurrentPosition=1\r\n\"" +
+                    QCOMPARE(dataFileBytes({name}, {name}, 1), "CurrentPosition=1\r\n\"" +
                                                                    name.toUtf8() + "\",\"" +
                                                                    name.toUtf8() + "\"\r\n");
                 }
@@ -189,7 +189,7 @@ private slots:
         // Nothing of a name is lost or joined with the next field.
         QFETCH(QString, name);
         QFETCH(QByteArray, line);
-        QCOMPARE(DataFileBytes({name, QStringLiteral("z")}, {QString(), QString()}, 0),
+        QCOMPARE(dataFileBytes({name, QStringLiteral("z")}, {QString(), QString()}, 0),
                  "CurrentPosition=0\r\n" + line + "\r\nz\r\n");
     }
 
@@ -229,34 +229,34 @@ private slots:
         saved.setFiles(files, folders, current);
         const QString kvx = at(QStringLiteral("job.kvx"));
         MemoryStatusSink saveStatus;
-        SaveDataFile(saved, kvx, saveStatus);
+        saveDataFile(saved, kvx, saveStatus);
 
         JobModel loaded;
         RecordingStatusSink status;
-        const DataLoadResult result = LoadDataFile(loaded, kvx, programPaths(), status);
+        const DataLoadResult result = loadDataFile(loaded, kvx, programPaths(), status);
         QCOMPARE(loaded.files(), files);
-        QCOMPARE(loaded.sendToList(), folders);
+        QCOMPARE(loaded.assignments(), folders);
         QCOMPARE(loaded.currentIndex(), expectedCurrent);
         QCOMPARE(result.position, expectedCurrent);
         QVERIFY(!result.destinationsReplaced);
         QCOMPARE(loaded.dataFileName(), kvx);
         QVERIFY(!loaded.autoSaveEnabled());
-        QCOMPARE(status.messages, (QStringList{msg::ReadingData(), QString()}));
+        QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
     }
 
     void emptyJobIsZeroBytes() {
         const QString kvx = at(QStringLiteral("empty.kvx"));
         JobModel empty;
         MemoryStatusSink status;
-        SaveDataFile(empty, kvx, status);
+        saveDataFile(empty, kvx, status);
         QVERIFY(QFileInfo::exists(kvx));
         QCOMPARE(QFileInfo(kvx).size(), 0);
 
         JobModel job;
         fillJob(job);
-        const DataLoadResult result = LoadDataFile(job, kvx, programPaths(), status);
+        const DataLoadResult result = loadDataFile(job, kvx, programPaths(), status);
         QCOMPARE(job.fileCount(), 0);
-        QCOMPARE(job.sendToList().size(), 0);
+        QCOMPARE(job.assignments().size(), 0);
         QCOMPARE(job.currentIndex(), -1);
         QCOMPARE(result.position, -1);
         QCOMPARE(job.dataFileName(), kvx);
@@ -368,9 +368,9 @@ private slots:
             expected.append(fixture(n));
         JobModel job;
         MemoryStatusSink status;
-        const DataLoadResult result = LoadDataFile(job, kvx, programPaths(), status);
+        const DataLoadResult result = loadDataFile(job, kvx, programPaths(), status);
         QCOMPARE(job.files(), expected);
-        QCOMPARE(job.sendToList(), expectedFolders);
+        QCOMPARE(job.assignments(), expectedFolders);
         QCOMPARE(job.currentIndex(), expectedPosition);
         QCOMPARE(result.position, expectedPosition);
     }
@@ -381,19 +381,19 @@ private slots:
         const QString text = QStringLiteral("CurrentPosition=1\r\n\"") + files.at(0) +
                              QStringLiteral("\",\"/仕分け/ねこ/\"\r\n") + files.at(1) +
                              QStringLiteral("\r\n");
-        const QByteArray sjis = EncodeShiftJis(text);
+        const QByteArray sjis = encodeShiftJis(text);
         QVERIFY(sjis != text.toUtf8()); // really the other encoding
         const QString kvx = at(QStringLiteral("sjis.kvx"));
         WriteBytes(kvx, sjis);
         WriteBytes(at(QStringLiteral("sjis.KVP")),
-                   EncodeShiftJis(QStringLiteral("[Folder]\r\nSendName=ねこ,\"い ぬ\"\r\n"
+                   encodeShiftJis(QStringLiteral("[Folder]\r\nSendName=ねこ,\"い ぬ\"\r\n"
                                                  "SendFolder=/仕分け/ねこ/,/仕分け/いぬ/\r\n")));
 
         JobModel job;
         MemoryStatusSink status;
-        LoadDataFile(job, kvx, programPaths(), status);
+        loadDataFile(job, kvx, programPaths(), status);
         QCOMPARE(job.files(), files);
-        QCOMPARE(job.sendToList(), (QStringList{QStringLiteral("/仕分け/ねこ/"), QString()}));
+        QCOMPARE(job.assignments(), (QStringList{QStringLiteral("/仕分け/ねこ/"), QString()}));
         QCOMPARE(job.currentIndex(), 1);
         QCOMPARE(job.destinationNames(),
                  (QStringList{QStringLiteral("ねこ"), QStringLiteral("い ぬ")}));
@@ -408,7 +408,7 @@ private slots:
         QTest::newRow("mixed-case extension") << "x.Kvp" << true;
         // Another stem is another file where the file system keeps letter case.
         QTest::newRow("whole name in upper case")
-            << "X.KVP" << (PathCaseSensitivity() == Qt::CaseInsensitive);
+            << "X.KVP" << (pathCaseSensitivity() == Qt::CaseInsensitive);
         QTest::newRow("none") << "" << false;
     }
     void destinationFileBeside() {
@@ -424,7 +424,7 @@ private slots:
         JobModel job;
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
         MemoryStatusSink status;
-        const DataLoadResult result = LoadDataFile(job, kvx, programPaths(), status);
+        const DataLoadResult result = loadDataFile(job, kvx, programPaths(), status);
 
         QCOMPARE(result.destinationsReplaced, found);
         QCOMPARE(result.destinationFile, found ? at(kvpName) : QString());
@@ -466,10 +466,10 @@ private slots:
         JobModel job;
         fillJob(job);
         RecordingStatusSink status;
-        QVERIFY_THROWS_EXCEPTION(IOError, LoadDataFile(job, kvx, programPaths(), status));
+        QVERIFY_THROWS_EXCEPTION(IOError, loadDataFile(job, kvx, programPaths(), status));
         verifyJobAsFilled(job);
         QVERIFY(job.settings.asRename);
-        QCOMPARE(status.messages, (QStringList{msg::ReadingData(), QString()}));
+        QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
     }
 
     void failedSaveKeepsTheOldFile() {
@@ -480,7 +480,7 @@ private slots:
         JobModel job;
         job.setFiles(files, {QString()}, 0);
         MemoryStatusSink status;
-        SaveDataFile(job, kvx, status);
+        saveDataFile(job, kvx, status);
         const QByteArray before = ReadBytes(kvx);
 
         QStringList many;
@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         bool threw = false;
         try {
-            SaveDataFile(job, kvx, status);
+            saveDataFile(job, kvx, status);
         } catch (const IOError&) {
             threw = true;
         }
@@ -505,7 +505,7 @@ private slots:
 
         QVERIFY(threw);
         QCOMPARE(ReadBytes(kvx), before);
-        QCOMPARE(status.panelText(StatusSink::MessagePanel), msg::Saving());
+        QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
 #else
         QSKIP("needs a file size limit");
@@ -528,15 +528,15 @@ private slots:
         JobModel job;
         job.setFiles({QStringLiteral("/in/ok.jpg"), path}, {QString(), folder}, 0);
         MemoryStatusSink status;
-        QVERIFY_THROWS_EXCEPTION(Error, SaveDataFile(job, kvx, status));
+        QVERIFY_THROWS_EXCEPTION(Error, saveDataFile(job, kvx, status));
         QCOMPARE(ReadBytes(kvx), QByteArray("old content\r\n"));
-        QCOMPARE(status.panelText(StatusSink::MessagePanel), msg::Saving());
+        QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
     }
 
     void savingWithoutNameFails() {
         JobModel job;
         MemoryStatusSink status;
-        QVERIFY_THROWS_EXCEPTION(Error, SaveDataFile(job, QString(), status));
+        QVERIFY_THROWS_EXCEPTION(Error, saveDataFile(job, QString(), status));
     }
 
     void autoSaveOnlyForTheDefaultDataFile_data() {
@@ -558,9 +558,9 @@ private slots:
         MemoryStatusSink status;
         if (byLoad) {
             WriteBytes(kvx, QByteArray());
-            LoadDataFile(job, kvx, paths, status);
+            loadDataFile(job, kvx, paths, status);
         } else {
-            SaveDataFileAs(job, kvx, paths, status);
+            saveDataFileAs(job, kvx, paths, status);
             QVERIFY(QFileInfo::exists(kvx));
         }
         QCOMPARE(job.dataFileName(), kvx);

@@ -54,23 +54,23 @@ private slots:
         QFETCH(QStringList, folders);
         QFETCH(QByteArray, expectedFile);
         const QString kvp = at(QStringLiteral("job.KVP"));
-        SaveDestinationList(kvp, names, folders);
+        saveDestinationList(kvp, names, folders);
         QCOMPARE(ReadBytes(kvp), expectedFile);
 
         JobModel job;
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
-        QVERIFY(LoadSendFile(job, kvp));
+        QVERIFY(loadDestinationFile(job, kvp));
         QCOMPARE(job.destinationNames(), names);
         QCOMPARE(job.destinationFolders(), folders);
-        QCOMPARE(job.sendNames().first(), CancelEntryName());
-        QCOMPARE(job.sendFolders().first(), QString());
+        QCOMPARE(job.entryNames().first(), cancelEntryName());
+        QCOMPARE(job.entryFolders().first(), QString());
     }
 
     void unquotedBlankWrittenByHandGivesTwoNames() {
         const QString kvp = at(QStringLiteral("hand.KVP"));
         WriteBytes(kvp, "[Folder]\r\nSendName=A B\r\nSendFolder=/a/,/b/\r\n");
         JobModel job;
-        QVERIFY(LoadSendFile(job, kvp));
+        QVERIFY(loadDestinationFile(job, kvp));
         QCOMPARE(job.destinationNames(), (QStringList{"A", "B"}));
         QCOMPARE(job.destinationFolders(), (QStringList{"/a/", "/b/"}));
     }
@@ -116,11 +116,11 @@ private slots:
         const QString ini = at(QStringLiteral("velkar.INI"));
         if (exists)
             WriteBytes(ini, before);
-        SaveDestinationList(ini, {QStringLiteral("N")}, {QStringLiteral("/f/")});
+        saveDestinationList(ini, {QStringLiteral("N")}, {QStringLiteral("/f/")});
         QCOMPARE(ReadBytes(ini), after);
 
         JobModel job;
-        QVERIFY(LoadSendFile(job, ini));
+        QVERIFY(loadDestinationFile(job, ini));
         QCOMPARE(job.destinationNames(), QStringList{"N"});
         QCOMPARE(job.destinationFolders(), QStringList{"/f/"});
     }
@@ -130,13 +130,13 @@ private slots:
         const QString text =
             QStringLiteral("; 振り分け先\r\n[Folder]\r\nSendName=ねこ,\"い ぬ\"\r\n"
                            "SendFolder=/仕分け/ねこ/,/仕分け/いぬ/\r\n");
-        WriteBytes(kvp, EncodeShiftJis(text));
+        WriteBytes(kvp, encodeShiftJis(text));
         JobModel job;
-        QVERIFY(LoadSendFile(job, kvp));
+        QVERIFY(loadDestinationFile(job, kvp));
         QCOMPARE(job.destinationNames(), (QStringList{"ねこ", "い ぬ"}));
         QCOMPARE(job.destinationFolders(), (QStringList{"/仕分け/ねこ/", "/仕分け/いぬ/"}));
 
-        SaveDestinationList(kvp, job.destinationNames(), job.destinationFolders());
+        saveDestinationList(kvp, job.destinationNames(), job.destinationFolders());
         QCOMPARE(ReadBytes(kvp), text.toUtf8());
     }
 
@@ -164,7 +164,7 @@ private slots:
             Touch(at(existingKvx));
         JobModel job;
         job.replaceFiles({QStringLiteral("/in/a.jpg")});
-        QVERIFY(LoadSendFile(job, at(kvpName)));
+        QVERIFY(loadDestinationFile(job, at(kvpName)));
         QCOMPARE(job.dataFileName(), at(expectedDataFile));
         QCOMPARE(job.destinationNames(), QStringList{"A"});
         QCOMPARE(job.settings.jpegScale, quint8(2));
@@ -178,7 +178,7 @@ private slots:
         job.setDataFileName(at(QStringLiteral("job.kvx")));
         QDir().mkpath(at(QStringLiteral("dir.KVP")));
         for (const QString& name : {QStringLiteral("none.KVP"), QStringLiteral("dir.KVP")}) {
-            QVERIFY(!LoadSendFile(job, at(name)));
+            QVERIFY(!loadDestinationFile(job, at(name)));
             QCOMPARE(job.destinationNames(), QStringList{"Old"});
             QCOMPARE(job.dataFileName(), at(QStringLiteral("job.kvx")));
         }
@@ -194,11 +194,11 @@ private slots:
 
         JobModel job;
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
-        QVERIFY_THROWS_EXCEPTION(IOError, LoadSendFile(job, kvp));
+        QVERIFY_THROWS_EXCEPTION(IOError, loadDestinationFile(job, kvp));
         QCOMPARE(job.destinationNames(), QStringList{"Old"});
         QCOMPARE(job.dataFileName(), QString());
 
-        QVERIFY_THROWS_EXCEPTION(IOError, SaveDestinationList(kvp, {"N"}, {"/n/"}));
+        QVERIFY_THROWS_EXCEPTION(IOError, saveDestinationList(kvp, {"N"}, {"/n/"}));
         QVERIFY(QFile::setPermissions(kvp, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(ReadBytes(kvp), content);
     }
@@ -206,7 +206,7 @@ private slots:
     void savingRefusesLineBreaks() {
         const QString ini = at(QStringLiteral("velkar.INI"));
         WriteBytes(ini, "[Folder]\r\nSendName=Old\r\n");
-        QVERIFY_THROWS_EXCEPTION(Error, SaveDestinationList(ini, {"A"}, {"/a\n/"}));
+        QVERIFY_THROWS_EXCEPTION(Error, saveDestinationList(ini, {"A"}, {"/a\n/"}));
         QCOMPARE(ReadBytes(ini), QByteArray("[Folder]\r\nSendName=Old\r\n"));
     }
 
@@ -233,7 +233,7 @@ private slots:
         JobModel job;
         if (!dataFile.isEmpty())
             job.setDataFileName(at(dataFile));
-        QCOMPARE(DestinationListTarget(job, programPaths()), at(expected));
+        QCOMPARE(destinationListTarget(job, programPaths()), at(expected));
     }
 };
 

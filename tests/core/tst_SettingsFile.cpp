@@ -20,8 +20,8 @@ private:
     JobModel loaded(const QByteArray& content) {
         WriteBytes(iniPath(), content);
         JobModel job;
-        job.SetDefaults();
-        LoadSettings(job, iniPath());
+        job.setDefaults();
+        loadSettings(job, iniPath());
         return job;
     }
 
@@ -57,13 +57,13 @@ private slots:
                                     "JPEGGrayScale=1\r\n"
                                     "AutoScale=1\r\n"
                                     "NumberSend=1\r\n");
-        QCOMPARE(job.sendNames(), (QStringList{CancelEntryName(), "Cats", "Dogs and more"}));
-        QCOMPARE(job.sendFolders(), (QStringList{"", "/s/cats/", "/s/dogs/"}));
+        QCOMPARE(job.entryNames(), (QStringList{cancelEntryName(), "Cats", "Dogs and more"}));
+        QCOMPARE(job.entryFolders(), (QStringList{"", "/s/cats/", "/s/dogs/"}));
         const Settings& s = job.settings;
         QCOMPARE(s.asRename, false);
         QCOMPARE(s.jpegScale, quint8(3));
-        QCOMPARE(s.fileMaxWidth, 450);
-        QCOMPARE(s.sendNameCount, 12);
+        QCOMPARE(s.fileBoxMaxWidth, 450);
+        QCOMPARE(s.destinationBoxRows, 12);
         QCOMPARE(s.fileCount, 20);
         QCOMPARE(s.graphicViewer, QStringLiteral("/usr/bin/viewer --full"));
         QCOMPARE(s.scaleByte1, 1000);
@@ -100,13 +100,13 @@ private slots:
             QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
         }
         JobModel job;
-        job.SetDefaults();
+        job.setDefaults();
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
-        LoadSettings(job, iniPath());
-        QCOMPARE(job.sendNames(), QStringList{CancelEntryName()});
-        QCOMPARE(job.sendFolders(), QStringList{QString()});
+        loadSettings(job, iniPath());
+        QCOMPARE(job.entryNames(), QStringList{cancelEntryName()});
+        QCOMPARE(job.entryFolders(), QStringList{QString()});
         QVERIFY(job.settings.asRename);
-        QCOMPARE(job.settings.sendNameCount, 10);
+        QCOMPARE(job.settings.destinationBoxRows, 10);
         QVERIFY(job.options.statusBar);
     }
 
@@ -119,7 +119,7 @@ private slots:
         job.settings.jpegScale = 2;
         job.settings.fileCount = 25;
         job.options.numberSend = true;
-        LoadSettings(job, iniPath());
+        loadSettings(job, iniPath());
         QCOMPARE(job.destinationNames(), QStringList{"A"});
         QVERIFY(!job.settings.asRename);
         QCOMPARE(job.settings.jpegScale, quint8(2));
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(job.options.numberSend);
 
         WriteBytes(iniPath(), "[Setting]\r\nJPEGScale=1\r\n[Advanced]\r\nStatusBar=0\r\n");
-        LoadSettings(job, iniPath());
+        loadSettings(job, iniPath());
         QVERIFY(job.settings.asRename); // missing key, present section: default
         QCOMPARE(job.settings.jpegScale, quint8(1));
         QCOMPARE(job.settings.fileCount, 10);
@@ -161,7 +161,7 @@ private slots:
     void integers_data() {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<int>("jpegScale");    // default 0, low 8 bits kept
-        QTest::addColumn<int>("fileMaxWidth"); // default 300
+        QTest::addColumn<int>("fileBoxMaxWidth"); // default 300
         QTest::newRow("plain") << QByteArray("2") << 2 << 2;
         QTest::newRow("above a byte keeps the low 8 bits") << QByteArray("258") << 2 << 258;
         QTest::newRow("negative") << QByteArray("-1") << 255 << -1;
@@ -172,11 +172,11 @@ private slots:
     void integers() {
         QFETCH(QByteArray, value);
         QFETCH(int, jpegScale);
-        QFETCH(int, fileMaxWidth);
+        QFETCH(int, fileBoxMaxWidth);
         const JobModel job = loaded("[Setting]\r\nJPEGScale=" + value +
                                     "\r\n[Advanced]\r\nFileMaxWidth=" + value + "\r\n");
         QCOMPARE(int(job.settings.jpegScale), jpegScale);
-        QCOMPARE(job.settings.fileMaxWidth, fileMaxWidth);
+        QCOMPARE(job.settings.fileBoxMaxWidth, fileBoxMaxWidth);
     }
 
     void destinationDropDownCount_data() {
@@ -194,7 +194,7 @@ private slots:
     void destinationDropDownCount() {
         QFETCH(QByteArray, content);
         QFETCH(int, expected);
-        QCOMPARE(loaded(content).settings.sendNameCount, expected);
+        QCOMPARE(loaded(content).settings.destinationBoxRows, expected);
     }
 
     // The destination lists are found only under [Folder] and SendName=

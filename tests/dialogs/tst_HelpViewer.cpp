@@ -48,7 +48,7 @@ void TestHelpViewer::builtInHelpHasTheTopics() {
     QTemporaryDir tmp;
     HelpViewer viewer(tmp.filePath("velkar.html")); // not there: the built-in file
     QCOMPARE(viewer.documentUrl().scheme(), QStringLiteral("qrc"));
-    viewer.ShowTopic(anchor);
+    viewer.showTopic(anchor);
     QVERIFY(viewer.isVisible());
     QCOMPARE(viewer.browser()->source().fragment(), anchor);
     const QTextDocument* doc = viewer.browser()->document();
@@ -61,7 +61,7 @@ void TestHelpViewer::builtInHelpHasTheTopics() {
     // The window was scrolled down to the topic.
     QTRY_VERIFY(viewer.browser()->verticalScrollBar()->value() > 0);
 
-    viewer.ShowContents();
+    viewer.showContents();
     QCOMPARE(viewer.browser()->source().fragment(), QString());
     QCOMPARE(viewer.browser()->verticalScrollBar()->value(), 0);
     viewer.close();
@@ -79,7 +79,7 @@ void TestHelpViewer::fileBesideTheProgramWins() {
     }
     HelpViewer viewer(path);
     QVERIFY(viewer.documentUrl().isLocalFile());
-    viewer.ShowTopic("420");
+    viewer.showTopic("420");
     QVERIFY(viewer.browser()->toPlainText().contains("LOCAL HELP"));
     QVERIFY(anchorNames(viewer.browser()->document()).contains("420"));
     viewer.close();
@@ -88,7 +88,7 @@ void TestHelpViewer::fileBesideTheProgramWins() {
 void TestHelpViewer::helpFileIsNamedAfterTheProgram() {
     QTemporaryDir tmp;
     const ProgramPaths paths(tmp.path(), "velkar");
-    QCOMPARE(HelpViewer::HelpFileFor(paths), paths.programPath() + ".html");
+    QCOMPARE(HelpViewer::helpFileFor(paths), paths.programPath() + ".html");
 }
 
 QTEST_MAIN(TestHelpViewer)

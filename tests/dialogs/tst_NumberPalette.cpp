@@ -1,5 +1,5 @@
-#include "components/Services.h"
-#include "dialogs/NUMSEND.h"
+#include "components/PlatformServices.h"
+#include "dialogs/NumberPalette.h"
 #include "util/Errors.h"
 
 #include <QApplication>
@@ -27,11 +27,11 @@ struct Fixture {
     QMainWindow owner;
     QStringList box{QStringLiteral("取り消し"), "Cats", "Dogs", "Birds", "Fish", "Other"};
     std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
-    TFNumberPalette palette{&owner, [this] { return box; }, messages};
-    QSignalSpy sends{&palette, &TFNumberPalette::sendRequested};
+    NumberPalette palette{&owner, [this] { return box; }, messages};
+    QSignalSpy sends{&palette, &NumberPalette::sendRequested};
 
-    QPushButton* button(int n) { return NumberButton(palette, n); }
-    QComboBox* list() { return palette.findChild<QComboBox*>("CBSendList"); }
+    QPushButton* button(int n) { return numberButton(palette, n); }
+    QComboBox* list() { return palette.findChild<QComboBox*>("retargetBox"); }
     QStringList captions() {
         QStringList c;
         for (int n = 0; n < NumberButtonCount; ++n)
@@ -132,7 +132,7 @@ void TestNumberPalette::parseNumberText_data() {
 void TestNumberPalette::parseNumberText() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(FormatNumberText(ParseNumberText(text)), expected);
+    QCOMPARE(formatNumberText(parseNumberText(text)), expected);
 }
 
 void TestNumberPalette::malformedNumberText_data() {
@@ -156,7 +156,7 @@ void TestNumberPalette::malformedNumberText() {
     QFETCH(QString, text);
     QFETCH(QString, mentions);
     try {
-        ParseNumberText(text);
+        parseNumberText(text);
         QFAIL("no error");
     } catch (const Error& e) {
         QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
@@ -173,10 +173,10 @@ void TestNumberPalette::windowAndDefaultCaptions() {
     QCOMPARE(f.palette.size(), QSize(120, 321));
     QCOMPARE(f.captions(), QStringList({"0 : 取り消し", "1 : Cats", "2 : Dogs", "3 : Birds",
                                         "4 : Fish", "5 : Other", "", "", "", ""}));
-    QCOMPARE(f.button(9)->objectName(), QStringLiteral("BSend9"));
+    QCOMPARE(f.button(9)->objectName(), QStringLiteral("numberButton9"));
     QCOMPARE(f.button(9)->geometry(), QRect(0, 288, 120, 33));
     QCOMPARE(f.palette.destinationIndex(7), 7);
-    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    QCOMPARE(currentNumberText(f.palette), DefaultText);
     QVERIFY(!f.list()->isVisible());
 }
 
@@ -186,8 +186,8 @@ void TestNumberPalette::clicksAskForExistingDestinationsOnly() {
     QTest::mouseClick(f.button(7), Qt::LeftButton); // no destination 7
     QTest::mouseClick(f.button(0), Qt::LeftButton); // the cancel entry
     QTest::mouseClick(f.button(3), Qt::LeftButton);
-    f.palette.SendNumber(5); // a digit key in the destination box
-    f.palette.SendNumber(6);
+    f.palette.pressNumber(5); // a digit key in the destination box
+    f.palette.pressNumber(6);
     QCOMPARE(f.sent(), QList<int>({0, 3, 5}));
 }
 
@@ -209,7 +209,7 @@ void TestNumberPalette::rightPressRemapsOneButton() {
     QVERIFY(!f.list()->isVisible());
     QCOMPARE(f.button(4)->text(), QStringLiteral("4 : Dogs"));
     QCOMPARE(f.button(6)->text(), QString()); // untouched
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("0,1,2,3,2,5,6,7,8,9"));
+    QCOMPARE(currentNumberText(f.palette), QStringLiteral("0,1,2,3,2,5,6,7,8,9"));
     QCOMPARE(f.palette.numberText(), QString()); // the kept text is not changed
     QTest::mouseClick(f.button(4), Qt::LeftButton);
     QCOMPARE(f.sent(), QList<int>{2});
@@ -223,14 +223,14 @@ void TestNumberPalette::rightPressRemapsOneButton() {
 void TestNumberPalette::indexBeyondTheBoxShowsEmptyName() {
     Fixture f;
     f.palette.show();
-    ApplyNumberText(f.palette, "5,4,3,2,1,0,20,-1,1,1");
+    applyNumberText(f.palette, "5,4,3,2,1,0,20,-1,1,1");
     QCOMPARE(f.captions(),
              QStringList({"0 : Other", "1 : Fish", "2 : Birds", "3 : Dogs", "4 : Cats",
                           "5 : 取り消し", "6 : ", "7 : ", "8 : Cats", "9 : Cats"}));
     QTest::mouseClick(f.button(6), Qt::LeftButton);
     QTest::mouseClick(f.button(7), Qt::LeftButton);
     QVERIFY(f.sent().isEmpty());
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("5,4,3,2,1,0,20,-1,1,1"));
+    QCOMPARE(currentNumberText(f.palette), QStringLiteral("5,4,3,2,1,0,20,-1,1,1"));
 
     // After the destination list shrank, a button keeps its index and
     // stands for whatever is at that position now.
@@ -246,10 +246,10 @@ void TestNumberPalette::malformedTextStopsAtTheBadItem() {
     f.rightPickEntry(1, 3);
     f.rightPickEntry(4, 1);
     const QStringList before = f.captions();
-    QVERIFY_THROWS_EXCEPTION(Error, ApplyNumberText(f.palette, "2,0,5,x,9,9,9,9,9,9"));
+    QVERIFY_THROWS_EXCEPTION(Error, applyNumberText(f.palette, "2,0,5,x,9,9,9,9,9,9"));
     // The buttons before the bad item took their new numbers; it and the
     // ones after it kept theirs.
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("2,0,5,3,1,5,6,7,8,9"));
+    QCOMPARE(currentNumberText(f.palette), QStringLiteral("2,0,5,3,1,5,6,7,8,9"));
     const QStringList after = f.captions();
     QCOMPARE(after.mid(3), before.mid(3));
     QCOMPARE(after.at(0), QStringLiteral("0 : ") + f.palette.destinations().at(2));
@@ -263,7 +263,7 @@ void TestNumberPalette::saveWritesNumberTextWithBackup() {
     ScriptedFileDialogs dialogs;
     dialogs.setNextFileName(tmp.filePath("numbers"));
     const QString data = QDir::toNativeSeparators(tmp.filePath("job.KVX"));
-    const QString path = SaveNumberFile(f.palette, dialogs, &f.owner, data);
+    const QString path = saveNumberFile(f.palette, dialogs, &f.owner, data);
     QCOMPARE(path, tmp.filePath("numbers.KVM"));
     QCOMPARE(readFile(path), QByteArray("0,1,2,3,4,5,6,7,8,9"));
     QCOMPARE(readFile(path).size(), 19);
@@ -277,7 +277,7 @@ void TestNumberPalette::saveWritesNumberTextWithBackup() {
     // Saving again over it keeps the previous file as ".bak".
     f.rightPickEntry(4, 2);
     dialogs.setNextFileName(path);
-    QCOMPARE(SaveNumberFile(f.palette, dialogs, &f.owner, QString()), path);
+    QCOMPARE(saveNumberFile(f.palette, dialogs, &f.owner, QString()), path);
     QCOMPARE(readFile(path), QByteArray("0,1,2,3,2,5,6,7,8,9"));
     QCOMPARE(readFile(tmp.filePath("numbers.bak")), QByteArray("0,1,2,3,4,5,6,7,8,9"));
     QCOMPARE(dialogs.lastRequest().directory, QString()); // no data file: no starting folder
@@ -288,7 +288,7 @@ void TestNumberPalette::saveCancelledWritesNothing() {
     Fixture f;
     ScriptedFileDialogs dialogs;
     dialogs.setNextCancel();
-    QCOMPARE(SaveNumberFile(f.palette, dialogs, &f.owner, tmp.filePath("job.KVX")), QString());
+    QCOMPARE(saveNumberFile(f.palette, dialogs, &f.owner, tmp.filePath("job.KVX")), QString());
     QVERIFY(QDir(tmp.path()).isEmpty());
 }
 
@@ -313,8 +313,8 @@ void TestNumberPalette::droppedNumberFiles() {
     }
     Fixture f;
     f.palette.show();
-    f.palette.FDNumberDataFileDrop(nullptr, int(paths.size()), paths, 10, 10);
-    QCOMPARE(GetNumberText(f.palette), expectedText);
+    f.palette.onNumberFileDropped(nullptr, int(paths.size()), paths, 10, 10);
+    QCOMPARE(currentNumberText(f.palette), expectedText);
     QCOMPARE(f.palette.numberText(), expectedText == DefaultText ? QString() : expectedText);
     QVERIFY(f.messages->errors().isEmpty());
 }
@@ -335,7 +335,7 @@ void TestNumberPalette::realDropOnThePalette() {
     QVERIFY(dropFiles(&f.palette, {tmp.filePath("n.kvm")}));
     QCOMPARE(f.messages->errors().size(), 1);
     QCOMPARE(f.palette.numberText(), QStringLiteral("3,3,3,3,3,3,3,3,3,3"));
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("1,3,3,3,3,3,3,3,3,3"));
+    QCOMPARE(currentNumberText(f.palette), QStringLiteral("1,3,3,3,3,3,3,3,3,3"));
 }
 
 void TestNumberPalette::badDroppedFileIsReportedAndKept() {
@@ -347,13 +347,13 @@ void TestNumberPalette::badDroppedFileIsReportedAndKept() {
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.messages->errors().constFirst().contains("1,2,3"));
     // The three items there are were taken; the fourth is missing.
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("1,2,3,3,4,5,6,7,8,9"));
+    QCOMPARE(currentNumberText(f.palette), QStringLiteral("1,2,3,3,4,5,6,7,8,9"));
     // The kept text is the dropped one all the same, so showing the palette
     // again reports it again.
     QCOMPARE(f.palette.numberText(), QStringLiteral("1,2,3"));
     f.hideAndShow();
     QCOMPARE(f.messages->errors().size(), 2);
-    ResetNumbers(f.palette);
+    resetNumbers(f.palette);
     f.hideAndShow();
     QCOMPARE(f.messages->errors().size(), 2);
 }
@@ -365,15 +365,15 @@ void TestNumberPalette::showingAgainReappliesKeptText() {
     f.rightPickEntry(2, 5);
     QCOMPARE(f.button(2)->text(), QStringLiteral("2 : Other"));
     f.hideAndShow(); // number-send mode off and on again
-    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    QCOMPARE(currentNumberText(f.palette), DefaultText);
     QCOMPARE(f.button(2)->text(), QStringLiteral("2 : Dogs"));
 
     writeFile(tmp.filePath("n.KVM"), "1,1,1,1,1,1,1,1,1,4");
-    f.palette.FDNumberDataFileDrop(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
+    f.palette.onNumberFileDropped(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
     f.rightPickEntry(9, 0);
     QCOMPARE(f.button(9)->text(), QStringLiteral("9 : 取り消し"));
     f.hideAndShow();
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("1,1,1,1,1,1,1,1,1,4"));
+    QCOMPARE(currentNumberText(f.palette), QStringLiteral("1,1,1,1,1,1,1,1,1,4"));
     QCOMPARE(f.button(9)->text(), QStringLiteral("9 : Fish"));
 }
 
@@ -382,15 +382,15 @@ void TestNumberPalette::resetAfterNewDestinationList() {
     Fixture f;
     f.palette.show();
     writeFile(tmp.filePath("n.KVM"), "5,5,5,5,5,5,5,5,5,5");
-    f.palette.FDNumberDataFileDrop(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
+    f.palette.onNumberFileDropped(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
     // A destination file brought a new list: the main window resets.
     f.box = QStringList{QStringLiteral("取り消し"), "Red", "Green"};
-    ResetNumbers(f.palette);
+    resetNumbers(f.palette);
     QCOMPARE(f.palette.numberText(), QString());
     QCOMPARE(f.captions(),
              QStringList({"0 : 取り消し", "1 : Red", "2 : Green", "", "", "", "", "", "", ""}));
     f.hideAndShow();
-    QCOMPARE(GetNumberText(f.palette), DefaultText);
+    QCOMPARE(currentNumberText(f.palette), DefaultText);
 }
 
 void TestNumberPalette::openNumberFileDoesNotKeepText() {
@@ -398,18 +398,18 @@ void TestNumberPalette::openNumberFileDoesNotKeepText() {
     Fixture f;
     f.palette.show();
     writeFile(tmp.filePath("n.kvm"), "4,4,4,4,4,4,4,4,4,4");
-    OpenNumberFile(f.palette, tmp.filePath("n.kvm"));
-    QCOMPARE(GetNumberText(f.palette), QStringLiteral("4,4,4,4,4,4,4,4,4,4"));
+    openNumberFile(f.palette, tmp.filePath("n.kvm"));
+    QCOMPARE(currentNumberText(f.palette), QStringLiteral("4,4,4,4,4,4,4,4,4,4"));
     QCOMPARE(f.palette.numberText(), QString());
     f.hideAndShow();
-    QCOMPARE(GetNumberText(f.palette), DefaultText);
-    QVERIFY_THROWS_EXCEPTION(IOError, OpenNumberFile(f.palette, tmp.filePath("missing.KVM")));
+    QCOMPARE(currentNumberText(f.palette), DefaultText);
+    QVERIFY_THROWS_EXCEPTION(IOError, openNumberFile(f.palette, tmp.filePath("missing.KVM")));
 }
 
 void TestNumberPalette::placementOverThePictureArea() {
     // The palette's right edge lies three pixels right of the picture area's
     // right edge, its top eleven pixels below the area's top.
-    QCOMPARE(NumberPalettePosition(QRect(100, 200, 400, 300), QSize(126, 350)),
+    QCOMPARE(numberPalettePosition(QRect(100, 200, 400, 300), QSize(126, 350)),
              QPoint(100 + 400 + 3 - 126, 211));
     Fixture f;
     auto* area = new QWidget;
@@ -417,7 +417,7 @@ void TestNumberPalette::placementOverThePictureArea() {
     f.owner.setGeometry(50, 60, 600, 400);
     f.owner.show();
     f.palette.show();
-    PlaceNumberPalette(f.palette, area);
+    placeNumberPalette(f.palette, area);
     const QPoint areaTop = area->mapToGlobal(QPoint(0, 0));
     QCOMPARE(f.palette.frameGeometry().top(), areaTop.y() + 11);
     QCOMPARE(f.palette.frameGeometry().right() + 1, areaTop.x() + area->width() + 3);

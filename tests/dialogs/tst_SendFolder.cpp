@@ -1,10 +1,10 @@
-#include "components/Services.h"
+#include "components/PlatformServices.h"
 #include "core/DestinationFile.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
-#include "dialogs/SENDFOLD.h"
+#include "dialogs/DestinationDialog.h"
 #include "util/CommaText.h"
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +32,7 @@ struct Fixture {
     std::shared_ptr<ScriptedFileDialogs> files = std::make_shared<ScriptedFileDialogs>();
     std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
     QStringList helpTopics;
-    TFSendFolder dialog{files, messages, [this](const QString& a) { helpTopics << a; }};
+    DestinationDialog dialog{files, messages, [this](const QString& a) { helpTopics << a; }};
 
     template <typename T> T* child(const char* name) {
         T* w = dialog.findChild<T*>(QLatin1String(name));
@@ -40,12 +40,12 @@ struct Fixture {
             qFatal("no control %s", name);
         return w;
     }
-    QTabWidget* pages() { return child<QTabWidget>("PageControl"); }
-    QLineEdit* name() { return child<QLineEdit>("ESendName"); }
-    QLineEdit* folderEdit() { return child<QLineEdit>("ESendFolder"); }
-    QLineEdit* folderEdit1() { return child<QLineEdit>("ESendFolder1"); }
-    QListWidget* list() { return child<QListWidget>("LBSendName"); }
-    QComboBox* names() { return child<QComboBox>("CBSendName"); }
+    QTabWidget* pages() { return child<QTabWidget>("pages"); }
+    QLineEdit* name() { return child<QLineEdit>("nameEdit"); }
+    QLineEdit* folderEdit() { return child<QLineEdit>("folderEdit"); }
+    QLineEdit* folderEdit1() { return child<QLineEdit>("deleteFolderEdit"); }
+    QListWidget* list() { return child<QListWidget>("orderList"); }
+    QComboBox* names() { return child<QComboBox>("deleteChoice"); }
     QPushButton* button(const char* n) { return child<QPushButton>(n); }
 
     void open(const QStringList& n, const QStringList& f, const QString& target = QString()) {
@@ -56,7 +56,7 @@ struct Fixture {
     void click(const char* b) { QTest::mouseClick(button(b), Qt::LeftButton); }
     void chooseFolder(const QString& answer) {
         files->setNextFileName(answer);
-        click("BFolderSel");
+        click("chooseFolderButton");
     }
     void clickRow(int row) {
         QListWidget* l = list();
@@ -121,14 +121,14 @@ void TestSendFolder::lastDirName() {
     QFETCH(QByteArray, path);
     QFETCH(int, codePage);
     QFETCH(QByteArray, expected);
-    QCOMPARE(LastDirName(path, '\\', CodePage(codePage)), expected);
+    QCOMPARE(lastFolderName(path, '\\', CodePage(codePage)), expected);
 }
 
 void TestSendFolder::lastDirNameOfUtf8Path() {
     const QString s = Sep();
-    QCOMPARE(LastDirName(s + QStringLiteral("home") + s + QStringLiteral("予定表")),
+    QCOMPARE(lastFolderName(s + QStringLiteral("home") + s + QStringLiteral("予定表")),
              QStringLiteral("予定表"));
-    QCOMPARE(LastDirName(QString()), QString());
+    QCOMPARE(lastFolderName(QString()), QString());
 }
 
 void TestSendFolder::fitPathToWidth_data() {
@@ -159,7 +159,7 @@ void TestSendFolder::fitPathToWidth() {
     QFETCH(QString, expected);
     const QFontMetrics fm(QApplication::font());
     const int width = fm.horizontalAdvance(widthOf) + extra;
-    const QString shown = FitPathToWidth(path, fm, width);
+    const QString shown = fitPathToWidth(path, fm, width);
     QCOMPARE(shown, expected);
     QVERIFY(fm.horizontalAdvance(shown) <= width);
 }
@@ -184,25 +184,25 @@ void TestSendFolder::formShowCopiesListsAndResets() {
     f.open({"A", "B", "C"}, {"/a/", "/b/", "/c/"});
     QVERIFY(f.dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
     QCOMPARE(f.dialog.windowTitle(), QStringLiteral("送り先ﾌｫﾙﾀﾞ指定"));
-    QCOMPARE(f.pages()->currentWidget()->objectName(), QStringLiteral("TSAdd"));
+    QCOMPARE(f.pages()->currentWidget()->objectName(), QStringLiteral("addPage"));
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
     QCOMPARE(f.list()->count(), 3);
     QCOMPARE(f.list()->currentRow(), 0);
     QCOMPARE(f.names()->count(), 3);
     QCOMPARE(f.names()->currentIndex(), -1);
-    QVERIFY(!f.button("BDelete")->isEnabled());
+    QVERIFY(!f.button("deleteButton")->isEnabled());
     QVERIFY(f.folderEdit()->isReadOnly());
     QCOMPARE(f.folderEdit()->width(), 233);
 
     // What was typed last time is gone at the next opening; the page stays.
     f.name()->setText("typed");
     f.pages()->setCurrentIndex(2);
-    f.click("BCancel");
+    f.click("cancelButton");
     QVERIFY(!f.dialog.isVisible());
-    QVERIFY(f.dialog.workList().names().isEmpty()); // FormClose
+    QVERIFY(f.dialog.workList().names().isEmpty()); // onClosed
     f.open({"X"}, {"/x/"});
     QCOMPARE(f.name()->text(), QString());
-    QCOMPARE(f.pages()->currentWidget()->objectName(), QStringLiteral("TSDelete"));
+    QCOMPARE(f.pages()->currentWidget()->objectName(), QStringLiteral("deletePage"));
     QCOMPARE(f.dialog.workList().names(), QStringList({"X"}));
 }
 
@@ -238,7 +238,7 @@ void TestSendFolder::folderChoiceProposesName() {
     QCOMPARE(f.name()->text(), expectedName);
     QCOMPARE(f.dialog.chosenFolder(), expectedFolder);
     QCOMPARE(f.folderEdit()->toolTip(), expectedFolder);
-    f.click("BAdd");
+    f.click("addButton");
     QCOMPARE(f.dialog.workList().names(), QStringList{expectedName});
     QCOMPARE(f.dialog.workList().folders(), QStringList{expectedFolder});
     QCOMPARE(f.name()->text(), QString());
@@ -247,7 +247,7 @@ void TestSendFolder::folderChoiceProposesName() {
     // Cancelling the folder dialog changes nothing.
     f.name()->setText("kept");
     f.files->setNextCancel();
-    f.click("BFolderSel");
+    f.click("chooseFolderButton");
     QCOMPARE(f.dialog.chosenFolder(), expectedFolder);
     QCOMPARE(f.name()->text(), QStringLiteral("kept"));
 }
@@ -257,13 +257,13 @@ void TestSendFolder::addTwiceAndAddBeforeAnyChoice() {
     f.open({"A"}, {"/a/"});
     // Nothing chosen yet in this run: the folder added is empty.
     f.name()->setText("NoFolder");
-    f.click("BAdd");
+    f.click("addButton");
     const QString s = Sep();
     f.chooseFolder(s + "pics" + s + "Dogs");
-    f.click("BAdd");
-    f.click("BAdd"); // again: empty name, same folder
+    f.click("addButton");
+    f.click("addButton"); // again: empty name, same folder
     f.name()->setText("Dogs2");
-    f.click("BAdd");
+    f.click("addButton");
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "NoFolder", "Dogs", "", "Dogs2"}));
     const QString dogs = s + "pics" + s + "Dogs" + s;
     QCOMPARE(f.dialog.workList().folders(), QStringList({"/a/", "", dogs, dogs, dogs}));
@@ -279,10 +279,10 @@ void TestSendFolder::chosenFolderOutlivesTheOpening() {
     const QString s = Sep();
     f.open({}, {});
     f.chooseFolder(s + "keep");
-    f.click("BCancel");
+    f.click("cancelButton");
     f.open({}, {});
     QCOMPARE(f.folderEdit()->text(), QString());
-    f.click("BAdd");
+    f.click("addButton");
     QCOMPARE(f.dialog.workList().folders(), QStringList{s + "keep" + s});
     // The folder dialog starts where the last choice was.
     f.chooseFolder(s + "other");
@@ -300,12 +300,12 @@ void TestSendFolder::longFolderIsShownShortened() {
     const QString shown = f.folderEdit()->text();
     QVERIFY2(shown.startsWith(s + "..." + s), qPrintable(shown));
     QVERIFY2(shown.endsWith(s + "directory11" + s), qPrintable(shown));
-    const int room = TFSendFolder::TextWidthOf(f.folderEdit());
+    const int room = DestinationDialog::textWidthOf(f.folderEdit());
     QVERIFY(room > 150 && room <= 233);
     QVERIFY(f.folderEdit()->fontMetrics().horizontalAdvance(shown) <= room);
     // The stored folder is the whole path.
     QCOMPARE(f.dialog.chosenFolder(), longPath + s);
-    f.click("BAdd");
+    f.click("addButton");
     QCOMPARE(f.dialog.workList().folders(), QStringList{longPath + s});
 }
 
@@ -315,20 +315,20 @@ void TestSendFolder::movesAtTheEndsDoNothing() {
     f.pages()->setCurrentIndex(1);
     // After a page change nothing is selected: Up and Down do nothing.
     QCOMPARE(f.list()->currentRow(), -1);
-    f.dialog.BUpClick();
-    f.dialog.BDownClick();
+    f.dialog.moveSelectedUp();
+    f.dialog.moveSelectedDown();
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
 
     f.clickRow(0);
-    QVERIFY(!f.button("BUp")->isEnabled());
-    QVERIFY(f.button("BDown")->isEnabled());
-    f.dialog.BUpClick();
+    QVERIFY(!f.button("upButton")->isEnabled());
+    QVERIFY(f.button("downButton")->isEnabled());
+    f.dialog.moveSelectedUp();
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
 
     f.clickRow(2);
-    QVERIFY(f.button("BUp")->isEnabled());
-    QVERIFY(!f.button("BDown")->isEnabled());
-    f.dialog.BDownClick();
+    QVERIFY(f.button("upButton")->isEnabled());
+    QVERIFY(!f.button("downButton")->isEnabled());
+    f.dialog.moveSelectedDown();
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B", "C"}));
 }
 
@@ -337,43 +337,43 @@ void TestSendFolder::moveUpAndDown() {
     f.open({"A", "B", "C"}, {"/a/", "/b/", "/c/"});
     f.pages()->setCurrentIndex(1);
     f.clickRow(1);
-    f.click("BUp");
+    f.click("upButton");
     QCOMPARE(f.dialog.workList().names(), QStringList({"B", "A", "C"}));
     QCOMPARE(f.dialog.workList().folders(), QStringList({"/b/", "/a/", "/c/"}));
     QCOMPARE(f.list()->currentRow(), 0);
-    QVERIFY(!f.button("BUp")->isEnabled());
+    QVERIFY(!f.button("upButton")->isEnabled());
 
-    f.click("BDown");
-    f.click("BDown");
+    f.click("downButton");
+    f.click("downButton");
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "C", "B"}));
     QCOMPARE(f.dialog.workList().folders(), QStringList({"/a/", "/c/", "/b/"}));
     QCOMPARE(f.list()->currentRow(), 2);
-    QVERIFY(!f.button("BDown")->isEnabled());
+    QVERIFY(!f.button("downButton")->isEnabled());
 
     // Keys move the selection; the buttons follow on key release.
     f.list()->setFocus();
     QTest::keyClick(f.list(), Qt::Key_Up);
     QCOMPARE(f.list()->currentRow(), 1);
-    QVERIFY(f.button("BUp")->isEnabled());
-    QVERIFY(f.button("BDown")->isEnabled());
+    QVERIFY(f.button("upButton")->isEnabled());
+    QVERIFY(f.button("downButton")->isEnabled());
 }
 
 void TestSendFolder::deleteSelectedName() {
     Fixture f;
     f.open({"A", "B", "C"}, {"/a/", "/b/", "/c/"});
     f.pages()->setCurrentIndex(2);
-    f.dialog.BDeleteClick(); // nothing selected
+    f.dialog.deleteSelected(); // nothing selected
     QCOMPARE(f.dialog.workList().count(), 3);
     f.pickName(1);
     QCOMPARE(f.folderEdit1()->text(), QStringLiteral("/b/"));
-    QVERIFY(f.button("BDelete")->isEnabled());
-    f.click("BDelete");
+    QVERIFY(f.button("deleteButton")->isEnabled());
+    f.click("deleteButton");
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "C"}));
     QCOMPARE(f.dialog.workList().folders(), QStringList({"/a/", "/c/"}));
     QCOMPARE(f.names()->count(), 2);
     QCOMPARE(f.names()->currentIndex(), -1);
     QCOMPARE(f.folderEdit1()->text(), QString());
-    QVERIFY(!f.button("BDelete")->isEnabled());
+    QVERIFY(!f.button("deleteButton")->isEnabled());
 }
 
 void TestSendFolder::cancelHandsNothingBack() {
@@ -385,12 +385,12 @@ void TestSendFolder::cancelHandsNothingBack() {
     QTimer::singleShot(0, &f.dialog, [&] {
         f.pages()->setCurrentIndex(2);
         f.pickName(0);
-        f.click("BDelete");
+        f.click("deleteButton");
         f.name()->setText("New");
-        f.click("BAdd");
-        QTest::mouseClick(f.button("BCancel"), Qt::LeftButton);
+        f.click("addButton");
+        QTest::mouseClick(f.button("cancelButton"), Qt::LeftButton);
     });
-    QVERIFY(!f.dialog.Execute(names, folders, target));
+    QVERIFY(!f.dialog.edit(names, folders, target));
     QCOMPARE(names, QStringList({"A", "B"}));
     QCOMPARE(folders, QStringList({"/a/", "/b/"}));
     QVERIFY(!QFile::exists(target));
@@ -407,13 +407,13 @@ void TestSendFolder::okWithoutChangesWritesTheSameList() {
     Fixture f;
     QStringList names{"A B", "C,D"};
     QStringList folders{"/a b/", "/c/"};
-    QTimer::singleShot(0, &f.dialog, [&] { QTest::mouseClick(f.button("BOK"), Qt::LeftButton); });
-    QVERIFY(f.dialog.Execute(names, folders, target));
+    QTimer::singleShot(0, &f.dialog, [&] { QTest::mouseClick(f.button("okButton"), Qt::LeftButton); });
+    QVERIFY(f.dialog.edit(names, folders, target));
     QCOMPARE(names, QStringList({"A B", "C,D"}));
     QCOMPARE(folders, QStringList({"/a b/", "/c/"}));
-    QCOMPARE(FromCommaText(ReadIniValue(target, "Folder", "SendName", "?")), names);
-    QCOMPARE(FromCommaText(ReadIniValue(target, "Folder", "SendFolder", "?")), folders);
-    QCOMPARE(ReadIniValue(target, "Setting", "AsRename", "?"), QStringLiteral("0"));
+    QCOMPARE(fromCommaText(readIniLineValue(target, "Folder", "SendName", "?")), names);
+    QCOMPARE(fromCommaText(readIniLineValue(target, "Folder", "SendFolder", "?")), folders);
+    QCOMPARE(readIniLineValue(target, "Setting", "AsRename", "?"), QStringLiteral("0"));
 }
 
 void TestSendFolder::editDestinationsWritesBesideDataFile() {
@@ -426,16 +426,16 @@ void TestSendFolder::editDestinationsWritesBesideDataFile() {
     QTimer::singleShot(0, &f.dialog, [&] {
         f.pages()->setCurrentIndex(1);
         f.clickRow(1);
-        f.click("BUp");
-        f.click("BOK");
+        f.click("upButton");
+        f.click("okButton");
     });
-    QVERIFY(EditDestinations(f.dialog, job, paths));
-    QCOMPARE(job.sendNames(), QStringList({CancelEntryName(), "B", "A"}));
-    QCOMPARE(job.sendFolders(), QStringList({"", "/b/", "/a/"}));
-    const QString kvp = DestinationFileFor(job.dataFileName());
+    QVERIFY(editDestinations(f.dialog, job, paths));
+    QCOMPARE(job.entryNames(), QStringList({cancelEntryName(), "B", "A"}));
+    QCOMPARE(job.entryFolders(), QStringList({"", "/b/", "/a/"}));
+    const QString kvp = destinationFileFor(job.dataFileName());
     QVERIFY(kvp.endsWith(".KVP"));
-    QCOMPARE(ReadIniValue(kvp, "Folder", "SendName", "?"), QStringLiteral("B,A"));
-    QCOMPARE(ReadIniValue(kvp, "Folder", "SendFolder", "?"), QStringLiteral("/b/,/a/"));
+    QCOMPARE(readIniLineValue(kvp, "Folder", "SendName", "?"), QStringLiteral("B,A"));
+    QCOMPARE(readIniLineValue(kvp, "Folder", "SendFolder", "?"), QStringLiteral("/b/,/a/"));
     QVERIFY(!QFile::exists(paths.settingsFile()));
 }
 
@@ -447,15 +447,15 @@ void TestSendFolder::editDestinationsWritesSettingsFileWithoutDataFile() {
     Fixture f;
     f.files->setNextFileName(tmp.filePath("Cats"));
     QTimer::singleShot(0, &f.dialog, [&] {
-        f.click("BFolderSel");
-        f.click("BAdd");
-        f.click("BOK");
+        f.click("chooseFolderButton");
+        f.click("addButton");
+        f.click("okButton");
     });
-    QVERIFY(EditDestinations(f.dialog, job, paths));
+    QVERIFY(editDestinations(f.dialog, job, paths));
     const QString cats = QDir::toNativeSeparators(tmp.filePath("Cats")) + Sep();
     QCOMPARE(job.destinationNames(), QStringList({"A", "Cats"}));
     QCOMPARE(job.destinationFolders(), QStringList({"/a/", cats}));
-    QCOMPARE(FromCommaText(ReadIniValue(paths.settingsFile(), "Folder", "SendFolder", "?")),
+    QCOMPARE(fromCommaText(readIniLineValue(paths.settingsFile(), "Folder", "SendFolder", "?")),
              QStringList({"/a/", cats}));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList{"velkar.INI"});
 }
@@ -465,24 +465,24 @@ void TestSendFolder::okThatCannotWriteKeepsTheDialogOpen() {
     Fixture f;
     f.open({"A"}, {"/a/"}, tmp.filePath("missing/folder/velkar.INI"));
     f.name()->setText("B");
-    f.click("BAdd");
-    f.click("BOK");
+    f.click("addButton");
+    f.click("okButton");
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.dialog.isVisible());
     QCOMPARE(f.dialog.resultNames(), QStringList{"A"});
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B"}));
-    f.click("BCancel");
+    f.click("cancelButton");
     QCOMPARE(f.dialog.resultNames(), QStringList{"A"});
 }
 
 void TestSendFolder::helpAndContextHelp() {
     Fixture f;
     f.open({}, {});
-    f.click("BHelp");
+    f.click("helpButton");
     QCOMPARE(f.helpTopics, QStringList{"410"});
     for (const char* name :
-         {"PageControl", "ESendName", "ESendFolder", "BFolderSel", "BAdd", "LBSendName", "BUp",
-          "BDown", "CBSendName", "ESendFolder1", "BDelete", "BOK", "BCancel", "BHelp"})
+         {"pages", "nameEdit", "folderEdit", "chooseFolderButton", "addButton", "orderList", "upButton",
+          "downButton", "deleteChoice", "deleteFolderEdit", "deleteButton", "okButton", "cancelButton", "helpButton"})
         QVERIFY2(!f.child<QWidget>(name)->whatsThis().isEmpty(), name);
 }
 

@@ -1,6 +1,6 @@
-#include "components/Services.h"
-#include "dialogs/ABOUT.h"
-#include "dialogs/SETTING.h"
+#include "components/PlatformServices.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BehaviourDialog.h"
 #include "util/IniFile.h"
 
 #include <QComboBox>
@@ -22,9 +22,9 @@ struct Fixture {
 
     std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
     QStringList topics;
-    TFSetting::HelpOpener help = [this](const QString& a) { topics << a; };
-    TFSetting dialog;
-    QSignalSpy behaviour{&dialog, &TFSetting::SetBehaviour};
+    BehaviourDialog::HelpOpener help = [this](const QString& a) { topics << a; };
+    BehaviourDialog dialog;
+    QSignalSpy behaviour{&dialog, &BehaviourDialog::SetBehaviour};
 
     template <typename T> T* child(const char* name) {
         T* w = dialog.findChild<T*>(QLatin1String(name));
@@ -32,9 +32,9 @@ struct Fixture {
             qFatal("no control %s", name);
         return w;
     }
-    QRadioButton* rename() { return child<QRadioButton>("RBChangeFileName"); }
-    QRadioButton* logOnly() { return child<QRadioButton>("RBAddExistFile"); }
-    QComboBox* scale() { return child<QComboBox>("CBJpegScale"); }
+    QRadioButton* rename() { return child<QRadioButton>("renameOption"); }
+    QRadioButton* logOnly() { return child<QRadioButton>("listInExistsOption"); }
+    QComboBox* scale() { return child<QComboBox>("scaleBox"); }
     void click(const char* b) { QTest::mouseClick(child<QPushButton>(b), Qt::LeftButton); }
 };
 
@@ -78,7 +78,7 @@ void TestSetting::defaultsWithoutSettingsFile() {
     QCOMPARE(f.scale()->count(), 4);
     QCOMPARE(f.scale()->currentText(), QStringLiteral("フルサイズ"));
     QVERIFY(!QFile::exists(ini)); // opening reads only
-    f.click("BOK");
+    f.click("okButton");
     QVERIFY(!f.dialog.isVisible());
     QCOMPARE(f.behaviour.size(), 1);
     QCOMPARE(f.behaviour.at(0), QVariantList({true, 0}));
@@ -97,7 +97,7 @@ void TestSetting::showsWhatTheFileHolds() {
     QVERIFY(f.logOnly()->isChecked());
     QCOMPARE(f.scale()->currentIndex(), 3);
     QCOMPARE(f.scale()->currentText(), QStringLiteral("1/8 サイズ"));
-    f.click("BCancel");
+    f.click("cancelButton");
     // Each opening reads the file again.
     writeFile(ini, "[Setting]\r\nAsRename=-1\r\nJPEGScale=1\r\n");
     f.dialog.show();
@@ -114,7 +114,7 @@ void TestSetting::cancelWritesNothing() {
     QTimer::singleShot(0, &f.dialog, [&] {
         f.logOnly()->setChecked(true);
         f.scale()->setCurrentIndex(2);
-        f.click("BCancel");
+        f.click("cancelButton");
     });
     QCOMPARE(f.dialog.exec(), int(QDialog::Rejected));
     QCOMPARE(readFile(ini), before);
@@ -133,7 +133,7 @@ void TestSetting::okAfterMenuScaleChange() {
     QCOMPARE(f.scale()->currentIndex(), 1);
     f.logOnly()->setChecked(true);
     f.scale()->setCurrentIndex(2);
-    f.click("BOK");
+    f.click("okButton");
     QCOMPARE(f.behaviour.size(), 1);
     QCOMPARE(f.behaviour.at(0), QVariantList({false, 2}));
     QCOMPARE(
@@ -163,7 +163,7 @@ void TestSetting::scaleOutsideTheList() {
     Fixture f(ini);
     f.dialog.show();
     QCOMPARE(f.scale()->currentIndex(), shown);
-    f.click("BOK");
+    f.click("okButton");
     QCOMPARE(f.behaviour.size(), 1);
     QCOMPARE(f.behaviour.at(0).at(1).toInt(), okStores);
     QCOMPARE(IniFile(ini).readInteger("Setting", "JPEGScale", -99), okStores);
@@ -173,11 +173,11 @@ void TestSetting::okThatCannotWriteHandsNothingOn() {
     QTemporaryDir tmp;
     Fixture f(tmp.filePath("no/such/folder/velkar.INI"));
     f.dialog.show();
-    f.click("BOK");
+    f.click("okButton");
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.behaviour.isEmpty());
     QVERIFY(f.dialog.isVisible());
-    f.click("BCancel");
+    f.click("cancelButton");
     QVERIFY(!f.dialog.isVisible());
 }
 
@@ -185,22 +185,22 @@ void TestSetting::help() {
     QTemporaryDir tmp;
     Fixture f(tmp.filePath("velkar.INI"));
     f.dialog.show();
-    f.click("BHelp");
+    f.click("helpButton");
     QCOMPARE(f.topics, QStringList{"420"});
     QVERIFY(f.dialog.isVisible());
     for (const char* name :
-         {"RBChangeFileName", "RBAddExistFile", "CBJpegScale", "BOK", "BCancel", "BHelp"})
+         {"renameOption", "listInExistsOption", "scaleBox", "okButton", "cancelButton", "helpButton"})
         QVERIFY2(!f.child<QWidget>(name)->whatsThis().isEmpty(), name);
 }
 
 void TestSetting::aboutBox() {
-    TFAbout about;
+    AboutDialog about;
     QCOMPARE(about.windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     QStringList shown;
     QTimer::singleShot(0, &about, [&] {
         for (const QLabel* l : about.findChildren<QLabel*>())
             shown << l->text();
-        QTest::mouseClick(about.findChild<QPushButton*>("BOK"), Qt::LeftButton);
+        QTest::mouseClick(about.findChild<QPushButton*>("okButton"), Qt::LeftButton);
     });
     QCOMPARE(about.exec(), int(QDialog::Accepted));
     const QString all = shown.join(' ');

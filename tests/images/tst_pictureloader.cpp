@@ -63,7 +63,7 @@ void TestPictureLoader::jpegTakesItsSizeBeforeDecoding() {
     PictureSettings s;
     s.scale = 2;
     s.grayScale = true;
-    QVERIFY(loader.LoadPicture(path("a.JpEg"), s));
+    QVERIFY(loader.loadPicture(path("a.JpEg"), s));
     const Picture& picture = loader.picture();
     QCOMPARE(picture.kind(), Picture::Kind::Jpeg);
     QCOMPARE(picture.size(), QSize(75, 50));
@@ -97,7 +97,7 @@ void TestPictureLoader::autoScaleFollowsFileSize() {
     PictureSettings s;
     s.scale = quint8(fixedScale);
     s.autoScale = autoScale;
-    QVERIFY(loader.LoadPicture(path("p.jpg"), s));
+    QVERIFY(loader.loadPicture(path("p.jpg"), s));
     QCOMPARE(int(loader.picture().jpegSettings().scale), scale);
     QCOMPARE(loader.picture().size(), QSize(160 >> scale, 120 >> scale));
 }
@@ -112,7 +112,7 @@ void TestPictureLoader::bitmapIgnoresJpegSettings() {
     s.scaleByte1 = s.scaleByte2 = s.scaleByte3 = 0;
     s.speed = true;
     s.grayScale = true;
-    QVERIFY(loader.LoadPicture(path("b.bmp"), s));
+    QVERIFY(loader.loadPicture(path("b.bmp"), s));
     const Picture& picture = loader.picture();
     QCOMPARE(picture.kind(), Picture::Kind::Bitmap);
     QCOMPARE(picture.size(), QSize(40, 30));
@@ -148,7 +148,7 @@ void TestPictureLoader::failedLoads() {
     PictureLoader loader;
     PictureSettings s;
     s.autoScale = true; // a missing file has size 0 and is tried at full size
-    QVERIFY(!loader.LoadPicture(path(name), s));
+    QVERIFY(!loader.loadPicture(path(name), s));
     QCOMPARE(loader.pictureFileName(), path(name));
     QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
     QCOMPARE(loader.picture().size(), QSize(0, 0));
@@ -157,8 +157,8 @@ void TestPictureLoader::failedLoads() {
 void TestPictureLoader::failureAfterBitmapKeepsAWhiteArea() {
     QVERIFY(colourBitmap(40, 30).save(path("b.bmp"), "BMP"));
     PictureLoader loader;
-    QVERIFY(loader.LoadPicture(path("b.bmp"), {}));
-    QVERIFY(!loader.LoadPicture(path("gone.bmp"), {}));
+    QVERIFY(loader.loadPicture(path("b.bmp"), {}));
+    QVERIFY(!loader.loadPicture(path("gone.bmp"), {}));
     QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
     QCOMPARE(loader.picture().size(), QSize(40, 30));
     QCOMPARE(loader.picture().image().size(), QSize(40, 30));
@@ -168,10 +168,10 @@ void TestPictureLoader::failureAfterBitmapKeepsAWhiteArea() {
 void TestPictureLoader::failureAfterJpegLeavesNothing() {
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
     PictureLoader loader;
-    QVERIFY(loader.LoadPicture(path("a.jpg"), {}));
+    QVERIFY(loader.loadPicture(path("a.jpg"), {}));
     JpegProgress progress(m_clock, {});
     QVERIFY(loader.picture().decode(progress).ok);
-    QVERIFY(!loader.LoadPicture(path("gone.jpg"), {}));
+    QVERIFY(!loader.loadPicture(path("gone.jpg"), {}));
     QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
     QCOMPARE(loader.picture().size(), QSize(0, 0));
     QVERIFY(loader.picture().image().isNull());
@@ -181,7 +181,7 @@ void TestPictureLoader::failureAfterJpegLeavesNothing() {
 void TestPictureLoader::decodedOncePerSetting() {
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
     PictureLoader loader;
-    QVERIFY(loader.LoadPicture(path("a.jpg"), {}));
+    QVERIFY(loader.loadPicture(path("a.jpg"), {}));
     int starts = 0;
     JpegProgress progress(m_clock, [&](ProgressStage stage, int) {
         if (stage == ProgressStage::Starting)
@@ -217,8 +217,8 @@ void TestPictureLoader::unreadableSizeWithAutoScaleThrows() {
     PictureLoader loader;
     PictureSettings s;
     s.autoScale = true;
-    QVERIFY(loader.LoadPicture(path("a.jpg"), s));
-    QVERIFY_THROWS_EXCEPTION(IOError, loader.LoadPicture(path("locked.jpg"), s));
+    QVERIFY(loader.loadPicture(path("a.jpg"), s));
+    QVERIFY_THROWS_EXCEPTION(IOError, loader.loadPicture(path("locked.jpg"), s));
     QCOMPARE(loader.pictureFileName(), path("locked.jpg"));
     QCOMPARE(loader.picture().kind(), Picture::Kind::Jpeg); // the previous picture stays
     QCOMPARE(loader.picture().size(), QSize(64, 48));

@@ -50,7 +50,7 @@ void TestPictureSettings::scaleForSize() {
     s.scaleByte1 = byte1;
     s.scaleByte2 = byte2;
     s.scaleByte3 = byte3;
-    QCOMPARE(int(s.ScaleForSize(size)), scale);
+    QCOMPARE(int(s.scaleForSize(size)), scale);
 }
 
 void TestPictureSettings::scaleName_data() {
@@ -67,7 +67,7 @@ void TestPictureSettings::scaleName_data() {
 void TestPictureSettings::scaleName() {
     QFETCH(int, scale);
     QFETCH(QString, name);
-    QCOMPARE(ScaleName(quint8(scale)), name);
+    QCOMPARE(scaleName(quint8(scale)), name);
 }
 
 QTEST_GUILESS_MAIN(TestPictureSettings)

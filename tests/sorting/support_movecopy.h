@@ -83,7 +83,7 @@ inline bool permissionsIgnored(const QString& folder) {
 class RecordingStatusSink : public MemoryStatusSink {
 public:
     void setPanelText(Panel panel, const QString& text) override {
-        if (panel == MessagePanel)
+        if (panel == Panel::Message)
             messages << text;
         MemoryStatusSink::setPanelText(panel, text);
     }
@@ -144,7 +144,7 @@ struct MoveCopyFixture {
 
     QString log(const QString& name) const { return program + name; }
     void writeStaleLogs() const {
-        for (const QString& name : {ExistsLogName(), MovedLogName(), CopiedLogName()})
+        for (const QString& name : {existsLogName(), movedLogName(), copiedLogName()})
             QVERIFY(writeBytes(log(name), "old\r\n"));
     }
 };

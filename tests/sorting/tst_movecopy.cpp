@@ -82,7 +82,7 @@ void TestMoveCopy::makeUniqueName() {
     for (const QString& t : taken)
         QVERIFY(writeBytes(folder + t, "x"));
 
-    const QString result = MakeUniqueName(name, folder);
+    const QString result = makeUniqueName(name, folder);
     QCOMPARE(result, expected.isEmpty() ? QString() : folder + expected);
 }
 
@@ -115,7 +115,7 @@ void TestMoveCopy::run() {
     // Processed files left the job, a copied one too; the unassigned one
     // stayed and became current.
     QCOMPARE(f.job.files(), QStringList{f.in + "d4.jpg"});
-    QCOMPARE(f.job.sendToList(), QStringList{QString()});
+    QCOMPARE(f.job.assignments(), QStringList{QString()});
     QCOMPARE(result.nextIndex, 0);
     QCOMPARE(f.positions, QList<int>{0});
     QCOMPARE(f.job.currentIndex(), 0);
@@ -183,7 +183,7 @@ void TestMoveCopy::clashWithItself() {
     } else {
         QCOMPARE(result.clashes, 1);
         QCOMPARE(f.job.files(), QStringList{source});
-        QCOMPARE(f.job.sendToList(), QStringList{f.in});
+        QCOMPARE(f.job.assignments(), QStringList{f.in});
         QCOMPARE(readBytes(source), contentFor(0));
         QCOMPARE(folderEntries(f.in), QStringList{"x.jpg"});
         // The second field is the folder as assigned, separator included.
@@ -224,7 +224,7 @@ void TestMoveCopy::sameNameTwice() {
     } else {
         QCOMPARE(readBytes(a), contentFor(0));
         QCOMPARE(f.job.files(), QStringList{a});
-        QCOMPARE(f.job.sendToList(), QStringList{f.out});
+        QCOMPARE(f.job.assignments(), QStringList{f.out});
         QCOMPARE(readBytes(f.log(QStringLiteral("EXISTS.TXT"))),
                  QStringLiteral("\"%1\",\"%2\"\r\n").arg(a, f.out).toUtf8());
         QCOMPARE(readBytes(f.log(QStringLiteral("MOVED.TXT"))),
@@ -247,7 +247,7 @@ void TestMoveCopy::allCandidatesTaken() {
 
     QCOMPARE(result.clashes, 1);
     QCOMPARE(f.job.files(), QStringList{source});
-    QCOMPARE(f.job.sendToList(), QStringList{f.out});
+    QCOMPARE(f.job.assignments(), QStringList{f.out});
     QCOMPARE(readBytes(source), contentFor(0));
     QCOMPARE(folderEntries(f.out).size(), 37);
     for (const QString& t : taken)

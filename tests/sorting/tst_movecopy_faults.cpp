@@ -169,14 +169,14 @@ void TestMoveCopyFaults::targetAppearsAtLastMoment() {
     QCOMPARE(readBytes(contested), QByteArray("rival"));
     QCOMPARE(readBytes(items[1].source), items[1].bytes);
     QCOMPARE(f.job.files(), QStringList{items[1].source});
-    QCOMPARE(f.job.sendToList(), QStringList{f.out});
+    QCOMPARE(f.job.assignments(), QStringList{f.out});
     const QList<Item> others{items[0], items[2]};
     QVERIFY2(placementProblem(others, mode).isEmpty(), qPrintable(placementProblem(others, mode)));
     QCOMPARE(strangers(f.out, items), QStringList());
-    const QString clashes = QString::fromUtf8(readBytes(f.log(ExistsLogName())));
+    const QString clashes = QString::fromUtf8(readBytes(f.log(existsLogName())));
     QVERIFY2(clashes.contains(items[1].source), qPrintable(clashes));
     const QString done = QString::fromUtf8(
-        readBytes(f.log(mode == TransferMode::Move ? MovedLogName() : CopiedLogName())));
+        readBytes(f.log(mode == TransferMode::Move ? movedLogName() : copiedLogName())));
     QVERIFY(done.contains(items[0].source) && done.contains(items[2].source));
     QVERIFY(!done.contains(items[1].source));
 }
@@ -244,7 +244,7 @@ void TestMoveCopyFaults::sourceRemovedBeforeRun() {
     QCOMPARE(result.processed, 2);
     QVERIFY(!entryExists(items[1].target));
     QCOMPARE(f.job.files(), QStringList{items[1].source}); // tried again next time
-    QCOMPARE(f.job.sendToList(), QStringList{f.out});
+    QCOMPARE(f.job.assignments(), QStringList{f.out});
     const QList<Item> others{items[0], items[2]};
     QVERIFY2(placementProblem(others, mode).isEmpty(), qPrintable(placementProblem(others, mode)));
     QCOMPARE(strangers(f.out, items), QStringList());

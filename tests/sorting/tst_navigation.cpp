@@ -31,7 +31,7 @@ private Q_SLOTS:
     void previousDestination_data();
     void previousDestination();
     void findNextBlank_data();
-    void findNextBlank();
+    void findNextUnassigned();
     void findNextWithFolderIsExact();
     void lastAssigned_data();
     void lastAssigned();
@@ -46,28 +46,28 @@ private Q_SLOTS:
 void TestNavigation::assignAndAdvance() {
     JobModel j = job(2);
     MemoryStatusSink status;
-    AssignResult r = AssignAndAdvance(j, 4, status);
+    AssignResult r = assignAndAdvance(j, 4, status);
     QVERIFY(r.assigned && r.advanced);
     QCOMPARE(j.assignment(0), QStringLiteral("/c/"));
     QCOMPARE(j.currentIndex(), 1);
-    QCOMPARE(status.panelText(StatusSink::PositionPanel), QStringLiteral("2/2"));
-    r = AssignAndAdvance(j, 0, status);
+    QCOMPARE(status.panelText(StatusSink::Panel::Position), QStringLiteral("2/2"));
+    r = assignAndAdvance(j, 0, status);
     QVERIFY(r.assigned && !r.advanced);
     QCOMPARE(j.assignment(1), QString());
     QCOMPARE(j.currentIndex(), 1);
-    QCOMPARE(status.panelText(StatusSink::MessagePanel),
+    QCOMPARE(status.panelText(StatusSink::Panel::Message),
              QStringLiteral("最終ﾌｧｲﾙの指定が終わりました"));
 }
 
 void TestNavigation::assignWithoutCurrentFile() {
     JobModel j = job(0);
     MemoryStatusSink status;
-    const AssignResult r = AssignAndAdvance(j, 1, status);
+    const AssignResult r = assignAndAdvance(j, 1, status);
     QVERIFY(!r.assigned && !r.advanced);
     JobModel k = job(2);
-    QVERIFY(!AssignAndAdvance(k, 9, status).assigned);
-    QVERIFY(!AssignAndAdvance(k, -1, status).assigned);
-    QCOMPARE(k.sendToList(), (QStringList{"", ""}));
+    QVERIFY(!assignAndAdvance(k, 9, status).assigned);
+    QVERIFY(!assignAndAdvance(k, -1, status).assigned);
+    QCOMPARE(k.assignments(), (QStringList{"", ""}));
 }
 
 void TestNavigation::previousDestination_data() {
@@ -84,9 +84,9 @@ void TestNavigation::previousDestination() {
     QFETCH(int, expected);
     JobModel j = job(3, {previous, "", ""});
     j.setCurrentIndex(1);
-    QCOMPARE(PreviousDestination(j), expected);
+    QCOMPARE(previousDestination(j), expected);
     j.setCurrentIndex(0);
-    QCOMPARE(PreviousDestination(j), -1);
+    QCOMPARE(previousDestination(j), -1);
 }
 
 void TestNavigation::findNextBlank_data() {
@@ -97,24 +97,24 @@ void TestNavigation::findNextBlank_data() {
     QTest::newRow("never wraps") << 5 << -1;
 }
 
-void TestNavigation::findNextBlank() {
+void TestNavigation::findNextUnassigned() {
     QFETCH(int, start);
     QFETCH(int, expected);
     JobModel j = job(5, {"", "/a/", "/a/", "/a/", ""});
     MemoryStatusSink status;
-    QCOMPARE(FindNextBlank(j, start, status), expected);
-    QCOMPARE(status.panelText(StatusSink::MessagePanel),
+    QCOMPARE(findNextUnassigned(j, start, status), expected);
+    QCOMPARE(status.panelText(StatusSink::Panel::Message),
              expected < 0 ? QStringLiteral("全て指定終わりました") : QString());
 }
 
 void TestNavigation::findNextWithFolderIsExact() {
     JobModel j = job(4, {"/c/", "/C/", "", "/c/"});
     MemoryStatusSink status;
-    QCOMPARE(FindNextWithFolder(j, "/c/", status), 3);
-    QCOMPARE(FindNextWithFolder(j, "", status), 2);
+    QCOMPARE(findNextWithFolder(j, "/c/", status), 3);
+    QCOMPARE(findNextWithFolder(j, "", status), 2);
     j.setCurrentIndex(3);
-    QCOMPARE(FindNextWithFolder(j, "/c/", status), -1);
-    QCOMPARE(status.panelText(StatusSink::MessagePanel), QStringLiteral("見つかりませんでした"));
+    QCOMPARE(findNextWithFolder(j, "/c/", status), -1);
+    QCOMPARE(status.panelText(StatusSink::Panel::Message), QStringLiteral("見つかりませんでした"));
 }
 
 void TestNavigation::lastAssigned_data() {
@@ -130,7 +130,7 @@ void TestNavigation::lastAssigned() {
     QFETCH(QStringList, assignments);
     QFETCH(int, expected);
     const JobModel j = job(int(assignments.size()), assignments);
-    QCOMPARE(LastAssignedIndex(j), expected);
+    QCOMPARE(lastAssignedIndex(j), expected);
 }
 
 void TestNavigation::separationIsStable_data() {
@@ -148,14 +148,14 @@ void TestNavigation::separationIsStable() {
     QFETCH(QList<int>, order);
     JobModel j = job(int(assignments.size()), assignments);
     const QStringList files = j.files();
-    SeparateFiles(j);
+    separateFiles(j);
     QCOMPARE(j.fileCount(), files.size());
     for (int k = 0; k < order.size(); ++k) {
         QCOMPARE(j.file(k), files.at(order.at(k)));
         QCOMPARE(j.assignment(k), assignments.at(order.at(k)));
     }
     const QStringList once = j.files();
-    SeparateFiles(j);
+    separateFiles(j);
     QCOMPARE(j.files(), once);
 }
 
@@ -175,29 +175,29 @@ void TestNavigation::prefix() {
     QFETCH(QString, text);
     QFETCH(int, expected);
     const QStringList names{"取り消し", "Apple", "Banana", "Berry", "cherry"};
-    QCOMPARE(FindDestinationByPrefix(names, from, text), expected);
+    QCOMPARE(findDestinationByPrefix(names, from, text), expected);
 }
 
 void TestNavigation::fitSendToList() {
     JobModel j = job(3, {"/a/", "/b/", "/c/"});
-    j.FitSendToList(3);
-    QCOMPARE(j.sendToList(), (QStringList{"/a/", "/b/", "/c/"}));
-    j.FitSendToList(5);
-    QCOMPARE(j.sendToList(), (QStringList{"/a/", "/b/", "/c/", "", ""}));
-    j.FitSendToList(2);
-    QCOMPARE(j.sendToList(), (QStringList{"/a/", "/b/"}));
+    j.resizeAssignments(3);
+    QCOMPARE(j.assignments(), (QStringList{"/a/", "/b/", "/c/"}));
+    j.resizeAssignments(5);
+    QCOMPARE(j.assignments(), (QStringList{"/a/", "/b/", "/c/", "", ""}));
+    j.resizeAssignments(2);
+    QCOMPARE(j.assignments(), (QStringList{"/a/", "/b/"}));
 }
 
 void TestNavigation::assignmentsSurviveDestinationChanges() {
     JobModel j = job(2, {"/b/", "/c/"});
     j.setDestinations({"Cherry"}, {"/c/"});
     QCOMPARE(j.assignment(0), QStringLiteral("/b/"));
-    QCOMPARE(ShownDestination(j, 0), -1);
-    QCOMPARE(ShownDestination(j, 1), 1);
+    QCOMPARE(shownDestination(j, 0), -1);
+    QCOMPARE(shownDestination(j, 1), 1);
     // A hand-edited list with fewer folders than names loses no name.
     j.setDestinations({"x", "y"}, {"/x/"});
-    QCOMPARE(j.sendNames(), (QStringList{"取り消し", "x", "y"}));
-    QCOMPARE(j.sendFolders(), (QStringList{"", "/x/", ""}));
+    QCOMPARE(j.entryNames(), (QStringList{"取り消し", "x", "y"}));
+    QCOMPARE(j.entryFolders(), (QStringList{"", "/x/", ""}));
 }
 
 QTEST_GUILESS_MAIN(TestNavigation)

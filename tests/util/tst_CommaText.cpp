@@ -32,7 +32,7 @@ private slots:
     void write() {
         QFETCH(QStringList, items);
         QFETCH(QString, text);
-        QCOMPARE(ToCommaText(items), text);
+        QCOMPARE(toCommaText(items), text);
     }
 
     void read_data() {
@@ -61,7 +61,7 @@ private slots:
     void read() {
         QFETCH(QString, text);
         QFETCH(QStringList, items);
-        QCOMPARE(FromCommaText(text), items);
+        QCOMPARE(fromCommaText(text), items);
     }
 
     void roundTrip_data() {
@@ -78,7 +78,7 @@ private slots:
     }
     void roundTrip() {
         QFETCH(QStringList, items);
-        QCOMPARE(FromCommaText(ToCommaText(items)), items);
+        QCOMPARE(fromCommaText(toCommaText(items)), items);
     }
 };
 

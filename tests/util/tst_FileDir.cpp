@@ -87,7 +87,7 @@ private slots:
         QFETCH(int, wanted);
         QFETCH(uint, attr);
         QFETCH(bool, match);
-        QCOMPARE(AttrMatch(quint8(wanted), attr), match);
+        QCOMPARE(attributesMatch(quint8(wanted), attr), match);
     }
 
     void fileAttributes() {
@@ -100,18 +100,18 @@ private slots:
         QVERIFY(::mkfifo(QFile::encodeName(at("pipe.jpg")).constData(), 0644) == 0);
 
         bool ok = false;
-        QCOMPARE(FileAttributes(at("plain.jpg"), &ok), 0u);
+        QCOMPARE(fileAttributes(at("plain.jpg"), &ok), 0u);
         QVERIFY(ok);
-        QCOMPARE(FileAttributes(at("ro.jpg")), quint32(faReadOnly));
-        QCOMPARE(FileAttributes(at(".hidden.jpg")), quint32(faHidden));
-        QCOMPARE(FileAttributes(at("dir")), quint32(faDirectory));
-        QCOMPARE(FileAttributes(at("dir/")), quint32(faDirectory));
-        QCOMPARE(FileAttributes(at(".hdir")), quint32(faDirectory | faHidden));
-        QCOMPARE(FileAttributes(at("dir/.")), quint32(faDirectory));
-        QCOMPARE(FileAttributes(at("dir/..")), quint32(faDirectory));
+        QCOMPARE(fileAttributes(at("ro.jpg")), quint32(ReadOnlyAttribute));
+        QCOMPARE(fileAttributes(at(".hidden.jpg")), quint32(HiddenAttribute));
+        QCOMPARE(fileAttributes(at("dir")), quint32(DirectoryAttribute));
+        QCOMPARE(fileAttributes(at("dir/")), quint32(DirectoryAttribute));
+        QCOMPARE(fileAttributes(at(".hdir")), quint32(DirectoryAttribute | HiddenAttribute));
+        QCOMPARE(fileAttributes(at("dir/.")), quint32(DirectoryAttribute));
+        QCOMPARE(fileAttributes(at("dir/..")), quint32(DirectoryAttribute));
         // A special file is no plain file: a search never opens a pipe.
-        QCOMPARE(FileAttributes(at("pipe.jpg")), quint32(faSysFile));
-        FileAttributes(at("missing"), &ok);
+        QCOMPARE(fileAttributes(at("pipe.jpg")), quint32(SystemAttribute));
+        fileAttributes(at("missing"), &ok);
         QVERIFY(!ok);
     }
 
@@ -139,8 +139,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, dir);
         QFETCH(QString, name);
-        QCOMPARE(DirectoryPart(path), dir);
-        QCOMPARE(FileNamePart(path), name);
+        QCOMPARE(directoryPart(path), dir);
+        QCOMPARE(fileNamePart(path), name);
     }
 
     void pathList() {
@@ -195,7 +195,7 @@ private slots:
         QVERIFY(QFile::link(at("P"), at("P/dirlink.JPG")));
 
         PathList list(QStringList{"first"});
-        FindFiles(at("P/*.JPG"), 0x19, list);
+        findFiles(at("P/*.JPG"), 0x19, list);
         QCOMPARE(list.at(0), QStringLiteral("first"));
         // Spelled as the directory spells the names, behind the mask's folder.
         QCOMPARE(toSet(list.items().mid(1)),
@@ -203,28 +203,28 @@ private slots:
         QCOMPARE(list.size(), 5);
 
         // The same search again appends nothing.
-        FindFiles(at("P/*.JPG"), 0x19, list);
+        findFiles(at("P/*.JPG"), 0x19, list);
         QCOMPARE(list.size(), 5);
 
         // A list that already holds a path in another letter case gets no copy.
         PathList upper(QStringList{at("P/A.JPG")});
-        FindFiles(at("P/*.jpg"), 0x19, upper);
+        findFiles(at("P/*.jpg"), 0x19, upper);
         QCOMPARE(upper.size(), 4);
         QVERIFY(!upper.items().contains(at("P/a.jpg")));
 
         // Only the hidden file with the hidden bit wanted.
         PathList hidden;
-        FindFiles(at("P/*.jpg"), fwHidden, hidden);
+        findFiles(at("P/*.jpg"), WantHidden, hidden);
         QCOMPARE(hidden.items(), QStringList{at("P/.h.JPG")});
 
         // Only the read-only one with the read-only bit wanted.
         PathList readOnly;
-        FindFiles(at("P/*.jpg"), fwReadOnly, readOnly);
+        findFiles(at("P/*.jpg"), WantReadOnly, readOnly);
         QCOMPARE(readOnly.items(), QStringList{at("P/r.JpG")});
 
         // "?" takes exactly one character.
         PathList one;
-        FindFiles(at("P/?.jpg"), 0x19, one);
+        findFiles(at("P/?.jpg"), 0x19, one);
         QCOMPARE(toSet(one.items()), (QSet<QString>{at("P/a.jpg"), at("P/B.JPG"), at("P/r.JpG")}));
     }
 
@@ -236,7 +236,7 @@ private slots:
 
         QStringList seen;
         PathList list;
-        FindFilesEx(at("P/*"), 0x19, list, [&](const QString& name) { seen.append(name); });
+        findFilesReportingEntries(at("P/*"), 0x19, list, [&](const QString& name) { seen.append(name); });
         // Every entry, collected or not, by its bare name.
         QCOMPARE(toSet(seen), (QSet<QString>{".", "..", "sub", "a.JPG", "b.txt", ".hidden"}));
         QCOMPARE(seen.size(), 6);
@@ -245,13 +245,13 @@ private slots:
         // With a pattern, the entries of the enumeration are those that match.
         seen.clear();
         PathList jpg;
-        FindFilesEx(at("P/*.jpg"), 0x19, jpg, [&](const QString& name) { seen.append(name); });
+        findFilesReportingEntries(at("P/*.jpg"), 0x19, jpg, [&](const QString& name) { seen.append(name); });
         QCOMPARE(seen, QStringList{"a.JPG"});
 
         // "*.*" takes every name, as the masks have always meant.
         seen.clear();
         PathList all;
-        FindFilesEx(at("P/*.*"), 0, all, [&](const QString& name) { seen.append(name); });
+        findFilesReportingEntries(at("P/*.*"), 0, all, [&](const QString& name) { seen.append(name); });
         QCOMPARE(seen.size(), 6);
         QVERIFY(all.isEmpty());
     }
@@ -259,16 +259,16 @@ private slots:
     void searchesOfMissingFolders() {
         int calls = 0;
         PathList list(QStringList{"keep"});
-        FindFilesEx(at("nowhere/*.JPG"), 0x19, list, [&](const QString&) { ++calls; });
-        FindFilesDeep(at("nowhere/*.JPG"), 0x19, list, TFindCallback());
+        findFilesReportingEntries(at("nowhere/*.JPG"), 0x19, list, [&](const QString&) { ++calls; });
+        findFilesRecursive(at("nowhere/*.JPG"), 0x19, list, EntryCallback());
         QStringList subs{"keep"};
-        FindSubFolders(at("nowhere/*.*"), subs);
+        findSubFolders(at("nowhere/*.*"), subs);
         QCOMPARE(calls, 0);
         QCOMPARE(list.items(), QStringList{"keep"});
         QCOMPARE(subs, QStringList{"keep"});
         // A file named as the folder: nothing either.
         makeFile(at("file"));
-        FindFiles(at("file/*"), 0x19, list);
+        findFiles(at("file/*"), 0x19, list);
         QCOMPARE(list.size(), 1);
     }
 
@@ -286,7 +286,7 @@ private slots:
 
         QStringList masks;
         PathList list;
-        FindFilesDeep(at("P/*.JPG"), 0x19, list, [&](const QString& m) { masks.append(m); });
+        findFilesRecursive(at("P/*.JPG"), 0x19, list, [&](const QString& m) { masks.append(m); });
 
         const QStringList orderA{at("P/*.JPG"), at("P/S1/*.JPG"), at("P/S1/T/*.JPG"),
                                  at("P/S2/*.JPG")};
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(list.items(), masks == orderA ? filesA : filesB);
 
         // Again on the same list: nothing new. A null callback is allowed.
-        FindFilesDeep(at("P/*.JPG"), 0x19, list, TFindCallback());
+        findFilesRecursive(at("P/*.JPG"), 0x19, list, EntryCallback());
         QCOMPARE(list.size(), 4);
     }
 
@@ -316,14 +316,14 @@ private slots:
 
         QStringList masks;
         PathList list;
-        FindFilesDeep(at("P/*.JPG"), 0x19, list, [&](const QString& m) { masks.append(m); });
+        findFilesRecursive(at("P/*.JPG"), 0x19, list, [&](const QString& m) { masks.append(m); });
         QCOMPARE(list.items(), QStringList{at("P/S/v.JPG")});
         QCOMPARE(masks, (QStringList{at("P/*.JPG"), at("P/S/*.JPG")}));
 
         // A hidden file in a visible folder is found when hidden files are wanted;
         // the hidden folder still is not entered.
         PathList hidden;
-        FindFilesDeep(at("P/*.JPG"), fwHidden, hidden, TFindCallback());
+        findFilesRecursive(at("P/*.JPG"), WantHidden, hidden, EntryCallback());
         QCOMPARE(hidden.items(), QStringList{at("P/S/.h.JPG")});
     }
 
@@ -349,14 +349,14 @@ private slots:
         QStringList plainMasks;
         PathList plain;
         for (const QString& p : patterns)
-            FindFilesDeep(at("P/") + p, 0x19, plain,
+            findFilesRecursive(at("P/") + p, 0x19, plain,
                           [&](const QString& m) { plainMasks.append(m); });
 
         QStringList keptMasks;
         PathList kept;
         DirectoryListings listings;
         for (const QString& p : patterns)
-            FindFilesDeep(
+            findFilesRecursive(
                 at("P/") + p, 0x19, kept, [&](const QString& m) { keptMasks.append(m); }, listings);
 
         QCOMPARE(plain.size(), 7);
@@ -374,12 +374,12 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(at("P/ro")).constData(), 0555) == 0);
 
         QStringList list{"first"};
-        FindSubFolders(at("P/*.JPG"), list);
+        findSubFolders(at("P/*.JPG"), list);
         QCOMPARE(list.at(0), QStringLiteral("first"));
         QCOMPARE(toSet(list.mid(1)), (QSet<QString>{at("P/S1/"), at("P/S2/"), at("P/ro/")}));
         QCOMPARE(list.size(), 4);
         // No duplicate check here.
-        FindSubFolders(at("P/"), list);
+        findSubFolders(at("P/"), list);
         QCOMPARE(list.size(), 7);
     }
 
@@ -387,10 +387,10 @@ private slots:
         makeFile(at("five"), "12345");
         makeFile(at("empty"));
         makeDir(at("dir"));
-        QCOMPARE(FileLength(at("five")), 5);
-        QCOMPARE(FileLength(at("empty")), 0);
-        QCOMPARE(FileLength(at("dir")), 0);
-        QCOMPARE(FileLength(at("missing")), 0);
+        QCOMPARE(fileLength(at("five")), 5);
+        QCOMPARE(fileLength(at("empty")), 0);
+        QCOMPARE(fileLength(at("dir")), 0);
+        QCOMPARE(fileLength(at("missing")), 0);
     }
 
     void fileLengthUnreadable() {
@@ -398,9 +398,9 @@ private slots:
             QSKIP("permissions do not stop the superuser");
         makeFile(at("secret"), "abc");
         QVERIFY(::chmod(QFile::encodeName(at("secret")).constData(), 0) == 0);
-        QVERIFY_THROWS_EXCEPTION(IOError, FileLength(at("secret")));
+        QVERIFY_THROWS_EXCEPTION(IOError, fileLength(at("secret")));
         QByteArray out("unchanged");
-        QVERIFY_THROWS_EXCEPTION(IOError, ReadWholeFile(at("secret"), out));
+        QVERIFY_THROWS_EXCEPTION(IOError, readWholeFile(at("secret"), out));
         QCOMPARE(out, QByteArray("unchanged"));
     }
 
@@ -419,56 +419,56 @@ private slots:
     void bakName() {
         QFETCH(QString, path);
         QFETCH(QString, bak);
-        QCOMPARE(BakName(path), bak);
+        QCOMPARE(backupName(path), bak);
     }
 
     void renameToBak() {
         makeFile(at("x.KVM"), "new");
         makeFile(at("x.bak"), "old backup");
-        RenameToBak(at("x.KVM"));
+        renameToBackup(at("x.KVM"));
         QVERIFY(!QFile::exists(at("x.KVM")));
         QCOMPARE(contentOf(at("x.bak")), QByteArray("new"));
 
         // Nothing to move: the existing backup is kept, not deleted.
-        RenameToBak(at("x.KVM"));
+        renameToBackup(at("x.KVM"));
         QCOMPARE(contentOf(at("x.bak")), QByteArray("new"));
 
         // A file that is its own backup name stays.
-        RenameToBak(at("x.bak"));
+        renameToBackup(at("x.bak"));
         QCOMPARE(contentOf(at("x.bak")), QByteArray("new"));
     }
 
     void writeWholeFile() {
         makeFile(at("x.KVM"), "previous");
         makeFile(at("x.bak"), "older");
-        WriteWholeFile(at("x.KVM"), QByteArray("0,1,2"));
+        writeWholeFile(at("x.KVM"), QByteArray("0,1,2"));
         QCOMPARE(contentOf(at("x.KVM")), QByteArray("0,1,2"));
         QCOMPARE(contentOf(at("x.bak")), QByteArray("previous"));
 
         // Every byte as given, zero bytes included, no line end added.
         const QByteArray binary("a\0b\r\n\xff", 6);
-        WriteWholeFile(at("x.KVM"), binary);
+        writeWholeFile(at("x.KVM"), binary);
         QCOMPARE(contentOf(at("x.KVM")), binary);
         QCOMPARE(contentOf(at("x.bak")), QByteArray("0,1,2"));
 
-        WriteWholeFile(at("x.KVM"), QByteArray());
+        writeWholeFile(at("x.KVM"), QByteArray());
         QCOMPARE(contentOf(at("x.KVM")), QByteArray());
         QCOMPARE(contentOf(at("x.bak")), binary);
 
         // A new file makes no backup; no temporary file is left behind.
-        WriteWholeFile(at("new.KVM"), "n");
+        writeWholeFile(at("new.KVM"), "n");
         QCOMPARE(contentOf(at("new.KVM")), QByteArray("n"));
         QVERIFY(!QFile::exists(at("new.bak")));
         QCOMPARE(QDir(m_root).entryList(QDir::Files | QDir::Hidden).size(), 3);
 
         // Writing a ".bak" file itself replaces it whole.
-        WriteWholeFile(at("x.bak"), "replaced");
+        writeWholeFile(at("x.bak"), "replaced");
         QCOMPARE(contentOf(at("x.bak")), QByteArray("replaced"));
     }
 
     void writeWholeFileErrors() {
         try {
-            WriteWholeFile(at("nowhere/x.KVM"), "t");
+            writeWholeFile(at("nowhere/x.KVM"), "t");
             QFAIL("no error for a missing folder");
         } catch (const IOError& e) {
             QCOMPARE(e.path(), at("nowhere/x.KVM"));
@@ -476,7 +476,7 @@ private slots:
         }
         // A folder in the way is neither moved nor replaced.
         makeDir(at("d.KVM"));
-        QVERIFY_THROWS_EXCEPTION(IOError, WriteWholeFile(at("d.KVM"), "t"));
+        QVERIFY_THROWS_EXCEPTION(IOError, writeWholeFile(at("d.KVM"), "t"));
         QVERIFY(QFileInfo(at("d.KVM")).isDir());
         QVERIFY(!QFile::exists(at("d.bak")));
     }
@@ -484,19 +484,19 @@ private slots:
     void readWholeFile() {
         makeFile(at("empty"));
         QByteArray out("x");
-        ReadWholeFile(at("empty"), out);
+        readWholeFile(at("empty"), out);
         QCOMPARE(out, QByteArray());
 
         const QByteArray binary("1\0\0002\r\n", 6);
         makeFile(at("bin"), binary);
-        ReadWholeFile(at("bin"), out);
+        readWholeFile(at("bin"), out);
         QCOMPARE(out.size(), 6);
         QCOMPARE(out, binary);
 
         // A read-only file can be read.
         QVERIFY(::chmod(QFile::encodeName(at("bin")).constData(), 0444) == 0);
         out.clear();
-        ReadWholeFile(at("bin"), out);
+        readWholeFile(at("bin"), out);
         QCOMPARE(out, binary);
     }
 
@@ -504,14 +504,14 @@ private slots:
         makeDir(at("dir"));
         QByteArray out("unchanged");
         try {
-            ReadWholeFile(at("missing"), out);
+            readWholeFile(at("missing"), out);
             QFAIL("no error for a missing file");
         } catch (const IOError& e) {
             QCOMPARE(e.path(), at("missing"));
             QVERIFY(!e.systemMessage().isEmpty());
         }
         QCOMPARE(out, QByteArray("unchanged"));
-        QVERIFY_THROWS_EXCEPTION(IOError, ReadWholeFile(at("dir"), out));
+        QVERIFY_THROWS_EXCEPTION(IOError, readWholeFile(at("dir"), out));
         QCOMPARE(out, QByteArray("unchanged"));
     }
 };

@@ -1,7 +1,7 @@
 #include "util/Errors.h"
 #include "util/IniFile.h"
 #include "util/TextCodec.h"
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,14 +164,14 @@ private slots:
                  "AsRename=1\r\n"
                  "[Folder]\r\n"
                  "SendName=stale\r\n");
-        QCOMPARE(ReadIniValue(m_path, "Folder", "SendName", "-"), QStringLiteral("stale"));
+        QCOMPARE(readIniLineValue(m_path, "Folder", "SendName", "-"), QStringLiteral("stale"));
         IniFile ini(m_path);
         ini.writeString("Folder", "SendName", "\"My Photos\",写真");
         ini.writeString("Folder", "SendFolder", "\"/home/u/My Photos/\",/home/u/写真/");
         ini.save();
-        QCOMPARE(ReadIniValue(m_path, "Folder", "SendName", "-"),
+        QCOMPARE(readIniLineValue(m_path, "Folder", "SendName", "-"),
                  QStringLiteral("\"My Photos\",写真"));
-        QCOMPARE(ReadIniValue(m_path, "Folder", "SendFolder", "-"),
+        QCOMPARE(readIniLineValue(m_path, "Folder", "SendFolder", "-"),
                  QStringLiteral("\"/home/u/My Photos/\",/home/u/写真/"));
         QVERIFY(readRaw().startsWith("[Folder]\r\nSendName=\"My Photos\","));
         QVERIFY(readRaw().contains("[Setting]\r\nAsRename=1\r\n"));
@@ -180,14 +180,14 @@ private slots:
     void shiftJisFile() {
         const QString content = QStringLiteral("[Folder]\r\nSendName=表示,ソフト\r\n"
                                                "[Advanced]\r\nKVXEditor=エディタ\r\n");
-        writeRaw(EncodeShiftJis(content));
+        writeRaw(encodeShiftJis(content));
         IniFile ini(m_path);
         QCOMPARE(ini.readString("Advanced", "KVXEditor", ""), QStringLiteral("エディタ"));
         ini.writeInteger("Setting", "JPEGScale", 1);
         ini.save();
         // Saved in UTF-8, every other line the same text as before.
         QCOMPARE(readRaw(), (content + "\r\n[Setting]\r\nJPEGScale=1\r\n").toUtf8());
-        QCOMPARE(ReadIniValue(m_path, "Folder", "SendName", ""), QStringLiteral("表示,ソフト"));
+        QCOMPARE(readIniLineValue(m_path, "Folder", "SendName", ""), QStringLiteral("表示,ソフト"));
     }
 
     void badNamesChangeNothing() {

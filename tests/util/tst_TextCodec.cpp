@@ -28,16 +28,16 @@ private slots:
     void decode() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
-        QCOMPARE(DecodeText(bytes), text);
+        QCOMPARE(decodeText(bytes), text);
     }
 
     void encode() {
         const QString text = QStringLiteral("取り消し,表示\\ｺﾝ①");
-        QCOMPARE(EncodeText(text), text.toUtf8());
-        const QByteArray sjis = EncodeShiftJis(text);
+        QCOMPARE(encodeText(text), text.toUtf8());
+        const QByteArray sjis = encodeShiftJis(text);
         QVERIFY(sjis != text.toUtf8());
         QVERIFY(sjis.startsWith("\x8E\xE6")); // 取
-        QCOMPARE(DecodeText(sjis), text);
+        QCOMPARE(decodeText(sjis), text);
     }
 
     void splitLines_data() {
@@ -61,9 +61,9 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, ends);
         QStringList gotEnds{"stale"};
-        QCOMPARE(SplitLines(text, &gotEnds), lines);
+        QCOMPARE(splitLines(text, &gotEnds), lines);
         QCOMPARE(gotEnds, ends);
-        QCOMPARE(SplitLines(text), lines);
+        QCOMPARE(splitLines(text), lines);
     }
 
     void files() {
@@ -71,15 +71,15 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath("t.txt");
 
-        WriteFileAtomic(path, "first");
-        WriteFileAtomic(path, EncodeShiftJis("二番目"));
-        QCOMPARE(ReadTextFile(path), QStringLiteral("二番目"));
+        writeFileAtomic(path, "first");
+        writeFileAtomic(path, encodeShiftJis("二番目"));
+        QCOMPARE(readTextFile(path), QStringLiteral("二番目"));
         // Only the file itself: the temporary file was renamed into place.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
 
         const QString missingDir = dir.filePath("no/t.txt");
         try {
-            WriteFileAtomic(missingDir, "x");
+            writeFileAtomic(missingDir, "x");
             QFAIL("no error for a missing folder");
         } catch (const IOError& e) {
             QCOMPARE(e.path(), missingDir);
@@ -87,7 +87,7 @@ private slots:
             QVERIFY(e.message().contains(missingDir));
         }
         try {
-            ReadTextFile(dir.filePath("missing.txt"));
+            readTextFile(dir.filePath("missing.txt"));
             QFAIL("no error for a missing file");
         } catch (const IOError& e) {
             QCOMPARE(e.path(), dir.filePath("missing.txt"));

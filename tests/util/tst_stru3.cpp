@@ -1,5 +1,5 @@
 #include "util/TextCodec.h"
-#include "util/stru3.h"
+#include "util/NumberFormatting.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,14 +42,14 @@ private slots:
     void leadBytes() {
         // Shift-JIS lead byte ranges, checked at their edges.
         for (int b : {0x81, 0x9F, 0xE0, 0xFC})
-            QVERIFY2(IsLeadByte(char(b), CodePage::ShiftJis), qPrintable(QString::number(b, 16)));
+            QVERIFY2(isLeadByte(char(b), CodePage::ShiftJis), qPrintable(QString::number(b, 16)));
         for (int b : {0x00, 0x5C, 0x80, 0xA0, 0xDF, 0xFD, 0xFF})
-            QVERIFY2(!IsLeadByte(char(b), CodePage::ShiftJis), qPrintable(QString::number(b, 16)));
+            QVERIFY2(!isLeadByte(char(b), CodePage::ShiftJis), qPrintable(QString::number(b, 16)));
         // UTF-8 lead bytes: 0xC2..0xF4; continuation bytes and C0/C1/F5+ are not.
         for (int b : {0xC2, 0xDF, 0xE0, 0xEF, 0xF0, 0xF4})
-            QVERIFY2(IsLeadByte(char(b)), qPrintable(QString::number(b, 16)));
+            QVERIFY2(isLeadByte(char(b)), qPrintable(QString::number(b, 16)));
         for (int b : {0x41, 0x80, 0xBF, 0xC0, 0xC1, 0xF5, 0xFF})
-            QVERIFY2(!IsLeadByte(char(b)), qPrintable(QString::number(b, 16)));
+            QVERIFY2(!isLeadByte(char(b)), qPrintable(QString::number(b, 16)));
     }
 
     void trims_data() {
@@ -77,9 +77,9 @@ private slots:
         QFETCH(QByteArray, left);
         QFETCH(QByteArray, right);
         QFETCH(QByteArray, both);
-        QCOMPARE(TrimLeftBlanks(in), left);
-        QCOMPARE(TrimRightBlanks(in), right);
-        QCOMPARE(TrimBlanks(in), both);
+        QCOMPARE(trimLeftBlanks(in), left);
+        QCOMPARE(trimRightBlanks(in), right);
+        QCOMPARE(trimBlanks(in), both);
     }
 
     void insertCommas_data() {
@@ -103,8 +103,8 @@ private slots:
     void insertCommas() {
         QFETCH(QByteArray, in);
         QFETCH(QByteArray, out);
-        QCOMPARE(InsertCommas(in), out);
-        QCOMPARE(InsertCommas(QString::fromLatin1(in)), QString::fromLatin1(out));
+        QCOMPARE(groupThousands(in), out);
+        QCOMPARE(groupThousands(QString::fromLatin1(in)), QString::fromLatin1(out));
     }
 
     void zeroPad_data() {
@@ -127,8 +127,8 @@ private slots:
         QFETCH(QByteArray, in);
         QFETCH(int, width);
         QFETCH(QByteArray, out);
-        QCOMPARE(ZeroPad(in, width), out);
-        QCOMPARE(ZeroPad(QString::fromLatin1(in), width), QString::fromLatin1(out));
+        QCOMPARE(zeroPadded(in, width), out);
+        QCOMPARE(zeroPadded(QString::fromLatin1(in), width), QString::fromLatin1(out));
     }
 
     void extractBaseName_data() {
@@ -155,59 +155,59 @@ private slots:
     void extractBaseName() {
         QFETCH(QString, path);
         QFETCH(QString, base);
-        QCOMPARE(ExtractBaseName(path), base);
+        QCOMPARE(fileBaseName(path), base);
     }
 
     void mbShiftJis() {
         // Two double-byte characters, both ending in 0x5C, and one single byte.
         const QByteArray s = kSjisHyo + kSjisSo + "A";
-        QCOMPARE(MbLength(s, CodePage::ShiftJis), 3);
-        QCOMPARE(MbCopy(s, 2, 1, CodePage::ShiftJis), kSjisSo);
-        QCOMPARE(MbCopy(s, 1, 2, CodePage::ShiftJis), kSjisHyo + kSjisSo);
-        QCOMPARE(MbCopy(s, 3, 5, CodePage::ShiftJis), QByteArray("A"));
+        QCOMPARE(charCount(s, CodePage::ShiftJis), 3);
+        QCOMPARE(copyChars(s, 2, 1, CodePage::ShiftJis), kSjisSo);
+        QCOMPARE(copyChars(s, 1, 2, CodePage::ShiftJis), kSjisHyo + kSjisSo);
+        QCOMPARE(copyChars(s, 3, 5, CodePage::ShiftJis), QByteArray("A"));
 
         // A path ending in a double-byte character whose second byte is
         // 0x5C: the last character is the whole character, never a "\".
         QByteArray path = "C:\\" + kSjisHyo;
-        QCOMPARE(MbCutLastChar(path, CodePage::ShiftJis), kSjisHyo);
+        QCOMPARE(cutLastChar(path, CodePage::ShiftJis), kSjisHyo);
         QCOMPARE(path, QByteArray("C:\\"));
-        QCOMPARE(MbCutLastChar(path, CodePage::ShiftJis), QByteArray("\\"));
+        QCOMPARE(cutLastChar(path, CodePage::ShiftJis), QByteArray("\\"));
         QCOMPARE(path, QByteArray("C:"));
 
         QByteArray t = kSjisSo + "\\x";
-        QCOMPARE(MbCutFirstChar(t, CodePage::ShiftJis), kSjisSo);
+        QCOMPARE(cutFirstChar(t, CodePage::ShiftJis), kSjisSo);
         QCOMPARE(t, QByteArray("\\x"));
 
         // A lead byte at the very end is a character on its own.
         QByteArray lone = QByteArray("a") + char(0x95);
-        QCOMPARE(MbLength(lone, CodePage::ShiftJis), 2);
-        QCOMPARE(MbCutLastChar(lone, CodePage::ShiftJis), QByteArray(1, char(0x95)));
+        QCOMPARE(charCount(lone, CodePage::ShiftJis), 2);
+        QCOMPARE(cutLastChar(lone, CodePage::ShiftJis), QByteArray(1, char(0x95)));
         QCOMPARE(lone, QByteArray("a"));
 
         // The same bytes under the UTF-8 rule are four single bytes.
-        QCOMPARE(MbLength(kSjisHyo + kSjisSo, CodePage::Utf8), 4);
+        QCOMPARE(charCount(kSjisHyo + kSjisSo, CodePage::Utf8), 4);
     }
 
     void mbUtf8() {
         const QByteArray s = kUtf8Hyo + kUtf8E + "/" + kUtf8Smile;
-        QCOMPARE(MbLength(s), 4);
-        QCOMPARE(MbCopy(s, 2, 1), kUtf8E);
-        QCOMPARE(MbCopy(s, 2, 2), kUtf8E + "/");
+        QCOMPARE(charCount(s), 4);
+        QCOMPARE(copyChars(s, 2, 1), kUtf8E);
+        QCOMPARE(copyChars(s, 2, 2), kUtf8E + "/");
         QByteArray t = s;
-        QCOMPARE(MbCutLastChar(t), kUtf8Smile);
-        QCOMPARE(MbCutLastChar(t), QByteArray("/"));
-        QCOMPARE(MbCutFirstChar(t), kUtf8Hyo);
+        QCOMPARE(cutLastChar(t), kUtf8Smile);
+        QCOMPARE(cutLastChar(t), QByteArray("/"));
+        QCOMPARE(cutFirstChar(t), kUtf8Hyo);
         QCOMPARE(t, kUtf8E);
 
         // A sequence cut short by the end of the string is cut as far as it
         // goes; a broken sequence never swallows the ASCII byte after it.
         QByteArray truncated = QByteArray("a") + kUtf8Hyo.left(2);
-        QCOMPARE(MbLength(truncated), 2);
-        QCOMPARE(MbCutLastChar(truncated), kUtf8Hyo.left(2));
+        QCOMPARE(charCount(truncated), 2);
+        QCOMPARE(cutLastChar(truncated), kUtf8Hyo.left(2));
         QCOMPARE(truncated, QByteArray("a"));
         QByteArray broken = QByteArray("\xE8/x", 3);
-        QCOMPARE(MbLength(broken), 3);
-        QCOMPARE(MbCutFirstChar(broken), QByteArray("\xE8", 1));
+        QCOMPARE(charCount(broken), 3);
+        QCOMPARE(cutFirstChar(broken), QByteArray("\xE8", 1));
         QCOMPARE(broken, QByteArray("/x"));
     }
 
@@ -227,16 +227,16 @@ private slots:
         QFETCH(int, index);
         QFETCH(int, count);
         QFETCH(QByteArray, out);
-        QCOMPARE(MbCopy(kUtf8Hyo + "bc", index, count), out);
+        QCOMPARE(copyChars(kUtf8Hyo + "bc", index, count), out);
     }
 
     void mbEmpty() {
         QByteArray e;
-        QCOMPARE(MbCutFirstChar(e), QByteArray());
-        QCOMPARE(MbCutLastChar(e), QByteArray());
+        QCOMPARE(cutFirstChar(e), QByteArray());
+        QCOMPARE(cutLastChar(e), QByteArray());
         QVERIFY(e.isEmpty());
-        QCOMPARE(MbLength(e), 0);
-        QCOMPARE(MbCopy(e, 1, 1), QByteArray());
+        QCOMPARE(charCount(e), 0);
+        QCOMPARE(copyChars(e, 1, 1), QByteArray());
     }
 
     void keyLines_data() {
@@ -266,8 +266,8 @@ private slots:
         QFETCH(QString, line);
         QFETCH(bool, isKey);
         QFETCH(QString, value);
-        QCOMPARE(IsKeyLine(key, line), isKey);
-        QCOMPARE(LineValue(line), value);
+        QCOMPARE(isKeyLine(key, line), isKey);
+        QCOMPARE(lineValue(line), value);
     }
 
     void readIniValue_data() {
@@ -304,7 +304,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, expected);
         const QString path = writeFile(QStringLiteral("settings.INI"), content);
-        QCOMPARE(ReadIniValue(path, "Folder", "SendName", "<default>"), expected);
+        QCOMPARE(readIniLineValue(path, "Folder", "SendName", "<default>"), expected);
     }
 
     void readIniValueShiftJis() {
@@ -313,18 +313,18 @@ private slots:
         const QString names = QStringLiteral("表示,ソフト,予定");
         const QString folders = QStringLiteral("C:\\表\\,D:\\ソ\\,E:\\予\\");
         const QByteArray bytes =
-            EncodeShiftJis("[Folder]\r\nSendName=" + names + "\r\nSendFolder=" + folders + "\r\n");
+            encodeShiftJis("[Folder]\r\nSendName=" + names + "\r\nSendFolder=" + folders + "\r\n");
         QVERIFY(bytes.contains(kSjisHyo));
         const QString path = writeFile(QStringLiteral("sjis.INI"), bytes);
-        QCOMPARE(ReadIniValue(path, "Folder", "SendName", ""), names);
-        QCOMPARE(ReadIniValue(path, "Folder", "SendFolder", ""), folders);
+        QCOMPARE(readIniLineValue(path, "Folder", "SendName", ""), names);
+        QCOMPARE(readIniLineValue(path, "Folder", "SendFolder", ""), folders);
     }
 
     void readIniValueMissing() {
-        QCOMPARE(ReadIniValue(m_dir.filePath("none.INI"), "Folder", "SendName", "d"),
+        QCOMPARE(readIniLineValue(m_dir.filePath("none.INI"), "Folder", "SendName", "d"),
                  QStringLiteral("d"));
         // A directory is no settings file.
-        QCOMPARE(ReadIniValue(m_dir.path(), "Folder", "SendName", "d"), QStringLiteral("d"));
+        QCOMPARE(readIniLineValue(m_dir.path(), "Folder", "SendName", "d"), QStringLiteral("d"));
     }
 };
 
