@@ -6,7 +6,7 @@
 // paint that decodes it) is reported as well; the first file of the list
 // holds a real 12 megapixel photo, the others are empty.
 
-#include "app/MAIN.h"
+#include "app/MainWindow.h"
 #include "app/PictureArea.h"
 #include "components/PlatformServices.h"
 #include "support/JpegFixtures.h"
@@ -14,7 +14,10 @@
 #include "util/PathList.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
@@ -65,28 +68,46 @@ struct Fixture {
             std::abort();
     }
 
-    std::unique_ptr<velkar::TFMain> window() const {
-        auto w = std::make_unique<velkar::TFMain>(
+    std::unique_ptr<velkar::MainWindow> window() const {
+        auto w = std::make_unique<velkar::MainWindow>(
             velkar::ProgramPaths(home.path(), QStringLiteral("velkar")), QStringList(),
             velkar::PlatformServices::real());
-        w->FormCreate();
+        w->start();
         w->job().options.recursiveSearch = true;
         return w;
     }
 };
+
+// Drops the paths on the window as the desktop does.
+void drop(QWidget* window, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data.setUrls(urls);
+    const QPoint at(100, 100);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &dropped);
+}
 
 Fixture* g_fixture = nullptr;
 
 void BM_DropFolderTree(benchmark::State& state) {
     const bool paint = state.range(0) != 0;
     auto w = g_fixture->window();
+    const auto* area = w->findChild<velkar::PictureArea*>(QStringLiteral("pictureArea"));
     const QStringList dropped{g_fixture->tree.path()};
     for (auto _ : state) {
-        w->FileDropFileDrop(nullptr, 1, dropped, 0, 0);
+        drop(w.get(), dropped);
         if (paint)
-            benchmark::DoNotOptimize(w->pictureArea()->pictureView()->grab());
+            benchmark::DoNotOptimize(area->pictureView()->grab());
         if (w->job().fileCount() != kFiles || w->job().file(0) != g_fixture->firstFile ||
-            (paint && w->pictureArea()->picture().needsDecoding())) {
+            (paint && area->picture().needsDecoding())) {
             state.SkipWithError("the drop did not gather the tree or show its first picture");
             break;
         }

@@ -3,11 +3,11 @@
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
 #include "util/Errors.h"
-#include "util/NumberFormatting.h"
-#include "util/PathRules.h"
 #include "util/WholeFile.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
@@ -31,7 +31,7 @@ const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
 
 } // namespace
 
-// The image control: draws the picture at its own size, and decodes a JPEG
+// The view: draws the picture at its own size, and decodes a JPEG
 // picture the first time it has to draw it.
 class PictureArea::View : public QWidget {
 public:
@@ -55,7 +55,7 @@ private:
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_status(status),
       m_progress(*chooseClock(clock, m_ownClock),
-                 [this](ProgressStage stage, int percent) { IGraphicProgress(stage, percent); }),
+                 [this](ProgressStage stage, int percent) { onDecodeProgress(stage, percent); }),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
     setWidgetResizable(false);
@@ -123,7 +123,7 @@ void PictureArea::reportLater(const QString& message) {
         this, [this, message] { emit decodeFailed(message); }, Qt::QueuedConnection);
 }
 
-void PictureArea::IGraphicProgress(ProgressStage stage, int percent) {
+void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
     const QString& path = m_loader.pictureFileName();
     switch (stage) {
     case ProgressStage::Starting:
@@ -134,7 +134,7 @@ void PictureArea::IGraphicProgress(ProgressStage stage, int percent) {
         }
         break;
     case ProgressStage::Running:
-        m_status->showMessage(statusText::loadingPicture(fileNamePart(path), percent));
+        m_status->showMessage(statusText::loadingPicture(QFileInfo(path).fileName(), percent));
         break;
     case ProgressStage::Ending: {
         // The cursor and the picture come back even when a text fails.
@@ -153,8 +153,10 @@ void PictureArea::IGraphicProgress(ProgressStage stage, int percent) {
             // The file can no longer be opened: the size it had when loaded.
             size = m_loader.picture().jpegData().size();
         }
-        const QString name = fileNamePart(path);
-        const QString sizeText = groupThousands(QString::number(size));
+        const QString name = QFileInfo(path).fileName();
+        QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
+        grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+        const QString sizeText = grouped.toString(qint64(size));
         m_status->setPanelText(
             StatusSink::Panel::Picture,
             m_loader.settings().autoScale

@@ -1,9 +1,9 @@
 #pragma once
 
-// The picture area of the main window (the scroll box with its image
-// control). The picture sits at the top-left corner of a scroll area at its
-// own size, never stretched or centred, with scroll bars when it comes within
-// 2 pixels of the visible area's edge; an arrow click scrolls 50 pixels.
+// The picture area of the main window: a scroll area with the view that
+// draws the picture. The picture sits at the top-left corner at its own
+// size, never stretched or centred, with scroll bars when it comes within 2
+// pixels of the visible area's edge; an arrow click scrolls 50 pixels.
 //
 // A JPEG picture is decoded when it is first drawn, with the settings of the
 // loadPicture that brought it. While it decodes, the picture is hidden, the
@@ -13,7 +13,7 @@
 // the automatic scale also "[scale name]"), the cursor is restored and the
 // picture shown again. Bitmaps make no such reports.
 //
-// Public API, for the main window:
+// Public API, for the sorting console and the main window:
 //  - loadPicture(path, settings): loads and shows a file; a failed load shows
 //    a blank picture and "ﾌｧｲﾙが読み込めませんでした" in the message panel.
 //    Scrolls back to the top-left corner. With the automatic scale, a file
@@ -51,7 +51,7 @@ public:
     // The path most recently handed to loadPicture, also when it failed.
     QString pictureFileName() const { return m_loader.pictureFileName(); }
     const Picture& picture() const { return m_loader.picture(); }
-    // The image control: the widget that draws the picture.
+    // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
     int horizontalPosition() const;
@@ -69,7 +69,7 @@ private:
     class View;
 
     void decodeForPaint();
-    void IGraphicProgress(ProgressStage stage, int percent);
+    void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
     void reportLater(const QString& message);
 

@@ -57,11 +57,16 @@ fs::path nativePath(const QString& path) {
 #endif
 }
 
-QString fromNative(const fs::path& path) {
+// The last part of an entry's path, read off its native spelling: asking
+// the path for its filename() builds a path object for every entry.
+QString fileNameOf(const fs::path& path) {
+    const auto& native = path.native();
+    const auto start = native.find_last_of(fs::path::preferred_separator) + 1;
 #ifdef Q_OS_WIN
-    return QString::fromStdWString(path.native());
+    return QString::fromWCharArray(native.data() + start, qsizetype(native.size() - start));
 #else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+    return QFile::decodeName(
+        QByteArray::fromRawData(native.data() + start, qsizetype(native.size() - start)));
 #endif
 }
 
@@ -72,13 +77,28 @@ class Pattern {
 public:
     explicit Pattern(const QString& pattern)
         : m_all(pattern == QLatin1String("*") || pattern == QLatin1String("*.*")),
-          m_regex(QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)) {}
+          m_regex(QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive)) {
+        // The masks a gather uses ("*.JPG") are a star and a suffix: a
+        // suffix comparison matches them without a regular expression match
+        // per name, which a recursive search of 100,000 files would feel.
+        const QStringView rest = QStringView(pattern).mid(1);
+        if (pattern.startsWith(QLatin1Char('*')) && !rest.contains(QLatin1Char('*')) &&
+            !rest.contains(QLatin1Char('?')) && !rest.contains(QLatin1Char('[')))
+            m_suffix = rest.toString();
+    }
 
-    bool matches(const QString& name) const { return m_all || m_regex.match(name).hasMatch(); }
+    bool matches(const QString& name) const {
+        if (m_all)
+            return true;
+        if (!m_suffix.isNull())
+            return name.endsWith(m_suffix, Qt::CaseInsensitive);
+        return m_regex.match(name).hasMatch();
+    }
 
 private:
     bool m_all;
     QRegularExpression m_regex;
+    QString m_suffix; // null unless the pattern is "*" and a plain suffix
 };
 
 // What one directory scan does: collect the entries whose name matches the
@@ -113,7 +133,7 @@ DirectoryListings::Listing readListing(const QString& dir) {
             kind = EntryKind::Directory;
         else if (entry.is_regular_file(typeError))
             kind = EntryKind::RegularFile;
-        listing.entries.push_back({fromNative(entry.path().filename()), kind});
+        listing.entries.push_back({fileNameOf(entry.path()), kind});
     }
     return listing;
 }

@@ -2,27 +2,54 @@
 
 namespace velkar {
 
+CaseInsensitivePath::CaseInsensitivePath(const QString& path) : m_path(path) {
+    // The characters are folded as they are hashed: a folded copy of every
+    // path (QString::toCaseFolded) took a third of a recursive search of
+    // 100,000 files. A surrogate pair is folded as one character by the
+    // comparison, so pairs are left out of the hash: paths that compare
+    // equal still hash alike.
+    quint64 h = 0;
+    for (const QChar qc : path) {
+        char16_t c = qc.unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+        } else if (QChar::isSurrogate(c)) {
+            continue;
+        } else {
+            c = QChar::toCaseFolded(c);
+        }
+        h = h * 31 + c;
+    }
+    m_hash = size_t(h);
+}
+
+size_t qHash(const CaseInsensitivePath& key, size_t seed) noexcept {
+    // Similar paths give nearby sums: Qt's integer hash spreads them.
+    return ::qHash(quint64(key.hash()), seed);
+}
+
 PathList::PathList(const QStringList& items) {
     for (const QString& item : items)
         append(item);
 }
 
 bool PathList::appendUnique(const QString& path) {
-    const QString folded = path.toCaseFolded();
-    if (m_folded.contains(folded))
+    const qsizetype before = m_index.size();
+    m_index.insert(CaseInsensitivePath(path));
+    if (m_index.size() == before)
         return false;
     m_items.append(path);
-    m_folded.insert(folded);
     return true;
 }
 
 void PathList::append(const QString& path) {
     m_items.append(path);
-    m_folded.insert(path.toCaseFolded());
+    m_index.insert(CaseInsensitivePath(path));
 }
 
 bool PathList::containsNoCase(const QString& path) const {
-    return m_folded.contains(path.toCaseFolded());
+    return m_index.contains(CaseInsensitivePath(path));
 }
 
 } // namespace velkar

@@ -6,7 +6,26 @@
 
 namespace velkar {
 
-// An ordered result list with a set of its entries folded to one letter
+// A path as a key that compares and hashes without regard to letter case,
+// the way QString::compare does when it ignores case. The hash is worked out
+// once and compared first: QHash compares the keys it probes, and comparing
+// paths without regard to case is slow.
+class CaseInsensitivePath {
+public:
+    explicit CaseInsensitivePath(const QString& path);
+    bool operator==(const CaseInsensitivePath& other) const {
+        return m_hash == other.m_hash && m_path.size() == other.m_path.size() &&
+               m_path.compare(other.m_path, Qt::CaseInsensitive) == 0;
+    }
+    size_t hash() const { return m_hash; }
+
+private:
+    QString m_path;
+    size_t m_hash;
+};
+size_t qHash(const CaseInsensitivePath& key, size_t seed = 0) noexcept;
+
+// An ordered result list with a set of its entries without regard to letter
 // case, so that the duplicate check of a search stays linear in the number
 // of paths it collects. Two paths count as equal exactly when
 // QString::compare ignoring case says so.
@@ -29,7 +48,7 @@ public:
 
 private:
     QStringList m_items;
-    QSet<QString> m_folded; // every entry, case-folded
+    QSet<CaseInsensitivePath> m_index;
 };
 
 } // namespace velkar

@@ -38,12 +38,6 @@ QString fileNamePart(const QString& path) {
     return path.mid(lastSeparator(path) + 1);
 }
 
-QString fileBaseName(const QString& path) {
-    const QString name = fileNamePart(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
-}
-
 Qt::CaseSensitivity pathCaseSensitivity() {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
     return Qt::CaseInsensitive;

@@ -25,7 +25,4 @@ bool isPathSeparator(QChar c);
 QString directoryPart(const QString& path);
 QString fileNamePart(const QString& path);
 
-// The file name of a path without its folder and without its extension.
-QString fileBaseName(const QString& path);
-
 } // namespace velkar

@@ -1,21 +1,41 @@
 #include "support_window.h"
 
+#include "app/MainMenus.h"
+#include "app/PictureArea.h"
+#include "app/SortingConsole.h"
+#include "dialogs/NumberPalette.h"
 #include "util/CommaText.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
 namespace velkar::test {
 
-TFMain& WindowFixture::start(const QStringList& arguments) {
+namespace {
+
+template <typename T> T* need(const MainWindow* window, const QString& name) {
+    if (!window)
+        qFatal("the window has not been started");
+    T* found = window->findChild<T*>(name);
+    if (!found)
+        qFatal("the window has no %s", qPrintable(name.isEmpty() ? QStringLiteral("piece") : name));
+    return found;
+}
+
+} // namespace
+
+MainWindow& WindowFixture::start(const QStringList& arguments) {
     PlatformServices services{dialogs, messages, processes};
-    window = std::make_unique<TFMain>(programPaths(), arguments, services);
-    window->FormCreate();
+    window = std::make_unique<MainWindow>(programPaths(), arguments, services);
+    window->start();
     return *window;
 }
 
@@ -63,6 +83,52 @@ bool WindowFixture::drop(const QStringList& paths) const {
     QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &dropped);
     return dropped.isAccepted();
+}
+
+QComboBox* WindowFixture::destinationBox() const {
+    return need<QComboBox>(window.get(), QStringLiteral("destinationBox"));
+}
+
+QComboBox* WindowFixture::fileBox() const {
+    return need<QComboBox>(window.get(), QStringLiteral("fileBox"));
+}
+
+QWidget* WindowFixture::topPanel() const {
+    return need<QWidget>(window.get(), QStringLiteral("topPanel"));
+}
+
+PictureArea* WindowFixture::pictureArea() const {
+    return need<PictureArea>(window.get(), QStringLiteral("pictureArea"));
+}
+
+NumberPalette* WindowFixture::palette() const {
+    return need<NumberPalette>(window.get(), QStringLiteral("numberPalette"));
+}
+
+QAction* WindowFixture::action(const QString& name) const {
+    return need<QAction>(window.get(), name);
+}
+
+QMenu* WindowFixture::menu(const QString& name) const {
+    return need<QMenu>(window.get(), name);
+}
+
+QAction* WindowFixture::menuAction(const QString& name) const {
+    return menu(name)->menuAction();
+}
+
+void WindowFixture::openMenu(const QString& name) const {
+    QMenu* opened = menu(name);
+    opened->popup(QPoint(0, 0));
+    opened->hide();
+}
+
+SortingConsole& WindowFixture::console() const {
+    return *need<SortingConsole>(window.get(), QString());
+}
+
+MainMenus& WindowFixture::menus() const {
+    return *need<MainMenus>(window.get(), QString());
 }
 
 } // namespace velkar::test

@@ -1,9 +1,10 @@
 #pragma once
 
 // A main window on the offscreen platform with scripted services, working in
-// its own temporary program folder.
+// its own temporary program folder, and the ways a test reaches into it: its
+// widgets and commands by object name, its pieces by their type.
 
-#include "app/MAIN.h"
+#include "app/MainWindow.h"
 #include "support/PlatformServiceDoubles.h"
 
 #include <QByteArray>
@@ -11,7 +12,18 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace velkar::test {
+class QAction;
+class QComboBox;
+class QMenu;
+
+namespace velkar {
+
+class MainMenus;
+class PictureArea;
+class SortingConsole;
+class NumberPalette;
+
+namespace test {
 
 struct WindowFixture {
     QTemporaryDir dir;
@@ -19,13 +31,13 @@ struct WindowFixture {
     std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
     std::shared_ptr<RecordingProcessLauncher> processes =
         std::make_shared<RecordingProcessLauncher>();
-    std::unique_ptr<TFMain> window;
+    std::unique_ptr<MainWindow> window;
 
     QString path(const QString& name) const { return dir.filePath(name); }
     ProgramPaths programPaths() const { return ProgramPaths(dir.path(), QStringLiteral("velkar")); }
 
-    // Builds the window and runs its creation handler.
-    TFMain& start(const QStringList& arguments = {});
+    // Builds the window and starts it.
+    MainWindow& start(const QStringList& arguments = {});
     // Writes a file (creating folders) and returns its path.
     QString write(const QString& name, const QByteArray& bytes) const;
     // Writes a small BMP picture and returns its path.
@@ -37,6 +49,25 @@ struct WindowFixture {
     // Drags the paths onto the window and drops them, as the desktop does;
     // returns whether the window took the drop.
     bool drop(const QStringList& paths) const;
+
+    // Widgets and commands of the started window; a missing one ends the
+    // test program.
+    QComboBox* destinationBox() const;
+    QComboBox* fileBox() const;
+    QWidget* topPanel() const;
+    PictureArea* pictureArea() const;
+    NumberPalette* palette() const;
+    QAction* action(const QString& name) const;
+    QMenu* menu(const QString& name) const;
+    // A top-level menu's own action: its title, enabled and visible state.
+    QAction* menuAction(const QString& name) const;
+    // Opens the menu as a click on its title does, which lets it bring its
+    // items up to date, and closes it again.
+    void openMenu(const QString& name) const;
+
+    SortingConsole& console() const;
+    MainMenus& menus() const;
 };
 
-} // namespace velkar::test
+} // namespace test
+} // namespace velkar

@@ -35,33 +35,6 @@ private slots:
         QCOMPARE(directoryPart(path), dir);
         QCOMPARE(fileNamePart(path), name);
     }
-
-    void fileBaseName_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("base");
-        QTest::newRow("two dots") << "/home/u/photo.sort.KVX"
-                                  << "photo.sort";
-        QTest::newRow("no dot") << "/home/u/README"
-                                << "README";
-        QTest::newRow("dot in folder only") << "/home/u.v/list"
-                                            << "list";
-        QTest::newRow("bare name") << "data.KVX"
-                                   << "data";
-        QTest::newRow("folder only") << "/home/u/"
-                                     << "";
-        QTest::newRow("japanese") << "/写真/表示.KVX"
-                                  << "表示";
-#ifndef Q_OS_WIN
-        // Only the platform separator splits a path here.
-        QTest::newRow("backslash is a character") << "/a/b\\c.txt"
-                                                  << "b\\c";
-#endif
-    }
-    void fileBaseName() {
-        QFETCH(QString, path);
-        QFETCH(QString, base);
-        QCOMPARE(velkar::fileBaseName(path), base);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestPathRules)

@@ -331,4 +331,4 @@ void TestPictureArea::pictureStaysAtTopLeft() {
 }
 
 QTEST_MAIN(TestPictureArea)
-#include "tst_picturearea.moc"
+#include "tst_PictureArea.moc"

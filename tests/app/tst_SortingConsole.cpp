@@ -1,9 +1,11 @@
-// The sorting console: keys in the destination box, the file box, the
-// navigation commands and file separation, driven on the real window.
+// The sorting console: keys in the destination box, the file box and the
+// navigation commands, driven on the real window.
 
 #include "support_window.h"
 
+#include "app/MainMenus.h"
 #include "app/PictureArea.h"
+#include "app/SortingConsole.h"
 #include "dialogs/NumberPalette.h"
 
 #include <QAction>
@@ -18,27 +20,27 @@ namespace {
 
 // A window with destinations Apple (/a/), Banana (/b/), Berry (/b/ again)
 // and Cherry (/c/), and the given number of small pictures gathered.
-TFMain& sortingWindow(WindowFixture& f, int files, const QByteArray& extra = QByteArray()) {
+MainWindow& sortingWindow(WindowFixture& f, int files, const QByteArray& extra = QByteArray()) {
     f.settings({"Apple", "Banana", "Berry", "Cherry"}, {"/a/", "/b/", "/b/", "/c/"}, extra);
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     QStringList names;
     for (int i = 0; i < files; ++i)
         names << f.bmp(QStringLiteral("p%1.bmp").arg(i));
     if (!names.isEmpty()) {
         f.dialogs->setNextFileNames(names);
-        w.action("MFFileSelect")->trigger();
+        f.action("actionSelectFiles")->trigger();
     }
-    w.sendToBox()->setFocus();
+    f.destinationBox()->setFocus();
     return w;
 }
 
-void key(TFMain& w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-    QTest::keyClick(w.sendToBox(), k, m);
+void key(const WindowFixture& f, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(f.destinationBox(), k, m);
 }
 
 } // namespace
 
-class TestConsole : public QObject {
+class TestSortingConsole : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -59,61 +61,58 @@ private Q_SLOTS:
     void nextSendSubmenu();
     void lastAssigned_data();
     void lastAssigned();
-    void separation();
-    void separationOfEmptyList();
 };
 
-void TestConsole::letterAssignsAndAdvances() {
+void TestSortingConsole::letterAssignsAndAdvances() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 3);
+    MainWindow& w = sortingWindow(f, 3);
     QCOMPARE(w.job().currentIndex(), 0);
-    key(w, Qt::Key_C);
+    key(f, Qt::Key_C);
     QCOMPARE(w.job().assignment(0), QStringLiteral("/c/"));
     QCOMPARE(w.job().currentIndex(), 1);
-    QCOMPARE(w.fileNameBox()->currentIndex(), 1);
+    QCOMPARE(f.fileBox()->currentIndex(), 1);
     QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("2/3"));
     // The new file has no destination: the box shows none.
-    QCOMPARE(w.sendToBox()->currentIndex(), -1);
+    QCOMPARE(f.destinationBox()->currentIndex(), -1);
 }
 
-void TestConsole::quickLettersAreSeparateChoices() {
+void TestSortingConsole::quickLettersAreSeparateChoices() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 3);
+    MainWindow& w = sortingWindow(f, 3);
     // Two presses in quick succession are two choices, not one word "ba".
-    key(w, Qt::Key_B);
-    key(w, Qt::Key_A);
+    key(f, Qt::Key_B);
+    key(f, Qt::Key_A);
     QCOMPARE(w.job().assignment(0), QStringLiteral("/b/"));
     QCOMPARE(w.job().assignment(1), QStringLiteral("/a/"));
     QCOMPARE(w.job().currentIndex(), 2);
 }
 
-void TestConsole::lastFileStaysWithMessage() {
+void TestSortingConsole::lastFileStaysWithMessage() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 2);
-    key(w, Qt::Key_A);
+    MainWindow& w = sortingWindow(f, 2);
+    key(f, Qt::Key_A);
     const QString position = w.panelText(StatusSink::Panel::Position);
-    key(w, Qt::Key_C);
+    key(f, Qt::Key_C);
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.job().assignment(1), QStringLiteral("/c/"));
     QCOMPARE(w.panelText(StatusSink::Panel::Message),
              QStringLiteral("最終ﾌｧｲﾙの指定が終わりました"));
     QCOMPARE(w.panelText(StatusSink::Panel::Position), position);
-    QCOMPARE(w.sendToBox()->currentText(), QStringLiteral("Cherry"));
+    QCOMPARE(f.destinationBox()->currentText(), QStringLiteral("Cherry"));
 }
 
-void TestConsole::cancelEntryUnassigns() {
+void TestSortingConsole::cancelEntryUnassigns() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 3);
+    MainWindow& w = sortingWindow(f, 3);
     w.job().setAssignment(0, "/a/");
-    w.GoToFile(0);
-    QCOMPARE(w.sendToBox()->currentIndex(), 1);
-    w.sendToBox()->setCurrentIndex(0);
-    w.CBSendToChange();
+    f.console().goToFile(0);
+    QCOMPARE(f.destinationBox()->currentIndex(), 1);
+    f.console().chooseDestination(0);
     QVERIFY(!w.job().isAssigned(0));
     QCOMPARE(w.job().currentIndex(), 1);
 }
 
-void TestConsole::enterRepeatsPreviousDestination_data() {
+void TestSortingConsole::enterRepeatsPreviousDestination_data() {
     QTest::addColumn<QString>("previous");
     QTest::addColumn<int>("current");
     QTest::addColumn<QString>("expected");
@@ -124,161 +123,160 @@ void TestConsole::enterRepeatsPreviousDestination_data() {
     QTest::newRow("first file: nothing") << "" << 0 << "/keep/" << 0;
 }
 
-void TestConsole::enterRepeatsPreviousDestination() {
+void TestSortingConsole::enterRepeatsPreviousDestination() {
     QFETCH(QString, previous);
     QFETCH(int, current);
     QFETCH(QString, expected);
     QFETCH(int, currentAfter);
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 3);
+    MainWindow& w = sortingWindow(f, 3);
     if (current > 0)
         w.job().setAssignment(current - 1, previous);
     w.job().setAssignment(current, "/keep/");
-    w.GoToFile(current);
-    key(w, Qt::Key_Return);
+    f.console().goToFile(current);
+    key(f, Qt::Key_Return);
     QCOMPARE(w.job().assignment(current), expected);
     QCOMPARE(w.job().currentIndex(), currentAfter);
 }
 
-void TestConsole::sharedFolderShowsFirstDestination() {
+void TestSortingConsole::sharedFolderShowsFirstDestination() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 2);
-    w.sendToBox()->setCurrentIndex(3); // Berry, folder /b/ like Banana
-    w.CBSendToChange();
-    w.GoToFile(0);
-    QCOMPARE(w.sendToBox()->currentText(), QStringLiteral("Banana"));
+    sortingWindow(f, 2);
+    f.console().chooseDestination(3); // Berry, folder /b/ like Banana
+    f.console().goToFile(0);
+    QCOMPARE(f.destinationBox()->currentText(), QStringLiteral("Banana"));
 }
 
-void TestConsole::pageKeysStepThroughFiles() {
+void TestSortingConsole::pageKeysStepThroughFiles() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 3);
-    key(w, Qt::Key_PageUp);
-    QCoreApplication::processEvents();
+    MainWindow& w = sortingWindow(f, 3);
+    key(f, Qt::Key_PageUp);
     QCOMPARE(w.job().currentIndex(), 0);
-    key(w, Qt::Key_PageDown);
-    QCoreApplication::processEvents();
+    key(f, Qt::Key_PageDown);
     QCOMPARE(w.job().currentIndex(), 1);
+    QCOMPARE(f.fileBox()->currentIndex(), 1);
     QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("2/3"));
-    key(w, Qt::Key_PageDown);
-    key(w, Qt::Key_PageDown);
-    QCoreApplication::processEvents();
+    key(f, Qt::Key_PageDown);
+    key(f, Qt::Key_PageDown);
     QCOMPARE(w.job().currentIndex(), 2);
+    key(f, Qt::Key_PageUp);
+    QCOMPARE(w.job().currentIndex(), 1);
     // Page keys never assign.
     for (int i = 0; i < 3; ++i)
         QVERIFY(!w.job().isAssigned(i));
-    QVERIFY(w.sendToBox()->hasFocus());
+    // The keys stay with the destination box once the window is active.
+    QTRY_VERIFY(f.destinationBox()->hasFocus());
 }
 
-void TestConsole::shiftAndCtrlArrowsAssign() {
+void TestSortingConsole::shiftAndCtrlArrowsAssign() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 3);
-    w.sendToBox()->setCurrentIndex(1);
-    key(w, Qt::Key_Down, Qt::ShiftModifier);
+    MainWindow& w = sortingWindow(f, 3);
+    f.destinationBox()->setCurrentIndex(1);
+    key(f, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(w.job().assignment(0), QStringLiteral("/b/"));
     QCOMPARE(w.job().currentIndex(), 1);
-    w.sendToBox()->setCurrentIndex(4);
-    key(w, Qt::Key_Up, Qt::ControlModifier);
+    f.destinationBox()->setCurrentIndex(4);
+    key(f, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(w.job().assignment(1), QStringLiteral("/b/")); // Berry
     QCOMPARE(w.job().currentIndex(), 2);
 }
 
-void TestConsole::scrollingKeys_data() {
+void TestSortingConsole::scrollingKeys_data() {
     QTest::addColumn<int>("side");
     QTest::newRow("small picture") << 8;
     QTest::newRow("large picture") << 2000;
 }
 
-void TestConsole::scrollingKeys() {
+void TestSortingConsole::scrollingKeys() {
     QFETCH(int, side);
     WindowFixture f;
     f.settings({"A"}, {"/a/"});
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     f.dialogs->setNextFileNames({f.bmp("big.bmp", side, side)});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     w.resize(425, 290);
     QCoreApplication::processEvents();
-    PictureArea* area = w.pictureArea();
+    PictureArea* area = f.pictureArea();
     const int cw = area->clientWidth();
     const int ch = area->clientHeight();
     const int maxX = qMax(0, area->horizontalRange() - cw);
     const int maxY = qMax(0, area->verticalRange() - ch);
-    key(w, Qt::Key_End);
+    key(f, Qt::Key_End);
     QCOMPARE(area->horizontalPosition(), maxX);
     QCOMPARE(area->verticalPosition(), maxY);
-    key(w, Qt::Key_Left);
+    key(f, Qt::Key_Left);
     QCOMPARE(area->horizontalPosition(), qMax(0, maxX - cw / 2));
-    key(w, Qt::Key_Up);
+    key(f, Qt::Key_Up);
     QCOMPARE(area->verticalPosition(), qMax(0, maxY - ch / 2));
-    key(w, Qt::Key_Home);
+    key(f, Qt::Key_Home);
     QCOMPARE(area->horizontalPosition(), 0);
     QCOMPARE(area->verticalPosition(), 0);
-    key(w, Qt::Key_Right);
+    key(f, Qt::Key_Right);
     QCOMPARE(area->horizontalPosition(), qMin(maxX, cw / 2));
-    key(w, Qt::Key_Down);
+    key(f, Qt::Key_Down);
     QCOMPARE(area->verticalPosition(), qMin(maxY, ch / 2));
     // The arrows never assign or change the destination box.
-    QCOMPARE(w.sendToBox()->currentIndex(), -1);
+    QCOMPARE(f.destinationBox()->currentIndex(), -1);
     QVERIFY(!w.job().isAssigned(0));
 }
 
-void TestConsole::digitsInNumberSendMode() {
+void TestSortingConsole::digitsInNumberSendMode() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 4, "[Advanced]\r\nNumberSend=1\r\n");
-    QVERIFY(w.palette()->isVisible());
-    key(w, Qt::Key_3);
+    MainWindow& w = sortingWindow(f, 4, "[Advanced]\r\nNumberSend=1\r\n");
+    QVERIFY(f.palette()->isVisible());
+    key(f, Qt::Key_3);
     QCOMPARE(w.job().assignment(0), QStringLiteral("/b/")); // item 3: Berry
     QCOMPARE(w.job().currentIndex(), 1);
     // Button 7 stands for no destination: nothing happens.
-    key(w, Qt::Key_7);
+    key(f, Qt::Key_7);
     QVERIFY(!w.job().isAssigned(1));
     QCOMPARE(w.job().currentIndex(), 1);
     // Button 0 is the cancel entry.
     w.job().setAssignment(1, "/a/");
-    key(w, Qt::Key_0);
+    key(f, Qt::Key_0);
     QVERIFY(!w.job().isAssigned(1));
     QCOMPARE(w.job().currentIndex(), 2);
-    QTRY_VERIFY(w.sendToBox()->hasFocus());
+    QTRY_VERIFY(f.destinationBox()->hasFocus());
     // With the mode off, a digit goes to the box like a letter: no
     // destination begins with 3, so nothing is assigned.
-    w.action("MANumberSend")->trigger();
-    QVERIFY(!w.palette()->isVisible());
-    key(w, Qt::Key_3);
+    f.action("actionNumberSend")->trigger();
+    QVERIFY(!f.palette()->isVisible());
+    key(f, Qt::Key_3);
     QVERIFY(!w.job().isAssigned(2));
     QCOMPARE(w.job().currentIndex(), 2);
 }
 
-void TestConsole::noCurrentFileAssignsNothing() {
+void TestSortingConsole::noCurrentFileAssignsNothing() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 0);
-    key(w, Qt::Key_A);
-    key(w, Qt::Key_Return);
-    key(w, Qt::Key_PageDown);
-    QCoreApplication::processEvents();
+    MainWindow& w = sortingWindow(f, 0);
+    key(f, Qt::Key_A);
+    key(f, Qt::Key_Return);
+    key(f, Qt::Key_PageDown);
     QCOMPARE(w.job().fileCount(), 0);
     QCOMPARE(w.job().currentIndex(), -1);
     QVERIFY(f.messages->errors().isEmpty());
 }
 
-void TestConsole::nextBlankAndMessages() {
+void TestSortingConsole::nextBlankAndMessages() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 5);
+    MainWindow& w = sortingWindow(f, 5);
     for (int i : {1, 2, 3})
         w.job().setAssignment(i, "/a/");
-    w.GoToFile(2);
-    w.action("MVNextBlank")->trigger();
+    f.console().goToFile(2);
+    f.action("actionNextUnassigned")->trigger();
     QCOMPARE(w.job().currentIndex(), 4);
-    w.action("MVNextBlank")->trigger();
+    f.action("actionNextUnassigned")->trigger();
     QCOMPARE(w.job().currentIndex(), 4);
     QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("全て指定終わりました"));
 }
 
-void TestConsole::nextSendSubmenu() {
+void TestSortingConsole::nextSendSubmenu() {
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 5);
-    QMenu* menu = w.nextSendMenu();
+    MainWindow& w = sortingWindow(f, 5);
+    QMenu* menu = f.menu("menuNextDestination");
     QCOMPARE(menu->actions().size(), 5);
-    QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("MANItem00"));
-    QCOMPARE(menu->actions().at(4)->objectName(), QStringLiteral("MANItem04"));
+    QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("actionNextDestination00"));
+    QCOMPARE(menu->actions().at(4)->objectName(), QStringLiteral("actionNextDestination04"));
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("取り消し"));
     QVERIFY(menu->actions().at(0)->isChecked());
     QCOMPARE(menu->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -298,12 +296,12 @@ void TestConsole::nextSendSubmenu() {
     QCOMPARE(w.job().currentIndex(), 4);
     QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("見つかりませんでした"));
     // A rebuild puts the mark and the shortcut back on the first entry.
-    w.BuildNextSendMenu();
+    f.menus().rebuildNextDestinationMenu();
     QVERIFY(menu->actions().at(0)->isChecked());
     QCOMPARE(menu->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
 }
 
-void TestConsole::lastAssigned_data() {
+void TestSortingConsole::lastAssigned_data() {
     QTest::addColumn<QList<int>>("assigned");
     QTest::addColumn<int>("expected");
     QTest::newRow("a later file") << QList<int>{1, 3} << 3;
@@ -311,46 +309,20 @@ void TestConsole::lastAssigned_data() {
     QTest::newRow("none") << QList<int>{} << 0;
 }
 
-void TestConsole::lastAssigned() {
+void TestSortingConsole::lastAssigned() {
     QFETCH(QList<int>, assigned);
     QFETCH(int, expected);
     WindowFixture f;
-    TFMain& w = sortingWindow(f, 5);
+    MainWindow& w = sortingWindow(f, 5);
     for (int i : assigned)
         w.job().setAssignment(i, "/a/");
-    w.GoToFile(4);
-    w.action("MVLastSend")->trigger();
+    f.console().goToFile(4);
+    f.action("actionLastAssigned")->trigger();
     QCOMPARE(w.job().currentIndex(), expected);
-    w.GoToFile(2);
-    w.action("MVGoTop")->trigger();
+    f.console().goToFile(2);
+    f.action("actionFirstFile")->trigger();
     QCOMPARE(w.job().currentIndex(), 0);
 }
 
-void TestConsole::separation() {
-    WindowFixture f;
-    TFMain& w = sortingWindow(f, 4);
-    const QStringList before = w.job().files();
-    w.job().setAssignment(0, "/a/");
-    w.job().setAssignment(2, "/c/");
-    w.GoToFile(3);
-    w.action("MAFileSeparate")->trigger();
-    QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
-    QCOMPARE(w.job().assignments(), (QStringList{"/a/", "/c/", "", ""}));
-    QCOMPARE(w.job().currentIndex(), 0);
-    QCOMPARE(w.fileNameBox()->currentText(), before[0]);
-    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
-    w.action("MAFileSeparate")->trigger();
-    QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
-}
-
-void TestConsole::separationOfEmptyList() {
-    WindowFixture f;
-    TFMain& w = sortingWindow(f, 0);
-    w.action("MAFileSeparate")->trigger();
-    QCOMPARE(w.job().fileCount(), 0);
-    QCOMPARE(w.job().currentIndex(), -1);
-    QVERIFY(f.messages->errors().isEmpty());
-}
-
-QTEST_MAIN(TestConsole)
-#include "tst_console.moc"
+QTEST_MAIN(TestSortingConsole)
+#include "tst_SortingConsole.moc"

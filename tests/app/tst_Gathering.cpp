@@ -1,8 +1,10 @@
-// Gathering image files into the job: the file dialog and drops of files and
-// folders on the window, with the busy lock.
+// Gathering image files into the job on the real window: the file dialog
+// and drops of files and folders, with the busy lock.
 
 #include "support_window.h"
 
+#include "app/BusyLock.h"
+#include "app/SortingConsole.h"
 #include "core/DataFile.h"
 
 #include <QAction>
@@ -83,10 +85,10 @@ void TestGathering::folderOrders() {
     QFETCH(QStringList, expected);
     WindowFixture f;
     f.settings({}, {}, recursive ? "[Advanced]\r\nRecursiveSearch=1\r\n" : "");
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     // A previous list and its assignments do not survive a replacing drop.
     f.dialogs->setNextFileNames({f.bmp("old.bmp")});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     w.job().setAssignment(0, "/x/");
     QVERIFY(f.drop({tree(f)}));
     QStringList want;
@@ -96,7 +98,7 @@ void TestGathering::folderOrders() {
     QCOMPARE(w.job().assignments(), QStringList(want.size(), QString()));
     QCOMPARE(w.job().currentIndex(), 0);
     QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("1/%1").arg(want.size()));
-    QCOMPARE(w.fileNameBox()->count(), want.size());
+    QCOMPARE(f.fileBox()->count(), want.size());
     QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
     QVERIFY(w.commandsEnabled());
 }
@@ -107,8 +109,8 @@ void TestGathering::folderSearchTextsArePainted() {
     // mask of each pass is painted, in the order of the walk.
     WindowFixture f;
     f.settings({}, {}, "[Advanced]\r\nRecursiveSearch=1\r\n");
-    TFMain& w = f.start();
-    auto* panel = w.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    MainWindow& w = f.start();
+    auto* panel = w.findChild<QLabel*>(QStringLiteral("statusPanel2"));
     QVERIFY(panel);
     QVERIFY(QTest::qWaitForWindowExposed(&w)); // as it is when anything is dropped on it
     PaintedTexts painted(panel);
@@ -128,12 +130,12 @@ void TestGathering::folderSearchTextsArePainted() {
 void TestGathering::addModeSkipsListedPaths() {
     WindowFixture f;
     f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
     const QString b = f.bmp("b.bmp");
     f.dialogs->setNextFileNames({a, b});
-    w.action("MFFileSelect")->trigger();
-    w.GoToFile(1);
+    f.action("actionSelectFiles")->trigger();
+    f.console().goToFile(1);
     QVERIFY(f.drop({f.path("A.BMP")}));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().currentIndex(), 1);
@@ -142,7 +144,7 @@ void TestGathering::addModeSkipsListedPaths() {
 void TestGathering::addModeOnEmptyList() {
     WindowFixture f;
     f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     QVERIFY(f.drop({f.bmp("a.bmp"), f.bmp("b.bmp")}));
     QCOMPARE(w.job().fileCount(), 2);
     QCOMPARE(w.job().currentIndex(), -1);
@@ -151,11 +153,11 @@ void TestGathering::addModeOnEmptyList() {
 
 void TestGathering::unrecognisedKindsReturnToFirstFile() {
     WindowFixture f;
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QStringList files{f.bmp("a.bmp"), f.bmp("b.bmp")};
     f.dialogs->setNextFileNames(files);
-    w.action("MFFileSelect")->trigger();
-    w.GoToFile(1);
+    f.action("actionSelectFiles")->trigger();
+    f.console().goToFile(1);
     QVERIFY(f.drop({f.write("x.gif", "GIF89a")}));
     QCOMPARE(w.job().files(), files);
     QCOMPARE(w.job().currentIndex(), 0);
@@ -176,7 +178,7 @@ void TestGathering::folderAndItsOwnFile() {
     QFETCH(int, times);
     WindowFixture f;
     f.settings({}, {}, addMode ? "[Advanced]\r\nAddFile=1\r\n" : "");
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString folder = tree(f);
     const QString own = p(f, "P/a.jpg");
     QVERIFY(f.drop(fileFirst ? QStringList{own, folder} : QStringList{folder, own}));
@@ -185,7 +187,7 @@ void TestGathering::folderAndItsOwnFile() {
 
 void TestGathering::dataFileDrops() {
     WindowFixture f;
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
     const QString job = f.write("job.kvx", dataFileBytes({a}, {"/x/"}, 0));
     QVERIFY(f.drop({job}));
@@ -201,13 +203,13 @@ void TestGathering::dataFileDrops() {
 
 void TestGathering::destinationFileDrops() {
     WindowFixture f;
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString one = f.write("one.kvp", "[Folder]\r\nSendName=One\r\nSendFolder=/1/\r\n");
     const QString two =
         f.write("two.kvp", "[Folder]\r\nSendName=Two,Zwei\r\nSendFolder=/2/,/z/\r\n");
     QVERIFY(f.drop({one, two}));
     QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Two", "Zwei"}));
-    QCOMPARE(w.sendToBox()->count(), 3);
+    QCOMPARE(f.destinationBox()->count(), 3);
     // The job now belongs to the destination file's data file.
     QCOMPARE(w.job().dataFileName(), f.path("two.KVX"));
     QCOMPARE(w.windowTitle(), QStringLiteral("two.KVX - VELKAR"));
@@ -221,7 +223,7 @@ void TestGathering::destinationFileDrops() {
 
 void TestGathering::deletedNameCountsAsFolder() {
     WindowFixture f;
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString gone = f.path("gone");
     QVERIFY(f.drop({gone}));
     QCOMPARE(w.job().fileCount(), 0);
@@ -232,14 +234,14 @@ void TestGathering::deletedNameCountsAsFolder() {
 void TestGathering::dialogInAddMode() {
     WindowFixture f;
     f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
     const QString b = f.bmp("b.bmp");
     f.dialogs->setNextFileNames({a});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     w.job().setAssignment(0, "/x/");
     f.dialogs->setNextFileNames({b, f.path("A.BMP")});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().assignments(), (QStringList{"/x/", ""}));
     QCOMPARE(w.job().currentIndex(), 0);
@@ -252,23 +254,22 @@ void TestGathering::dialogInAddMode() {
 
 void TestGathering::lockIsReleasedWhenAStepFails() {
     WindowFixture f;
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     // A ".KVX" that is a folder cannot be read as a data file.
     QDir().mkpath(f.path("bad.kvx"));
     QVERIFY(f.drop({f.path("bad.kvx"), f.path("other")}));
     QVERIFY(f.drop({f.path("bad.kvx")}));
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(w.commandsEnabled());
-    QVERIFY(w.panel1()->isVisibleTo(&w));
+    QVERIFY(f.topPanel()->isVisibleTo(&w));
     QVERIFY(w.close());
     // While locked, drops are refused.
     WindowFixture g;
-    TFMain& v = g.start();
-    v.EnableCommands(false);
+    MainWindow& v = g.start();
+    BusyLock lock(v);
     QVERIFY(!g.drop({g.bmp("a.bmp")}));
     QCOMPARE(v.job().fileCount(), 0);
-    v.EnableCommands(true);
 }
 
 QTEST_MAIN(TestGathering)
-#include "tst_gathering.moc"
+#include "tst_Gathering.moc"

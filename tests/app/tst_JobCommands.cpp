@@ -1,8 +1,10 @@
-// The File menu's data file commands, the destination command's hand-over
-// and the move command, on the real window.
+// The job commands on the real window: the data file commands, the move and
+// copy commands and file separation; with them the destination dialog's and
+// the behaviour dialog's hand-over to the window.
 
 #include "support_window.h"
 
+#include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
@@ -38,7 +40,7 @@ void clickWhenShown(QDialog* dialog, const char* button) {
 
 } // namespace
 
-class TestDataCommands : public QObject {
+class TestJobCommands : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -51,17 +53,19 @@ private Q_SLOTS:
     void behaviourSettings();
     void moveThroughTheMenu();
     void copyReportsUnwritableLog();
+    void separation();
+    void separationOfEmptyList();
 };
 
-void TestDataCommands::saveAsAndSave() {
+void TestJobCommands::saveAsAndSave() {
     WindowFixture f;
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
     f.dialogs->setNextFileNames({a});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     // Save without a data file asks for a name; "job" becomes job.KVX.
     f.dialogs->setNextFileName(f.path("job"));
-    w.action("MFDataSave")->trigger();
+    f.action("actionSave")->trigger();
     const FileDialogRequest r = f.dialogs->lastRequest();
     QCOMPARE(r.title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを保存"));
     QCOMPARE(r.defaultSuffix, QStringLiteral("KVX"));
@@ -70,92 +74,92 @@ void TestDataCommands::saveAsAndSave() {
     QCOMPARE(w.windowTitle(), QStringLiteral("job.KVX - VELKAR"));
     QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({a}, {QString()}, 0));
     QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("保存終了"));
-    QVERIFY(!w.action("MAAutoSave")->isEnabled());
+    QVERIFY(!f.action("actionAutoSave")->isEnabled());
     // Ctrl+S then writes the same file without a question.
     w.job().setAssignment(0, "/x/");
     const int asked = f.dialogs->requests().size();
-    w.action("MFDataSave")->trigger();
+    f.action("actionSave")->trigger();
     QCOMPARE(f.dialogs->requests().size(), asked);
     QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({a}, {"/x/"}, 0));
 }
 
-void TestDataCommands::saveAsDefaultEnablesAutoSave() {
+void TestJobCommands::saveAsDefaultEnablesAutoSave() {
     WindowFixture f;
-    TFMain& w = f.start();
+    f.start();
     f.dialogs->setNextFileName(f.path("velkar.KVX"));
-    w.action("MFSaveAsRename")->trigger();
-    QVERIFY(w.action("MAAutoSave")->isEnabled());
+    f.action("actionSaveAs")->trigger();
+    QVERIFY(f.action("actionAutoSave")->isEnabled());
     QCOMPARE(readAll(f.path("velkar.KVX")), QByteArray());
     f.dialogs->setNextFileName(f.path("other.KVX"));
-    w.action("MFSaveAsRename")->trigger();
-    QVERIFY(!w.action("MAAutoSave")->isEnabled());
+    f.action("actionSaveAs")->trigger();
+    QVERIFY(!f.action("actionAutoSave")->isEnabled());
 }
 
-void TestDataCommands::openDataFileKinds() {
+void TestJobCommands::openDataFileKinds() {
     WindowFixture f;
     f.settings({"Keep"}, {"/k/"}, "[Advanced]\r\nNumberSend=1\r\n");
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
     const QString b = f.bmp("b.bmp");
     f.dialogs->setNextFileNames({a, b});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
 
     // A destination file: the file list stays, the next save goes to its
     // ".KVX" namesake.
     const QString kvp = f.write("sort/x.kvp", "[Folder]\r\nSendName=X,Y\r\nSendFolder=/x/,/y/\r\n");
     f.dialogs->setNextFileName(kvp);
-    w.action("MFOpenData")->trigger();
+    f.action("actionOpenData")->trigger();
     QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを開く"));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "X", "Y"}));
     QCOMPARE(w.job().dataFileName(), f.path("sort/x.KVX"));
-    QCOMPARE(w.nextSendMenu()->actions().size(), 3);
+    QCOMPARE(f.menu("menuNextDestination")->actions().size(), 3);
     QVERIFY(w.commandsEnabled());
-    w.action("MFDataSave")->trigger();
+    f.action("actionSave")->trigger();
     QVERIFY(QFile::exists(f.path("sort/x.KVX")));
 
     // A number file: applied to the palette without being kept.
     const QString kvm = f.write("n.KVM", "2,1,0,3,4,5,6,7,8,9");
     f.dialogs->setNextFileName(kvm);
-    w.action("MFOpenData")->trigger();
-    QCOMPARE(currentNumberText(*w.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
-    QVERIFY(w.palette()->numberText().isEmpty());
+    f.action("actionOpenData")->trigger();
+    QCOMPARE(currentNumberText(*f.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
+    QVERIFY(f.palette()->numberText().isEmpty());
 
     // A data file, whose destination file beside it comes first.
     const QString job = f.write("other/job.kvx", dataFileBytes({b, a}, {"/q/", ""}, -1));
     f.write("other/job.KVP", "[Folder]\r\nSendName=Q\r\nSendFolder=/q/\r\n");
     f.dialogs->setNextFileName(job);
-    w.action("MFOpenData")->trigger();
+    f.action("actionOpenData")->trigger();
     QCOMPARE(w.job().files(), (QStringList{b, a}));
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.job().dataFileName(), job);
-    QCOMPARE(w.sendToBox()->itemText(1), QStringLiteral("Q"));
-    QCOMPARE(currentNumberText(*w.palette()), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(f.destinationBox()->itemText(1), QStringLiteral("Q"));
+    QCOMPARE(currentNumberText(*f.palette()), QStringLiteral("0,1,2,3,4,5,6,7,8,9"));
     QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     QVERIFY(w.commandsEnabled());
     QVERIFY(f.messages->errors().isEmpty());
 }
 
-void TestDataCommands::openCancelledChangesNothing() {
+void TestJobCommands::openCancelledChangesNothing() {
     WindowFixture f;
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     f.dialogs->setNextCancel();
-    w.action("MFOpenData")->trigger();
+    f.action("actionOpenData")->trigger();
     QVERIFY(w.commandsEnabled());
     QCOMPARE(w.job().fileCount(), 0);
     // A data file that cannot be read is reported and changes nothing.
     const QString a = f.bmp("a.bmp");
     f.dialogs->setNextFileNames({a});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     QDir().mkpath(f.path("dir.kvx"));
     f.dialogs->setNextFileName(f.path("dir.kvx"));
-    w.action("MFOpenData")->trigger();
+    f.action("actionOpenData")->trigger();
     QCOMPARE(f.messages->errors().size(), 1);
     QCOMPARE(w.job().files(), QStringList{a});
     QVERIFY(w.commandsEnabled());
 }
 
-void TestDataCommands::destinationDialogHandOver_data() {
+void TestJobCommands::destinationDialogHandOver_data() {
     QTest::addColumn<bool>("withDataFile");
     QTest::addColumn<bool>("ok");
     QTest::newRow("settings file, OK") << false << true;
@@ -163,18 +167,18 @@ void TestDataCommands::destinationDialogHandOver_data() {
     QTest::newRow("destination file, OK") << true << true;
 }
 
-void TestDataCommands::destinationDialogHandOver() {
+void TestJobCommands::destinationDialogHandOver() {
     QFETCH(bool, withDataFile);
     QFETCH(bool, ok);
     WindowFixture f;
     f.settings({"A B", "C,D"}, {"/ab/", "/cd/"});
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QByteArray settingsBefore = readAll(f.path("velkar.INI"));
     if (withDataFile)
         w.job().setDataFileName(f.path("job.kvx"));
-    w.sendToBox()->setCurrentIndex(2);
-    w.nextSendMenu()->actions().at(2)->trigger();
-    DestinationDialog* dialog = w.sendFolderDialog();
+    f.destinationBox()->setCurrentIndex(2);
+    f.menu("menuNextDestination")->actions().at(2)->trigger();
+    DestinationDialog* dialog = w.findChild<DestinationDialog*>();
     f.dialogs->setNextFileName(f.path("new"));
     QTimer::singleShot(0, dialog, [dialog, ok] {
         QTRY_VERIFY(dialog->isVisible());
@@ -186,16 +190,16 @@ void TestDataCommands::destinationDialogHandOver() {
                                          : QStringLiteral("cancelButton"))
             ->click();
     });
-    w.action("MSSendFolder")->trigger();
+    f.action("actionDestinations")->trigger();
     QStringList names{"取り消し", "A B", "C,D"};
     if (ok)
         names << "New";
     QCOMPARE(w.job().entryNames(), names);
-    QCOMPARE(w.sendToBox()->count(), names.size());
+    QCOMPARE(f.destinationBox()->count(), names.size());
     QCOMPARE(w.job().entryFolders().size(), names.size());
     // The submenu is rebuilt whichever button closed the dialog.
-    QCOMPARE(w.nextSendMenu()->actions().size(), names.size());
-    QVERIFY(w.nextSendMenu()->actions().at(0)->isChecked());
+    QCOMPARE(f.menu("menuNextDestination")->actions().size(), names.size());
+    QVERIFY(f.menu("menuNextDestination")->actions().at(0)->isChecked());
     if (ok && withDataFile) {
         QCOMPARE(readAll(f.path("velkar.INI")), settingsBefore);
         QVERIFY(readAll(f.path("job.KVP")).contains("SendName=\"A B\",\"C,D\",New"));
@@ -206,47 +210,47 @@ void TestDataCommands::destinationDialogHandOver() {
     }
 }
 
-void TestDataCommands::behaviourSettings() {
+void TestJobCommands::behaviourSettings() {
     WindowFixture f;
-    TFMain& w = f.start();
-    w.action("MACQuarter")->trigger();
-    BehaviourDialog* dialog = w.settingDialog();
+    MainWindow& w = f.start();
+    f.action("actionScaleQuarter")->trigger();
+    BehaviourDialog* dialog = w.findChild<BehaviourDialog*>();
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
         dialog->findChild<QComboBox*>(QStringLiteral("scaleBox"))->setCurrentIndex(3);
         dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     });
-    w.action("MSSetting")->trigger();
+    f.action("actionBehaviour")->trigger();
     QCOMPARE(int(w.job().settings.jpegScale), 3);
     QVERIFY(readAll(f.path("velkar.INI")).contains("JPEGScale=3"));
-    clickWhenShown(w.aboutBox(), "okButton");
-    w.action("MHAbout")->trigger();
-    QVERIFY(!w.aboutBox()->isVisible());
+    clickWhenShown(w.findChild<AboutDialog*>(), "okButton");
+    f.action("actionAbout")->trigger();
+    QVERIFY(!w.findChild<AboutDialog*>()->isVisible());
 }
 
-void TestDataCommands::moveThroughTheMenu() {
+void TestJobCommands::moveThroughTheMenu() {
     WindowFixture f;
     const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
     QDir().mkpath(out);
     f.settings({"Out"}, {out});
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString a = f.bmp("in/a.bmp");
     const QString b = f.bmp("in/b.bmp");
     const QString c = f.bmp("in/c.bmp");
     f.dialogs->setNextFileNames({a, b, c});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     f.dialogs->setNextFileName(f.path("job.KVX"));
-    w.action("MFSaveAsRename")->trigger();
+    f.action("actionSaveAs")->trigger();
     w.job().setAssignment(0, out);
     w.job().setAssignment(2, out);
-    w.GoToFile(2);
-    w.action("MFMove")->trigger();
+    f.console().goToFile(2);
+    f.action("actionMove")->trigger();
     QVERIFY(QFile::exists(out + "a.bmp"));
     QVERIFY(QFile::exists(out + "c.bmp"));
     QVERIFY(!QFile::exists(a));
     QCOMPARE(w.job().files(), QStringList{b});
     QCOMPARE(w.job().currentIndex(), 0);
-    QCOMPARE(w.fileNameBox()->count(), 1);
+    QCOMPARE(f.fileBox()->count(), 1);
     QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
     // Saved before the new position is chosen: the current file had left.
     QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({b}, {QString()}, -1));
@@ -257,19 +261,19 @@ void TestDataCommands::moveThroughTheMenu() {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void TestDataCommands::copyReportsUnwritableLog() {
+void TestJobCommands::copyReportsUnwritableLog() {
     WindowFixture f;
     const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
     QDir().mkpath(out);
     f.settings({"Out"}, {out});
-    TFMain& w = f.start();
+    MainWindow& w = f.start();
     const QString a = f.bmp("in/a.bmp");
     f.dialogs->setNextFileNames({a});
-    w.action("MFFileSelect")->trigger();
+    f.action("actionSelectFiles")->trigger();
     w.job().setAssignment(0, out);
     // A folder in the way of the log: the copy is done, the log cannot be.
     QDir().mkpath(f.path("COPIED.TXT"));
-    w.action("MFCopy")->trigger();
+    f.action("actionCopy")->trigger();
     QVERIFY(QFile::exists(a));
     QVERIFY(QFile::exists(out + "a.bmp"));
     QCOMPARE(w.job().fileCount(), 0);
@@ -277,5 +281,35 @@ void TestDataCommands::copyReportsUnwritableLog() {
     QVERIFY(f.messages->errors().at(0).contains(QStringLiteral("COPIED.TXT")));
 }
 
-QTEST_MAIN(TestDataCommands)
-#include "tst_datacommands.moc"
+void TestJobCommands::separation() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    QStringList before;
+    for (int i = 0; i < 4; ++i)
+        before << f.bmp(QStringLiteral("p%1.bmp").arg(i));
+    f.dialogs->setNextFileNames(before);
+    f.action("actionSelectFiles")->trigger();
+    w.job().setAssignment(0, "/a/");
+    w.job().setAssignment(2, "/c/");
+    f.console().goToFile(3);
+    f.action("actionSeparateFiles")->trigger();
+    QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
+    QCOMPARE(w.job().assignments(), (QStringList{"/a/", "/c/", "", ""}));
+    QCOMPARE(w.job().currentIndex(), 0);
+    QCOMPARE(f.fileBox()->currentText(), before[0]);
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
+    f.action("actionSeparateFiles")->trigger();
+    QCOMPARE(w.job().files(), (QStringList{before[0], before[2], before[1], before[3]}));
+}
+
+void TestJobCommands::separationOfEmptyList() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    f.action("actionSeparateFiles")->trigger();
+    QCOMPARE(w.job().fileCount(), 0);
+    QCOMPARE(w.job().currentIndex(), -1);
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+QTEST_MAIN(TestJobCommands)
+#include "tst_JobCommands.moc"

@@ -1,0 +1,233 @@
+#include "app/MainMenus.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace velkar {
+
+namespace {
+
+QMenu* named(QMenu* menu, const char* name) {
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+} // namespace
+
+MainMenus::MainMenus(QMainWindow* window, JobModel& job, const QComboBox* fileBox)
+    : QObject(window), m_window(window), m_job(job), m_fileBox(fileBox) {
+    window->menuBar()->setObjectName(QStringLiteral("menuBar"));
+    createFileMenu();
+    createViewMenu();
+    createSettingsMenu();
+    createAdvancedMenu();
+    createHelpMenu();
+}
+
+QAction* MainMenus::action(const QString& name) const {
+    QAction* found = m_window->findChild<QAction*>(name);
+    Q_ASSERT_X(found, "MainMenus::action", qPrintable(name));
+    return found;
+}
+
+QAction* MainMenus::addItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+QAction* MainMenus::addToggle(QMenu* menu, const char* name, const QString& caption,
+                              bool Options::*option) {
+    QAction* item = addItem(menu, name, caption);
+    item->setCheckable(true);
+    // The parts that use an option read it when they run; nothing else
+    // happens here, and the settings file is not written.
+    connect(item, &QAction::toggled, this, [this, option](bool on) { m_job.options.*option = on; });
+    return item;
+}
+
+void MainMenus::createFileMenu() {
+    m_fileMenu = named(m_window->menuBar()->addMenu(tr("ﾌｧｲﾙ(&F)")), "menuFile");
+    addItem(m_fileMenu, "actionSelectFiles", tr("ﾌｧｲﾙ選択(&F)..."));
+    m_fileMenu->addSeparator();
+    addItem(m_fileMenu, "actionOpenData", tr("ﾃﾞｰﾀを開く(&O)..."));
+    addItem(m_fileMenu, "actionSave", tr("上書き保存(&S)"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addItem(m_fileMenu, "actionSaveAs", tr("名前を付けて保存(&R)..."));
+    m_fileMenu->addSeparator();
+    addItem(m_fileMenu, "actionMove", tr("移動(&M)"));
+    addItem(m_fileMenu, "actionCopy", tr("ｺﾋﾟｰ(&C)"));
+    m_fileMenu->addSeparator();
+    addItem(m_fileMenu, "actionExit", tr("終了(&X)"));
+}
+
+void MainMenus::createViewMenu() {
+    m_viewMenu = named(m_window->menuBar()->addMenu(tr("表示(&V)")), "menuView");
+    connect(m_viewMenu, &QMenu::aboutToShow, this, &MainMenus::updateViewMenu);
+    addItem(m_viewMenu, "actionNextUnassigned", tr("次の未指定ﾌｧｲﾙ(&N)"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_nextDestinationMenu =
+        named(m_viewMenu->addMenu(tr("次の指定送り先(S)")), "menuNextDestination");
+    m_nextDestinationGroup = new QActionGroup(this);
+    m_nextDestinationGroup->setExclusive(true);
+    addItem(m_viewMenu, "actionFirstFile", tr("最初のﾌｧｲﾙ(T)"));
+    addItem(m_viewMenu, "actionLastAssigned", tr("最後の指定済みﾌｧｲﾙ(&L)"));
+    m_viewMenu->addSeparator();
+    addItem(m_viewMenu, "actionOpenInViewer", tr("画像ビュアーで表示(&V)"));
+}
+
+void MainMenus::createSettingsMenu() {
+    m_settingsMenu = named(m_window->menuBar()->addMenu(tr("設定(&S)")), "menuSettings");
+    addItem(m_settingsMenu, "actionDestinations", tr("送り先(&F)..."));
+    addItem(m_settingsMenu, "actionBehaviour", tr("動作設定(&S)..."));
+}
+
+void MainMenus::createAdvancedMenu() {
+    m_advancedMenu = named(m_window->menuBar()->addMenu(tr("高度(&A)")), "menuAdvanced");
+    connect(m_advancedMenu, &QMenu::aboutToShow, this, &MainMenus::updateAdvancedMenu);
+    addToggle(m_advancedMenu, "actionGrayScale", tr("ｸﾞﾚｰｽｹｰﾙ(&G)"), &Options::jpegGrayScale);
+    addToggle(m_advancedMenu, "actionSpeedFirst", tr("スピード優先(&S)"), &Options::jpegSpeed);
+
+    m_scaleMenu = named(m_advancedMenu->addMenu(tr("ｽｹｰﾙ(&C)")), "menuScale");
+    m_scaleGroup = new QActionGroup(this);
+    m_scaleGroup->setExclusive(true);
+    const struct {
+        const char* name;
+        const char* caption;
+    } scales[] = {{"actionScaleFull", "ﾌﾙｻｲｽﾞ(&F)"},
+                  {"actionScaleHalf", "ﾊｰﾌｻｲｽﾞ(&H)"},
+                  {"actionScaleQuarter", "1/4ｻｲｽﾞ(&Q)"},
+                  {"actionScaleEighth", "1/8ｻｲｽﾞ(&E)"}};
+    for (int scale = 0; scale < 4; ++scale) {
+        QAction* item = addItem(m_scaleMenu, scales[scale].name, tr(scales[scale].caption));
+        item->setCheckable(true);
+        item->setData(scale);
+        m_scaleGroup->addAction(item);
+        // The picture shown stays as it is: the scale counts from the next
+        // picture loaded.
+        connect(item, &QAction::triggered, this,
+                [this, scale] { m_job.settings.jpegScale = quint8(scale); });
+    }
+    m_scaleMenu->addSeparator();
+    addToggle(m_scaleMenu, "actionAutoScale", tr("ｵｰﾄｻｲｽﾞ(&A)"), &Options::autoScale);
+
+    m_advancedMenu->addSeparator();
+    QAction* statusBarItem = addItem(m_advancedMenu, "actionStatusBar", tr("ｽﾃｰﾀｽﾊﾞｰ(&T)"));
+    statusBarItem->setCheckable(true);
+    connect(statusBarItem, &QAction::triggered, this, [this](bool on) {
+        m_job.options.statusBar = on;
+        m_window->statusBar()->setVisible(on);
+    });
+    addToggle(m_advancedMenu, "actionRecursiveSearch", tr("再帰検索(&R)"),
+              &Options::recursiveSearch);
+    addToggle(m_advancedMenu, "actionAutoSave", tr("ｵｰﾄｾｰﾌﾞ(&A)"), &Options::autoSave)
+        ->setEnabled(false);
+    addToggle(m_advancedMenu, "actionAddFiles", tr("ﾌｧｲﾙ追加(&F)"), &Options::addFile);
+    m_advancedMenu->addSeparator();
+    addItem(m_advancedMenu, "actionNumberSend", tr("番号で送る(&N)"))->setCheckable(true);
+    addItem(m_advancedMenu, "actionSaveNumbers", tr("番号を保存(&B)..."))->setEnabled(false);
+    addItem(m_advancedMenu, "actionResetNumbers", tr("番号ﾘｾｯﾄ(&D)"));
+    m_advancedMenu->addSeparator();
+    addItem(m_advancedMenu, "actionEditDataFile", tr("ﾃﾞｰﾀﾌｧｲﾙ編集(&E)"))->setEnabled(false);
+    addItem(m_advancedMenu, "actionSeparateFiles", tr("ﾌｧｲﾙ選り分け(&Y)"));
+    m_advancedMenu->menuAction()->setVisible(false);
+}
+
+void MainMenus::createHelpMenu() {
+    m_helpMenu = named(m_window->menuBar()->addMenu(tr("ﾍﾙﾌﾟ(&H)")), "menuHelp");
+    addItem(m_helpMenu, "actionHelpContents", tr("目次(&C)"));
+    m_helpMenu->addSeparator();
+    addItem(m_helpMenu, "actionAbout", tr("ﾊﾞｰｼﾞｮﾝ情報(&A)"));
+}
+
+void MainMenus::updateViewMenu() {
+    const bool current = m_fileBox->currentIndex() >= 0;
+    for (const char* name :
+         {"actionNextUnassigned", "actionFirstFile", "actionLastAssigned", "actionOpenInViewer"})
+        action(QLatin1String(name))->setEnabled(current);
+    m_nextDestinationMenu->menuAction()->setEnabled(current);
+}
+
+void MainMenus::updateAdvancedMenu() {
+    action(QStringLiteral("actionEditDataFile"))
+        ->setEnabled(!m_job.settings.dataEditor.isEmpty() && !m_job.dataFileName().isEmpty());
+    action(QStringLiteral("actionSpeedFirst"))->setEnabled(!m_job.options.jpegGrayScale);
+    // Any other value leaves the marks as they are.
+    const int scale = m_job.settings.jpegScale;
+    const QList<QAction*> items = m_scaleGroup->actions();
+    if (scale >= 0 && scale < items.size())
+        items.at(scale)->setChecked(true);
+}
+
+void MainMenus::updateCheckMarks() {
+    const Options& o = m_job.options;
+    const struct {
+        const char* name;
+        bool value;
+    } marks[] = {{"actionStatusBar", o.statusBar},
+                 {"actionAutoSave", o.autoSave},
+                 {"actionRecursiveSearch", o.recursiveSearch},
+                 {"actionAddFiles", o.addFile},
+                 {"actionSpeedFirst", o.jpegSpeed},
+                 {"actionGrayScale", o.jpegGrayScale},
+                 {"actionAutoScale", o.autoScale},
+                 {"actionNumberSend", o.numberSend}};
+    for (const auto& mark : marks) {
+        QAction* item = action(QLatin1String(mark.name));
+        const QSignalBlocker block(item);
+        item->setChecked(mark.value);
+    }
+    m_advancedMenu->menuAction()->setVisible(o.advancedMenu);
+    m_window->statusBar()->setVisible(o.statusBar);
+    action(QStringLiteral("actionSaveNumbers"))->setEnabled(o.numberSend);
+}
+
+void MainMenus::updateAutoSaveItem() {
+    action(QStringLiteral("actionAutoSave"))->setEnabled(m_job.autoSaveEnabled());
+}
+
+void MainMenus::rebuildNextDestinationMenu() {
+    const QList<QAction*> old = m_nextDestinationMenu->actions();
+    for (auto it = old.crbegin(); it != old.crend(); ++it) {
+        m_nextDestinationMenu->removeAction(*it);
+        m_nextDestinationGroup->removeAction(*it);
+        (*it)->deleteLater();
+    }
+    const QStringList names = m_job.entryNames();
+    for (int k = 0; k < names.size(); ++k) {
+        auto* item = new QAction(names.at(k), m_nextDestinationMenu);
+        item->setObjectName(
+            QStringLiteral("actionNextDestination%1").arg(k, 2, 10, QLatin1Char('0')));
+        item->setData(k);
+        item->setCheckable(true);
+        m_nextDestinationGroup->addAction(item);
+        m_nextDestinationMenu->addAction(item);
+        connect(item, &QAction::triggered, this, [this, k] { emit nextDestinationTriggered(k); });
+    }
+    if (!names.isEmpty())
+        markNextDestination(0);
+}
+
+void MainMenus::markNextDestination(int index) {
+    const QList<QAction*> entries = m_nextDestinationMenu->actions();
+    if (index < 0 || index >= entries.size())
+        return;
+    for (QAction* entry : entries) {
+        entry->setChecked(false);
+        entry->setShortcut(QKeySequence());
+    }
+    entries.at(index)->setChecked(true);
+    entries.at(index)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+}
+
+void MainMenus::setMenusEnabled(bool enabled) {
+    for (QMenu* menu : {m_fileMenu, m_viewMenu, m_settingsMenu, m_advancedMenu, m_helpMenu})
+        menu->menuAction()->setEnabled(enabled);
+}
+
+} // namespace velkar

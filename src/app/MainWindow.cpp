@@ -1,0 +1,367 @@
+#include "app/MainWindow.h"
+
+#include "app/BusyLock.h"
+#include "app/ExternalProgram.h"
+#include "app/JobCommands.h"
+#include "app/MainMenus.h"
+#include "app/PaletteController.h"
+#include "app/PictureArea.h"
+#include "app/SortingConsole.h"
+#include "components/FileDropTarget.h"
+#include "core/DataFile.h"
+#include "core/SettingsFile.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/BehaviourDialog.h"
+#include "dialogs/DestinationDialog.h"
+#include "dialogs/HelpViewer.h"
+#include "util/Errors.h"
+#include "util/PathRules.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace velkar {
+
+namespace {
+
+QString appName() {
+    return QStringLiteral("VELKAR");
+}
+
+} // namespace
+
+MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
+                       PlatformServices services, QWidget* parent)
+    : QMainWindow(parent), m_paths(paths), m_arguments(arguments), m_services(std::move(services)),
+      m_errorReport(m_services.messages, this) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(appName());
+    m_applicationTitle = appName();
+    resize(425, 290);
+    createWidgets();
+    createPieces();
+    connectCommands();
+}
+
+MainWindow::~MainWindow() = default;
+
+// ---------------------------------------------------------------- layout
+
+void MainWindow::createWidgets() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    m_topPanel = new QWidget(central);
+    m_topPanel->setObjectName(QStringLiteral("topPanel"));
+    m_topPanel->setFixedHeight(33);
+
+    auto* destinationLabel = new QLabel(tr("送り先"), m_topPanel);
+    destinationLabel->setObjectName(QStringLiteral("destinationLabel"));
+    destinationLabel->move(8, 10);
+
+    m_destinationBox = new QComboBox(m_topPanel);
+    m_destinationBox->setObjectName(QStringLiteral("destinationBox"));
+    m_destinationBox->setGeometry(48, 7, 105, 20);
+    m_destinationBox->setEditable(false);
+    m_destinationBox->setFocusPolicy(Qt::StrongFocus);
+
+    auto* fileLabel = new QLabel(tr("ﾌｧｲﾙ"), m_topPanel);
+    fileLabel->setObjectName(QStringLiteral("fileLabel"));
+    fileLabel->move(168, 10);
+
+    m_fileBox = new QComboBox(m_topPanel);
+    m_fileBox->setObjectName(QStringLiteral("fileBox"));
+    m_fileBox->setGeometry(200, 7, 209, 20);
+    m_fileBox->setEditable(false);
+    destinationLabel->setBuddy(m_destinationBox);
+    fileLabel->setBuddy(m_fileBox);
+    QWidget::setTabOrder(m_destinationBox, m_fileBox);
+    // The file box follows the panel's width.
+    m_topPanel->installEventFilter(this);
+
+    m_pictureArea = new PictureArea(this, central);
+    m_pictureArea->setObjectName(QStringLiteral("pictureArea"));
+    connect(m_pictureArea, &PictureArea::decodeFailed, this,
+            [this](const QString& text) { reportError(text); });
+
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_topPanel);
+    layout->addWidget(m_pictureArea, 1);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("statusBar"));
+    bar->setSizeGripEnabled(false);
+    const int widths[3] = {65, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_statusPanels[i] = new QLabel(bar);
+        m_statusPanels[i]->setObjectName(QStringLiteral("statusPanel%1").arg(i));
+        m_statusPanels[i]->setMinimumWidth(widths[i]);
+        m_statusPanels[i]->setFrameShape(QFrame::StyledPanel);
+        m_statusPanels[i]->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(m_statusPanels[i], i == 2 ? 1 : 0);
+    }
+    m_statusPanels[0]->setFixedWidth(widths[0]);
+    m_statusPanels[1]->setFixedWidth(widths[1]);
+    setStatusBar(bar);
+}
+
+void MainWindow::createPieces() {
+    m_menus = new MainMenus(this, m_job, m_fileBox);
+    m_console = new SortingConsole(m_job, *this, m_errorReport, m_destinationBox, m_fileBox,
+                                   m_pictureArea, this);
+    m_palette = new PaletteController(this, m_job, m_services.messages, m_services.fileDialogs,
+                                      m_pictureArea);
+    m_commands = new JobCommands(*this, m_services.fileDialogs, m_errorReport, *m_console, *m_menus,
+                                 *m_palette);
+
+    m_fileDrop = new FileDropTarget(this);
+    m_fileDrop->setObjectName(QStringLiteral("fileDropTarget"));
+    // The drop target reports what a drop throws.
+    m_fileDrop->setDropHandler([this](QObject*, int, const QStringList& files, int, int) {
+        m_commands->gatherDroppedFiles(files);
+    });
+    m_fileDrop->setErrorReporter([this](const QString& text) { reportError(text); });
+    m_fileDrop->attach();
+
+    // The dialogs are made once and reused, so that they keep their state
+    // between openings.
+    const auto help = [this](const QString& anchor) { showHelp(anchor); };
+    m_aboutBox = new AboutDialog(this);
+    m_behaviourDialog =
+        new BehaviourDialog(m_paths.settingsFile(), m_services.messages, help, this);
+    connect(m_behaviourDialog, &BehaviourDialog::SetBehaviour, this, &MainWindow::setBehaviour);
+    m_destinationDialog =
+        new DestinationDialog(m_services.fileDialogs, m_services.messages, help, this);
+}
+
+void MainWindow::connectCommands() {
+    const auto on = [this](const char* name, std::function<void()> command) {
+        connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this,
+                [this, command = std::move(command)] { m_errorReport.guard(command); });
+    };
+    on("actionSelectFiles", [this] { m_commands->selectFiles(); });
+    on("actionOpenData", [this] { m_commands->openDataFile(); });
+    on("actionSave", [this] { m_commands->save(); });
+    on("actionSaveAs", [this] { m_commands->saveAs(); });
+    on("actionMove", [this] { m_commands->moveAssignedFiles(); });
+    on("actionCopy", [this] { m_commands->copyAssignedFiles(); });
+    on("actionExit", [this] { close(); });
+    on("actionNextUnassigned", [this] { m_console->goToNextUnassigned(); });
+    on("actionFirstFile", [this] { m_console->goToFile(0); });
+    on("actionLastAssigned", [this] { m_console->goToLastAssigned(); });
+    on("actionOpenInViewer", [this] { openInViewer(); });
+    on("actionDestinations", [this] { editDestinations(); });
+    on("actionBehaviour", [this] { m_behaviourDialog->exec(); });
+    on("actionNumberSend", [this] {
+        setNumberSendMode(m_menus->action(QStringLiteral("actionNumberSend"))->isChecked());
+    });
+    on("actionSaveNumbers", [this] { m_palette->saveNumbers(); });
+    on("actionResetNumbers", [this] { m_palette->resetNumbers(); });
+    on("actionEditDataFile", [this] { editDataFile(); });
+    on("actionSeparateFiles", [this] { m_commands->separateFiles(); });
+    on("actionHelpContents", [this] { showHelp(QString()); });
+    on("actionAbout", [this] { m_aboutBox->exec(); });
+
+    connect(m_menus, &MainMenus::nextDestinationTriggered, this, [this](int index) {
+        m_errorReport.guard([this, index] {
+            m_console->goToNextWithDestination(index);
+            m_menus->markNextDestination(index);
+        });
+    });
+    connect(m_console, &SortingConsole::numberKeyPressed, m_palette,
+            &PaletteController::pressButton);
+    connect(m_palette, &PaletteController::destinationRequested, this, [this](int index) {
+        m_errorReport.guard([this, index] { m_console->chooseDestination(index); });
+    });
+}
+
+// ---------------------------------------------------------------- status and title
+
+void MainWindow::setPanelText(Panel panel, const QString& text) {
+    m_statusPanels[int(panel)]->setText(text);
+}
+
+QString MainWindow::panelText(Panel panel) const {
+    return m_statusPanels[int(panel)]->text();
+}
+
+void MainWindow::showMessageNow(const QString& text) {
+    showMessage(text);
+    m_statusPanels[int(Panel::Message)]->repaint();
+}
+
+void MainWindow::reportError(const QString& text) {
+    m_errorReport.show(text);
+}
+
+void MainWindow::updateTitle(const QString& dataFile) {
+    if (dataFile.isEmpty()) {
+        setWindowTitle(appName());
+        m_applicationTitle = appName();
+        return;
+    }
+    const QString title = QFileInfo(dataFile).fileName();
+    setWindowTitle(title + QStringLiteral(" - ") + appName());
+    m_applicationTitle = QFileInfo(title).completeBaseName() + QStringLiteral(" - ") + appName();
+}
+
+// ---------------------------------------------------------------- start and close
+
+void MainWindow::start() {
+    m_job.setDefaults();
+
+    // Exactly one argument naming an ".INI" file chooses the settings file to
+    // read; it is never written.
+    QString settingsFile = m_paths.settingsFile();
+    if (m_arguments.size() == 1 &&
+        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI"))
+        settingsFile = m_arguments.constFirst();
+    m_errorReport.guard([&] { loadSettings(m_job, settingsFile); });
+    m_console->refreshDestinationBox();
+    m_menus->rebuildNextDestinationMenu();
+    m_menus->updateCheckMarks();
+    if (m_job.options.numberSend)
+        m_palette->show();
+
+    m_destinationBox->setCurrentIndex(-1);
+    m_job.setDataFileName(QString());
+
+    show();
+    // The panel and the picture area have their real sizes only once shown.
+    fitFileBox();
+    placePalette();
+    repaint();
+    m_destinationBox->setFocus();
+
+    m_commands->openStartupDataFile(m_arguments);
+    m_console->showPosition();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!isCloseEnabled(this)) {
+        event->ignore();
+        return;
+    }
+    // Without a data file (files were gathered after the default data file
+    // was loaded) there is nothing to save the job as: close without saving
+    // rather than keep the window from closing.
+    if (m_job.autoSaveEnabled() && m_job.options.autoSave && !m_job.dataFileName().isEmpty()) {
+        try {
+            saveDataFile(m_job, m_job.dataFileName(), *this);
+        } catch (...) {
+            // The job would be lost: say why and stay open, so the user can
+            // save it elsewhere or switch AutoSave off.
+            reportError(errorText(std::current_exception()));
+            event->ignore();
+            return;
+        }
+    }
+    m_palette->setVisible(false);
+    event->accept();
+}
+
+// ---------------------------------------------------------------- size and place
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_topPanel && event->type() == QEvent::Resize)
+        fitFileBox();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fitFileBox() {
+    // The file box grows with the panel up to FileMaxWidth; a lower bound
+    // keeps it usable in a very narrow window.
+    constexpr int minimumFileBoxWidth = 40;
+    const int width =
+        qMax(qMin(m_topPanel->width() - m_fileBox->x() - 6, int(m_job.settings.fileBoxMaxWidth)),
+             minimumFileBoxWidth);
+    m_fileBox->resize(width, m_fileBox->height());
+}
+
+void MainWindow::placePalette() {
+    if (m_job.options.numberSend)
+        m_palette->place();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placePalette();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placePalette();
+}
+
+// ---------------------------------------------------------------- busy lock
+
+void MainWindow::setCommandsEnabled(bool enabled) {
+    m_commandsEnabled = enabled;
+    m_fileDrop->setAccepting(enabled);
+    setCloseEnabled(this, enabled);
+    m_topPanel->setVisible(enabled);
+    m_menus->setMenusEnabled(enabled);
+    if (enabled)
+        m_destinationBox->setFocus();
+}
+
+// ---------------------------------------------------------------- commands of the window
+
+void MainWindow::setNumberSendMode(bool on) {
+    m_job.options.numberSend = on;
+    m_palette->setVisible(on);
+    m_menus->action(QStringLiteral("actionSaveNumbers"))->setEnabled(on);
+    if (on) {
+        m_menus->rebuildNextDestinationMenu();
+        fitFileBox();
+        placePalette();
+    }
+    // The keys belong to the destination box again.
+    activateWindow();
+    m_destinationBox->setFocus();
+}
+
+void MainWindow::editDestinations() {
+    velkar::editDestinations(*m_destinationDialog, m_job, m_paths);
+    // Rebuilt whichever button closed the dialog.
+    m_console->refreshDestinationBox();
+    m_menus->rebuildNextDestinationMenu();
+    m_console->showDestinationOfCurrent();
+}
+
+void MainWindow::setBehaviour(bool asRename, int scale) {
+    m_job.settings.asRename = asRename;
+    m_job.settings.jpegScale = quint8(scale);
+}
+
+void MainWindow::openInViewer() {
+    const QString file = m_job.currentFile();
+    if (file.isEmpty())
+        return;
+    launchExternalProgram(*m_services.processes, m_job.settings.graphicViewer, file);
+}
+
+void MainWindow::editDataFile() {
+    // Without an editor there is nothing to start: the desktop's default
+    // program is for pictures only.
+    if (m_job.settings.dataEditor.trimmed().isEmpty() || m_job.dataFileName().isEmpty())
+        return;
+    launchExternalProgram(*m_services.processes, m_job.settings.dataEditor, m_job.dataFileName());
+}
+
+void MainWindow::showHelp(const QString& anchor) {
+    if (!m_helpViewer) {
+        m_helpViewer = new HelpViewer(HelpViewer::helpFileFor(m_paths), this);
+        m_helpViewer->setWindowFlag(Qt::Window, true);
+    }
+    m_helpViewer->showTopic(anchor);
+}
+
+} // namespace velkar

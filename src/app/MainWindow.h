@@ -1,0 +1,116 @@
+#pragma once
+
+// The main window: the top panel with the destination box and the file box,
+// the picture area, the status bar and the menus. It owns the job and the
+// pieces that work on it (the menus, the sorting console, the job commands
+// and the palette's controller), wires them to one another, and takes care
+// of what belongs to the window itself: the status panels, the title, the
+// busy lock's greying, start-up, closing with AutoSave, the dialogs of the
+// Settings and Help menus, and the external viewer and editor.
+
+#include "app/ErrorReport.h"
+#include "components/PlatformServices.h"
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
+#include "core/StatusSink.h"
+
+#include <QMainWindow>
+
+class QComboBox;
+class QLabel;
+
+namespace velkar {
+
+class HelpViewer;
+class JobCommands;
+class MainMenus;
+class PaletteController;
+class PictureArea;
+class SortingConsole;
+class AboutDialog;
+class FileDropTarget;
+class DestinationDialog;
+class BehaviourDialog;
+
+class MainWindow : public QMainWindow, public StatusSink {
+    Q_OBJECT
+public:
+    MainWindow(const ProgramPaths& paths, const QStringList& arguments, PlatformServices services,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up: the settings (from the settings file, or from an ".INI"
+    // file named as the only argument), the palette when number-send mode is
+    // on, the window shown, and then the default data file or a data file
+    // named as the first argument.
+    void start();
+
+    JobModel& job() { return m_job; }
+    const JobModel& job() const { return m_job; }
+    const ProgramPaths& paths() const { return m_paths; }
+
+    // StatusSink: the three panels of the status bar.
+    void setPanelText(Panel panel, const QString& text) override;
+    QString panelText(Panel panel) const override;
+    // Shows a text in the message panel and paints it at once, for work
+    // that handles no events while it runs.
+    void showMessageNow(const QString& text);
+
+    // The standard error report.
+    void reportError(const QString& text);
+
+    // The caption and the application title for the job's data file ("" for
+    // none).
+    void updateTitle(const QString& dataFile);
+    QString applicationTitle() const { return m_applicationTitle; }
+
+    // The busy lock's switch; see BusyLock.
+    void setCommandsEnabled(bool enabled);
+    bool commandsEnabled() const { return m_commandsEnabled; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createWidgets();
+    void createPieces();
+    void connectCommands();
+    void fitFileBox();
+    void placePalette();
+    void setNumberSendMode(bool on);
+    void editDestinations();
+    void setBehaviour(bool asRename, int scale);
+    void openInViewer();
+    void editDataFile();
+    void showHelp(const QString& anchor);
+
+    ProgramPaths m_paths;
+    QStringList m_arguments;
+    PlatformServices m_services;
+    ErrorReport m_errorReport;
+    JobModel m_job;
+    QString m_applicationTitle;
+    bool m_commandsEnabled = true;
+
+    QWidget* m_topPanel = nullptr;
+    QComboBox* m_destinationBox = nullptr;
+    QComboBox* m_fileBox = nullptr;
+    PictureArea* m_pictureArea = nullptr;
+    QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
+    FileDropTarget* m_fileDrop = nullptr;
+
+    MainMenus* m_menus = nullptr;
+    SortingConsole* m_console = nullptr;
+    PaletteController* m_palette = nullptr;
+    JobCommands* m_commands = nullptr;
+
+    AboutDialog* m_aboutBox = nullptr;
+    BehaviourDialog* m_behaviourDialog = nullptr;
+    DestinationDialog* m_destinationDialog = nullptr;
+    HelpViewer* m_helpViewer = nullptr;
+};
+
+} // namespace velkar

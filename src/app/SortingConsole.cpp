@@ -1,0 +1,278 @@
+#include "app/SortingConsole.h"
+
+#include "app/PictureArea.h"
+#include "core/JobModel.h"
+#include "core/StatusSink.h"
+#include "core/StatusTexts.h"
+#include "images/PictureSettings.h"
+#include "sorting/Navigation.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QListView>
+#include <QStringListModel>
+
+namespace velkar {
+
+namespace {
+
+// The two boxes are closed drop-down lists whose open list may be showing;
+// a choice counts only once the list is closed.
+bool listOpen(const QComboBox* box) {
+    return box->view() && box->view()->isVisible();
+}
+
+} // namespace
+
+SortingConsole::SortingConsole(JobModel& job, StatusSink& status, ErrorReport errorReport,
+                               QComboBox* destinationBox, QComboBox* fileBox,
+                               PictureArea* pictureArea, QObject* parent)
+    : QObject(parent), m_job(job), m_status(status), m_errorReport(std::move(errorReport)),
+      m_destinationBox(destinationBox), m_fileBox(fileBox), m_fileModel(new QStringListModel(this)),
+      m_pictureArea(pictureArea) {
+    // A list of many thousands of paths: a plain string model, uniform rows
+    // and no measuring of every item when the list first opens.
+    m_fileBox->setModel(m_fileModel);
+    m_fileBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(m_fileBox->view()))
+        view->setUniformItemSizes(true);
+
+    m_destinationBox->installEventFilter(this);
+    connect(m_destinationBox, &QComboBox::activated, this,
+            [this](int) { m_errorReport.guard([this] { onDestinationChosen(); }); });
+    connect(m_fileBox, &QComboBox::activated, this,
+            [this](int index) { m_errorReport.guard([this, index] { onFileChosen(index); }); });
+}
+
+// ---------------------------------------------------------------- in step with the job
+
+void SortingConsole::refreshDestinationBox() {
+    m_destinationBox->setMaxVisibleItems(qMax(1, m_job.settings.destinationBoxRows));
+    m_fileBox->setMaxVisibleItems(qMax(1, m_job.settings.fileCount));
+    if (m_shownDestinationsRevision == m_job.destinationsRevision())
+        return;
+    m_shownDestinationsRevision = m_job.destinationsRevision();
+    const QSignalBlocker block(m_destinationBox);
+    m_destinationBox->clear();
+    m_destinationBox->addItems(m_job.entryNames());
+    m_destinationBox->setCurrentIndex(-1);
+}
+
+void SortingConsole::refreshFileBox() {
+    if (m_shownFilesRevision != m_job.filesRevision()) {
+        m_shownFilesRevision = m_job.filesRevision();
+        m_fileModel->setStringList(m_job.files());
+    }
+    m_fileBox->setCurrentIndex(m_job.currentIndex());
+}
+
+void SortingConsole::showDestinationOfCurrent() {
+    m_destinationBox->setCurrentIndex(shownDestination(m_job, m_job.currentIndex()));
+}
+
+void SortingConsole::showPosition() {
+    m_status.setPanelText(StatusSink::Panel::Position,
+                          statusText::positionText(m_job.currentIndex(), m_job.fileCount()));
+}
+
+void SortingConsole::loadCurrentPicture() {
+    if (!m_job.hasCurrent())
+        return;
+    PictureSettings s;
+    s.scale = m_job.settings.jpegScale;
+    s.autoScale = m_job.options.autoScale;
+    s.scaleByte1 = m_job.settings.scaleByte1;
+    s.scaleByte2 = m_job.settings.scaleByte2;
+    s.scaleByte3 = m_job.settings.scaleByte3;
+    s.speed = m_job.options.jpegSpeed;
+    s.grayScale = m_job.options.jpegGrayScale;
+    m_pictureArea->loadPicture(m_job.currentFile(), s);
+}
+
+void SortingConsole::refreshCurrentFile() {
+    if (!m_job.hasCurrent())
+        m_pictureArea->clearPicture();
+    showDestinationOfCurrent();
+    showPosition();
+}
+
+// ---------------------------------------------------------------- moving to a file
+
+void SortingConsole::goToFile(int index) {
+    if (index < 0 || index >= m_job.fileCount())
+        return;
+    m_job.setCurrentIndex(index);
+    m_fileBox->setCurrentIndex(index);
+    showCurrentFile();
+}
+
+void SortingConsole::onFileChosen(int index) {
+    m_job.setCurrentIndex(index);
+    showCurrentFile();
+}
+
+void SortingConsole::showCurrentFile() {
+    if (listOpen(m_fileBox))
+        return;
+    showPosition();
+    loadCurrentPicture();
+    showDestinationOfCurrent();
+}
+
+void SortingConsole::goToNextUnassigned() {
+    goToFile(findNextUnassigned(m_job, m_job.currentIndex() + 1, m_status));
+}
+
+void SortingConsole::goToNextWithDestination(int index) {
+    if (index < 0 || index >= m_job.destinationCount())
+        return;
+    goToFile(findNextWithFolder(m_job, m_job.entryFolders().at(index), m_status));
+}
+
+void SortingConsole::goToLastAssigned() {
+    goToFile(lastAssignedIndex(m_job));
+}
+
+// ---------------------------------------------------------------- assigning
+
+void SortingConsole::onDestinationChosen() {
+    if (listOpen(m_destinationBox))
+        return;
+    const int chosen = m_destinationBox->currentIndex();
+    if (chosen < 0)
+        return;
+    const AssignResult result = assignAndAdvance(m_job, chosen, m_status);
+    if (result.advanced) {
+        m_fileBox->setCurrentIndex(m_job.currentIndex());
+        loadCurrentPicture();
+        showDestinationOfCurrent();
+    }
+}
+
+void SortingConsole::chooseDestination(int index) {
+    if (index < 0 || index >= m_destinationBox->count())
+        return;
+    m_destinationBox->setCurrentIndex(index);
+    onDestinationChosen();
+    // A click on the palette made it the active window.
+    m_destinationBox->activateWindow();
+    m_destinationBox->setFocus();
+}
+
+// ---------------------------------------------------------------- keys
+
+bool SortingConsole::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_destinationBox || event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool consumed = false;
+    m_errorReport.guard([&] { consumed = handleDestinationKey(key->key(), key->modifiers()); });
+    if (consumed)
+        return true;
+    // A letter selects the next destination whose name begins with it, one
+    // key at a time: the list's own type-ahead would join quick presses into
+    // one word and pick the wrong destination.
+    const QString text = key->text();
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
+        m_errorReport.guard([&] { selectByLetter(text); });
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool SortingConsole::handleDestinationKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (listOpen(m_destinationBox))
+        return false;
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::NoModifier) {
+        // Shift+arrows move the selection through the box's own handling;
+        // Ctrl+arrows do the same here, which the box itself would ignore.
+        if (held == Qt::ControlModifier && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            const int next = m_destinationBox->currentIndex() + (key == Qt::Key_Up ? -1 : 1);
+            if (next >= 0 && next < m_destinationBox->count()) {
+                m_destinationBox->setCurrentIndex(next);
+                onDestinationChosen();
+            }
+            return true;
+        }
+        return false;
+    }
+    if (m_job.options.numberSend && key >= Qt::Key_0 && key <= Qt::Key_9) {
+        emit numberKeyPressed(key - Qt::Key_0);
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter repeats the previous file's destination. On the first file,
+        // or with no file at all, there is nothing to repeat.
+        if (m_job.currentIndex() <= 0)
+            return true;
+        m_destinationBox->setCurrentIndex(previousDestination(m_job));
+        onDestinationChosen();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // Steps from the file the file box shows; with none shown, Page Down
+        // goes to the first file. Nothing happens beyond either end.
+        goToFile(m_fileBox->currentIndex() + (key == Qt::Key_PageUp ? -1 : 1));
+        return true;
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        scrollPicture(key);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SortingConsole::scrollPicture(int key) {
+    PictureArea* area = m_pictureArea;
+    const int x = area->horizontalPosition();
+    const int y = area->verticalPosition();
+    // The arrows scroll by half the visible area.
+    const int halfWidth = area->clientWidth() / 2;
+    const int halfHeight = area->clientHeight() / 2;
+    const int lastX = area->horizontalRange() - area->clientWidth();
+    const int lastY = area->verticalRange() - area->clientHeight();
+    switch (key) {
+    case Qt::Key_End:
+        area->scrollTo(lastX, lastY);
+        break;
+    case Qt::Key_Home:
+        area->scrollTo(0, 0);
+        break;
+    case Qt::Key_Left:
+        area->scrollTo(qMax(0, x - halfWidth), y);
+        break;
+    case Qt::Key_Right:
+        area->scrollTo(qMin(lastX, x + halfWidth), y);
+        break;
+    case Qt::Key_Up:
+        area->scrollTo(x, qMax(0, y - halfHeight));
+        break;
+    case Qt::Key_Down:
+        area->scrollTo(x, qMin(lastY, y + halfHeight));
+        break;
+    default:
+        break;
+    }
+}
+
+void SortingConsole::selectByLetter(const QString& letter) {
+    const int k =
+        findDestinationByPrefix(m_job.entryNames(), m_destinationBox->currentIndex(), letter);
+    if (k >= 0) {
+        m_destinationBox->setCurrentIndex(k);
+        onDestinationChosen();
+    }
+}
+
+} // namespace velkar

@@ -1,0 +1,93 @@
+#pragma once
+
+// The sorting console: the destination box, the file box and the picture
+// area as the user sorts with them, and the file the job is at.
+//
+// Keys in the destination box: a letter picks the next destination whose
+// name begins with it, Enter the destination of the file before, Ctrl+Up
+// and Ctrl+Down (and Shift with the arrows, through the box itself) the
+// destination above or below; any choice is given to the current file, and
+// the next file is shown at once. Page Up and Page Down step to the previous
+// and the next file without assigning; the arrows, Home and End scroll a
+// picture larger than the area; in number-send mode a digit presses its
+// palette button. Choosing in the file box goes to that file.
+//
+// The console keeps both boxes, the picture and the position panel in step
+// with the job's current file.
+
+#include "app/ErrorReport.h"
+
+#include <QObject>
+
+class QComboBox;
+class QStringListModel;
+
+namespace velkar {
+
+class JobModel;
+class PictureArea;
+class StatusSink;
+
+class SortingConsole : public QObject {
+    Q_OBJECT
+public:
+    SortingConsole(JobModel& job, StatusSink& status, ErrorReport errorReport,
+                   QComboBox* destinationBox, QComboBox* fileBox, PictureArea* pictureArea,
+                   QObject* parent = nullptr);
+
+    // Makes file index current and shows it: its picture, its destination
+    // and its position. An index outside the list does nothing.
+    void goToFile(int index);
+    void goToNextUnassigned();
+    // The next file after the current one with the folder of destination
+    // index; the message panel says so when there is none.
+    void goToNextWithDestination(int index);
+    void goToLastAssigned();
+
+    // Gives destination index (0: the cancel entry) to the current file as
+    // a choice in the destination box does, and gives the keys back to the
+    // box, whose window may have lost them to the palette.
+    void chooseDestination(int index);
+
+    // The destination box's items from the job's destination list, and the
+    // drop-down counts of both boxes from the settings.
+    void refreshDestinationBox();
+    // The file box's list from the job's (refilled only when it changed)
+    // and its selection from the current file.
+    void refreshFileBox();
+    void showDestinationOfCurrent();
+    void showPosition();
+    void loadCurrentPicture();
+    // Destination box and position panel in step with the current file
+    // without loading its picture again; with no file current the picture
+    // area is emptied, so that nothing of a previous list stays on screen.
+    void refreshCurrentFile();
+
+signals:
+    // A digit key in number-send mode: the palette button to press.
+    void numberKeyPressed(int digit);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Returns true when the key was consumed.
+    bool handleDestinationKey(int key, Qt::KeyboardModifiers modifiers);
+    void scrollPicture(int key);
+    void selectByLetter(const QString& letter);
+    void onDestinationChosen();
+    void onFileChosen(int index);
+    void showCurrentFile();
+
+    JobModel& m_job;
+    StatusSink& m_status;
+    ErrorReport m_errorReport;
+    QComboBox* m_destinationBox;
+    QComboBox* m_fileBox;
+    QStringListModel* m_fileModel;
+    PictureArea* m_pictureArea;
+    quint64 m_shownFilesRevision = ~quint64(0);
+    quint64 m_shownDestinationsRevision = ~quint64(0);
+};
+
+} // namespace velkar

@@ -1,0 +1,100 @@
+#include "sorting/FileGatherer.h"
+
+#include "core/StatusTexts.h"
+#include "util/FileAttributes.h"
+#include "util/FolderSearch.h"
+#include "util/PathList.h"
+#include "util/PathRules.h"
+
+#include <QDir>
+
+namespace velkar {
+
+namespace {
+
+// Hidden files, folders and special files are left out.
+constexpr quint8 OrdinaryFiles = WantPlain | WantArchive | WantReadOnly;
+
+QString withSeparator(const QString& folder) {
+    return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
+}
+
+bool isPicture(const QString& path) {
+    const QString ext = upperExtension(path);
+    return ext == QStringLiteral(".JPG") || ext == QStringLiteral(".JPEG") ||
+           ext == QStringLiteral(".BMP");
+}
+
+} // namespace
+
+QString FileGatherer::loneDataFile(const QStringList& paths) {
+    if (paths.size() == 1 && upperExtension(paths.constFirst()) == QStringLiteral(".KVX"))
+        return paths.constFirst();
+    return QString();
+}
+
+GatheredFiles FileGatherer::gather(const QStringList& paths) {
+    GatheredFiles found;
+    found.dataFile = loneDataFile(paths);
+    if (!found.dataFile.isEmpty())
+        return found;
+
+    report(statusText::buildingFileList());
+    PathList pictures;
+    for (const QString& path : paths) {
+        bool readable = false;
+        const quint32 attributes = fileAttributes(path, &readable);
+        if (!readable || (attributes & DirectoryAttribute)) {
+            report(path + statusText::searchingFolder());
+            searchFolder(path, pictures);
+            PathList destinationFiles;
+            findFiles(withSeparator(path) + QStringLiteral("*.KVP"), OrdinaryFiles,
+                      destinationFiles);
+            if (!destinationFiles.isEmpty())
+                destinationFileFound(destinationFiles.at(0), found);
+            continue;
+        }
+        if (isPicture(path))
+            pictures.append(path);
+        else if (upperExtension(path) == QStringLiteral(".KVP"))
+            destinationFileFound(path, found);
+    }
+    found.pictures = pictures.items();
+    return found;
+}
+
+void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
+    const QString base = withSeparator(folder);
+    const QString patterns[] = {QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
+                                QStringLiteral("*.BMP")};
+    if (m_recursive) {
+        const EntryCallback folderSearched = [this](const QString& mask) {
+            report(mask + statusText::searchingFolder());
+        };
+        // The three passes walk the same tree: each folder is read from the
+        // disk once, in the first pass.
+        DirectoryListings listings;
+        for (const QString& pattern : patterns)
+            findFilesRecursive(base + pattern, OrdinaryFiles, pictures, folderSearched, listings);
+        return;
+    }
+    // Without a hook the search need not report the entries it passes over.
+    EntryCallback entryRead;
+    if (m_entryHook)
+        entryRead = [this](const QString&) { m_entryHook(); };
+    for (const QString& pattern : patterns)
+        findFilesReportingEntries(base + pattern, OrdinaryFiles, pictures, entryRead);
+}
+
+void FileGatherer::report(const QString& text) const {
+    if (m_textReport)
+        m_textReport(text);
+}
+
+void FileGatherer::destinationFileFound(const QString& path, GatheredFiles& found) const {
+    found.destinationFiles << path;
+    if (m_destinationFileHandler)
+        m_destinationFileHandler(path);
+}
+
+} // namespace velkar

@@ -1,0 +1,293 @@
+// The main window: start-up, closing with AutoSave, the file box's width,
+// titles, external programs, the standard error report and the busy lock.
+
+#include "support_window.h"
+
+#include "app/BusyLock.h"
+#include "core/DataFile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace velkar;
+using velkar::test::WindowFixture;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsEmptyWithoutArguments();
+    void settingsFileChoice_data();
+    void settingsFileChoice();
+    void dataFileAtStart_data();
+    void dataFileAtStart();
+    void startCompletesWhenDataFileFails();
+    void autoSaveAtClose_data();
+    void autoSaveAtClose();
+    void autoSaveWithoutDataFileStillCloses();
+    void failedAutoSaveKeepsTheWindowOpen();
+    void fileBoxWidth_data();
+    void fileBoxWidth();
+    void titles();
+    void viewerAndEditor();
+    void handlerErrorIsReportedAndWindowGoesOn();
+    void busyLockRefusesClose();
+};
+
+void TestMainWindow::startsEmptyWithoutArguments() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    QCOMPARE(f.fileBox()->count(), 0);
+    QCOMPARE(f.destinationBox()->count(), 1);
+    QCOMPARE(f.destinationBox()->itemText(0), QStringLiteral("取り消し"));
+    QCOMPARE(f.destinationBox()->currentIndex(), -1);
+    QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
+    QVERIFY(!f.action("actionAutoSave")->isEnabled());
+    QVERIFY(w.job().dataFileName().isEmpty());
+    QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("0/0"));
+}
+
+void TestMainWindow::settingsFileChoice_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("firstDestination");
+    QTest::newRow("no argument") << QStringList() << "own";
+    QTest::newRow("one ini elsewhere") << QStringList{"@other/other.ini"} << "other";
+    QTest::newRow("upper-case INI") << QStringList{"@other/OTHER.INI"} << "OTHER";
+    QTest::newRow("two arguments") << QStringList{"@other/other.ini", "x"} << "own";
+    QTest::newRow("another extension") << QStringList{"@other/other.txt"} << "own";
+}
+
+void TestMainWindow::settingsFileChoice() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, firstDestination);
+    WindowFixture f;
+    f.settings({"own"}, {"/own/"});
+    f.write("other/other.ini", "[Folder]\r\nSendName=other\r\nSendFolder=/o/\r\n");
+    f.write("other/OTHER.INI", "[Folder]\r\nSendName=OTHER\r\nSendFolder=/O/\r\n");
+    for (QString& a : arguments)
+        a.replace(QLatin1Char('@'), f.dir.path() + QLatin1Char('/'));
+    f.start(arguments);
+    QCOMPARE(f.destinationBox()->count(), 2);
+    QCOMPARE(f.destinationBox()->itemText(1), firstDestination);
+}
+
+void TestMainWindow::dataFileAtStart_data() {
+    QTest::addColumn<bool>("defaultExists");
+    QTest::addColumn<bool>("argument");
+    QTest::addColumn<QString>("loaded"); // which picture list came in
+    QTest::addColumn<bool>("autoSaveEnabled");
+    QTest::newRow("default only") << true << false << "default.bmp" << true;
+    QTest::newRow("default wins over argument") << true << true << "default.bmp" << true;
+    QTest::newRow("argument without default") << false << true << "job.bmp" << false;
+    QTest::newRow("neither") << false << false << "" << false;
+}
+
+void TestMainWindow::dataFileAtStart() {
+    QFETCH(bool, defaultExists);
+    QFETCH(bool, argument);
+    QFETCH(QString, loaded);
+    QFETCH(bool, autoSaveEnabled);
+    WindowFixture f;
+    const QString d = f.bmp("default.bmp");
+    const QString j = f.bmp("job.bmp");
+    if (defaultExists)
+        f.write("velkar.KVX", dataFileBytes({d}, {QString()}, 0));
+    const QString job = f.write("jobs/job.kvx", dataFileBytes({j}, {QString()}, 0));
+    MainWindow& w = f.start(argument ? QStringList{job} : QStringList());
+    QVERIFY(f.messages->errors().isEmpty());
+    if (loaded.isEmpty()) {
+        QCOMPARE(w.job().fileCount(), 0);
+        QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
+    } else {
+        QCOMPARE(w.job().files(), QStringList{f.path(loaded)});
+        QCOMPARE(w.job().currentIndex(), 0);
+        QCOMPARE(f.fileBox()->currentIndex(), 0);
+    }
+    QCOMPARE(f.action("actionAutoSave")->isEnabled(), autoSaveEnabled);
+    if (argument && !defaultExists) {
+        QCOMPARE(w.job().dataFileName(), job);
+        QCOMPARE(w.windowTitle(), QStringLiteral("job.kvx - VELKAR"));
+        // The save dialog proposes the loaded file's name.
+        f.dialogs->setNextCancel();
+        f.action("actionSaveAs")->trigger();
+        QCOMPARE(f.dialogs->lastRequest().fileName, job);
+    }
+}
+
+void TestMainWindow::startCompletesWhenDataFileFails() {
+    WindowFixture f;
+    MainWindow& w = f.start({f.path("missing.kvx")});
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.messages->errors().size(), 1);
+    QCOMPARE(w.job().fileCount(), 0);
+    QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
+}
+
+void TestMainWindow::autoSaveAtClose_data() {
+    QTest::addColumn<bool>("autoSave");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestMainWindow::autoSaveAtClose() {
+    QFETCH(bool, autoSave);
+    WindowFixture f;
+    const QString a = f.bmp("a.bmp");
+    const QString b = f.bmp("b.bmp");
+    f.settings({"x"}, {"/x/"}, autoSave ? "[Advanced]\r\nAutoSave=1\r\n" : "");
+    const QByteArray before = dataFileBytes({a, b}, {QString(), QString()}, 0);
+    const QString data = f.write("velkar.KVX", before);
+    MainWindow& w = f.start();
+    QCOMPARE(f.action("actionAutoSave")->isChecked(), autoSave);
+    w.job().setAssignment(0, "/x/");
+    QVERIFY(w.close());
+    QFile file(data);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    if (autoSave)
+        QCOMPARE(after, dataFileBytes({a, b}, {"/x/", QString()}, 0));
+    else
+        QCOMPARE(after, before);
+}
+
+void TestMainWindow::autoSaveWithoutDataFileStillCloses() {
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAutoSave=1\r\n");
+    const QString a = f.bmp("a.bmp");
+    f.write("velkar.KVX", dataFileBytes({a}, {QString()}, 0));
+    MainWindow& w = f.start();
+    // Gathering files takes the job away from its data file.
+    f.dialogs->setNextFileNames({f.bmp("b.bmp")});
+    f.action("actionSelectFiles")->trigger();
+    QVERIFY(w.job().dataFileName().isEmpty());
+    QVERIFY(w.close());
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestMainWindow::failedAutoSaveKeepsTheWindowOpen() {
+    WindowFixture f;
+    f.settings({"x"}, {"/x/"}, "[Advanced]\r\nAutoSave=1\r\n");
+    const QString a = f.bmp("a.bmp");
+    const QString data = f.write("velkar.KVX", dataFileBytes({a}, {QString()}, 0));
+    MainWindow& w = f.start();
+    w.job().setAssignment(0, "/x/");
+    // Something now stands where the data file was, and cannot be written
+    // as a file: the save fails, and closing would lose the assignment.
+    QVERIFY(QFile::remove(data));
+    QVERIFY(QDir().mkdir(data));
+    QVERIFY(!w.close());
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.messages->errors().size(), 1);
+    QCOMPARE(w.job().assignment(0), QStringLiteral("/x/"));
+    // Once the way is clear again, closing saves and closes.
+    QVERIFY(QDir().rmdir(data));
+    QVERIFY(w.close());
+    QFile saved(data);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), dataFileBytes({a}, {"/x/"}, 0));
+}
+
+void TestMainWindow::fileBoxWidth_data() {
+    QTest::addColumn<int>("maxWidth");
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("limited by FileMaxWidth") << 150 << 800 << 150;
+    QTest::newRow("narrow window") << 300 << 425 << -206;
+    QTest::newRow("very narrow panel keeps a usable box") << 300 << 0 << 40;
+}
+
+void TestMainWindow::fileBoxWidth() {
+    QFETCH(int, maxWidth);
+    QFETCH(int, windowWidth);
+    QFETCH(int, expected);
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nFileMaxWidth=" + QByteArray::number(maxWidth) + "\r\n");
+    MainWindow& w = f.start();
+    QWidget* panel = f.topPanel();
+    if (windowWidth > 0) {
+        w.resize(windowWidth, 300);
+        QCoreApplication::processEvents();
+    } else {
+        // Narrower than the window itself allows: only the rule's lower bound
+        // keeps the box usable.
+        panel->resize(150, panel->height());
+    }
+    const int want = expected < 0 ? panel->width() + expected : expected;
+    QCOMPARE(f.fileBox()->width(), want);
+}
+
+void TestMainWindow::titles() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    w.updateTitle(QStringLiteral("/sort/photo.sort.kvx"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("photo.sort.kvx - VELKAR"));
+    QCOMPARE(w.applicationTitle(), QStringLiteral("photo.sort - VELKAR"));
+    w.updateTitle(QString());
+    QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
+    QCOMPARE(w.applicationTitle(), QStringLiteral("VELKAR"));
+}
+
+void TestMainWindow::viewerAndEditor() {
+    WindowFixture f;
+    f.settings({}, {},
+               "[Advanced]\r\nGraphicViewer=\"/opt/my viewer\" --fit\r\nKVXEditor=editor\r\n");
+    MainWindow& w = f.start();
+    const QString picture = f.bmp("with blank/a b.bmp");
+    f.dialogs->setNextFileNames({picture});
+    f.action("actionSelectFiles")->trigger();
+    f.action("actionOpenInViewer")->trigger();
+    QCOMPARE(f.processes->starts().size(), 1);
+    QCOMPARE(f.processes->starts().at(0).program, QStringLiteral("/opt/my viewer"));
+    QCOMPARE(f.processes->starts().at(0).arguments, (QStringList{"--fit", picture}));
+
+    // The editor's item is offered once the Advanced menu has seen a data
+    // file.
+    w.job().setDataFileName(f.path("d x.kvx"));
+    f.openMenu("menuAdvanced");
+    f.action("actionEditDataFile")->trigger();
+    QCOMPARE(f.processes->starts().size(), 2);
+    QCOMPARE(f.processes->starts().at(1).program, QStringLiteral("editor"));
+    QCOMPARE(f.processes->starts().at(1).arguments, QStringList{f.path("d x.kvx")});
+
+    // Without a viewer the desktop's own program opens the picture.
+    w.job().settings.graphicViewer.clear();
+    f.action("actionOpenInViewer")->trigger();
+    QCOMPARE(f.processes->opened(), QList<QUrl>{QUrl::fromLocalFile(picture)});
+}
+
+void TestMainWindow::handlerErrorIsReportedAndWindowGoesOn() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    w.job().setDataFileName(f.path("no such folder/job.kvx"));
+    f.action("actionSave")->trigger();
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(f.messages->errors().at(0).contains(QStringLiteral("no such folder")));
+    // The window keeps working.
+    f.dialogs->setNextFileNames({f.bmp("a.bmp")});
+    f.action("actionSelectFiles")->trigger();
+    QCOMPARE(w.job().fileCount(), 1);
+}
+
+void TestMainWindow::busyLockRefusesClose() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    {
+        BusyLock lock(w);
+        QVERIFY(!w.commandsEnabled());
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QVERIFY(!f.topPanel()->isVisible());
+        for (const char* menu :
+             {"menuFile", "menuView", "menuSettings", "menuAdvanced", "menuHelp"})
+            QVERIFY2(!f.menuAction(QLatin1String(menu))->isEnabled(), menu);
+    }
+    QVERIFY(w.commandsEnabled());
+    QVERIFY(f.topPanel()->isVisible());
+    QVERIFY(w.close());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_MainWindow.moc"

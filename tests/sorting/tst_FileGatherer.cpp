@@ -1,0 +1,301 @@
+// Gathering pictures from dropped paths, without a window: the order of the
+// three patterns, the recursion option, duplicates, destination files, a
+// lone data file and the texts for the message panel.
+
+#include "sorting/FileGatherer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velkar;
+
+namespace {
+
+class Tree {
+public:
+    Tree() { QVERIFY(m_dir.isValid()); }
+
+    // A native path in the tree for a relative name ("P/S/c.jpeg").
+    QString path(const QString& name) const {
+        return QDir::toNativeSeparators(m_dir.filePath(name));
+    }
+    QStringList paths(const QStringList& names) const {
+        QStringList result;
+        for (const QString& name : names)
+            result << path(name);
+        return result;
+    }
+    QString file(const QString& name) const {
+        const QString p = path(name);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
+            qFatal("cannot write fixture");
+        return p;
+    }
+    QString root() const { return QDir::toNativeSeparators(m_dir.path()); }
+    QString folder(const QString& name) const {
+        const QString p = path(name);
+        QDir().mkpath(p);
+        return p;
+    }
+
+    // P: a.jpg, b.BMP, S/c.jpeg, S/d.jpg, S/T/e.Bmp; one picture per kind
+    // and folder, so that the order does not hang on the directory order.
+    // Beside them what no search may take: a text file, a hidden picture
+    // and a folder named like a picture.
+    QString pictures() const {
+        for (const char* name : {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "P/S/T/e.Bmp",
+                                 "P/notes.txt", "P/.hidden.jpg"})
+            file(QLatin1String(name));
+        folder(QStringLiteral("P/folder.jpg"));
+        return path(QStringLiteral("P"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TestFileGatherer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void patternOrder_data();
+    void patternOrder();
+    void duplicates_data();
+    void duplicates();
+    void kindsOfDroppedFiles();
+    void destinationFileInDroppedFolder_data();
+    void destinationFileInDroppedFolder();
+    void destinationFilesInTheirOrder();
+    void destinationFileCountsForLaterPaths();
+    void loneDataFile_data();
+    void loneDataFile();
+    void folderTexts_data();
+    void folderTexts();
+    void entryHookOnlyInFlatSearch_data();
+    void entryHookOnlyInFlatSearch();
+};
+
+void TestFileGatherer::patternOrder_data() {
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("recursive: each pattern over the whole tree")
+        << true << QStringList{"P/a.jpg", "P/S/d.jpg", "P/S/c.jpeg", "P/b.BMP", "P/S/T/e.Bmp"};
+    QTest::newRow("flat: the folder itself") << false << QStringList{"P/a.jpg", "P/b.BMP"};
+}
+
+void TestFileGatherer::patternOrder() {
+    QFETCH(bool, recursive);
+    QFETCH(QStringList, expected);
+    Tree tree;
+    FileGatherer gatherer;
+    gatherer.setRecursive(recursive);
+    const GatheredFiles found = gatherer.gather({tree.pictures()});
+    QCOMPARE(found.pictures, tree.paths(expected));
+    QVERIFY(found.destinationFiles.isEmpty());
+    QVERIFY(found.dataFile.isEmpty());
+}
+
+void TestFileGatherer::duplicates_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("folder, then its own picture: twice")
+        << QStringList{"P", "P/a.jpg"} << QStringList{"P/a.jpg", "P/b.BMP", "P/a.jpg"};
+    QTest::newRow("picture, then its folder: once")
+        << QStringList{"P/a.jpg", "P"} << QStringList{"P/a.jpg", "P/b.BMP"};
+    QTest::newRow("the same folder twice: once")
+        << QStringList{"P", "P"} << QStringList{"P/a.jpg", "P/b.BMP"};
+    QTest::newRow("the same picture twice: twice")
+        << QStringList{"P/b.BMP", "P/b.BMP"} << QStringList{"P/b.BMP", "P/b.BMP"};
+}
+
+void TestFileGatherer::duplicates() {
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, expected);
+    Tree tree;
+    tree.pictures();
+    FileGatherer gatherer;
+    QCOMPARE(gatherer.gather(tree.paths(dropped)).pictures, tree.paths(expected));
+}
+
+void TestFileGatherer::kindsOfDroppedFiles() {
+    Tree tree;
+    const QStringList dropped{tree.file("x.gif"),   tree.file("y.JPEG"), tree.file("z.bmp"),
+                              tree.file("job.kvx"), tree.file("w.Jpg"),  tree.file("noext")};
+    FileGatherer gatherer;
+    const GatheredFiles found = gatherer.gather(dropped);
+    QCOMPARE(found.pictures, tree.paths({"y.JPEG", "z.bmp", "w.Jpg"}));
+    // A data file dropped with other names is passed over.
+    QVERIFY(found.dataFile.isEmpty());
+    QVERIFY(found.destinationFiles.isEmpty());
+}
+
+void TestFileGatherer::destinationFileInDroppedFolder_data() {
+    QTest::addColumn<bool>("recursive");
+    QTest::newRow("recursive") << true;
+    QTest::newRow("flat") << false;
+}
+
+void TestFileGatherer::destinationFileInDroppedFolder() {
+    QFETCH(bool, recursive);
+    Tree tree;
+    tree.file("Q/q.jpg");
+    const QString own = tree.file("Q/three.KVP");
+    // Only the folder itself is looked at, also in a recursive search.
+    tree.file("Q/Sub/four.kvp");
+    FileGatherer gatherer;
+    gatherer.setRecursive(recursive);
+    QStringList handled;
+    gatherer.setDestinationFileHandler([&](const QString& path) { handled << path; });
+    const GatheredFiles found = gatherer.gather({tree.path("Q")});
+    QCOMPARE(found.destinationFiles, QStringList{own});
+    QCOMPARE(handled, QStringList{own});
+    QCOMPARE(found.pictures, QStringList{tree.path("Q/q.jpg")});
+}
+
+void TestFileGatherer::destinationFilesInTheirOrder() {
+    Tree tree;
+    const QString two = tree.file("two.KVP");
+    const QString one = tree.file("one.kvp");
+    const QString inFolder = tree.file("R/r.kvp");
+    // Of two in one folder, only the first the folder lists is taken.
+    tree.file("D/x.kvp");
+    tree.file("D/y.kvp");
+    FileGatherer gatherer;
+    const GatheredFiles found = gatherer.gather({two, tree.path("R"), one, tree.path("D")});
+    QCOMPARE(found.destinationFiles.size(), 4);
+    QCOMPARE(found.destinationFiles.mid(0, 3), (QStringList{two, inFolder, one}));
+    QVERIFY(tree.paths({"D/x.kvp", "D/y.kvp"}).contains(found.destinationFiles.at(3)));
+    QVERIFY(found.pictures.isEmpty());
+}
+
+void TestFileGatherer::destinationFileCountsForLaterPaths() {
+    // The handler loads a destination file as soon as it is met; one that
+    // switches the recursive search on counts for the folders dropped after
+    // it and not for those before.
+    Tree tree;
+    tree.file("A/a.jpg");
+    tree.file("A/Sub/a2.jpg");
+    const QString kvp = tree.file("switch.kvp");
+    tree.file("B/b.jpg");
+    tree.file("B/Sub/b2.jpg");
+    FileGatherer gatherer;
+    QStringList events;
+    gatherer.setTextReport([&](const QString& text) { events << text; });
+    gatherer.setDestinationFileHandler([&](const QString& path) {
+        events << QStringLiteral("load ") + path;
+        gatherer.setRecursive(true);
+    });
+    const GatheredFiles found = gatherer.gather({tree.path("A"), kvp, tree.path("B")});
+    QCOMPARE(found.pictures, tree.paths({"A/a.jpg", "B/b.jpg", "B/Sub/b2.jpg"}));
+    const qsizetype searchedA = events.indexOf(tree.path("A") + QStringLiteral(" ﾌｫﾙﾀﾞ検索中"));
+    const qsizetype loaded = events.indexOf(QStringLiteral("load ") + kvp);
+    const qsizetype searchedB = events.indexOf(tree.path("B") + QStringLiteral(" ﾌｫﾙﾀﾞ検索中"));
+    QVERIFY(searchedA >= 0);
+    QVERIFY(searchedA < loaded);
+    QVERIFY(loaded < searchedB);
+}
+
+void TestFileGatherer::loneDataFile_data() {
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("alone") << QStringList{"job.kvx"} << true;
+    QTest::newRow("alone, upper-case extension") << QStringList{"JOB.KVX"} << true;
+    QTest::newRow("with a picture") << QStringList{"job.kvx", "a.jpg"} << false;
+    QTest::newRow("after a picture") << QStringList{"a.jpg", "job.kvx"} << false;
+    QTest::newRow("another extension") << QStringList{"job.kvx.bak"} << false;
+}
+
+void TestFileGatherer::loneDataFile() {
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, opened);
+    Tree tree;
+    for (const QString& name : std::as_const(dropped))
+        tree.file(name);
+    FileGatherer gatherer;
+    QStringList texts;
+    gatherer.setTextReport([&](const QString& text) { texts << text; });
+    const QStringList paths = tree.paths(dropped);
+    const GatheredFiles found = gatherer.gather(paths);
+    QCOMPARE(FileGatherer::loneDataFile(paths), found.dataFile);
+    if (opened) {
+        QCOMPARE(found.dataFile, paths.constFirst());
+        // Nothing is searched: no text, no picture.
+        QVERIFY(texts.isEmpty());
+        QVERIFY(found.pictures.isEmpty());
+    } else {
+        QVERIFY(found.dataFile.isEmpty());
+        QCOMPARE(texts, QStringList{QStringLiteral("ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中")});
+        QCOMPARE(found.pictures.size(), dropped.count(QStringLiteral("a.jpg")));
+    }
+}
+
+void TestFileGatherer::folderTexts_data() {
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("expected"); // '@' stands for the tree's folder
+    const QString building = QStringLiteral("ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中");
+    const QString searching = QStringLiteral(" ﾌｫﾙﾀﾞ検索中");
+    QStringList deep{building, "@/P" + searching};
+    for (const char* pattern : {"*.JPG", "*.JPEG", "*.BMP"})
+        for (const char* folder : {"P/", "P/S/", "P/S/T/"})
+            deep << QStringLiteral("@/") + QLatin1String(folder) + QLatin1String(pattern) +
+                        searching;
+    QTest::newRow("recursive: each folder of each pass") << true << QStringList{"P"} << deep;
+    QTest::newRow("flat: the dropped folder only")
+        << false << QStringList{"P"} << QStringList{building, "@/P" + searching};
+    QTest::newRow("a name that is gone counts as a folder")
+        << false << QStringList{"gone"} << QStringList{building, "@/gone" + searching};
+    QTest::newRow("files only") << true << QStringList{"P/a.jpg"} << QStringList{building};
+}
+
+void TestFileGatherer::folderTexts() {
+    QFETCH(bool, recursive);
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, expected);
+    Tree tree;
+    // A chain of folders, so that the walk has one order.
+    tree.file("P/a.jpg");
+    tree.file("P/S/d.jpg");
+    tree.file("P/S/T/e.Bmp");
+    FileGatherer gatherer;
+    gatherer.setRecursive(recursive);
+    QStringList texts;
+    gatherer.setTextReport([&](const QString& text) { texts << text; });
+    gatherer.gather(tree.paths(dropped));
+    for (QString& text : expected)
+        text = QDir::toNativeSeparators(text.replace(QLatin1Char('@'), tree.root()));
+    QCOMPARE(texts, expected);
+}
+
+void TestFileGatherer::entryHookOnlyInFlatSearch_data() {
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<int>("calls");
+    // a.jpg matches "*.JPG", b.BMP "*.BMP"; nothing matches "*.JPEG".
+    QTest::newRow("flat: each entry a pattern matches") << false << 2;
+    QTest::newRow("recursive: none") << true << 0;
+}
+
+void TestFileGatherer::entryHookOnlyInFlatSearch() {
+    QFETCH(bool, recursive);
+    QFETCH(int, calls);
+    Tree tree;
+    tree.file("P/a.jpg");
+    tree.file("P/b.BMP");
+    tree.folder("P/S");
+    FileGatherer gatherer;
+    gatherer.setRecursive(recursive);
+    int hooked = 0;
+    gatherer.setEntryHook([&] { ++hooked; });
+    QCOMPARE(gatherer.gather({tree.path("P")}).pictures, tree.paths({"P/a.jpg", "P/b.BMP"}));
+    QCOMPARE(hooked, calls);
+}
+
+QTEST_GUILESS_MAIN(TestFileGatherer)
+#include "tst_FileGatherer.moc"
