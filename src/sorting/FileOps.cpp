@@ -109,25 +109,25 @@ QString FileResult::message() const {
     return m_error == 0 ? QString() : qt_error_string(m_error);
 }
 
-int PosixFileOps::ask(FileStep step, const QString& path) const {
+int SystemFileOps::ask(FileStep step, const QString& path) const {
     return m_hook ? m_hook(step, path) : 0;
 }
 
-bool PosixFileOps::exists(const QString& path) const {
+bool SystemFileOps::exists(const QString& path) const {
     if (path.isEmpty())
         return false;
     struct stat st;
     return ::lstat(encode(path).constData(), &st) == 0;
 }
 
-FileResult PosixFileOps::remove(const QString& path) {
+FileResult SystemFileOps::remove(const QString& path) {
     if (::unlink(encode(path).constData()) != 0)
         return FileResult(errno);
     return FileResult();
 }
 
-int PosixFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
-                                  const QString& target) {
+int SystemFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
+                                   const QString& target) {
     int error = ask(step, target);
     if (error == 0 &&
         ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
@@ -151,14 +151,14 @@ int PosixFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, 
     return 0;
 }
 
-FileResult PosixFileOps::moveNoReplace(const QString& from, const QString& to) {
+FileResult SystemFileOps::moveNoReplace(const QString& from, const QString& to) {
     const int error = renameNoReplace(encode(from), encode(to), FileStep::Rename, to);
     if (error == EXDEV || error == ENOTSUP)
         return FileResult(moveAcrossFileSystems(from, to));
     return FileResult(error);
 }
 
-int PosixFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
+int SystemFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
     if (const int error = copyFile(from, to, true))
         return error;
     int error = ask(FileStep::RemoveSource, from);
@@ -173,11 +173,11 @@ int PosixFileOps::moveAcrossFileSystems(const QString& from, const QString& to) 
     return 0;
 }
 
-FileResult PosixFileOps::copyNoReplace(const QString& from, const QString& to) {
+FileResult SystemFileOps::copyNoReplace(const QString& from, const QString& to) {
     return FileResult(copyFile(from, to, false));
 }
 
-int PosixFileOps::copyFile(const QString& from, const QString& to, bool durable) {
+int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable) {
     Fd in(::open(encode(from).constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
         return errno;
@@ -231,8 +231,8 @@ int PosixFileOps::copyFile(const QString& from, const QString& to, bool durable)
     return 0;
 }
 
-int PosixFileOps::copyDirect(int in, const struct stat& st, const QByteArray& to,
-                             const QString& target, bool durable) {
+int SystemFileOps::copyDirect(int in, const struct stat& st, const QByteArray& to,
+                              const QString& target, bool durable) {
     if (const int error = ask(FileStep::CreateCopy, target))
         return error;
     Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -253,7 +253,7 @@ int PosixFileOps::copyDirect(int in, const struct stat& st, const QByteArray& to
     return error;
 }
 
-int PosixFileOps::copyContent(int in, int out, const QString& target) {
+int SystemFileOps::copyContent(int in, int out, const QString& target) {
     // The kernel copies without a round trip through user space where the
     // two files allow it; otherwise plain reads and writes.
     bool kernelCopy = true;

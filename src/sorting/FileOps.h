@@ -5,7 +5,7 @@
 // at the target between the caller's check and the operation itself, and a
 // failure never leaves half a file behind or loses the source.
 //
-// PosixFileOps is the real layer. Its hook lets tests play a rival that
+// SystemFileOps is the real layer. Its hook lets tests play a rival that
 // creates the target at the last moment, or make any step fail with an
 // error code (a full disk, a read-only folder, a file system without
 // RENAME_NOREPLACE or hard links, a move to another file system).
@@ -50,7 +50,7 @@ public:
     virtual FileResult remove(const QString& path) = 0;
 };
 
-// The steps at which PosixFileOps asks its hook before it acts.
+// The steps at which SystemFileOps asks its hook before it acts.
 enum class FileStep {
     Rename,       // the no-replace rename of a move (target: the move's target)
     Link,         // the hard-link fallback of a no-replace rename
@@ -62,7 +62,7 @@ enum class FileStep {
     RemoveSource, // removing the source of a move across file systems
 };
 
-class PosixFileOps : public FileOps {
+class SystemFileOps : public FileOps {
 public:
     // Called right before a step runs, with the path the step is about
     // (the final target of the operation, or the source for RemoveSource).
@@ -71,8 +71,8 @@ public:
     // file at the target to play a rival that gets there first.
     using Hook = std::function<int(FileStep step, const QString& path)>;
 
-    PosixFileOps() = default;
-    explicit PosixFileOps(Hook hook) : m_hook(std::move(hook)) {}
+    SystemFileOps() = default;
+    explicit SystemFileOps(Hook hook) : m_hook(std::move(hook)) {}
     void setHook(Hook hook) { m_hook = std::move(hook); }
 
     bool exists(const QString& path) const override;

@@ -52,7 +52,7 @@ void deleteLogs(const ProgramPaths& paths) {
 }
 
 QString makeUniqueName(const QString& fileName, const QString& folder) {
-    return makeUniqueName(fileName, folder, PosixFileOps());
+    return makeUniqueName(fileName, folder, SystemFileOps());
 }
 
 QString makeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops) {

@@ -36,7 +36,7 @@ struct ScriptedOps {
     std::optional<FileStep> rivalStep;
     QString rivalPath;
     QMap<int, int> asked; // step -> times asked
-    PosixFileOps ops;
+    SystemFileOps ops;
 
     ScriptedOps() {
         ops.setHook([this](FileStep step, const QString&) {
@@ -119,7 +119,7 @@ void TestFileOps::refusesExistingTarget() {
     else
         QVERIFY(QFile::link(tmp.filePath(QStringLiteral("nowhere")), target));
 
-    PosixFileOps ops;
+    SystemFileOps ops;
     QVERIFY(ops.exists(target));
     const FileResult r =
         op == Op::Move ? ops.moveNoReplace(source, target) : ops.copyNoReplace(source, target);
