@@ -347,10 +347,14 @@ void TestMoveCopyFaults::killedMidRun() {
     // The kill came in the middle of the run.
     const int done = countAtTarget(items);
     QVERIFY2(done > 0 && done < count, qPrintable(QString::number(done)));
-    // A move within one file system is one atomic rename; a move to another
-    // file system may be caught between its finished copy and the removal
-    // of its source, so that one file is at both places, whole.
-    const int allowBoth = how == QLatin1String("across") ? 1 : 0;
+    // A move within one file system is one atomic rename where the system
+    // has a rename that refuses to replace; without it (the portable build)
+    // the file gets its new name by a hard link before the old name goes.
+    // That move, like a move to another file system between its finished
+    // copy and the removal of its source, may be caught with one file at
+    // both places, whole.
+    const bool oneStepRename = SystemFileOps::usesLinuxCalls();
+    const int allowBoth = how == QLatin1String("across") || !oneStepRename ? 1 : 0;
     const QString problem = placementProblem(items, mode, allowBoth);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     // No partial file under a target name; at most the temporary file of
