@@ -4,11 +4,15 @@
 #include <QFile>
 
 #include <cerrno>
+#include <system_error>
+
+#ifndef Q_OS_WIN
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 // The Linux-only calls: renameat2 with RENAME_NOREPLACE (glibc 2.28),
 // mkostemp and copy_file_range. Each has a POSIX stand-in below that keeps
@@ -24,7 +28,14 @@
 namespace velkar {
 
 QString FileResult::message() const {
-    return m_error == 0 ? QString() : qt_error_string(m_error);
+    if (m_error == 0)
+        return QString();
+#ifdef Q_OS_WIN
+    // qt_error_string() reads Windows error codes there, not errno values.
+    return QString::fromLocal8Bit(std::generic_category().message(m_error));
+#else
+    return qt_error_string(m_error);
+#endif
 }
 
 bool SystemFileOps::usesLinuxCalls() {
@@ -34,6 +45,8 @@ bool SystemFileOps::usesLinuxCalls() {
 int SystemFileOps::ask(FileStep step, const QString& path) const {
     return m_hook ? m_hook(step, path) : 0;
 }
+
+#ifndef Q_OS_WIN
 
 namespace {
 
@@ -341,5 +354,7 @@ int SystemFileOps::copyContent(int in, int out, const QString& target) {
             return error;
     }
 }
+
+#endif // !Q_OS_WIN
 
 } // namespace velkar

@@ -9,15 +9,19 @@
 // by giving the file its new name with link() and then dropping the old
 // one; on Linux it tries renameat2 with RENAME_NOREPLACE, mkostemp and
 // copy_file_range first, unless the build leaves them out
-// (VELKAR_PORTABLE_FILE_OPS). Its hook lets tests play a rival that creates the
+// (VELKAR_PORTABLE_FILE_OPS). On Windows it moves with MoveFileEx without
+// the replace flag. Its hook lets tests play a rival that creates the
 // target at the last moment, or make any step fail with an error code (a
 // full disk, a read-only folder, a file system without RENAME_NOREPLACE or
 // hard links, a move to another file system).
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
+#ifndef Q_OS_WIN
 struct stat;
+#endif
 
 namespace velkar {
 
@@ -99,6 +103,12 @@ public:
 private:
     int ask(FileStep step, const QString& path) const;
     int moveAcrossFileSystems(const QString& from, const QString& to);
+#ifdef Q_OS_WIN
+    // Copies through a temporary file in the target folder that is moved
+    // into place without replacing; with durable set, flushed to disk first.
+    int copyFile(const QString& from, const QString& to, bool durable);
+    int copyContent(Qt::HANDLE in, Qt::HANDLE out, const QString& target);
+#else
     // rename(2) that refuses to replace: renameat2 with RENAME_NOREPLACE
     // where the build and the file system have it, otherwise link+unlink.
     // ENOTSUP when the file system supports neither (the caller then
@@ -113,6 +123,7 @@ private:
     int copyDirect(int in, const struct stat& st, const QByteArray& to, const QString& target,
                    bool durable);
     int copyContent(int in, int out, const QString& target);
+#endif
 
     Hook m_hook;
 };
