@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_COMMON = -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 BUILD_DIR ?= build
 TEST_DIR ?= build-test
+PORTABLE_TEST_DIR ?= build-test-portable
 BENCH_DIR ?= build-bench
 
 # The compiler cache keys on paths relative to the checkout, so that a fresh
@@ -12,7 +13,7 @@ BENCH_DIR ?= build-bench
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps build run test bench format clean
+.PHONY: all deps build run test test-portable bench format clean
 
 all: build
 
@@ -26,13 +27,28 @@ build: deps
 run: build
 	./$(BUILD_DIR)/velkar
 
+# The tests of the layers below the file layer and of the file layer itself,
+# one executable each, for the build with the portable file layer.
+PORTABLE_TESTS = $(subst /,_,$(patsubst tests/%.cpp,%,$(wildcard tests/util/tst_*.cpp \
+                                                                   tests/sorting/tst_*.cpp)))
+
 # Tests run in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
-# warnings as errors.
+# warnings as errors. A second build proves the portable file layer (the one
+# every system but Linux gets) on every run: only the util and sorting
+# tests, the move and copy fault tests among them.
 test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DVELKAR_SANITIZE=ON \
 	      -DVELKAR_WERROR=ON -DVELKAR_TESTS=ON $(CMAKE_COMMON)
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) test-portable
+
+test-portable: deps
+	cmake -S . -B $(PORTABLE_TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DVELKAR_SANITIZE=ON \
+	      -DVELKAR_WERROR=ON -DVELKAR_TESTS=ON -DVELKAR_PORTABLE_FILE_OPS=ON $(CMAKE_COMMON)
+	cmake --build $(PORTABLE_TEST_DIR) -j $(JOBS) --target $(PORTABLE_TESTS)
+	cd $(PORTABLE_TEST_DIR) && ctest -L '^(util|sorting)$$' --output-on-failure -j $(JOBS) \
+	      --timeout 600
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DVELKAR_BENCH=ON $(CMAKE_COMMON)
@@ -44,4 +60,4 @@ format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_DIR) $(PORTABLE_TEST_DIR) $(BENCH_DIR)

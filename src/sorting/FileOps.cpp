@@ -4,13 +4,49 @@
 #include <QFile>
 
 #include <cerrno>
+#include <system_error>
+
+#ifndef Q_OS_WIN
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+// The Linux-only calls: renameat2 with RENAME_NOREPLACE (glibc 2.28),
+// mkostemp and copy_file_range. Each has a POSIX stand-in below that keeps
+// the same guarantees; these only save system calls or copying through
+// user space.
+#if defined(Q_OS_LINUX) && !defined(VELKAR_PORTABLE_FILE_OPS) && defined(__GLIBC__) &&             \
+    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+#define VELKAR_LINUX_FILE_CALLS 1
+#else
+#define VELKAR_LINUX_FILE_CALLS 0
+#endif
 
 namespace velkar {
+
+QString FileResult::message() const {
+    if (m_error == 0)
+        return QString();
+#ifdef Q_OS_WIN
+    // qt_error_string() reads Windows error codes there, not errno values.
+    return QString::fromLocal8Bit(std::generic_category().message(m_error));
+#else
+    return qt_error_string(m_error);
+#endif
+}
+
+bool SystemFileOps::usesLinuxCalls() {
+    return VELKAR_LINUX_FILE_CALLS;
+}
+
+int SystemFileOps::ask(FileStep step, const QString& path) const {
+    return m_hook ? m_hook(step, path) : 0;
+}
+
+#ifndef Q_OS_WIN
 
 namespace {
 
@@ -64,9 +100,25 @@ bool hardLinksUnsupported(int error) {
            error == EMLINK || error == EXDEV;
 }
 
+#if VELKAR_LINUX_FILE_CALLS
 bool copyRangeUnsupported(int error) {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == ENOTSUP ||
            error == EOPNOTSUPP || error == EBADF;
+}
+#endif
+
+// Creates a file with a unique name from pattern, whose last six
+// characters are XXXXXX and are replaced; only the owner may read and
+// write it. The descriptor is not passed on to programs started later.
+int makeTemporaryFile(QByteArray& pattern) {
+#if VELKAR_LINUX_FILE_CALLS
+    return ::mkostemp(pattern.data(), O_CLOEXEC);
+#else
+    const int fd = ::mkstemp(pattern.data());
+    if (fd >= 0)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+#endif
 }
 
 int writeAll(int fd, const char* data, size_t size) {
@@ -105,35 +157,34 @@ void applyAttributes(int fd, const struct stat& st) {
 
 } // namespace
 
-QString FileResult::message() const {
-    return m_error == 0 ? QString() : qt_error_string(m_error);
-}
-
-int PosixFileOps::ask(FileStep step, const QString& path) const {
-    return m_hook ? m_hook(step, path) : 0;
-}
-
-bool PosixFileOps::exists(const QString& path) const {
+bool SystemFileOps::exists(const QString& path) const {
     if (path.isEmpty())
         return false;
     struct stat st;
     return ::lstat(encode(path).constData(), &st) == 0;
 }
 
-FileResult PosixFileOps::remove(const QString& path) {
+FileResult SystemFileOps::remove(const QString& path) {
     if (::unlink(encode(path).constData()) != 0)
         return FileResult(errno);
     return FileResult();
 }
 
-int PosixFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
-                                  const QString& target) {
+int SystemFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
+                                   const QString& target) {
+    // A fault of the kind "not supported" at this step falls back as the
+    // real call's would, so that tests reach the fallback on every build.
     int error = ask(step, target);
+#if VELKAR_LINUX_FILE_CALLS
     if (error == 0 &&
         ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
         error = errno;
     if (error == 0 || !renameFlagsUnsupported(error))
         return error;
+#else
+    if (error != 0 && !renameFlagsUnsupported(error))
+        return error;
+#endif
 
     // link() never replaces an existing name either; the source name is
     // dropped once the new one exists. If that fails the new name goes
@@ -143,22 +194,24 @@ int PosixFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, 
         error = errno;
     if (error != 0)
         return hardLinksUnsupported(error) ? ENOTSUP : error;
-    if (::unlink(from.constData()) != 0) {
+    error = ask(FileStep::Unlink, target);
+    if (error == 0 && ::unlink(from.constData()) != 0)
         error = errno;
+    if (error != 0) {
         ::unlink(to.constData());
         return error;
     }
     return 0;
 }
 
-FileResult PosixFileOps::moveNoReplace(const QString& from, const QString& to) {
+FileResult SystemFileOps::moveNoReplace(const QString& from, const QString& to) {
     const int error = renameNoReplace(encode(from), encode(to), FileStep::Rename, to);
     if (error == EXDEV || error == ENOTSUP)
         return FileResult(moveAcrossFileSystems(from, to));
     return FileResult(error);
 }
 
-int PosixFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
+int SystemFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
     if (const int error = copyFile(from, to, true))
         return error;
     int error = ask(FileStep::RemoveSource, from);
@@ -173,11 +226,11 @@ int PosixFileOps::moveAcrossFileSystems(const QString& from, const QString& to) 
     return 0;
 }
 
-FileResult PosixFileOps::copyNoReplace(const QString& from, const QString& to) {
+FileResult SystemFileOps::copyNoReplace(const QString& from, const QString& to) {
     return FileResult(copyFile(from, to, false));
 }
 
-int PosixFileOps::copyFile(const QString& from, const QString& to, bool durable) {
+int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable) {
     Fd in(::open(encode(from).constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
         return errno;
@@ -196,7 +249,7 @@ int PosixFileOps::copyFile(const QString& from, const QString& to, bool durable)
     if (const int error = ask(FileStep::CreateCopy, to))
         return error;
     QByteArray temp = folder + ".velkar-copy-XXXXXX";
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    Fd out(makeTemporaryFile(temp));
     if (!out.valid())
         return errno;
 
@@ -224,15 +277,20 @@ int PosixFileOps::copyFile(const QString& from, const QString& to, bool durable)
         if ((error = copyDirect(in.get(), st, target, to, durable)) != 0)
             return error;
     }
-    if (durable && (error = syncFolder(folder)) != 0) {
-        ::unlink(target.constData());
-        return error;
+    if (durable) {
+        error = ask(FileStep::SyncFolder, to);
+        if (error == 0)
+            error = syncFolder(folder);
+        if (error != 0) {
+            ::unlink(target.constData());
+            return error;
+        }
     }
     return 0;
 }
 
-int PosixFileOps::copyDirect(int in, const struct stat& st, const QByteArray& to,
-                             const QString& target, bool durable) {
+int SystemFileOps::copyDirect(int in, const struct stat& st, const QByteArray& to,
+                              const QString& target, bool durable) {
     if (const int error = ask(FileStep::CreateCopy, target))
         return error;
     Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -253,14 +311,17 @@ int PosixFileOps::copyDirect(int in, const struct stat& st, const QByteArray& to
     return error;
 }
 
-int PosixFileOps::copyContent(int in, int out, const QString& target) {
+int SystemFileOps::copyContent(int in, int out, const QString& target) {
     // The kernel copies without a round trip through user space where the
     // two files allow it; otherwise plain reads and writes.
+#if VELKAR_LINUX_FILE_CALLS
     bool kernelCopy = true;
+#endif
     std::unique_ptr<char[]> buffer;
     for (;;) {
         if (const int error = ask(FileStep::Write, target))
             return error;
+#if VELKAR_LINUX_FILE_CALLS
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, CopyChunk, 0);
             if (n > 0)
@@ -278,6 +339,7 @@ int PosixFileOps::copyContent(int in, int out, const QString& target) {
             kernelCopy = false;
             continue;
         }
+#endif
         if (!buffer)
             buffer = std::make_unique<char[]>(CopyChunk);
         const ssize_t n = ::read(in, buffer.get(), CopyChunk);
@@ -292,5 +354,7 @@ int PosixFileOps::copyContent(int in, int out, const QString& target) {
             return error;
     }
 }
+
+#endif // !Q_OS_WIN
 
 } // namespace velkar

@@ -5,15 +5,23 @@
 // at the target between the caller's check and the operation itself, and a
 // failure never leaves half a file behind or loses the source.
 //
-// PosixFileOps is the real layer. Its hook lets tests play a rival that
-// creates the target at the last moment, or make any step fail with an
-// error code (a full disk, a read-only folder, a file system without
-// RENAME_NOREPLACE or hard links, a move to another file system).
+// SystemFileOps is the real layer. On POSIX systems it refuses to replace
+// by giving the file its new name with link() and then dropping the old
+// one; on Linux it tries renameat2 with RENAME_NOREPLACE, mkostemp and
+// copy_file_range first, unless the build leaves them out
+// (VELKAR_PORTABLE_FILE_OPS). On Windows it moves with MoveFileEx without
+// the replace flag. Its hook lets tests play a rival that creates the
+// target at the last moment, or make any step fail with an error code (a
+// full disk, a read-only folder, a file system without RENAME_NOREPLACE or
+// hard links, a move to another file system).
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
+#ifndef Q_OS_WIN
 struct stat;
+#endif
 
 namespace velkar {
 
@@ -50,19 +58,25 @@ public:
     virtual FileResult remove(const QString& path) = 0;
 };
 
-// The steps at which PosixFileOps asks its hook before it acts.
+// The steps at which SystemFileOps asks its hook before it acts.
 enum class FileStep {
-    Rename,       // the no-replace rename of a move (target: the move's target)
-    Link,         // the hard-link fallback of a no-replace rename
+    Rename,       // the no-replace rename of a move (target: the move's target), asked
+                  // before the rename as a whole, however the system does it
+    Link,         // giving the file its new name with a hard link, where the system
+                  // has no rename that refuses to replace, or the file system lacks it
+    Unlink,       // dropping the old name once Link has made the new one
     CreateCopy,   // creating the file a copy writes: a temporary file beside the
                   // target, or the target itself where no rename can refuse to replace
     Write,        // each chunk a copy writes
     Sync,         // flushing a copy to disk before a move removes its source
-    Commit,       // the no-replace rename of a finished copy to its target
+    Commit,       // the no-replace rename of a finished copy to its target, asked
+                  // before the rename as a whole, as Rename is
+    SyncFolder,   // flushing the folder entry of that copy, before a move removes its
+                  // source
     RemoveSource, // removing the source of a move across file systems
 };
 
-class PosixFileOps : public FileOps {
+class SystemFileOps : public FileOps {
 public:
     // Called right before a step runs, with the path the step is about
     // (the final target of the operation, or the source for RemoveSource).
@@ -71,9 +85,15 @@ public:
     // file at the target to play a rival that gets there first.
     using Hook = std::function<int(FileStep step, const QString& path)>;
 
-    PosixFileOps() = default;
-    explicit PosixFileOps(Hook hook) : m_hook(std::move(hook)) {}
+    SystemFileOps() = default;
+    explicit SystemFileOps(Hook hook) : m_hook(std::move(hook)) {}
     void setHook(Hook hook) { m_hook = std::move(hook); }
+
+    // Whether this build tries the Linux-only calls first (renameat2,
+    // mkostemp, copy_file_range). Without them a move within one file
+    // system is a hard link and an unlink: a crash between the two leaves
+    // the file whole under both names.
+    static bool usesLinuxCalls();
 
     bool exists(const QString& path) const override;
     FileResult moveNoReplace(const QString& from, const QString& to) override;
@@ -82,9 +102,17 @@ public:
 
 private:
     int ask(FileStep step, const QString& path) const;
-    // rename(2) that refuses to replace: renameat2 with RENAME_NOREPLACE, or
-    // link+unlink where the file system lacks it. ENOTSUP when the file
-    // system supports neither (the caller then copies).
+    int moveAcrossFileSystems(const QString& from, const QString& to);
+#ifdef Q_OS_WIN
+    // Copies through a temporary file in the target folder that is moved
+    // into place without replacing; with durable set, flushed to disk first.
+    int copyFile(const QString& from, const QString& to, bool durable);
+    int copyContent(Qt::HANDLE in, Qt::HANDLE out, const QString& target);
+#else
+    // rename(2) that refuses to replace: renameat2 with RENAME_NOREPLACE
+    // where the build and the file system have it, otherwise link+unlink.
+    // ENOTSUP when the file system supports neither (the caller then
+    // copies).
     int renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
                         const QString& target);
     // Copies through a temporary file in the target folder that is renamed
@@ -95,7 +123,7 @@ private:
     int copyDirect(int in, const struct stat& st, const QByteArray& to, const QString& target,
                    bool durable);
     int copyContent(int in, int out, const QString& target);
-    int moveAcrossFileSystems(const QString& from, const QString& to);
+#endif
 
     Hook m_hook;
 };

@@ -5,10 +5,10 @@
 #include "core/StatusTexts.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
+#include "util/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -47,7 +47,7 @@ void deleteLogs(const ProgramPaths& paths) {
 }
 
 QString makeUniqueName(const QString& fileName, const QString& folder) {
-    return makeUniqueName(fileName, folder, PosixFileOps());
+    return makeUniqueName(fileName, folder, SystemFileOps());
 }
 
 QString makeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops) {
@@ -155,11 +155,11 @@ void MoveCopyRun::writeLog(const QString& name, const QByteArray& lines,
                            QStringList& errors) const {
     if (lines.isEmpty())
         return;
-    const QString path = m_paths.logFile(name);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size() && file.commit())
-        return;
-    errors << IOError(path, file.errorString()).message();
+    try {
+        writeFileAtomic(m_paths.logFile(name), lines);
+    } catch (const IOError& e) {
+        errors << e.message();
+    }
 }
 
 } // namespace velkar

@@ -89,7 +89,7 @@ public:
     MoveCopyRun& operator=(const MoveCopyRun&) = delete;
 
     // The file layer to use instead of the real one (tests). Not owned.
-    void setFileOps(FileOps* ops) { m_ops = ops ? ops : &m_posix; }
+    void setFileOps(FileOps* ops) { m_ops = ops ? ops : &m_system; }
 
     MoveCopyResult run(TransferMode mode);
 
@@ -101,8 +101,8 @@ private:
     StatusSink& m_status;
     SaveCallback m_saveDataFile;
     PositionCallback m_goToFile;
-    PosixFileOps m_posix;
-    FileOps* m_ops = &m_posix;
+    SystemFileOps m_system;
+    FileOps* m_ops = &m_system;
 };
 
 } // namespace velkar

@@ -84,15 +84,23 @@ QString readTextFile(const QString& path) {
     return decodeText(bytes);
 }
 
-void writeFileAtomic(const QString& path, const QByteArray& bytes) {
+void writeFileAtomic(const QString& path, const QByteArray& bytes,
+                     const std::function<void()>& beforeSwitch) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw IOError(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile::commit() renames even when flushing its buffer fails, as it
+    // does for a full disk when the content fits the buffer: flush and check
+    // here, before anything can take the old file's place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString message = file.errorString();
         file.cancelWriting();
         throw IOError(path, message);
     }
+    // An exception here leaves the file uncommitted, and QSaveFile drops its
+    // temporary file.
+    if (beforeSwitch)
+        beforeSwitch();
     if (!file.commit())
         throw IOError(path, file.errorString());
 }

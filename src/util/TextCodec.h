@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace velkar {
 
@@ -20,8 +21,12 @@ QStringList splitLines(const QString& text, QStringList* lineEnds = nullptr);
 
 // Reads a whole text file and decodes it; throws IOError.
 QString readTextFile(const QString& path);
-// Writes bytes to path through a temporary file renamed into place, so a
-// failure never leaves half a file; throws IOError.
-void writeFileAtomic(const QString& path, const QByteArray& bytes);
+// Writes bytes to path through a temporary file in the same folder that is
+// flushed and renamed into place, so a failure never leaves half a file and
+// leaves an existing file as it was; throws IOError. beforeSwitch, when
+// given, runs once the new content is written and flushed, right before the
+// rename; an exception from it cancels the write.
+void writeFileAtomic(const QString& path, const QByteArray& bytes,
+                     const std::function<void()>& beforeSwitch = {});
 
 } // namespace velkar

@@ -18,6 +18,21 @@ QString tr(const char* text) {
     return QCoreApplication::translate("velkar::WholeFile", text);
 }
 
+// Keeps the content of the file at path under its ".bak" name. The copy is
+// itself written to a temporary file and renamed over the older backup, so
+// that the ".bak" is at every moment one whole backup. Nothing to keep when
+// there is no file, and a file that is its own backup name keeps none.
+void keepBackup(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return;
+    const QString bak = backupName(path);
+    if (samePath(bak, path))
+        return;
+    QByteArray old;
+    readWholeFile(path, old);
+    writeFileAtomic(bak, old);
+}
+
 } // namespace
 
 qint32 fileLength(const QString& path) {
@@ -74,8 +89,11 @@ void readWholeFile(const QString& path, QByteArray& out) {
 void writeWholeFile(const QString& path, const QByteArray& text) {
     if (QFileInfo(path).isDir())
         throw IOError(path, tr("Is a directory"));
-    renameToBackup(path);
-    writeFileAtomic(path, text);
+    // The backup is made only once the new content is safely on disk, so a
+    // write that fails (a full disk) changes neither the file nor its
+    // backup; and it is made before the switch, so that no moment is
+    // without the old content.
+    writeFileAtomic(path, text, [&path] { keepBackup(path); });
 }
 
 } // namespace velkar

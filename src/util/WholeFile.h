@@ -14,8 +14,10 @@ QString backupName(const QString& path);
 void renameToBackup(const QString& path);
 // Throws IOError; out is left unchanged on failure.
 void readWholeFile(const QString& path, QByteArray& out);
-// The previous file moves to its ".bak" name; the new content is written to
-// a temporary file and renamed into place. Throws IOError.
+// The new content is written to a temporary file in the same folder and
+// flushed; then a copy of the previous file's content replaces its ".bak"
+// file; then the new file is renamed into place. Throws IOError; a failure
+// at any step leaves the file as it was.
 void writeWholeFile(const QString& path, const QByteArray& text);
 
 } // namespace velkar

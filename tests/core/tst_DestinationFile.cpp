@@ -2,6 +2,7 @@
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingStatusSink.h"
 #include "util/Errors.h"
 #include "util/TextCodec.h"
@@ -202,6 +203,36 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(IOError, saveDestinationList(kvp, {"N"}, {"/n/"}));
         QVERIFY(QFile::setPermissions(kvp, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(contentOf(kvp), content);
+    }
+
+    // The disk fills up while a list is saved: the save fails with the
+    // file's name and the destination file keeps every byte.
+    void failedSaveKeepsTheFile() {
+        const QString kvp = at(QStringLiteral("job.KVP"));
+        const QByteArray before("[Folder]\r\nSendName=a\r\nSendFolder=/d/a/\r\n");
+        makeFile(kvp, before);
+        QStringList names;
+        QStringList folders;
+        for (int i = 0; i < 200; ++i) {
+            names << QStringLiteral("destination %1").arg(i);
+            folders << QStringLiteral("/pictures/sorted/destination %1/").arg(i);
+        }
+
+        FileSizeLimit diskFull(4096);
+        if (!diskFull.active())
+            QSKIP("needs a file size limit");
+        bool threw = false;
+        try {
+            saveDestinationList(kvp, names, folders);
+        } catch (const IOError& e) {
+            threw = true;
+            QCOMPARE(e.path(), kvp);
+        }
+        diskFull.lift();
+
+        QVERIFY(threw);
+        QCOMPARE(contentOf(kvp), before);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"job.KVP"});
     }
 
     void savingRefusesLineBreaks() {

@@ -1,5 +1,6 @@
 #include "dialogs/NumberPalette.h"
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/PlatformServiceDoubles.h"
 #include "util/Errors.h"
 
@@ -95,6 +96,7 @@ private slots:
     void malformedTextStopsAtTheBadItem();
     void saveWritesNumberTextWithBackup();
     void saveCancelledWritesNothing();
+    void failedSaveKeepsNumberFileAndBackup();
     void droppedNumberFiles_data();
     void droppedNumberFiles();
     void realDropOnThePalette();
@@ -232,6 +234,36 @@ void TestNumberPalette::saveCancelledWritesNothing() {
     dialogs.setNextCancel();
     QCOMPARE(saveNumberFile(f.palette, dialogs, &f.owner, tmp.filePath("job.KVX")), QString());
     QVERIFY(QDir(tmp.path()).isEmpty());
+}
+
+void TestNumberPalette::failedSaveKeepsNumberFileAndBackup() {
+    QTemporaryDir tmp;
+    Fixture f;
+    f.palette.show();
+    ScriptedFileDialogs dialogs;
+    const QString path = tmp.filePath("numbers.KVM");
+    dialogs.setNextFileName(path);
+    saveNumberFile(f.palette, dialogs, &f.owner, QString());
+    f.rightPickEntry(4, 2);
+    dialogs.setNextFileName(path);
+    saveNumberFile(f.palette, dialogs, &f.owner, QString());
+    const QByteArray saved = test::contentOf(path);
+    const QByteArray backup = test::contentOf(tmp.filePath("numbers.bak"));
+
+    // The disk is full after a few bytes of the next save.
+    f.rightPickEntry(5, 3);
+    dialogs.setNextFileName(path);
+    velkar::test::FileSizeLimit diskFull(8);
+    if (!diskFull.active())
+        QSKIP("needs a file size limit");
+    QVERIFY_THROWS_EXCEPTION(IOError, saveNumberFile(f.palette, dialogs, &f.owner, QString()));
+    diskFull.lift();
+
+    QCOMPARE(test::contentOf(path), saved);
+    QCOMPARE(test::contentOf(tmp.filePath("numbers.bak")), backup);
+    QCOMPARE(backup, QByteArray("0,1,2,3,4,5,6,7,8,9"));
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"numbers.bak", "numbers.KVM"}));
 }
 
 void TestNumberPalette::droppedNumberFiles_data() {

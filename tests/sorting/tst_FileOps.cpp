@@ -36,7 +36,7 @@ struct ScriptedOps {
     std::optional<FileStep> rivalStep;
     QString rivalPath;
     QMap<int, int> asked; // step -> times asked
-    PosixFileOps ops;
+    SystemFileOps ops;
 
     ScriptedOps() {
         ops.setHook([this](FileStep step, const QString&) {
@@ -119,7 +119,7 @@ void TestFileOps::refusesExistingTarget() {
     else
         QVERIFY(QFile::link(tmp.filePath(QStringLiteral("nowhere")), target));
 
-    PosixFileOps ops;
+    SystemFileOps ops;
     QVERIFY(ops.exists(target));
     const FileResult r =
         op == Op::Move ? ops.moveNoReplace(source, target) : ops.copyNoReplace(source, target);
@@ -149,6 +149,9 @@ void TestFileOps::keepsContentModeAndTime_data() {
         << FileStep::RemoveSource;
     QTest::newRow("move to another file system")
         << Op::Move << Faults{{FileStep::Rename, EXDEV}} << FileStep::Sync;
+    QTest::newRow("move to another file system, copy put in place by hard link")
+        << Op::Move << Faults{{FileStep::Rename, EXDEV}, {FileStep::Commit, EINVAL}}
+        << FileStep::Unlink;
     QTest::newRow("copy") << Op::Copy << Faults{} << FileStep::Commit;
     QTest::newRow("copy, no flagged rename: hard link")
         << Op::Copy << Faults{{FileStep::Commit, EINVAL}} << FileStep::Link;
@@ -254,12 +257,30 @@ void TestFileOps::failureLeavesSourceAndNoTarget_data() {
         << Op::Copy
         << Faults{{FileStep::Commit, EINVAL}, {FileStep::Link, EPERM}, {FileStep::Write, ENOSPC, 7}}
         << ENOSPC;
+    QTest::newRow("copy, cannot be put in place")
+        << Op::Copy << Faults{{FileStep::Commit, EIO}} << EIO;
+    // A hard link made, the temporary name stays: the new name goes again.
+    QTest::newRow("copy, temporary name cannot be dropped")
+        << Op::Copy << Faults{{FileStep::Commit, EINVAL}, {FileStep::Unlink, EBUSY}} << EBUSY;
     QTest::newRow("move, folder not writable")
         << Op::Move << Faults{{FileStep::Rename, EACCES}} << EACCES;
+    QTest::newRow("move, hard link fails")
+        << Op::Move << Faults{{FileStep::Rename, EINVAL}, {FileStep::Link, EIO}} << EIO;
+    QTest::newRow("move, source name cannot be dropped after the hard link")
+        << Op::Move << Faults{{FileStep::Rename, EINVAL}, {FileStep::Unlink, EBUSY}} << EBUSY;
     QTest::newRow("move across, disk full")
         << Op::Move << Faults{{FileStep::Rename, EXDEV}, {FileStep::Write, ENOSPC, 2}} << ENOSPC;
     QTest::newRow("move across, flush fails")
         << Op::Move << Faults{{FileStep::Rename, EXDEV}, {FileStep::Sync, EIO}} << EIO;
+    QTest::newRow("move across, folder entry cannot be flushed")
+        << Op::Move << Faults{{FileStep::Rename, EXDEV}, {FileStep::SyncFolder, EIO}} << EIO;
+    QTest::newRow("move across direct, folder entry cannot be flushed")
+        << Op::Move
+        << Faults{{FileStep::Rename, EXDEV},
+                  {FileStep::Commit, EINVAL},
+                  {FileStep::Link, EPERM},
+                  {FileStep::SyncFolder, EIO}}
+        << EIO;
     QTest::newRow("move across, source cannot be removed")
         << Op::Move << Faults{{FileStep::Rename, EXDEV}, {FileStep::RemoveSource, EACCES}}
         << EACCES;

@@ -102,7 +102,7 @@ QStringList strangers(const QString& folder, const QList<Item>& items) {
 
 // A file layer that fails every step in the target folder that would
 // create something there, as the kernel does for a folder we may not write.
-PosixFileOps::Hook denyWritesUnder(const QString& folder) {
+SystemFileOps::Hook denyWritesUnder(const QString& folder) {
     return [folder](FileStep step, const QString& path) {
         const bool creates =
             step == FileStep::Rename || step == FileStep::Link || step == FileStep::CreateCopy;
@@ -155,7 +155,7 @@ void TestMoveCopyFaults::targetAppearsAtLastMoment() {
     // the run treats the name as taken, as if the file had been there from
     // the start: the clash is logged and the file stays in the job.
     const FileStep last = mode == TransferMode::Move ? FileStep::Rename : FileStep::Commit;
-    PosixFileOps ops([&](FileStep step, const QString& path) {
+    SystemFileOps ops([&](FileStep step, const QString& path) {
         if (step == last && path == contested)
             writeBytes(contested, "rival");
         return 0;
@@ -191,7 +191,7 @@ void TestMoveCopyFaults::readOnlyDestination() {
     const QList<Item> items = makeItems(f, 3, f.out);
     // Root writes into a read-only folder anyway; then the file layer is
     // told to fail as the kernel would for anyone else.
-    PosixFileOps ops;
+    SystemFileOps ops;
     if (permissionsIgnored(f.tmp.path()))
         ops.setHook(denyWritesUnder(f.out));
     QVERIFY(QFile::setPermissions(f.out, QFile::ReadOwner | QFile::ExeOwner));
@@ -289,7 +289,7 @@ void TestMoveCopyFaults::diskFull() {
     const QList<Item> items = makeItems(f, 3, f.out, 3 << 20);
     // The disk fills up after the first megabyte of the middle file.
     int writes = 0;
-    PosixFileOps ops([&](FileStep step, const QString& path) {
+    SystemFileOps ops([&](FileStep step, const QString& path) {
         if (acrossFileSystems && step == FileStep::Rename)
             return EXDEV;
         if (step == FileStep::Write && path == items[1].target && ++writes >= 2)
@@ -347,10 +347,14 @@ void TestMoveCopyFaults::killedMidRun() {
     // The kill came in the middle of the run.
     const int done = countAtTarget(items);
     QVERIFY2(done > 0 && done < count, qPrintable(QString::number(done)));
-    // A move within one file system is one atomic rename; a move to another
-    // file system may be caught between its finished copy and the removal
-    // of its source, so that one file is at both places, whole.
-    const int allowBoth = how == QLatin1String("across") ? 1 : 0;
+    // A move within one file system is one atomic rename where the system
+    // has a rename that refuses to replace; without it (the portable build)
+    // the file gets its new name by a hard link before the old name goes.
+    // That move, like a move to another file system between its finished
+    // copy and the removal of its source, may be caught with one file at
+    // both places, whole.
+    const bool oneStepRename = SystemFileOps::usesLinuxCalls();
+    const int allowBoth = how == QLatin1String("across") || !oneStepRename ? 1 : 0;
     const QString problem = placementProblem(items, mode, allowBoth);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     // No partial file under a target name; at most the temporary file of
@@ -393,7 +397,7 @@ static int runChild(int argc, char** argv) {
     const bool across = how == "across";
     const FileStep perFile = copy ? FileStep::CreateCopy : FileStep::Rename;
     int started = 0;
-    PosixFileOps ops([&](FileStep step, const QString&) {
+    SystemFileOps ops([&](FileStep step, const QString&) {
         if (step == perFile && ++started == 5) {
             const char text[] = "running\n";
             [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, sizeof text - 1);

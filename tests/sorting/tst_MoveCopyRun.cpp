@@ -4,6 +4,7 @@
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "sorting/MoveCopyRun.h"
+#include "support/FileSizeLimit.h"
 #include "support_movecopy.h"
 #include "util/Errors.h"
 
@@ -47,6 +48,7 @@ private slots:
     void nothingToDo_data();
     void nothingToDo();
     void logCannotBeWritten();
+    void logCutShortByAFullDisk();
     void dataFileCannotBeSaved();
 };
 
@@ -320,6 +322,30 @@ void TestMoveCopyRun::logCannotBeWritten() {
     } catch (const Error& e) {
         QCOMPARE(e.message(), result.errors[0]);
     }
+}
+
+void TestMoveCopyRun::logCutShortByAFullDisk() {
+    MoveCopyFixture f;
+    QList<std::pair<QString, QString>> entries;
+    for (int i = 0; i < 60; ++i)
+        entries.append({f.in + QStringLiteral("picture-%1.jpg").arg(i), f.out});
+    f.setJob(entries);
+    f.writeStaleLogs();
+
+    // The moves are renames and write nothing; the done log, several kB,
+    // meets a disk that is full after 4 kB.
+    FileSizeLimit diskFull(4096);
+    if (!diskFull.active())
+        QSKIP("needs a file size limit");
+    const MoveCopyResult result = f.run(TransferMode::Move);
+    diskFull.lift();
+
+    QCOMPARE(result.processed, 60);
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(result.errors[0].contains(f.log(QStringLiteral("MOVED.TXT"))),
+             qPrintable(result.errors[0]));
+    // No log is better than one that lists only some of the files.
+    QCOMPARE(folderEntries(f.program), QStringList());
 }
 
 void TestMoveCopyRun::dataFileCannotBeSaved() {

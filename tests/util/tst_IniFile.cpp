@@ -1,4 +1,5 @@
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
 #include "util/IniLineReader.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 using namespace velkar;
+using namespace velkar::test;
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -200,6 +202,33 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, ini.writeString("", "Key", "x"));
         ini.save();
         QCOMPARE(readRaw(), QByteArray("[Setting]\r\nAsRename=1\r\n"));
+    }
+
+    // The settings file when the disk fills up during a save: the save
+    // fails with the file's name and the file keeps every byte.
+    void failedSaveKeepsTheFile() {
+        const QByteArray before("; settings\r\n[Setting]\r\nAsRename=1\r\nJPEGScale=2\r\n");
+        writeRaw(before);
+        IniFile ini(m_path);
+        ini.writeInteger("Setting", "JPEGScale", 8);
+        ini.writeString("Advanced", "Viewer", QString(10000, u'v'));
+
+        FileSizeLimit diskFull(4096);
+        if (!diskFull.active())
+            QSKIP("needs a file size limit");
+        bool threw = false;
+        try {
+            ini.save();
+        } catch (const IOError& e) {
+            threw = true;
+            QCOMPARE(e.path(), m_path);
+        }
+        diskFull.lift();
+
+        QVERIFY(threw);
+        QCOMPARE(readRaw(), before);
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"VELKAR.INI"});
     }
 
     void unreadableFileIsNotReplaced() {

@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "util/Errors.h"
 #include "util/TextCodec.h"
 
@@ -7,6 +8,7 @@
 #include <QTest>
 
 using namespace velkar;
+using namespace velkar::test;
 
 class TestTextCodec : public QObject {
     Q_OBJECT
@@ -93,6 +95,56 @@ private slots:
             QCOMPARE(e.path(), dir.filePath("missing.txt"));
             QVERIFY(!e.systemMessage().isEmpty());
         }
+    }
+
+    // A full disk in the middle of the write: the old file stays as it was
+    // and the error is reported, whether the content fits the write buffer
+    // (the failure shows only when the buffer is flushed) or not.
+    void failedWriteKeepsTheOldFile_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("content within the write buffer") << 10000;
+        QTest::newRow("content beyond the write buffer") << 100000;
+    }
+    void failedWriteKeepsTheOldFile() {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.txt");
+        writeFileAtomic(path, "old content");
+
+        FileSizeLimit diskFull(4096);
+        if (!diskFull.active())
+            QSKIP("needs a file size limit");
+        bool threw = false;
+        try {
+            writeFileAtomic(path, QByteArray(size, 'n'));
+        } catch (const IOError& e) {
+            threw = true;
+            QCOMPARE(e.path(), path);
+            QVERIFY(!e.systemMessage().isEmpty());
+        }
+        diskFull.lift();
+
+        QVERIFY(threw);
+        QCOMPARE(readTextFile(path), QStringLiteral("old content"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+    }
+
+    void beforeSwitchRunsBetweenWriteAndRename() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.txt");
+        writeFileAtomic(path, "old");
+
+        // It sees the old file still in place.
+        QString seen;
+        writeFileAtomic(path, "new", [&] { seen = readTextFile(path); });
+        QCOMPARE(seen, QStringLiteral("old"));
+        QCOMPARE(readTextFile(path), QStringLiteral("new"));
+
+        // An exception from it cancels the write.
+        QVERIFY_THROWS_EXCEPTION(
+            IOError, writeFileAtomic(path, "newer", [&] { throw IOError(path, "refused"); }));
+        QCOMPARE(readTextFile(path), QStringLiteral("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
     }
 };
 

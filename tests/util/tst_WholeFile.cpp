@@ -1,4 +1,5 @@
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "util/Errors.h"
 #include "util/WholeFile.h"
 
@@ -104,6 +105,56 @@ private slots:
         // Writing a ".bak" file itself replaces it whole.
         writeWholeFile(m_tree.at("x.bak"), "replaced");
         QCOMPARE(contentOf(m_tree.at("x.bak")), QByteArray("replaced"));
+    }
+
+    // A full disk in the middle of the write: the file keeps its old
+    // content, its backup stays as it was, and no temporary file is left.
+    void failedWriteKeepsFileAndBackup_data() {
+        QTest::addColumn<QByteArray>("backup"); // what x.bak holds before; null for none
+        QTest::newRow("no backup yet") << QByteArray();
+        QTest::newRow("older backup") << QByteArray("0,1,1,1");
+    }
+    void failedWriteKeepsFileAndBackup() {
+        QFETCH(QByteArray, backup);
+        makeFile(m_tree.at("x.KVM"), "0,1,2,3");
+        if (!backup.isNull())
+            makeFile(m_tree.at("x.bak"), backup);
+        const QStringList before = QDir(m_tree.root()).entryList(QDir::Files | QDir::Hidden);
+
+        FileSizeLimit diskFull(4096);
+        if (!diskFull.active())
+            QSKIP("needs a file size limit");
+        bool threw = false;
+        try {
+            writeWholeFile(m_tree.at("x.KVM"), QByteArray(10000, '9'));
+        } catch (const IOError& e) {
+            threw = true;
+            QCOMPARE(e.path(), m_tree.at("x.KVM"));
+        }
+        diskFull.lift();
+
+        QVERIFY(threw);
+        QCOMPARE(contentOf(m_tree.at("x.KVM")), QByteArray("0,1,2,3"));
+        QCOMPARE(contentOf(m_tree.at("x.bak")), backup.isNull() ? QByteArray("<missing>") : backup);
+        QCOMPARE(QDir(m_tree.root()).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
+    // The backup is made before the new file takes the name: when it cannot
+    // be made, the error says so and the file keeps its old content.
+    void backupThatCannotBeMadeStopsTheWrite() {
+        makeFile(m_tree.at("x.KVM"), "0,1,2,3");
+        makeDir(m_tree.at("x.bak"));
+        makeFile(m_tree.at("x.bak/inside"), "kept");
+
+        try {
+            writeWholeFile(m_tree.at("x.KVM"), "0,9,9,9");
+            QFAIL("no error for a backup that cannot be made");
+        } catch (const IOError& e) {
+            QCOMPARE(e.path(), m_tree.at("x.bak"));
+        }
+        QCOMPARE(contentOf(m_tree.at("x.KVM")), QByteArray("0,1,2,3"));
+        QCOMPARE(contentOf(m_tree.at("x.bak/inside")), QByteArray("kept"));
+        QCOMPARE(QDir(m_tree.root()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.KVM"});
     }
 
     void writeWholeFileErrors() {
