@@ -108,7 +108,12 @@ QByteArray dataFileBytes(const QStringList& files, const QStringList& assignment
     if (files.isEmpty())
         return QByteArray();
     const QLatin1String crlf("\r\n");
-    QString text = kPositionKey + QString::number(current) + crlf;
+    qsizetype length = 32;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        length += files.at(i).size() + assignments.value(i).size() + 8;
+    QString text;
+    text.reserve(length);
+    text += kPositionKey + QString::number(current) + crlf;
     const QString none;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& path = files.at(i);
@@ -122,13 +127,17 @@ QByteArray dataFileBytes(const QStringList& files, const QStringList& assignment
         if (folder.isEmpty() && !path.contains(QLatin1Char(',')) &&
             !path.startsWith(QLatin1Char('"')))
             text += path;
-        else
-            text += quotedField(path) + QLatin1Char(',') + quotedField(folder);
+        else {
+            appendQuotedField(text, path);
+            text += QLatin1Char(',');
+            appendQuotedField(text, folder);
+        }
         text += crlf;
     }
     // Qt's encoder writes "?" for half a surrogate pair; the data file has
     // always held U+FFFD there, as a reader that decodes it expects.
-    replaceUnpairedSurrogates(text);
+    if (!text.isValidUtf16())
+        replaceUnpairedSurrogates(text);
     return text.toUtf8();
 }
 

@@ -40,16 +40,24 @@ QString toCommaText(const QStringList& items) {
     return text;
 }
 
+void appendQuotedField(QString& out, QStringView item) {
+    out += QLatin1Char('"');
+    if (!item.contains(QLatin1Char('"'))) {
+        out += item;
+    } else {
+        for (const QChar c : item) {
+            if (c == QLatin1Char('"'))
+                out += QLatin1Char('"');
+            out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
 QString quotedField(QStringView item) {
     QString out;
     out.reserve(item.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : item) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += c;
-    }
-    out += QLatin1Char('"');
+    appendQuotedField(out, item);
     return out;
 }
 

@@ -15,5 +15,7 @@ QStringList fromCommaText(const QString& text);
 // The item in double quotes, each double quote inside it doubled: the one
 // quoted form of the comma text, the data file and the logs.
 QString quotedField(QStringView item);
+// The same, appended to out.
+void appendQuotedField(QString& out, QStringView item);
 
 } // namespace velkar
