@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 
+#include <cstring>
 #include <utility>
 
 #if defined(Q_OS_UNIX)
@@ -94,8 +96,26 @@ void replaceUnpairedSurrogates(QString& text) {
     }
 }
 
-bool hasLineBreak(const QString& s) {
-    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
+// What a path or folder holds that changes how it is written, found in one
+// pass: a save checks 100,000 names for four kinds of character.
+struct NameContent {
+    bool comma = false;
+    bool lineBreak = false;
+    bool surrogate = false;
+};
+
+NameContent scanName(QStringView name) {
+    NameContent found;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u',')
+            found.comma = true;
+        else if (u == u'\r' || u == u'\n')
+            found.lineBreak = true;
+        else if (QChar::isSurrogate(u))
+            found.surrogate = true;
+    }
+    return found;
 }
 
 QString cleanAbsolute(const QString& path) {
@@ -107,38 +127,64 @@ QString cleanAbsolute(const QString& path) {
 QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
     if (files.isEmpty())
         return QByteArray();
-    const QLatin1String crlf("\r\n");
-    qsizetype length = 32;
+    // The names are encoded straight into one buffer: a UTF-8 character
+    // takes at most three bytes per UTF-16 unit, a doubled quote six.
+    qsizetype room = 64;
     for (qsizetype i = 0; i < files.size(); ++i)
-        length += files.at(i).size() + assignments.value(i).size() + 8;
-    QString text;
-    text.reserve(length);
-    text += kPositionKey + QString::number(current) + crlf;
+        room += 6 * (files.at(i).size() + assignments.value(i).size()) + 8;
+    QByteArray bytes(room, Qt::Uninitialized);
+    char* out = bytes.data();
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const auto put = [&](QStringView text, const NameContent& content) {
+        if (!content.surrogate) {
+            out = utf8.appendToBuffer(out, text);
+            return;
+        }
+        // Qt's encoder writes "?" for half a surrogate pair; the data file
+        // has always held U+FFFD there, as a reader that decodes it expects.
+        QString fixed = text.toString();
+        replaceUnpairedSurrogates(fixed);
+        out = utf8.appendToBuffer(out, fixed);
+    };
+    const auto putLatin1 = [&](QLatin1String text) {
+        std::memcpy(out, text.data(), size_t(text.size()));
+        out += text.size();
+    };
+    const auto putQuoted = [&](const QString& name, const NameContent& content) {
+        *out++ = '"';
+        if (name.contains(QLatin1Char('"')))
+            put(quotedField(name).sliced(1).chopped(1), content);
+        else
+            put(name, content);
+        *out++ = '"';
+    };
+    const QLatin1String crlf("\r\n");
+    putLatin1(kPositionKey);
+    putLatin1(QLatin1String(QByteArray::number(current)));
+    putLatin1(crlf);
     const QString none;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& path = files.at(i);
         const QString& folder = i < assignments.size() ? assignments.at(i) : none;
+        const NameContent inPath = scanName(path);
+        const NameContent inFolder = scanName(folder);
         // One line per entry: such a name would come back as two entries,
         // one of them possibly an unrelated existing file.
-        if (hasLineBreak(path) || hasLineBreak(folder))
+        if (inPath.lineBreak || inFolder.lineBreak)
             throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
         // Unquoted, a path with a comma (or a leading quote) would be read
         // back as two fields: it is written quoted with an empty folder.
-        if (folder.isEmpty() && !path.contains(QLatin1Char(',')) &&
-            !path.startsWith(QLatin1Char('"')))
-            text += path;
-        else {
-            appendQuotedField(text, path);
-            text += QLatin1Char(',');
-            appendQuotedField(text, folder);
+        if (folder.isEmpty() && !inPath.comma && !path.startsWith(QLatin1Char('"'))) {
+            put(path, inPath);
+        } else {
+            putQuoted(path, inPath);
+            *out++ = ',';
+            putQuoted(folder, inFolder);
         }
-        text += crlf;
+        putLatin1(crlf);
     }
-    // Qt's encoder writes "?" for half a surrogate pair; the data file has
-    // always held U+FFFD there, as a reader that decodes it expects.
-    if (!text.isValidUtf16())
-        replaceUnpairedSurrogates(text);
-    return text.toUtf8();
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 DataFileContent parseDataFile(QStringView text) {
