@@ -8,11 +8,19 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
+#if defined(Q_OS_UNIX) && !defined(VELKAR_PORTABLE_FILE_OPS)
+#define VELKAR_READDIR_LISTING 1
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#else
+#include <filesystem>
+#include <system_error>
 namespace fs = std::filesystem;
+#endif
 
 namespace velkar {
 
@@ -48,27 +56,6 @@ void DirectoryListings::keep(const QString& dir, Listing listing) {
 }
 
 namespace {
-
-fs::path nativePath(const QString& path) {
-#ifdef Q_OS_WIN
-    return fs::path(path.toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// The last part of an entry's path, read off its native spelling: asking
-// the path for its filename() builds a path object for every entry.
-QString fileNameOf(const fs::path& path) {
-    const auto& native = path.native();
-    const auto start = native.find_last_of(fs::path::preferred_separator) + 1;
-#ifdef Q_OS_WIN
-    return QString::fromWCharArray(native.data() + start, qsizetype(native.size() - start));
-#else
-    return QFile::decodeName(
-        QByteArray::fromRawData(native.data() + start, qsizetype(native.size() - start)));
-#endif
-}
 
 // The file-name part of a mask: "*" matches any run of characters, "?"
 // exactly one, letter case ignored. "*.*" matches every name, as it does in
@@ -115,6 +102,70 @@ struct ScanRequest {
     DirectoryListings* listings = nullptr; // where a read may be kept or found
 };
 
+#ifdef VELKAR_READDIR_LISTING
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// A gather of 100,000 files reads every name of a tree: std::filesystem
+// builds a path object for each entry, which alone costs what a whole plain
+// walk does and put the gather past its bound (1.5 times a plain walk). On
+// POSIX systems the names and types come from readdir instead; the portable
+// build (VELKAR_PORTABLE_FILE_OPS) reads them through std::filesystem.
+DirectoryListings::Listing readListing(const QString& dir) {
+    DirectoryListings::Listing listing;
+    const QByteArray native = dir.isEmpty() ? QByteArrayLiteral(".") : QFile::encodeName(dir);
+    const std::unique_ptr<DIR, DirCloser> handle(opendir(native.constData()));
+    if (!handle)
+        return listing; // a search finds nothing where it cannot look
+    while (const dirent* entry = readdir(handle.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            // Some file systems do not report the type: ask for it.
+            struct stat st;
+            if (fstatat(dirfd(handle.get()), name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISLNK(st.st_mode)   ? DT_LNK
+                       : S_ISDIR(st.st_mode) ? DT_DIR
+                       : S_ISREG(st.st_mode) ? DT_REG
+                                             : DT_FIFO;
+        }
+        const EntryKind kind = type == DT_LNK   ? EntryKind::Link
+                               : type == DT_DIR ? EntryKind::Directory
+                               : type == DT_REG ? EntryKind::RegularFile
+                                                : EntryKind::Other;
+        listing.entries.push_back({QString::fromUtf8(name), kind});
+    }
+    return listing;
+}
+
+#else
+
+fs::path nativePath(const QString& path) {
+#ifdef Q_OS_WIN
+    return fs::path(path.toStdWString());
+#else
+    return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// The last part of an entry's path, read off its native spelling: asking
+// the path for its filename() builds a path object for every entry.
+QString fileNameOf(const fs::path& path) {
+    const auto& native = path.native();
+    const auto start = native.find_last_of(fs::path::preferred_separator) + 1;
+#ifdef Q_OS_WIN
+    return QString::fromWCharArray(native.data() + start, qsizetype(native.size() - start));
+#else
+    // File names are UTF-8 here, as QFile::decodeName assumes; decoding them
+    // as such directly skips its look-up of the locale for every name.
+    return QString::fromUtf8(native.data() + start, qsizetype(native.size() - start));
+#endif
+}
+
 DirectoryListings::Listing readListing(const QString& dir) {
     DirectoryListings::Listing listing;
     std::error_code ec;
@@ -137,6 +188,8 @@ DirectoryListings::Listing readListing(const QString& dir) {
     }
     return listing;
 }
+
+#endif
 
 // The attribute word of an entry. The permission bits (one more look-up)
 // are read only where they decide whether the wanted mask takes the entry.
