@@ -37,6 +37,10 @@ QString decodeText(const QByteArray& bytes) {
 }
 
 QByteArray encodeText(const QString& text) {
+    // Every reader takes a mark at the very start of a file for the
+    // encoding's and drops it; the text's own U+FEFF must come after one.
+    if (text.startsWith(QChar(0xFEFF)))
+        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
     return text.toUtf8();
 }
 

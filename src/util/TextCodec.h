@@ -11,6 +11,8 @@
 namespace velkar {
 
 QString decodeText(const QByteArray& bytes);
+// A text that begins with U+FEFF gets a byte-order mark in front, so that
+// decodeText, which drops one, gives the text back whole.
 QByteArray encodeText(const QString& text);
 QByteArray encodeShiftJis(const QString& text); // for tests and interchange
 

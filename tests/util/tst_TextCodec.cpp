@@ -42,6 +42,22 @@ private slots:
         QCOMPARE(decodeText(sjis), text);
     }
 
+    // Whatever the text, decoding what was encoded gives it back: also a
+    // text that begins with U+FEFF, which a reader would otherwise take for
+    // the byte-order mark and drop.
+    void encodeDecodeRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("japanese") << QStringLiteral("[Folder]\r\nSendName=写真\r\n");
+        QTest::newRow("begins with U+FEFF") << QStringLiteral("\uFEFF[Setting]\r\n");
+        QTest::newRow("U+FEFF twice") << QStringLiteral("\uFEFF\uFEFFx");
+        QTest::newRow("U+FEFF later") << QStringLiteral("x\uFEFF");
+    }
+    void encodeDecodeRoundTrip() {
+        QFETCH(QString, text);
+        QCOMPARE(decodeText(encodeText(text)), text);
+    }
+
     void splitLines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
