@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -221,18 +220,11 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     if (path.isEmpty())
         throw Error(tr("データファイル名がありません"));
     // Written to a temporary file that replaces the old one only when it is
-    // complete and flushed; on any failure the old file stays as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IOError(path, file.errorString());
-    const QByteArray bytes = dataFileBytes(job.files(), job.assignments(), job.currentIndex());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw IOError(path, error);
-    }
-    if (!file.commit())
-        throw IOError(path, file.errorString());
+    // complete and flushed; on any failure the old file stays as it was, and
+    // the error gives the system's reason. A QSaveFile of its own here would
+    // put a cut-off file in place when the disk fills up while a small job
+    // waits in Qt's buffer: commit() does not notice that flushing failed.
+    writeFileAtomic(path, dataFileBytes(job.files(), job.assignments(), job.currentIndex()));
     status.showMessage(statusText::savingDone());
 }
 

@@ -62,8 +62,9 @@ bool isDefaultDataFile(const QString& path, const ProgramPaths& paths);
 
 // Writes the job to path as a whole through a temporary file renamed into
 // place. The message panel shows "保存中", then "保存終了"; when writing fails
-// the panel keeps "保存中", the old file stays as it was, and IOError (or
-// Error for an unwritable entry or an empty path) is thrown.
+// the panel keeps "保存中", the old file stays as it was, and IOError with
+// the system's reason (or Error for an unwritable entry or an empty path) is
+// thrown.
 void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
 
 // Saving under a new name: the job's data file becomes path, the job is

@@ -3,6 +3,7 @@
 #include "core/ProgramPaths.h"
 #include "core/StatusTexts.h"
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingStatusSink.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
@@ -12,11 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-#if defined(Q_OS_UNIX)
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using namespace velkar;
 using namespace velkar::test;
@@ -473,9 +469,17 @@ private slots:
         QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
     }
 
+    // The disk fills up during a save: the old file stays, and the error
+    // names the file and gives the system's reason, whether the job fits
+    // Qt's write buffer (whose failed flush commit() would not notice) or
+    // not.
+    void failedSaveKeepsTheOldFile_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("job within the write buffer") << 100;
+        QTest::newRow("job beyond the write buffer") << 2000;
+    }
     void failedSaveKeepsTheOldFile() {
-#if defined(Q_OS_UNIX)
-        // A file size limit stands in for a full disk; it stops the superuser too.
+        QFETCH(int, count);
         const QString kvx = at(QStringLiteral("job.kvx"));
         const QStringList files = touchAll({QStringLiteral("a.jpg")});
         JobModel job;
@@ -485,32 +489,30 @@ private slots:
         const QByteArray before = contentOf(kvx);
 
         QStringList many;
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < count; ++i)
             many.append(at(QStringLiteral("in/file-with-a-long-name-%1.jpg").arg(i)));
         job.replaceFiles(many);
+        const qsizetype size = dataFileBytes(job.files(), job.assignments(), 0).size();
+        QVERIFY2(size > 4096, qPrintable(QString::number(size)));
 
-        struct rlimit old {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 4096;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         bool threw = false;
-        try {
-            saveDataFile(job, kvx, status);
-        } catch (const IOError&) {
-            threw = true;
+        {
+            FileSizeLimit diskFull(4096);
+            if (!diskFull.active())
+                QSKIP("needs a file size limit");
+            try {
+                saveDataFile(job, kvx, status);
+            } catch (const IOError& e) {
+                threw = true;
+                QCOMPARE(e.path(), kvx);
+                QCOMPARE(e.systemMessage(), FileSizeLimit::reason());
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
 
         QVERIFY(threw);
         QCOMPARE(contentOf(kvx), before);
         QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
-#else
-        QSKIP("needs a file size limit");
-#endif
     }
 
     void unsavableEntriesAreRefused_data() {
