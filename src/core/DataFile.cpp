@@ -248,6 +248,13 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
     if (QFileInfo(path).isDir())
         throw IOError(path, tr("フォルダです"));
     DataFileContent content = parseDataFile(readTextFile(path));
+    // A path written by hand may be relative: it means the same wherever
+    // the program was started, relative to the data file.
+    const QString folder = QFileInfo(path).absolutePath();
+    for (qsizetype i = 0; i < content.files.size(); ++i) {
+        content.files[i] = resolveRelativePath(content.files.at(i), folder);
+        content.assignments[i] = resolveRelativePath(content.assignments.at(i), folder);
+    }
     dropMissingFiles(content);
     if (content.position < 0) {
         content.position = -1;

@@ -75,10 +75,11 @@ void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& path
 
 // Loads the data file at path into the job. The destination file beside it
 // (same stem, extension ".KVP" in any letter case) is loaded first when it
-// exists. The files listed that no longer exist are dropped silently; the
-// current file is the one saved, or the first unassigned file when there is
-// none. The job's data file becomes path and AutoSave is enabled exactly when
-// path is the default data file.
+// exists. Relative paths (written by hand) are taken relative to the data
+// file's folder. The files listed that no longer exist are dropped silently;
+// the current file is the one saved, or the first unassigned file when there
+// is none. The job's data file becomes path and AutoSave is enabled exactly
+// when path is the default data file.
 //
 // The file is read and parsed before anything changes: when it, or the
 // destination file beside it, cannot be read, IOError is thrown and the job

@@ -10,6 +10,7 @@
 #include "util/TextCodec.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -205,7 +206,7 @@ private slots:
             << QStringList{"", "", "", "", "", "", ""} << 3 << 3;
         QTest::newRow("quotes, commas and blanks assigned")
             << QStringList{"q\"uote.jpg", "com,ma.jpg", "bl ank.jpg", "\"lead.jpg"}
-            << QStringList{"/d/a\"b/", "/d/c,d/", "/d/e f/", "\""} << 0 << 0;
+            << QStringList{"/d/a\"b/", "/d/c,d/", "/d/e f/", "/\""} << 0 << 0;
         QTest::newRow("Japanese names")
             << QStringList{"猫写真.jpg", "いぬ 1.jpg", "振り分け,済.jpg", "表示.jpg"}
             << QStringList{"/仕分け/ねこ/", "", "", "/ソ/"} << 2 << 2;
@@ -467,6 +468,40 @@ private slots:
         verifyJobAsFilled(job);
         QVERIFY(job.settings.asRename);
         QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
+    }
+
+    // A relative path in a data or destination file (written by hand) is
+    // taken relative to the folder of that file, wherever the program was
+    // started: a move must never go to a folder that depends on that.
+    void relativePathsFollowTheFile() {
+        makeFile(at(QStringLiteral("in/f0.jpg")));
+        makeFile(at(QStringLiteral("in/f1.jpg")));
+        makeDir(at(QStringLiteral("out")));
+        const QString kvx = at(QStringLiteral("jobs/job.kvx"));
+        makeFile(kvx, "CurrentPosition=1\r\n"
+                      "\"../in/f0.jpg\",\"../out/\"\r\n"
+                      "../in/f1.jpg\r\n");
+        makeFile(at(QStringLiteral("jobs/job.KVP")),
+                 "[Folder]\r\nSendName=out,abs\r\nSendFolder=../out/,/abs/\r\n");
+        // Started somewhere else, where the same relative names exist too.
+        const QString elsewhere = at(QStringLiteral("elsewhere/cwd"));
+        makeFile(at(QStringLiteral("elsewhere/in/f0.jpg")));
+        makeFile(at(QStringLiteral("elsewhere/in/f1.jpg")));
+        makeDir(elsewhere);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+        JobModel job;
+        MemoryStatusSink status;
+        loadDataFile(job, kvx, programPaths(), status);
+        const QString out = QDir::toNativeSeparators(at(QStringLiteral("out/")));
+        QCOMPARE(job.files(),
+                 (QStringList{QDir::toNativeSeparators(at(QStringLiteral("in/f0.jpg"))),
+                              QDir::toNativeSeparators(at(QStringLiteral("in/f1.jpg")))}));
+        QCOMPARE(job.assignments(), (QStringList{out, QString()}));
+        QCOMPARE(job.destinationFolders(), (QStringList{out, QStringLiteral("/abs/")}));
+        QCOMPARE(job.currentIndex(), 1);
     }
 
     // The disk fills up during a save: the old file stays, and the error
