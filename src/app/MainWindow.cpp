@@ -197,6 +197,11 @@ void MainWindow::showMessageNow(const QString& text) {
     m_statusPanels[int(Panel::Message)]->repaint();
 }
 
+void MainWindow::showNotice(const QString& text) {
+    m_pictureArea->decodePending();
+    showMessage(text);
+}
+
 void MainWindow::reportError(const QString& text) {
     m_errorReport.show(text);
 }

@@ -55,6 +55,10 @@ public:
     // Shows a text in the message panel and paints it at once, for work
     // that handles no events while it runs.
     void showMessageNow(const QString& text);
+    // Shows a text in the message panel that must stay there: the picture
+    // still waiting for its first drawing is decoded first, as the end of a
+    // decoding empties the panel.
+    void showNotice(const QString& text);
 
     // The standard error report.
     void reportError(const QString& text);

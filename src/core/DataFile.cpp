@@ -251,11 +251,24 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
     // A path written by hand may be relative: it means the same wherever
     // the program was started, relative to the data file.
     const QString folder = QFileInfo(path).absolutePath();
+    int named = 0; // entries that name a file at all
+    QString firstNamed;
     for (qsizetype i = 0; i < content.files.size(); ++i) {
-        content.files[i] = resolveRelativePath(content.files.at(i), folder);
+        QString& file = content.files[i];
+        if (file.isEmpty())
+            continue;
+        file = resolveRelativePath(file, folder);
         content.assignments[i] = resolveRelativePath(content.assignments.at(i), folder);
+        if (named++ == 0)
+            firstNamed = file;
     }
     dropMissingFiles(content);
+    if (named > 0 && content.files.isEmpty()) {
+        // Not a job whose pictures were all deleted, but pictures that
+        // cannot be reached (a drive not mounted): loading the empty job
+        // would let the next save wipe every assignment.
+        throw Error(tr("ﾌｧｲﾙが1つも見つかりません: %1").arg(directoryPart(firstNamed)));
+    }
     if (content.position < 0) {
         content.position = -1;
         for (qsizetype i = 0; i < content.assignments.size(); ++i) {
@@ -278,6 +291,7 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
     job.setFiles(content.files, content.assignments, content.position);
     job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
     result.position = job.currentIndex();
+    result.droppedFiles = named - int(content.files.size());
     return result;
 }
 

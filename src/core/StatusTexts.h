@@ -38,6 +38,10 @@ inline QString pictureText(const QString& name, const QString& sizeWithCommas,
 inline QString jpegError(int messageCode) {
     return tr("JPEG ｴﾗｰ #%1").arg(messageCode);
 }
+// After a data file load that left out files it did not find.
+inline QString missingFilesDropped(int count) {
+    return tr("見つからないﾌｧｲﾙを%1個除きました").arg(count);
+}
 inline QString readingData() {
     return tr("データ読み込み中");
 }

@@ -470,6 +470,53 @@ private slots:
         QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
     }
 
+    // Files the load does not find are dropped and counted; when it finds
+    // none at all (their drive is not mounted, say), the load is refused and
+    // the job stays as it was, so that no save can overwrite the data file
+    // with an empty job.
+    void missingFiles_data() {
+        QTest::addColumn<QList<int>>("existing"); // of fixture files 0, 1, 2
+        QTest::addColumn<int>("dropped");         // -1: the load is refused
+        QTest::newRow("all there") << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("one missing") << QList<int>{0, 2} << 1;
+        QTest::newRow("all but one missing") << QList<int>{1} << 2;
+        QTest::newRow("none there") << QList<int>{} << -1;
+    }
+    void missingFiles() {
+        QFETCH(QList<int>, existing);
+        QFETCH(int, dropped);
+        for (int n : existing)
+            makeFile(fixtureFile(n));
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        makeFile(kvx, dataFileBytes({fixtureFile(0), fixtureFile(1), fixtureFile(2)},
+                                    {QStringLiteral("/d/"), QString(), QString()}, 1));
+        makeFile(at(QStringLiteral("job.KVP")), "[Folder]\r\nSendName=New\r\nSendFolder=/new/\r\n"
+                                                "[Setting]\r\nAsRename=0\r\n");
+        JobModel job;
+        fillJob(job);
+        RecordingStatusSink status;
+        if (dropped < 0) {
+            try {
+                loadDataFile(job, kvx, programPaths(), status);
+                QFAIL("a job none of whose files exist was loaded");
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("ﾌｧｲﾙが1つも見つかりません")),
+                         qPrintable(e.message()));
+                // Where the files were looked for: the folder of the first.
+                QVERIFY2(e.message().contains(QDir::toNativeSeparators(at("in/"))),
+                         qPrintable(e.message()));
+            }
+            verifyJobAsFilled(job);
+            QVERIFY(job.settings.asRename); // nor was the destination file beside applied
+            QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
+            return;
+        }
+        const DataLoadResult result = loadDataFile(job, kvx, programPaths(), status);
+        QCOMPARE(result.droppedFiles, dropped);
+        QCOMPARE(job.fileCount(), int(existing.size()));
+        QCOMPARE(job.dataFileName(), kvx);
+    }
+
     // A relative path in a data or destination file (written by hand) is
     // taken relative to the folder of that file, wherever the program was
     // started: a move must never go to a folder that depends on that.
