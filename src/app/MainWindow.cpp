@@ -249,6 +249,11 @@ void MainWindow::start() {
     m_console->showPosition();
 }
 
+void MainWindow::showStartNotice(const QString& text) {
+    const QString shown = panelText(Panel::Message);
+    showNotice(shown.isEmpty() ? text : shown + QStringLiteral(" / ") + text);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!isCloseEnabled(this)) {
         event->ignore();

@@ -44,6 +44,9 @@ public:
     // on, the window shown, and then the default data file or a data file
     // named as the first argument.
     void start();
+    // Shows a notice about the start itself (the single-instance guard could
+    // not work, say) in the message panel, after what the start put there.
+    void showStartNotice(const QString& text);
 
     JobModel& job() { return m_job; }
     const JobModel& job() const { return m_job; }

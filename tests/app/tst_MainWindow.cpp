@@ -34,6 +34,8 @@ private Q_SLOTS:
     void failedAutoSaveKeepsTheWindowOpen();
     void jobOnUnmountedDriveSurvivesAutoSave();
     void missingFilesAreCountedAtStart();
+    void startNoticeFollowsWhatTheLoadSaid_data();
+    void startNoticeFollowsWhatTheLoadSaid();
     void fileBoxWidth_data();
     void fileBoxWidth();
     void titles();
@@ -240,6 +242,32 @@ void TestMainWindow::missingFilesAreCountedAtStart() {
     QTRY_VERIFY(!f.pictureArea()->picture().needsDecoding());
     QCoreApplication::processEvents();
     QCOMPARE(w.panelText(StatusSink::Panel::Message), statusText::missingFilesDropped(2));
+}
+
+// A notice about the start itself (the single-instance guard could not
+// work, say) comes after what the data file's load said, and stays once the
+// first picture has been decoded.
+void TestMainWindow::startNoticeFollowsWhatTheLoadSaid_data() {
+    QTest::addColumn<bool>("missingFile");
+    QTest::newRow("every file there") << false;
+    QTest::newRow("a file missing") << true;
+}
+
+void TestMainWindow::startNoticeFollowsWhatTheLoadSaid() {
+    QFETCH(bool, missingFile);
+    WindowFixture f;
+    QStringList files{f.write("a.jpg", test::encodeJpeg(64, 48))};
+    if (missingFile)
+        files.prepend(f.path("gone.jpg"));
+    f.write("velkar.KVX", dataFileBytes(files, QStringList(files.size(), QString()), 0));
+    MainWindow& w = f.start();
+    const QString notice = QStringLiteral("二重起動の確認なし");
+    w.showStartNotice(notice);
+    QTRY_VERIFY(!f.pictureArea()->picture().needsDecoding());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.panelText(StatusSink::Panel::Message),
+             missingFile ? statusText::missingFilesDropped(1) + QStringLiteral(" / ") + notice
+                         : notice);
 }
 
 void TestMainWindow::fileBoxWidth_data() {
