@@ -118,7 +118,10 @@ void JobCommands::loadDataFile(const QString& path) {
         m_console.refreshCurrentFile();
     m_proposedDataFile = path;
     m_menus.updateAutoSaveItem();
-    m_window.showMessage(QString());
+    if (result.droppedFiles > 0)
+        m_window.showNotice(statusText::missingFilesDropped(result.droppedFiles));
+    else
+        m_window.showMessage(QString());
 }
 
 void JobCommands::loadDestinationFile(const QString& path) {

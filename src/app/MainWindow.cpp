@@ -197,6 +197,11 @@ void MainWindow::showMessageNow(const QString& text) {
     m_statusPanels[int(Panel::Message)]->repaint();
 }
 
+void MainWindow::showNotice(const QString& text) {
+    m_pictureArea->decodePending();
+    showMessage(text);
+}
+
 void MainWindow::reportError(const QString& text) {
     m_errorReport.show(text);
 }
@@ -242,6 +247,11 @@ void MainWindow::start() {
 
     m_commands->openStartupDataFile(m_arguments);
     m_console->showPosition();
+}
+
+void MainWindow::showStartNotice(const QString& text) {
+    const QString shown = panelText(Panel::Message);
+    showNotice(shown.isEmpty() ? text : shown + QStringLiteral(" / ") + text);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -44,6 +44,9 @@ public:
     // on, the window shown, and then the default data file or a data file
     // named as the first argument.
     void start();
+    // Shows a notice about the start itself (the single-instance guard could
+    // not work, say) in the message panel, after what the start put there.
+    void showStartNotice(const QString& text);
 
     JobModel& job() { return m_job; }
     const JobModel& job() const { return m_job; }
@@ -55,6 +58,10 @@ public:
     // Shows a text in the message panel and paints it at once, for work
     // that handles no events while it runs.
     void showMessageNow(const QString& text);
+    // Shows a text in the message panel that must stay there: the picture
+    // still waiting for its first drawing is decoded first, as the end of a
+    // decoding empties the panel.
+    void showNotice(const QString& text);
 
     // The standard error report.
     void reportError(const QString& text);

@@ -41,6 +41,12 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         m_area->decodeForPaint();
         const QImage& image = m_area->m_loader.picture().image();
+        if (image.isNull()) {
+            // A JPEG picture refused before any row was made: blank, like
+            // the rest of a damaged one.
+            QPainter(this).fillRect(event->rect(), Qt::white);
+            return;
+        }
         const QRect exposed = event->rect() & image.rect();
         if (exposed.isEmpty())
             return;

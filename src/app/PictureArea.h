@@ -47,6 +47,10 @@ public:
 
     void loadPicture(const QString& path, const PictureSettings& settings);
     void clearPicture();
+    // Decodes the picture now when it still waits for its first drawing,
+    // with the usual reports. The end of a decoding empties the message
+    // panel, so a text that must stay there is shown after this.
+    void decodePending() { decodeForPaint(); }
 
     // The path most recently handed to loadPicture, also when it failed.
     QString pictureFileName() const { return m_loader.pictureFileName(); }

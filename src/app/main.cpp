@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/VelkarApplication.h"
 #include "components/SingleInstanceGuard.h"
+#include "core/StatusTexts.h"
 
 int main(int argc, char** argv) {
     velkar::VelkarApplication app(argc, argv);
@@ -25,5 +26,8 @@ int main(int argc, char** argv) {
                               velkar::PlatformServices::real());
     app.setErrorReporter([&window](const QString& text) { window.reportError(text); });
     window.start();
+    const QString unguarded = singleInstance.unguardedReason();
+    if (!unguarded.isEmpty())
+        window.showStartNotice(velkar::statusText::runningUnguarded(unguarded));
     return QApplication::exec();
 }

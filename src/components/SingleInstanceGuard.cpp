@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -38,6 +39,9 @@ constexpr int kServeTimeoutMs = 5000;
 // disk) is taken over when it is older than this; a younger one may be a lock
 // that another start is writing at this moment.
 constexpr qint64 kUnreadableLockAgeMs = 5000;
+// How long a start waits for such a young lock to name its holder; writing
+// one takes a moment, so a lock still unreadable after this cannot be judged.
+constexpr int kUnreadableLockWaitMs = 250;
 
 // The guards alive in this process; only this unit changes it.
 int& liveGuards() {
@@ -69,6 +73,32 @@ bool lockHolderUnreadableAndOld(const QString& path) {
     const QDateTime modified = info.lastModified();
     return modified.isValid() &&
            qAbs(modified.msecsTo(QDateTime::currentDateTime())) > kUnreadableLockAgeMs;
+}
+
+// True when the lock file names its holder. QLockFile has judged such a lock
+// already: one whose holder is gone is stale and taken over.
+bool lockHolderNamed(const QString& path) {
+    QLockFile probe(path);
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    return probe.getLockInfo(&pid, &host, &app);
+}
+
+// True when a live process holds the lock file: a holder keeps a native lock
+// on it from before it writes its name until it ends.
+bool lockHeldNatively(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
 }
 
 // Removes a lock file that names no holder, under the same guard lock that
@@ -158,7 +188,7 @@ bool SingleInstanceGuard::start() {
         startServer();
         return true;
     case LockResult::Unavailable:
-        return true; // no lock can be made here at all: run unguarded
+        return true; // the lock can be neither taken nor judged: run unguarded
     case LockResult::HeldByOther:
         break;
     }
@@ -184,15 +214,41 @@ SingleInstanceGuard::LockResult SingleInstanceGuard::takeLock() {
     // Never stale by age: the first instance may run for weeks. A lock whose
     // process is gone is still recognised as stale and taken over.
     lock->setStaleLockTime(0);
-    bool taken = lock->tryLock(0);
-    if (!taken && lock->error() == QLockFile::LockFailedError && removeUnreadableLock(path))
-        taken = lock->tryLock(0);
-    if (taken) {
-        m_lock = std::move(lock);
-        return LockResult::Taken;
+    const QDeadlineTimer wait(kUnreadableLockWaitMs);
+    for (;;) {
+        bool taken = lock->tryLock(0);
+        if (!taken && lock->error() == QLockFile::LockFailedError && removeUnreadableLock(path))
+            taken = lock->tryLock(0);
+        if (taken) {
+            m_lock = std::move(lock);
+            return LockResult::Taken;
+        }
+        // Whenever this start cannot tell that another instance runs, it
+        // runs itself, unguarded, and says why: ending without a window and
+        // without a word would leave the user with no program at all.
+        if (lock->error() == QLockFile::PermissionError) {
+            m_unguardedReason = tr("%1 を作れません (アクセス権がありません)").arg(path);
+            return LockResult::Unavailable;
+        }
+        if (lock->error() != QLockFile::LockFailedError) {
+            m_unguardedReason = tr("%1 を作れません").arg(path);
+            return LockResult::Unavailable;
+        }
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isFile())) {
+            // A folder or a link: no lock file can ever be made there.
+            m_unguardedReason = tr("%1 はロックファイルではありません").arg(path);
+            return LockResult::Unavailable;
+        }
+        if (info.exists() && (lockHolderNamed(path) || lockHeldNatively(path)))
+            return LockResult::HeldByOther;
+        if (wait.hasExpired()) {
+            m_unguardedReason = tr("%1 の持ち主がわかりません").arg(path);
+            return LockResult::Unavailable;
+        }
+        // Being written this moment, or gone since: look again.
+        QThread::msleep(20);
     }
-    return lock->error() == QLockFile::LockFailedError ? LockResult::HeldByOther
-                                                       : LockResult::Unavailable;
 }
 
 void SingleInstanceGuard::startServer() {

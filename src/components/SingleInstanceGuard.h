@@ -7,7 +7,8 @@
 // later start finds the lock taken, asks the running process over the socket
 // to bring its last active window (or its open modal dialog) to the front,
 // and ends. A lock left behind by a process that died is taken over, so a
-// crash never blocks the next start.
+// crash never blocks the next start; a lock that can be neither taken nor
+// judged lets the program run without the guard rather than not at all.
 
 #include "util/Errors.h"
 
@@ -84,12 +85,17 @@ public:
     // first and goes on (the lock is held until the guard is destroyed);
     // false when another instance runs and this process must end now,
     // quietly and with status 0. Under DuplicateAction::Throw it throws
-    // AlreadyRunningError instead. A lock that cannot be made at all leaves the
-    // program unguarded: true.
+    // AlreadyRunningError instead. A lock that can be neither taken nor judged
+    // (something else stands at its path, it cannot be made there, or it
+    // names no holder while nobody holds it) leaves the program unguarded:
+    // true, and unguardedReason() tells why.
     bool start();
 
     // True once start() has taken the lock.
     bool isFirstInstance() const { return m_lock != nullptr; }
+    // Why start() let this process run without the guard, for the user;
+    // empty when it took the lock or sent the process away.
+    QString unguardedReason() const { return m_unguardedReason; }
 
     // Number of guards alive in this process.
     static int instanceCount();
@@ -125,6 +131,7 @@ private:
     std::unique_ptr<QLockFile> m_lock;      // held while this is the first instance
     std::unique_ptr<QLocalServer> m_server; // listens for later starts
     QPointer<QWidget> m_lastActive;         // the window that was active last
+    QString m_unguardedReason;              // see unguardedReason()
 };
 
 } // namespace velkar

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -267,18 +266,11 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     if (path.isEmpty())
         throw Error(tr("データファイル名がありません"));
     // Written to a temporary file that replaces the old one only when it is
-    // complete and flushed; on any failure the old file stays as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IOError(path, file.errorString());
-    const QByteArray bytes = dataFileBytes(job.files(), job.assignments(), job.currentIndex());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw IOError(path, error);
-    }
-    if (!file.commit())
-        throw IOError(path, file.errorString());
+    // complete and flushed; on any failure the old file stays as it was, and
+    // the error gives the system's reason. A QSaveFile of its own here would
+    // put a cut-off file in place when the disk fills up while a small job
+    // waits in Qt's buffer: commit() does not notice that flushing failed.
+    writeFileAtomic(path, dataFileBytes(job.files(), job.assignments(), job.currentIndex()));
     status.showMessage(statusText::savingDone());
 }
 
@@ -302,7 +294,27 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
     if (QFileInfo(path).isDir())
         throw IOError(path, tr("フォルダです"));
     DataFileContent content = parseDataFile(readTextFile(path));
+    // A path written by hand may be relative: it means the same wherever
+    // the program was started, relative to the data file.
+    const QString folder = QFileInfo(path).absolutePath();
+    int named = 0; // entries that name a file at all
+    QString firstNamed;
+    for (qsizetype i = 0; i < content.files.size(); ++i) {
+        QString& file = content.files[i];
+        if (file.isEmpty())
+            continue;
+        file = resolveRelativePath(file, folder);
+        content.assignments[i] = resolveRelativePath(content.assignments.at(i), folder);
+        if (named++ == 0)
+            firstNamed = file;
+    }
     dropMissingFiles(content);
+    if (named > 0 && content.files.isEmpty()) {
+        // Not a job whose pictures were all deleted, but pictures that
+        // cannot be reached (a drive not mounted): loading the empty job
+        // would let the next save wipe every assignment.
+        throw Error(tr("ﾌｧｲﾙが1つも見つかりません: %1").arg(directoryPart(firstNamed)));
+    }
     if (content.position < 0) {
         content.position = -1;
         for (qsizetype i = 0; i < content.assignments.size(); ++i) {
@@ -325,6 +337,7 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
     job.setFiles(content.files, content.assignments, content.position);
     job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
     result.position = job.currentIndex();
+    result.droppedFiles = named - int(content.files.size());
     return result;
 }
 

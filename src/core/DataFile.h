@@ -38,6 +38,7 @@ struct DataLoadResult {
                                        // loaded: rebuild the next-destination menu
                                        // and reset the number palette
     QString destinationFile;           // the destination file that was loaded
+    int droppedFiles = 0;              // entries whose files were not found
 };
 
 // The bytes of a data file. Throws Error, writing nothing, when a path or a
@@ -62,8 +63,9 @@ bool isDefaultDataFile(const QString& path, const ProgramPaths& paths);
 
 // Writes the job to path as a whole through a temporary file renamed into
 // place. The message panel shows "保存中", then "保存終了"; when writing fails
-// the panel keeps "保存中", the old file stays as it was, and IOError (or
-// Error for an unwritable entry or an empty path) is thrown.
+// the panel keeps "保存中", the old file stays as it was, and IOError with
+// the system's reason (or Error for an unwritable entry or an empty path) is
+// thrown.
 void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
 
 // Saving under a new name: the job's data file becomes path, the job is
@@ -74,15 +76,19 @@ void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& path
 
 // Loads the data file at path into the job. The destination file beside it
 // (same stem, extension ".KVP" in any letter case) is loaded first when it
-// exists. The files listed that no longer exist are dropped silently; the
-// current file is the one saved, or the first unassigned file when there is
-// none. The job's data file becomes path and AutoSave is enabled exactly when
-// path is the default data file.
+// exists. Relative paths (written by hand) are taken relative to the data
+// file's folder. The files listed that no longer exist are dropped and
+// counted in droppedFiles; the current file is the one saved, or the first
+// unassigned file when there is none. The job's data file becomes path and
+// AutoSave is enabled exactly when path is the default data file.
 //
 // The file is read and parsed before anything changes: when it, or the
 // destination file beside it, cannot be read, IOError is thrown and the job
-// stays as it was. The message panel shows "データ読み込み中" meanwhile and is
-// cleared at the end, also on failure.
+// stays as it was. When it names files but none of them exists (their drive
+// is not mounted, say), Error is thrown, naming the folder of the first, and
+// the job stays as it was too. The message panel shows "データ読み込み中"
+// meanwhile and is cleared at the end, also on failure; the window shows
+// the number of dropped files afterwards.
 DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
                             StatusSink& status);
 

@@ -5,6 +5,9 @@
 #include "util/Errors.h"
 #include "util/IniFile.h"
 #include "util/IniLineReader.h"
+#include "util/PathRules.h"
+
+#include <QFileInfo>
 
 namespace velkar {
 
@@ -63,7 +66,12 @@ void readAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
 
 void loadSettings(JobModel& job, const QString& path) {
     const QStringList names = fromCommaText(readFolderValue(path, QStringLiteral("SendName")));
-    const QStringList folders = fromCommaText(readFolderValue(path, QStringLiteral("SendFolder")));
+    QStringList folders = fromCommaText(readFolderValue(path, QStringLiteral("SendFolder")));
+    // A folder written by hand may be relative: it means the same wherever
+    // the program was started, relative to the file that names it.
+    const QString folder = QFileInfo(path).absolutePath();
+    for (QString& f : folders)
+        f = resolveRelativePath(f, folder);
 
     // The service matches section names without regard to letter case and
     // treats a file it cannot read as an empty one.

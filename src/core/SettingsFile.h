@@ -12,7 +12,8 @@ class JobModel;
 // Reads the file at path into the job:
 //  - [Folder] SendName and SendFolder (found by the exact line reader) always
 //    replace the destination list, with the cancel entry in front; a file
-//    without them leaves only the cancel entry;
+//    without them leaves only the cancel entry; a relative folder is taken
+//    relative to the file's own folder;
 //  - [Setting] and [Advanced] are applied only when the file holds the
 //    section (letter case ignored); a key missing from a present section
 //    takes its default, an absent section leaves its values as they were;

@@ -38,6 +38,14 @@ inline QString pictureText(const QString& name, const QString& sizeWithCommas,
 inline QString jpegError(int messageCode) {
     return tr("JPEG ｴﾗｰ #%1").arg(messageCode);
 }
+// After a data file load that left out files it did not find.
+inline QString missingFilesDropped(int count) {
+    return tr("見つからないﾌｧｲﾙを%1個除きました").arg(count);
+}
+// The single-instance guard could not work; reason says why.
+inline QString runningUnguarded(const QString& reason) {
+    return tr("二重起動を防止できません: %1").arg(reason);
+}
 inline QString readingData() {
     return tr("データ読み込み中");
 }

@@ -32,16 +32,12 @@ struct ErrorManager {
 void emitMessage(j_common_ptr, int) {}
 void outputMessage(j_common_ptr) {}
 
+struct DecodeJob;
+
 struct ProgressManager {
     jpeg_progress_mgr pub; // first, so that cinfo->progress points at the whole
-    JpegProgress* target;
+    DecodeJob* job;
 };
-
-void progressMonitor(j_common_ptr cinfo) {
-    auto* p = reinterpret_cast<ProgressManager*>(cinfo->progress);
-    p->target->monitor(p->pub.pass_counter, p->pub.pass_limit, p->pub.completed_passes,
-                       p->pub.total_passes);
-}
 
 // Gives the rows the decoder writes into: width x height pixels of the
 // given number of bytes each; null when there is no memory for them.
@@ -75,6 +71,45 @@ struct DecodeJob {
     int rowsDone;
     int messageCode;
 };
+
+// The bytes of the picture's rows, as allocateImage makes them.
+qint64 rowBytes(int width, int height, int components) {
+    return (qint64(width) * 8 * components + 31) / 32 * 4 * height;
+}
+
+// One bit for each block of each component is the least a complete file
+// spends on it (a block's first scan codes at least its DC difference); the
+// rarely used arithmetic coding, which can do with less, is not counted on.
+bool couldHoldEveryBlock(j_decompress_ptr cinfo, unsigned long fileSize) {
+    qint64 blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c)
+        blocks +=
+            qint64(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks;
+    return blocks <= qint64(fileSize) * 8;
+}
+
+void allocateRows(DecodeJob* job) {
+    job->pixels = job->allocate(job->allocateContext, job->outputWidth, job->outputHeight,
+                                job->outputComponents, &job->stride);
+    if (!job->pixels)
+        ERREXIT1(&job->cinfo, JERR_OUT_OF_MEMORY, 0);
+}
+
+void progressMonitor(j_common_ptr cinfo) {
+    DecodeJob* job = reinterpret_cast<ProgressManager*>(cinfo->progress)->job;
+    // Every scan passes over the whole picture again.
+    if (job->cinfo.input_scan_number > MaxJpegScans)
+        ERREXIT(cinfo, JERR_BAD_PROGRESSION);
+    // The first call comes after libjpeg has taken its own memory and before
+    // it reads any picture data: the rows are made only for a decoding that
+    // will go ahead.
+    if (!job->pixels)
+        allocateRows(job);
+    if (job->progress) {
+        const jpeg_progress_mgr& p = job->progressManager.pub;
+        job->progress->monitor(p.pass_counter, p.pass_limit, p.completed_passes, p.total_passes);
+    }
+}
 
 bool isCmyk(J_COLOR_SPACE space) {
     return space == JCS_CMYK || space == JCS_YCCK;
@@ -139,16 +174,24 @@ bool runJob(DecodeJob* job) {
         return true;
     }
 
-    job->pixels = job->allocate(job->allocateContext, job->outputWidth, job->outputHeight,
-                                job->outputComponents, &job->stride);
-    if (!job->pixels)
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
-    if (job->progress) {
-        job->progressManager.pub.progress_monitor = progressMonitor;
-        job->progressManager.target = job->progress;
-        cinfo->progress = &job->progressManager.pub;
-    }
+    // A file of several scans (a progressive one) is held whole by libjpeg,
+    // as coefficients, before any row comes out: a header that announces a
+    // huge picture in a few hundred bytes would cost gigabytes.
+    if (jpeg_has_multiple_scans(cinfo) && !couldHoldEveryBlock(cinfo, job->size))
+        ERREXIT(cinfo, JERR_INPUT_EOF);
+    // The coefficients and the rows of the picture are held together; the
+    // rows are made afterwards, so libjpeg gets what they leave of the
+    // budget, and refuses (JERR_NO_BACKING_STORE) when that is not enough.
+    // A single-scan picture needs only a few rows of libjpeg, whatever the
+    // limit: its own rows are bounded by MaxPicturePixels alone.
+    const qint64 picture = rowBytes(job->outputWidth, job->outputHeight, job->outputComponents);
+    cinfo->mem->max_memory_to_use = long(std::max<qint64>(MaxMultiScanDecodeBytes - picture, 1));
+    job->progressManager.pub.progress_monitor = progressMonitor;
+    job->progressManager.job = job;
+    cinfo->progress = &job->progressManager.pub;
     jpeg_start_decompress(cinfo);
+    if (!job->pixels)
+        allocateRows(job);
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW rows[16];
         const unsigned first = cinfo->output_scanline;

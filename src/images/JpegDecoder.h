@@ -31,6 +31,18 @@ struct JpegSettings {
 // megapixels: well above any camera's picture.
 inline constexpr qint64 MaxPicturePixels = qint64(16384) * 16384;
 
+// What decoding a picture of several scans (a progressive one) may take:
+// libjpeg holds all of it as coefficients, and the rows of the picture are
+// made beside them. 224 MiB: a 6000 x 4000 progressive photo with colour at
+// full resolution needs 207 MiB at full size, and the program with it stays
+// under 300 MB. A single-scan picture needs only its rows.
+inline constexpr qint64 MaxMultiScanDecodeBytes = qint64(224) << 20;
+
+// More scans than any encoder writes (libjpeg's own progression has at most
+// 18 for the pictures decoded here). Each scan passes over the whole
+// picture, so a small file with thousands of them costs minutes.
+inline constexpr int MaxJpegScans = 100;
+
 struct JpegHeader {
     QSize imageSize;  // as stored in the file
     QSize outputSize; // as decoded with the settings given
@@ -51,7 +63,11 @@ public:
     // for gray (CMYK files become Format_RGB32 in colour). progress may be
     // null; its monitor is fed by libjpeg, start and end are the caller's.
     // After a failure *image holds the rows decoded so far, the rest white,
-    // or is null when the failure came before the size was known.
+    // or is null when the failure came before any row was made: a damaged
+    // header, or a picture refused for what it would cost (a multi-scan
+    // file too small to hold the picture it announces, JERR_INPUT_EOF; one
+    // over MaxMultiScanDecodeBytes, JERR_NO_BACKING_STORE). A file of more
+    // than MaxJpegScans scans fails with JERR_BAD_PROGRESSION.
     static JpegResult decode(const QByteArray& data, const JpegSettings& settings,
                              JpegProgress* progress, QImage* image);
 };

@@ -112,9 +112,10 @@ JpegResult Picture::decode(JpegProgress& progress) {
         }
     });
     progress.start();
+    // A decoding refused before any row was made (a picture over the
+    // limits) leaves no image: white rows at its size could cost what the
+    // refusal saved.
     const JpegResult result = JpegDecoder::decode(m_data, m_settings, &progress, &m_image);
-    if (m_image.isNull())
-        m_image = whiteImage(m_size);
     ended = true;
     progress.end(result.ok);
     return result;

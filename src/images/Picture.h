@@ -55,6 +55,8 @@ public:
     // reports around it (the ending one also after a failure, or when a
     // report throws). A failed decoding keeps the rows decoded so far, the
     // rest white, and counts as done, so that redrawing does not fail again.
+    // One that failed before any row was made leaves the image null (the
+    // picture keeps its size), to be drawn blank.
     JpegResult decode(JpegProgress& progress);
 
 private:

@@ -70,6 +70,10 @@ void checkNames(const QString& section, const QString& key, const QString& value
         throw Error(tr("Invalid INI key name: \"%1\"").arg(key));
     if (hasLineBreak(value))
         throw Error(tr("An INI value cannot hold a line break (key \"%1\")").arg(key));
+    // The reader trims blanks around a value, as hand-edited files need; a
+    // value with blanks of its own there would not come back as written.
+    if (value.trimmed() != value)
+        throw Error(tr("An INI value cannot begin or end with a blank (key \"%1\")").arg(key));
 }
 
 } // namespace

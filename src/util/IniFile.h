@@ -29,8 +29,8 @@ public:
 
     // A written section's header is spelled exactly [section]. A name or
     // value that could not be read back as written (a line break, "=" in a
-    // key, "]" in a section name, blanks around a name) throws Error and
-    // changes nothing.
+    // key, "]" in a section name, blanks around a name or a value) throws
+    // Error and changes nothing.
     void writeBool(const QString& section, const QString& key, bool value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeString(const QString& section, const QString& key, const QString& value);

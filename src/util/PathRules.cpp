@@ -1,5 +1,6 @@
 #include "util/PathRules.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace velkar {
@@ -82,6 +83,19 @@ QString changeExtensionMatchingExisting(const QString& path, const QString& ext)
 QString upperExtension(const QString& path) {
     const qsizetype start = extensionStart(path);
     return start < 0 ? QString() : path.mid(start).toUpper();
+}
+
+QString resolveRelativePath(const QString& path, const QString& folder) {
+    // Nearly every path a program wrote is absolute, and a large job holds
+    // hundreds of thousands: the first character settles most of them
+    // without a QFileInfo each.
+    if (path.isEmpty() || path.startsWith(u'/') || QDir::isAbsolutePath(path))
+        return path;
+    QString resolved = QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).filePath(path)));
+    const bool isFolder = path.endsWith(u'/') || path.endsWith(QDir::separator());
+    if (isFolder && !resolved.endsWith(QDir::separator()))
+        resolved += QDir::separator();
+    return resolved;
 }
 
 } // namespace velkar

@@ -17,6 +17,11 @@ QString changeExtensionMatchingExisting(const QString& path, const QString& ext)
 // The extension of a path in upper case, dot included ("" when none).
 QString upperExtension(const QString& path);
 
+// path as it is when it is empty or absolute; otherwise path taken relative
+// to folder, cleaned, in native separators. A trailing separator stays, as
+// a folder path keeps one.
+QString resolveRelativePath(const QString& path, const QString& folder);
+
 // True for a character that separates the parts of a path on this platform.
 bool isPathSeparator(QChar c);
 

@@ -26,6 +26,22 @@ QString decodeShiftJis(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
+// Writes size bytes from data to file. Qt takes a write that the system cut
+// short (the disk filled up on the way) for a success with fewer bytes and
+// keeps no reason; writing the rest again makes the system say why it
+// stopped, and Qt keeps that in file.errorString(). False when not
+// everything was written.
+bool writeFully(QFileDevice& file, const char* data, qint64 size) {
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
 } // namespace
 
 QString decodeText(const QByteArray& bytes) {
@@ -37,6 +53,10 @@ QString decodeText(const QByteArray& bytes) {
 }
 
 QByteArray encodeText(const QString& text) {
+    // Every reader takes a mark at the very start of a file for the
+    // encoding's and drops it; the text's own U+FEFF must come after one.
+    if (text.startsWith(QChar(0xFEFF)))
+        return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
     return text.toUtf8();
 }
 
@@ -87,12 +107,16 @@ QString readTextFile(const QString& path) {
 void writeFileAtomic(const QString& path, const QByteArray& bytes,
                      const std::function<void()>& beforeSwitch) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that every byte reaches the system in writeFully, which
+    // gets the system's reason for a failure; a failure in flushing Qt's
+    // buffer would come without one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw IOError(path, file.errorString());
     // QSaveFile::commit() renames even when flushing its buffer fails, as it
     // does for a full disk when the content fits the buffer: flush and check
-    // here, before anything can take the old file's place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // here, before anything can take the old file's place (unbuffered, there
+    // is nothing left to flush, but the check costs nothing).
+    if (!writeFully(file, bytes.constData(), bytes.size()) || !file.flush()) {
         const QString message = file.errorString();
         file.cancelWriting();
         throw IOError(path, message);

@@ -11,6 +11,8 @@
 namespace velkar {
 
 QString decodeText(const QByteArray& bytes);
+// A text that begins with U+FEFF gets a byte-order mark in front, so that
+// decodeText, which drops one, gives the text back whole.
 QByteArray encodeText(const QString& text);
 QByteArray encodeShiftJis(const QString& text); // for tests and interchange
 
@@ -25,7 +27,8 @@ QString readTextFile(const QString& path);
 // flushed and renamed into place, so a failure never leaves half a file and
 // leaves an existing file as it was; throws IOError. beforeSwitch, when
 // given, runs once the new content is written and flushed, right before the
-// rename; an exception from it cancels the write.
+// rename; an exception from it cancels the write. The IOError of a failed
+// write names the file and gives the system's reason (a full disk says so).
 void writeFileAtomic(const QString& path, const QByteArray& bytes,
                      const std::function<void()>& beforeSwitch = {});
 

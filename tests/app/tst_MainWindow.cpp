@@ -4,7 +4,10 @@
 #include "support_window.h"
 
 #include "app/BusyLock.h"
+#include "app/PictureArea.h"
 #include "core/DataFile.h"
+#include "core/StatusTexts.h"
+#include "support/JpegFixtures.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -29,6 +32,10 @@ private Q_SLOTS:
     void autoSaveAtClose();
     void autoSaveWithoutDataFileStillCloses();
     void failedAutoSaveKeepsTheWindowOpen();
+    void jobOnUnmountedDriveSurvivesAutoSave();
+    void missingFilesAreCountedAtStart();
+    void startNoticeFollowsWhatTheLoadSaid_data();
+    void startNoticeFollowsWhatTheLoadSaid();
     void fileBoxWidth_data();
     void fileBoxWidth();
     void titles();
@@ -188,6 +195,79 @@ void TestMainWindow::failedAutoSaveKeepsTheWindowOpen() {
     QFile saved(data);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), dataFileBytes({a}, {"/x/"}, 0));
+}
+
+// The pictures of the default job are on a drive that is not mounted: the
+// start says where they were looked for, and neither AutoSave at close nor
+// a save overwrites the data file with the empty job.
+void TestMainWindow::jobOnUnmountedDriveSurvivesAutoSave() {
+    WindowFixture f;
+    f.settings({"x"}, {"/x/"}, "[Advanced]\r\nAutoSave=1\r\n");
+    const QString gone = QDir::toNativeSeparators(f.path("unmounted/photos/"));
+    const QByteArray before =
+        dataFileBytes({gone + "a.jpg", gone + "b.jpg"}, {"/x/", QString()}, 1);
+    const QString data = f.write("velkar.KVX", before);
+    const auto onDisk = [&] {
+        QFile file(data);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+
+    MainWindow& w = f.start();
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY2(f.messages->errors().constFirst().contains(gone),
+             qPrintable(f.messages->errors().constFirst()));
+    QCOMPARE(w.job().fileCount(), 0);
+
+    f.dialogs->setNextCancel();
+    f.action("actionSave")->trigger(); // asks for a name: there is no data file
+    QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを保存"));
+    QCOMPARE(onDisk(), before);
+    QVERIFY(w.close());
+    QCOMPARE(onDisk(), before);
+}
+
+// Some files of the default job are gone: the message panel says how many,
+// and still does once the first picture has been decoded.
+void TestMainWindow::missingFilesAreCountedAtStart() {
+    WindowFixture f;
+    const QString a = f.write("a.jpg", test::encodeJpeg(64, 48));
+    const QString b = f.bmp("b.bmp");
+    f.write("velkar.KVX", dataFileBytes({f.path("gone1.jpg"), a, f.path("gone2.bmp"), b},
+                                        {QString(), QString(), QString(), QString()}, 1));
+    MainWindow& w = f.start();
+    QVERIFY(f.messages->errors().isEmpty());
+    QCOMPARE(w.job().files(), (QStringList{a, b}));
+    QCOMPARE(w.job().currentIndex(), 0);
+    QTRY_VERIFY(!f.pictureArea()->picture().needsDecoding());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), statusText::missingFilesDropped(2));
+}
+
+// A notice about the start itself (the single-instance guard could not
+// work, say) comes after what the data file's load said, and stays once the
+// first picture has been decoded.
+void TestMainWindow::startNoticeFollowsWhatTheLoadSaid_data() {
+    QTest::addColumn<bool>("missingFile");
+    QTest::newRow("every file there") << false;
+    QTest::newRow("a file missing") << true;
+}
+
+void TestMainWindow::startNoticeFollowsWhatTheLoadSaid() {
+    QFETCH(bool, missingFile);
+    WindowFixture f;
+    QStringList files{f.write("a.jpg", test::encodeJpeg(64, 48))};
+    if (missingFile)
+        files.prepend(f.path("gone.jpg"));
+    f.write("velkar.KVX", dataFileBytes(files, QStringList(files.size(), QString()), 0));
+    MainWindow& w = f.start();
+    const QString notice = QStringLiteral("二重起動の確認なし");
+    w.showStartNotice(notice);
+    QTRY_VERIFY(!f.pictureArea()->picture().needsDecoding());
+    QCoreApplication::processEvents();
+    QCOMPARE(w.panelText(StatusSink::Panel::Message),
+             missingFile ? statusText::missingFilesDropped(1) + QStringLiteral(" / ") + notice
+                         : notice);
 }
 
 void TestMainWindow::fileBoxWidth_data() {

@@ -72,6 +72,7 @@ private slots:
     void bitmapMakesNoReports();
     void failedLoads();
     void decodeErrorIsReportedAfterThePaint();
+    void forgedJpegIsRefusedWithoutItsCost();
     void truncatedJpegStillShows();
     void nextFileScrollsBackToTopLeft();
     void pictureStaysAtTopLeft();
@@ -273,6 +274,26 @@ void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
     paint();
     QTest::qWait(10);
     QCOMPARE(failed.size(), 1);
+}
+
+// A few hundred bytes announcing a 16384 x 16384 progressive picture: the
+// decoding is refused and reported like a damaged file's, and the blank
+// picture left in its place takes no memory for its rows.
+void TestPictureArea::forgedJpegIsRefusedWithoutItsCost() {
+    makeArea();
+    QVERIFY(writeFile(path("forged.jpg"),
+                      withAnnouncedSize(encodeFlatJpeg(16, 16, true), 16384, 16384)));
+    QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
+    m_area->loadPicture(path("forged.jpg"), {});
+    QCOMPARE(m_area->pictureView()->size(), QSize(16384, 16384));
+    paint();
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed[0][0].toString(), statusText::jpegError(JERR_INPUT_EOF));
+    QVERIFY(m_area->picture().image().isNull());
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(m_area->pictureView()->grab(QRect(0, 0, 16, 16)).toImage().pixel(5, 5),
+             qRgb(255, 255, 255));
 }
 
 void TestPictureArea::truncatedJpegStillShows() {

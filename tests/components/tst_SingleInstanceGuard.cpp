@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -375,23 +376,28 @@ private slots:
         QCOMPARE(ready, 1);
     }
 
-    // A lock file that names no holder is someone's half-written lock when
-    // young, and the leftover of a crash when old.
+    // A lock file that names no holder is the leftover of a crash when old
+    // and nobody holds it, and is respected while a live process holds it.
+    // One that is young and held by nobody may be another start's lock half
+    // written, or a leftover: it cannot be judged, and the start goes on
+    // without the guard rather than end without a word.
     void unreadableLockFile_data() {
         QTest::addColumn<int>("ageSeconds");
         QTest::addColumn<bool>("held");
-        QTest::addColumn<bool>("first");
-        QTest::newRow("old: taken over") << 3600 << false << true;
-        QTest::newRow("just written: respected") << 0 << false << false;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("old: taken over") << 3600 << false << "taken";
+        QTest::newRow("just written, held by nobody: unguarded") << 0 << false << "unguarded";
 #ifdef Q_OS_UNIX
-        QTest::newRow("old but locked by a live holder: respected") << 3600 << true << false;
+        QTest::newRow("old but locked by a live holder: respected") << 3600 << true << "respected";
+        QTest::newRow("just written and locked by a live holder: respected")
+            << 0 << true << "respected";
 #endif
     }
 
     void unreadableLockFile() {
         QFETCH(int, ageSeconds);
         QFETCH(bool, held);
-        QFETCH(bool, first);
+        QFETCH(QString, outcome);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         SingleInstanceGuard guard;
@@ -410,9 +416,48 @@ private slots:
             lock.close();
         }
 
-        QCOMPARE(guard.start(), first);
-        QCOMPARE(guard.isFirstInstance(), first);
+        QCOMPARE(guard.start(), outcome != QLatin1String("respected"));
+        QCOMPARE(guard.isFirstInstance(), outcome == QLatin1String("taken"));
+        if (outcome == QLatin1String("unguarded")) {
+            QVERIFY2(guard.unguardedReason().contains(guard.lockFilePath()),
+                     qPrintable(guard.unguardedReason()));
+        } else {
+            QCOMPARE(guard.unguardedReason(), QString());
+        }
         QVERIFY(QFile::exists(guard.lockFilePath()));
+    }
+
+    // Something that is no lock file stands where the lock goes: no lock
+    // can ever be taken there, so every start runs without the guard and
+    // says why, and leaves the thing alone.
+    void somethingElseWhereTheLockGoes_data() {
+        QTest::addColumn<QString>("thing");
+        QTest::newRow("a folder") << "folder";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a dangling symbolic link") << "dangling link";
+#endif
+    }
+
+    void somethingElseWhereTheLockGoes() {
+        QFETCH(QString, thing);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SingleInstanceGuard guard;
+        guard.setRuntimeDirectory(dir.path());
+        guard.setUniqueName(kName);
+        const QString path = guard.lockFilePath();
+        if (thing == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere/x.lock")), path));
+
+        QVERIFY(guard.start());
+        QVERIFY(!guard.isFirstInstance());
+        QVERIFY2(guard.unguardedReason().contains(path), qPrintable(guard.unguardedReason()));
+        if (thing == QLatin1String("folder"))
+            QVERIFY(QFileInfo(path).isDir());
+        else
+            QVERIFY(QFileInfo(path).isSymLink());
     }
 
     // Without an explicit folder the guard uses VELKAR_RUNTIME_DIR.

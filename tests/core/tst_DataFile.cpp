@@ -3,20 +3,17 @@
 #include "core/ProgramPaths.h"
 #include "core/StatusTexts.h"
 #include "support/FileFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingStatusSink.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/TextCodec.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-#if defined(Q_OS_UNIX)
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using namespace velkar;
 using namespace velkar::test;
@@ -209,7 +206,7 @@ private slots:
             << QStringList{"", "", "", "", "", "", ""} << 3 << 3;
         QTest::newRow("quotes, commas and blanks assigned")
             << QStringList{"q\"uote.jpg", "com,ma.jpg", "bl ank.jpg", "\"lead.jpg"}
-            << QStringList{"/d/a\"b/", "/d/c,d/", "/d/e f/", "\""} << 0 << 0;
+            << QStringList{"/d/a\"b/", "/d/c,d/", "/d/e f/", "/\""} << 0 << 0;
         QTest::newRow("Japanese names")
             << QStringList{"猫写真.jpg", "いぬ 1.jpg", "振り分け,済.jpg", "表示.jpg"}
             << QStringList{"/仕分け/ねこ/", "", "", "/ソ/"} << 2 << 2;
@@ -473,9 +470,98 @@ private slots:
         QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
     }
 
+    // Files the load does not find are dropped and counted; when it finds
+    // none at all (their drive is not mounted, say), the load is refused and
+    // the job stays as it was, so that no save can overwrite the data file
+    // with an empty job.
+    void missingFiles_data() {
+        QTest::addColumn<QList<int>>("existing"); // of fixture files 0, 1, 2
+        QTest::addColumn<int>("dropped");         // -1: the load is refused
+        QTest::newRow("all there") << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("one missing") << QList<int>{0, 2} << 1;
+        QTest::newRow("all but one missing") << QList<int>{1} << 2;
+        QTest::newRow("none there") << QList<int>{} << -1;
+    }
+    void missingFiles() {
+        QFETCH(QList<int>, existing);
+        QFETCH(int, dropped);
+        for (int n : existing)
+            makeFile(fixtureFile(n));
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        makeFile(kvx, dataFileBytes({fixtureFile(0), fixtureFile(1), fixtureFile(2)},
+                                    {QStringLiteral("/d/"), QString(), QString()}, 1));
+        makeFile(at(QStringLiteral("job.KVP")), "[Folder]\r\nSendName=New\r\nSendFolder=/new/\r\n"
+                                                "[Setting]\r\nAsRename=0\r\n");
+        JobModel job;
+        fillJob(job);
+        RecordingStatusSink status;
+        if (dropped < 0) {
+            try {
+                loadDataFile(job, kvx, programPaths(), status);
+                QFAIL("a job none of whose files exist was loaded");
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("ﾌｧｲﾙが1つも見つかりません")),
+                         qPrintable(e.message()));
+                // Where the files were looked for: the folder of the first.
+                QVERIFY2(e.message().contains(QDir::toNativeSeparators(at("in/"))),
+                         qPrintable(e.message()));
+            }
+            verifyJobAsFilled(job);
+            QVERIFY(job.settings.asRename); // nor was the destination file beside applied
+            QCOMPARE(status.messages, (QStringList{statusText::readingData(), QString()}));
+            return;
+        }
+        const DataLoadResult result = loadDataFile(job, kvx, programPaths(), status);
+        QCOMPARE(result.droppedFiles, dropped);
+        QCOMPARE(job.fileCount(), int(existing.size()));
+        QCOMPARE(job.dataFileName(), kvx);
+    }
+
+    // A relative path in a data or destination file (written by hand) is
+    // taken relative to the folder of that file, wherever the program was
+    // started: a move must never go to a folder that depends on that.
+    void relativePathsFollowTheFile() {
+        makeFile(at(QStringLiteral("in/f0.jpg")));
+        makeFile(at(QStringLiteral("in/f1.jpg")));
+        makeDir(at(QStringLiteral("out")));
+        const QString kvx = at(QStringLiteral("jobs/job.kvx"));
+        makeFile(kvx, "CurrentPosition=1\r\n"
+                      "\"../in/f0.jpg\",\"../out/\"\r\n"
+                      "../in/f1.jpg\r\n");
+        makeFile(at(QStringLiteral("jobs/job.KVP")),
+                 "[Folder]\r\nSendName=out,abs\r\nSendFolder=../out/,/abs/\r\n");
+        // Started somewhere else, where the same relative names exist too.
+        const QString elsewhere = at(QStringLiteral("elsewhere/cwd"));
+        makeFile(at(QStringLiteral("elsewhere/in/f0.jpg")));
+        makeFile(at(QStringLiteral("elsewhere/in/f1.jpg")));
+        makeDir(elsewhere);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+        JobModel job;
+        MemoryStatusSink status;
+        loadDataFile(job, kvx, programPaths(), status);
+        const QString out = QDir::toNativeSeparators(at(QStringLiteral("out/")));
+        QCOMPARE(job.files(),
+                 (QStringList{QDir::toNativeSeparators(at(QStringLiteral("in/f0.jpg"))),
+                              QDir::toNativeSeparators(at(QStringLiteral("in/f1.jpg")))}));
+        QCOMPARE(job.assignments(), (QStringList{out, QString()}));
+        QCOMPARE(job.destinationFolders(), (QStringList{out, QStringLiteral("/abs/")}));
+        QCOMPARE(job.currentIndex(), 1);
+    }
+
+    // The disk fills up during a save: the old file stays, and the error
+    // names the file and gives the system's reason, whether the job fits
+    // Qt's write buffer (whose failed flush commit() would not notice) or
+    // not.
+    void failedSaveKeepsTheOldFile_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("job within the write buffer") << 100;
+        QTest::newRow("job beyond the write buffer") << 2000;
+    }
     void failedSaveKeepsTheOldFile() {
-#if defined(Q_OS_UNIX)
-        // A file size limit stands in for a full disk; it stops the superuser too.
+        QFETCH(int, count);
         const QString kvx = at(QStringLiteral("job.kvx"));
         const QStringList files = touchAll({QStringLiteral("a.jpg")});
         JobModel job;
@@ -485,32 +571,30 @@ private slots:
         const QByteArray before = contentOf(kvx);
 
         QStringList many;
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < count; ++i)
             many.append(at(QStringLiteral("in/file-with-a-long-name-%1.jpg").arg(i)));
         job.replaceFiles(many);
+        const qsizetype size = dataFileBytes(job.files(), job.assignments(), 0).size();
+        QVERIFY2(size > 4096, qPrintable(QString::number(size)));
 
-        struct rlimit old {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 4096;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         bool threw = false;
-        try {
-            saveDataFile(job, kvx, status);
-        } catch (const IOError&) {
-            threw = true;
+        {
+            FileSizeLimit diskFull(4096);
+            if (!diskFull.active())
+                QSKIP("needs a file size limit");
+            try {
+                saveDataFile(job, kvx, status);
+            } catch (const IOError& e) {
+                threw = true;
+                QCOMPARE(e.path(), kvx);
+                QCOMPARE(e.systemMessage(), FileSizeLimit::reason());
+            }
         }
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
 
         QVERIFY(threw);
         QCOMPARE(contentOf(kvx), before);
         QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
-#else
-        QSKIP("needs a file size limit");
-#endif
     }
 
     void unsavableEntriesAreRefused_data() {

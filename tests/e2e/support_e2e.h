@@ -48,6 +48,9 @@ public:
     QString home() const { return m_root.filePath(QStringLiteral("home")); }
     QString homeFile(const QString& name) const;
     QString work(const QString& relative = QString()) const;
+    // The runtime folder (VELKAR_RUNTIME_DIR), where the single-instance
+    // lock goes.
+    QString runtimeFolder() const { return m_root.filePath(QStringLiteral("run")); }
 
     // Fixtures in the work folder (a relative name) or at an absolute path;
     // folders are made as needed. Each returns the file's absolute path.

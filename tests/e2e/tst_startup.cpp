@@ -4,8 +4,11 @@
 
 #include "support_e2e.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
+
+#include <unistd.h>
 
 using velkar::e2e::crlfLines;
 using velkar::e2e::Desktop;
@@ -23,6 +26,7 @@ private slots:
     void secondStartEndsWhileTheFirstRuns();
     void closingSavesTheDefaultDataFileOnlyWithAutoSave_data();
     void closingSavesTheDefaultDataFileOnlyWithAutoSave();
+    void startsWithoutTheGuardWhenNoLockCanBeMade();
 
 private:
     std::unique_ptr<Desktop> d;
@@ -121,6 +125,23 @@ void TestStartup::closingSavesTheDefaultDataFileOnlyWithAutoSave() {
                                                 quoted(p1) + QLatin1Char(',') + quoted(keep), p2})
                                    : before;
     QCOMPARE(readFile(defaultData), after);
+}
+
+// A folder stands where the single-instance lock goes, so no lock can ever
+// be taken: every start still opens its window, runs unguarded and works.
+void TestStartup::startsWithoutTheGuardWhenNoLockCanBeMade() {
+    const QString lock =
+        QDir(d->runtimeFolder()).filePath(QStringLiteral("Ident745-%1.lock").arg(::getuid()));
+    QVERIFY(QDir().mkpath(lock));
+    QProcess* program = d->startVelkar();
+    const QString window = d->waitForWindow(QStringLiteral("^VELKAR$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
+    QCOMPARE(program->state(), QProcess::Running);
+    QVERIFY2(d->keys(window, {QStringLiteral("alt+f"), QStringLiteral("x")}),
+             qPrintable(d->lastError()));
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitCode(), 0);
+    QVERIFY(QFileInfo(lock).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

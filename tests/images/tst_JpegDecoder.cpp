@@ -50,6 +50,12 @@ private slots:
     void errorWhileDecoding();
     void damagedHeaders_data();
     void damagedHeaders();
+    void forgedPicturesAreRefused_data();
+    void forgedPicturesAreRefused();
+    void scanLimit_data();
+    void scanLimit();
+    void largePhotosDecodeAtEveryScale_data();
+    void largePhotosDecodeAtEveryScale();
     void progressMonitorReportsPercentages();
 };
 
@@ -189,6 +195,108 @@ void TestJpegDecoder::damagedHeaders() {
     QVERIFY(!result.ok);
     QCOMPARE(result.messageCode, code);
     QVERIFY(image.isNull());
+}
+
+// A few hundred bytes that announce a huge progressive picture would make
+// libjpeg hold coefficients for all of it: gigabytes. Such files fail like a
+// damaged one, before any row of the picture is made.
+void TestJpegDecoder::forgedPicturesAreRefused_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("code"); // 0: decodes
+    const QByteArray colour = withAnnouncedSize(encodeFlatJpeg(16, 16, true), 16384, 16384);
+    const QByteArray gray =
+        withAnnouncedSize(encodeJpeg(16, 16, 50, true, JpegKind::Gray), 16384, 16384);
+    QVERIFY(colour.size() < 1000 && gray.size() < 1000);
+    QTest::newRow("colour, hundreds of bytes, 16384 x 16384") << colour << 0 << int(JERR_INPUT_EOF);
+    QTest::newRow("gray, hundreds of bytes, 16384 x 16384") << gray << 0 << int(JERR_INPUT_EOF);
+    // Padded, the file could hold the picture: only libjpeg's memory limit
+    // stops it, which proves that the installed library honours the limit.
+    const QByteArray padded = paddedTo(colour, (1 << 20) - 1);
+    QTest::newRow("padded to 1 MB, 16384 x 16384") << padded << 0 << int(JERR_NO_BACKING_STORE);
+    QTest::newRow("padded to 1 MB, 16384 x 16384, at 1/8")
+        << padded << 3 << int(JERR_NO_BACKING_STORE);
+    // The coefficients and the rows count together: 7000 x 7000 takes too
+    // much at full size, and fits at half size.
+    const QByteArray large = paddedTo(withAnnouncedSize(colour, 7000, 7000), (1 << 20) - 1);
+    QTest::newRow("padded, 7000 x 7000 at full size") << large << 0 << int(JERR_NO_BACKING_STORE);
+    QTest::newRow("padded, 7000 x 7000 at half size") << large << 1 << 0;
+}
+
+void TestJpegDecoder::forgedPicturesAreRefused() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, scale);
+    QFETCH(int, code);
+    // The header alone is fine: the picture is within the pixel limit.
+    JpegHeader header;
+    QVERIFY(JpegDecoder::readHeader(data, settings(scale), &header).ok);
+    QImage image;
+    const JpegResult result = JpegDecoder::decode(data, settings(scale), nullptr, &image);
+    if (code == 0) {
+        QVERIFY(result.ok);
+        QCOMPARE(image.size(), header.outputSize);
+        return;
+    }
+    QVERIFY(!result.ok);
+    QCOMPARE(result.messageCode, code);
+    QVERIFY(image.isNull());
+}
+
+// Each scan passes over the whole picture: a small file with thousands of
+// scans would keep the processor busy for minutes.
+void TestJpegDecoder::scanLimit_data() {
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("as many as allowed") << MaxJpegScans << true;
+    QTest::newRow("one more") << MaxJpegScans + 1 << false;
+    QTest::newRow("thousands") << 5000 << false;
+}
+
+void TestJpegDecoder::scanLimit() {
+    QFETCH(int, scans);
+    QFETCH(bool, ok);
+    const QByteArray jpeg = withScanCount(encodeJpeg(64, 48, 90, true), scans);
+    QCOMPARE(findMarker(jpeg, 0xda, scans - 1) >= 0 && findMarker(jpeg, 0xda, scans) < 0, true);
+    QImage image;
+    const JpegResult result = JpegDecoder::decode(jpeg, settings(0), nullptr, &image);
+    QCOMPARE(result.ok, ok);
+    if (!ok)
+        QCOMPARE(result.messageCode, int(JERR_BAD_PROGRESSION));
+    QCOMPARE(image.size(), QSize(64, 48));
+}
+
+// The limits leave real photos alone: the largest baseline picture a camera
+// makes, and a progressive one with full-resolution colour, at every scale.
+void TestJpegDecoder::largePhotosDecodeAtEveryScale_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("scale");
+    // Made once: flat and of low quality, so that they are quick to make.
+    static const QByteArray baseline = encodeFlatJpeg(16384, 10000, false);
+    static const QByteArray progressive = encodeFlatJpeg(6000, 4000, true, true);
+    for (int scale = 0; scale <= 3; ++scale) {
+        const int d = 1 << scale;
+        QTest::addRow("baseline 16384 x 10000 at 1/%d", d)
+            << baseline << QSize(16384 / d, 10000 / d) << scale;
+        QTest::addRow("progressive 4:4:4 6000 x 4000 at 1/%d", d)
+            << progressive << QSize(6000 / d, 4000 / d) << scale;
+    }
+}
+
+void TestJpegDecoder::largePhotosDecodeAtEveryScale() {
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, size);
+    QFETCH(int, scale);
+    QImage image;
+    const JpegResult result = JpegDecoder::decode(data, settings(scale), nullptr, &image);
+    QVERIFY2(result.ok, qPrintable(QString::number(result.messageCode)));
+    QCOMPARE(image.size(), size);
+    // Low quality shifts a flat colour a little, never far.
+    const QRgb middle = image.pixel(size.width() / 2, size.height() / 2);
+    QVERIFY2(qAbs(qRed(middle) - qRed(FlatColour)) <= 12 &&
+                 qAbs(qGreen(middle) - qGreen(FlatColour)) <= 12 &&
+                 qAbs(qBlue(middle) - qBlue(FlatColour)) <= 12,
+             qPrintable(QString::number(middle, 16)));
 }
 
 void TestJpegDecoder::progressMonitorReportsPercentages() {

@@ -8,7 +8,9 @@
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "sorting/MoveCopyRun.h"
+#include "support/FileSizeLimit.h"
 #include "support_movecopy.h"
+#include "util/Errors.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -127,6 +129,7 @@ private slots:
     void moveToAnotherFileSystem();
     void diskFull_data();
     void diskFull();
+    void logOnFullDisk();
     void killedMidRun_data();
     void killedMidRun();
 
@@ -306,6 +309,26 @@ void TestMoveCopyFaults::diskFull() {
     QVERIFY2(placementProblem(items, mode).isEmpty(), qPrintable(placementProblem(items, mode)));
     QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));
     QCOMPARE(strangers(f.out, items), QStringList()); // no partial or temporary file
+}
+
+// The files have moved (a rename writes no data), but their log does not
+// fit on the disk: the error names the log and says why.
+void TestMoveCopyFaults::logOnFullDisk() {
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 60, f.out);
+    MoveCopyResult result;
+    {
+        FileSizeLimit diskFull(4096);
+        if (!diskFull.active())
+            QSKIP("needs a file size limit");
+        result = f.run(TransferMode::Move);
+    }
+    QVERIFY(readBytes(f.log(movedLogName())).isNull());
+    QCOMPARE(result.processed, 60);
+    QCOMPARE(result.errors,
+             QStringList{IOError(f.log(movedLogName()), FileSizeLimit::reason()).message()});
+    QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
+             qPrintable(placementProblem(items, TransferMode::Move)));
 }
 
 void TestMoveCopyFaults::killedMidRun_data() {

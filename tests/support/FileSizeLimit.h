@@ -6,7 +6,11 @@
 // process, is ignored meanwhile. Unlike permissions the limit stops the
 // superuser too. Only on POSIX systems; elsewhere active() is false.
 
+#include <QString>
 #include <QtGlobal>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -39,6 +43,12 @@ public:
 
     bool active() const {
         return m_active;
+    }
+
+    // What the system says about a write past the limit, as Qt and the
+    // file layer pass it on.
+    static QString reason() {
+        return QString::fromLocal8Bit(std::strerror(EFBIG));
     }
 
     // Ends the limit before the end of the scope, e.g. to check the files.

@@ -85,6 +85,47 @@ inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progr
     return bytes;
 }
 
+// A picture of one colour, cheap to make at any size. fullChroma keeps the
+// colour at full resolution (4:4:4), as some editors write it; otherwise it
+// is 4:2:0, as cameras write it.
+inline constexpr QRgb FlatColour = qRgb(200, 120, 40);
+inline QByteArray encodeFlatJpeg(int width, int height, bool progressive, bool fullChroma = false,
+                                 int quality = 10) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (fullChroma)
+        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(size_t(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        row[size_t(x) * 3] = uchar(qRed(FlatColour));
+        row[size_t(x) * 3 + 1] = uchar(qGreen(FlatColour));
+        row[size_t(x) * 3 + 2] = uchar(qBlue(FlatColour));
+    }
+    std::vector<JSAMPROW> rows(64, row.data());
+    while (cinfo.next_scanline < cinfo.image_height)
+        jpeg_write_scanlines(&cinfo, rows.data(),
+                             std::min<JDIMENSION>(64, cinfo.image_height - cinfo.next_scanline));
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
 // Plain libjpeg decoding with the given parameters: RGB888 or Grayscale8.
 inline QImage referenceDecode(const QByteArray& data, int scaleDenom, bool speed, bool gray,
                               J_DCT_METHOD method = JDCT_ISLOW) {
@@ -144,9 +185,23 @@ inline QByteArray corruptSecondScan(QByteArray progressive) {
     return progressive;
 }
 
-// The frame header of a baseline JPEG rewritten to announce width x height.
+// The position of the frame header (baseline, extended or progressive),
+// found by walking the segments from the start of the file; -1 when none.
+inline qsizetype findFrameHeader(const QByteArray& jpeg) {
+    qsizetype i = 2; // after the start of image
+    while (i + 4 <= jpeg.size() && uchar(jpeg[i]) == 0xff) {
+        const uchar code = uchar(jpeg[i + 1]);
+        if (code >= 0xc0 && code <= 0xc2)
+            return i;
+        i += 2 + ((uchar(jpeg[i + 2]) << 8) | uchar(jpeg[i + 3]));
+    }
+    return -1;
+}
+
+// The frame header rewritten to announce width x height; the data stays
+// that of the picture's real size.
 inline QByteArray withAnnouncedSize(QByteArray jpeg, int width, int height) {
-    const qsizetype sof = findMarker(jpeg, 0xc0);
+    const qsizetype sof = findFrameHeader(jpeg);
     if (sof >= 0) {
         jpeg[sof + 5] = char(height >> 8);
         jpeg[sof + 6] = char(height & 0xff);
@@ -154,6 +209,25 @@ inline QByteArray withAnnouncedSize(QByteArray jpeg, int width, int height) {
         jpeg[sof + 8] = char(width & 0xff);
     }
     return jpeg;
+}
+
+// A progressive JPEG whose last scan is repeated until the file holds count
+// scans. libjpeg only warns about the repetitions, and each of them passes
+// over the whole picture again.
+inline QByteArray withScanCount(const QByteArray& progressive, int count) {
+    int scans = 0;
+    while (findMarker(progressive, 0xda, scans) >= 0)
+        ++scans;
+    const qsizetype last = findMarker(progressive, 0xda, scans - 1);
+    const qsizetype end = progressive.size() - 2; // the end-of-image marker
+    if (scans == 0 || last < 0 || end <= last || count < scans)
+        return progressive;
+    const QByteArray scan = progressive.mid(last, end - last);
+    QByteArray out = progressive.left(end);
+    out.reserve(out.size() + scan.size() * (count - scans) + 2);
+    for (int i = scans; i < count; ++i)
+        out += scan;
+    return out + progressive.mid(end);
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes) {

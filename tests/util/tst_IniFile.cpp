@@ -204,6 +204,63 @@ private slots:
         QCOMPARE(readRaw(), QByteArray("[Setting]\r\nAsRename=1\r\n"));
     }
 
+    // What the service writes, it reads back exactly; a value it could not
+    // read back so (the reader trims blanks around a value, as hand-edited
+    // files need) is refused before anything changes.
+    void valuesComeBackAsWritten_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("plain") << QStringLiteral("viewer") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("blanks inside") << QStringLiteral("/opt/my viewer/bin  -x") << false;
+        QTest::newRow("equals signs inside") << QStringLiteral("viewer --zoom=fit a=b") << false;
+        QTest::newRow("leading space") << QStringLiteral(" viewer") << true;
+        QTest::newRow("trailing tab") << QStringLiteral("viewer\t") << true;
+        QTest::newRow("trailing ideographic space") << QStringLiteral("写真\u3000") << true;
+        QTest::newRow("leading no-break space") << QStringLiteral("\u00A0viewer") << true;
+    }
+    void valuesComeBackAsWritten() {
+        QFETCH(QString, value);
+        QFETCH(bool, refused);
+        const QByteArray before = "[Advanced]\r\nGraphicViewer=old\r\n";
+        writeRaw(before);
+        IniFile ini(m_path);
+        if (refused) {
+            try {
+                ini.writeString("Advanced", "GraphicViewer", value);
+                QFAIL("a value that cannot come back as written was accepted");
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains("GraphicViewer"), qPrintable(e.message()));
+            }
+            QCOMPARE(ini.readString("Advanced", "GraphicViewer", "-"), QStringLiteral("old"));
+            ini.save();
+            QCOMPARE(readRaw(), before);
+            return;
+        }
+        ini.writeString("Advanced", "GraphicViewer", value);
+        QCOMPARE(ini.readString("Advanced", "GraphicViewer", "-"), value);
+        ini.save();
+        const IniFile again(m_path);
+        QCOMPARE(again.readString("Advanced", "GraphicViewer", "-"), value);
+    }
+
+    // Only the first byte-order mark says how the file is encoded; a second
+    // one is a character of the first line, which hides that line from the
+    // service, and a save of something else must not make it visible.
+    void secondByteOrderMarkStaysACharacter() {
+        const QByteArray bom = "\xEF\xBB\xBF";
+        writeRaw(bom + bom + "[Setting]\r\nAsRename=0\r\n");
+        IniFile ini(m_path);
+        QVERIFY(!ini.hasSection("Setting"));
+        QCOMPARE(ini.readBool("Setting", "AsRename", true), true);
+        ini.writeInteger("Other", "X", 1);
+        ini.save();
+        const IniFile again(m_path);
+        QVERIFY(!again.hasSection("Setting"));
+        QCOMPARE(again.readBool("Setting", "AsRename", true), true);
+        QCOMPARE(again.readInteger("Other", "X", 0), 1);
+    }
+
     // The settings file when the disk fills up during a save: the save
     // fails with the file's name and the file keeps every byte.
     void failedSaveKeepsTheFile() {

@@ -42,6 +42,22 @@ private slots:
         QCOMPARE(decodeText(sjis), text);
     }
 
+    // Whatever the text, decoding what was encoded gives it back: also a
+    // text that begins with U+FEFF, which a reader would otherwise take for
+    // the byte-order mark and drop.
+    void encodeDecodeRoundTrip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("japanese") << QStringLiteral("[Folder]\r\nSendName=写真\r\n");
+        QTest::newRow("begins with U+FEFF") << QStringLiteral("\uFEFF[Setting]\r\n");
+        QTest::newRow("U+FEFF twice") << QStringLiteral("\uFEFF\uFEFFx");
+        QTest::newRow("U+FEFF later") << QStringLiteral("x\uFEFF");
+    }
+    void encodeDecodeRoundTrip() {
+        QFETCH(QString, text);
+        QCOMPARE(decodeText(encodeText(text)), text);
+    }
+
     void splitLines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
@@ -126,6 +142,38 @@ private slots:
 
         QVERIFY(threw);
         QCOMPARE(readTextFile(path), QStringLiteral("old content"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+    }
+
+    // A write that fails for want of room names the file and gives the
+    // system's reason, and the previous file stays whole. A small text goes
+    // through Qt's write buffer, a large one straight to the system: both
+    // ways the reason used to be lost, and the small one was even committed
+    // cut short.
+    void fullDiskKeepsTheOldFileAndSaysWhy_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small text") << 6000;
+        QTest::newRow("large text") << 100000;
+    }
+    void fullDiskKeepsTheOldFileAndSaysWhy() {
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("t.txt");
+        writeFileAtomic(path, "before");
+        {
+            FileSizeLimit diskFull(4096);
+            if (!diskFull.active())
+                QSKIP("needs a file size limit");
+            try {
+                writeFileAtomic(path, QByteArray(size, 'x'));
+                QFAIL("no error for a write past the limit");
+            } catch (const IOError& e) {
+                QCOMPARE(e.path(), path);
+                QCOMPARE(e.systemMessage(), FileSizeLimit::reason());
+            }
+        }
+        QCOMPARE(readTextFile(path), QStringLiteral("before"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
     }
 
