@@ -22,13 +22,4 @@ private:
     QElapsedTimer m_timer;
 };
 
-class ManualClock : public Clock {
-public:
-    qint64 nowMs() const override { return m_now; }
-    void advance(qint64 ms) { m_now += ms; }
-
-private:
-    qint64 m_now = 0;
-};
-
 } // namespace velkar

@@ -1,4 +1,5 @@
 #include "images/JpegProgress.h"
+#include "support/ManualClock.h"
 
 #include <QTest>
 #include <stdexcept>
@@ -32,7 +33,7 @@ private slots:
 };
 
 void TestJpegProgress::quickDecodingReportsNoPercentage() {
-    ManualClock clock;
+    test::ManualClock clock;
     QList<Report> reports;
     JpegProgress progress(clock, [&](ProgressStage s, int p) { reports.append({s, p}); });
     progress.start();
@@ -45,7 +46,7 @@ void TestJpegProgress::quickDecodingReportsNoPercentage() {
 }
 
 void TestJpegProgress::runningReportsAtMostEveryHalfSecond() {
-    ManualClock clock;
+    test::ManualClock clock;
     clock.advance(10000);
     QList<Report> reports;
     JpegProgress progress(clock, [&](ProgressStage s, int p) { reports.append({s, p}); });
@@ -74,7 +75,7 @@ void TestJpegProgress::runningReportsAtMostEveryHalfSecond() {
 }
 
 void TestJpegProgress::unchangedPercentageIsNotReported() {
-    ManualClock clock;
+    test::ManualClock clock;
     QList<Report> reports;
     JpegProgress progress(clock, [&](ProgressStage s, int p) { reports.append({s, p}); });
     progress.start();
@@ -91,7 +92,7 @@ void TestJpegProgress::unchangedPercentageIsNotReported() {
 }
 
 void TestJpegProgress::failedDecodingEndsWithZero() {
-    ManualClock clock;
+    test::ManualClock clock;
     QList<Report> reports;
     JpegProgress progress(clock, [&](ProgressStage s, int p) { reports.append({s, p}); });
     progress.start();
@@ -100,7 +101,7 @@ void TestJpegProgress::failedDecodingEndsWithZero() {
 }
 
 void TestJpegProgress::throwingReportIsRaisedAtTheEnd() {
-    ManualClock clock;
+    test::ManualClock clock;
     QList<Report> reports;
     JpegProgress progress(clock, [&](ProgressStage s, int p) {
         reports.append({s, p});

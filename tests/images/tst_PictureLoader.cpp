@@ -1,6 +1,7 @@
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "support/JpegFixtures.h"
+#include "support/ManualClock.h"
 #include "util/Errors.h"
 
 #include <QBuffer>
@@ -49,7 +50,7 @@ private slots:
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     std::unique_ptr<QTemporaryDir> m_dir;
-    ManualClock m_clock;
+    test::ManualClock m_clock;
 };
 
 void TestPictureLoader::init() {
