@@ -47,9 +47,12 @@ inline unsigned char photoSample(int x, int y, int channel) {
 
 using JpegSample = std::function<unsigned char(int x, int y, int channel)>;
 
-inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progressive = false,
-                             JpegKind kind = JpegKind::Colour,
-                             const JpegSample& sample = patternSample) {
+// Runs libjpeg's compressor: setup(cinfo) after the defaults are set,
+// writeRows(cinfo) to feed every scanline.
+template <typename Setup, typename WriteRows>
+inline QByteArray compressJpeg(int width, int height, int components, J_COLOR_SPACE space,
+                               int quality, bool progressive, Setup&& setup,
+                               WriteRows&& writeRows) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -59,30 +62,42 @@ inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progr
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    const int components = kind == JpegKind::Gray ? 1 : kind == JpegKind::Cmyk ? 4 : 3;
     cinfo.input_components = components;
-    cinfo.in_color_space = kind == JpegKind::Gray   ? JCS_GRAYSCALE
-                           : kind == JpegKind::Cmyk ? JCS_CMYK
-                                                    : JCS_RGB;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    setup(cinfo);
     if (progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(size_t(width) * components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c)
-                row[size_t(x) * components + c] = sample(x, y, c);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
+    writeRows(cinfo);
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
     return bytes;
+}
+
+inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progressive = false,
+                             JpegKind kind = JpegKind::Colour,
+                             const JpegSample& sample = patternSample) {
+    const int components = kind == JpegKind::Gray ? 1 : kind == JpegKind::Cmyk ? 4 : 3;
+    const J_COLOR_SPACE space = kind == JpegKind::Gray   ? JCS_GRAYSCALE
+                                : kind == JpegKind::Cmyk ? JCS_CMYK
+                                                         : JCS_RGB;
+    return compressJpeg(
+        width, height, components, space, quality, progressive, [](jpeg_compress_struct&) {},
+        [&](jpeg_compress_struct& cinfo) {
+            std::vector<unsigned char> row(size_t(width) * components);
+            while (cinfo.next_scanline < cinfo.image_height) {
+                const int y = int(cinfo.next_scanline);
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < components; ++c)
+                        row[size_t(x) * components + c] = sample(x, y, c);
+                JSAMPROW rows[1] = {row.data()};
+                jpeg_write_scanlines(&cinfo, rows, 1);
+            }
+        });
 }
 
 // A picture of one colour, cheap to make at any size. fullChroma keeps the
@@ -91,39 +106,27 @@ inline QByteArray encodeJpeg(int width, int height, int quality = 90, bool progr
 inline constexpr QRgb FlatColour = qRgb(200, 120, 40);
 inline QByteArray encodeFlatJpeg(int width, int height, bool progressive, bool fullChroma = false,
                                  int quality = 10) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (fullChroma)
-        cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> row(size_t(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[size_t(x) * 3] = uchar(qRed(FlatColour));
-        row[size_t(x) * 3 + 1] = uchar(qGreen(FlatColour));
-        row[size_t(x) * 3 + 2] = uchar(qBlue(FlatColour));
-    }
-    std::vector<JSAMPROW> rows(64, row.data());
-    while (cinfo.next_scanline < cinfo.image_height)
-        jpeg_write_scanlines(&cinfo, rows.data(),
-                             std::min<JDIMENSION>(64, cinfo.image_height - cinfo.next_scanline));
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+    return compressJpeg(
+        width, height, 3, JCS_RGB, quality, progressive,
+        [&](jpeg_compress_struct& cinfo) {
+            if (fullChroma)
+                cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+        },
+        [&](jpeg_compress_struct& cinfo) {
+            std::vector<unsigned char> row(size_t(width) * 3);
+            for (int x = 0; x < width; ++x) {
+                row[size_t(x) * 3] = uchar(qRed(FlatColour));
+                row[size_t(x) * 3 + 1] = uchar(qGreen(FlatColour));
+                row[size_t(x) * 3 + 2] = uchar(qBlue(FlatColour));
+            }
+            // One row handed over many times: a 16384 x 10000 picture is made
+            // in a moment.
+            std::vector<JSAMPROW> rows(64, row.data());
+            while (cinfo.next_scanline < cinfo.image_height)
+                jpeg_write_scanlines(
+                    &cinfo, rows.data(),
+                    std::min<JDIMENSION>(64, cinfo.image_height - cinfo.next_scanline));
+        });
 }
 
 // Plain libjpeg decoding with the given parameters: RGB888 or Grayscale8.
