@@ -80,12 +80,12 @@ qint64 rowBytes(int width, int height, int components) {
 // One bit for each block of each component is the least a complete file
 // spends on it (a block's first scan codes at least its DC difference); the
 // rarely used arithmetic coding, which can do with less, is not counted on.
-bool couldHoldEveryBlock(j_decompress_ptr cinfo, unsigned long fileSize) {
+bool couldHoldEveryBlock(j_decompress_ptr cinfo, unsigned long fileSize, int bitsPerBlock = 1) {
     qint64 blocks = 0;
     for (int c = 0; c < cinfo->num_components; ++c)
         blocks +=
             qint64(cinfo->comp_info[c].width_in_blocks) * cinfo->comp_info[c].height_in_blocks;
-    return blocks <= qint64(fileSize) * 8;
+    return blocks * bitsPerBlock <= qint64(fileSize) * 8;
 }
 
 void allocateRows(DecodeJob* job) {
@@ -183,8 +183,15 @@ bool runJob(DecodeJob* job) {
     // rows are made afterwards, so libjpeg gets what they leave of the
     // budget, and refuses (JERR_NO_BACKING_STORE) when that is not enough.
     // A single-scan picture needs only a few rows of libjpeg, whatever the
-    // limit: its own rows are bounded by MaxPicturePixels alone.
+    // limit: its own rows are bounded by MaxPicturePixels, and past the
+    // budget by the size of the file.
     const qint64 picture = rowBytes(job->outputWidth, job->outputHeight, job->outputComponents);
+    // A single-scan file costs only its rows, but a truncated or forged one
+    // of a few hundred bytes still makes them all: a large picture must be
+    // backed by a file that could plausibly hold it.
+    if (!jpeg_has_multiple_scans(cinfo) && picture > MaxMultiScanDecodeBytes &&
+        !couldHoldEveryBlock(cinfo, job->size, MinBitsPerBlockOfLargePicture))
+        ERREXIT(cinfo, JERR_INPUT_EOF);
     cinfo->mem->max_memory_to_use = long(std::max<qint64>(MaxMultiScanDecodeBytes - picture, 1));
     job->progressManager.pub.progress_monitor = progressMonitor;
     job->progressManager.job = job;

@@ -43,6 +43,14 @@ inline constexpr qint64 MaxMultiScanDecodeBytes = qint64(224) << 20;
 // picture, so a small file with thousands of them costs minutes.
 inline constexpr int MaxJpegScans = 100;
 
+// What a single-scan file must spend on each 8 x 8 block of each component
+// before the program makes rows for it beyond MaxMultiScanDecodeBytes: a
+// picture of one flat colour takes about 5 bits a block, photographs 10 to
+// 100. So a file under 1 MB can never make the program allocate more than
+// the budget, however large a picture it announces, while real photos up to
+// MaxPicturePixels decode at every scale.
+inline constexpr int MinBitsPerBlockOfLargePicture = 5;
+
 struct JpegHeader {
     QSize imageSize;  // as stored in the file
     QSize outputSize; // as decoded with the settings given
@@ -66,7 +74,9 @@ public:
     // or is null when the failure came before any row was made: a damaged
     // header, or a picture refused for what it would cost (a multi-scan
     // file too small to hold the picture it announces, JERR_INPUT_EOF; one
-    // over MaxMultiScanDecodeBytes, JERR_NO_BACKING_STORE). A file of more
+    // over MaxMultiScanDecodeBytes, JERR_NO_BACKING_STORE; a single-scan file
+    // whose rows would pass that budget and that spends fewer than
+    // MinBitsPerBlockOfLargePicture bits a block, JERR_INPUT_EOF). A file of more
     // than MaxJpegScans scans fails with JERR_BAD_PROGRESSION.
     static JpegResult decode(const QByteArray& data, const JpegSettings& settings,
                              JpegProgress* progress, QImage* image);

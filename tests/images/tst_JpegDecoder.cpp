@@ -221,6 +221,12 @@ void TestJpegDecoder::forgedPicturesAreRefused_data() {
     const QByteArray large = paddedTo(withAnnouncedSize(colour, 7000, 7000), (1 << 20) - 1);
     QTest::newRow("padded, 7000 x 7000 at full size") << large << 0 << int(JERR_NO_BACKING_STORE);
     QTest::newRow("padded, 7000 x 7000 at half size") << large << 1 << 0;
+    // A single scan holds no coefficients, but its rows alone would take
+    // 805 MB: a file that small cannot be a picture that large.
+    const QByteArray baseline =
+        paddedTo(withAnnouncedSize(encodeFlatJpeg(16, 16, false), 16384, 16384), (1 << 20) - 1);
+    QTest::newRow("baseline padded to 1 MB, 16384 x 16384") << baseline << 0 << int(JERR_INPUT_EOF);
+    QTest::newRow("baseline padded to 1 MB, 16384 x 16384, at 1/4") << baseline << 2 << 0;
 }
 
 void TestJpegDecoder::forgedPicturesAreRefused() {
