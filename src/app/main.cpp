@@ -4,7 +4,19 @@
 #include "app/VelkarApplication.h"
 #include "components/SingleInstanceGuard.h"
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv) {
+    // Answered before the application object exists: it needs no display,
+    // opens no window and leaves a running instance alone.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("VELKAR %s\n", VELKAR_VERSION);
+            return 0;
+        }
+    }
+
     velkar::VelkarApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELKAR"));
     QApplication::setApplicationVersion(QStringLiteral(VELKAR_VERSION));
