@@ -18,6 +18,7 @@
 #include "util/PathRules.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -242,6 +243,23 @@ void MainWindow::start() {
 
     m_commands->openStartupDataFile(m_arguments);
     m_console->showPosition();
+
+    // A lone ".INI" argument and a first ".KVX" argument have their own
+    // meaning above; any other names are what a file manager opens us on.
+    const bool settingsArgument =
+        m_arguments.size() == 1 &&
+        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI");
+    const bool dataFileArgument =
+        !m_arguments.isEmpty() &&
+        upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
+    if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
+        m_errorReport.guard([&] { m_commands->gatherDroppedFiles(m_arguments); });
+}
+
+void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
+    if (!m_commandsEnabled || QApplication::activeModalWidget() != nullptr)
+        return;
+    m_errorReport.guard([&] { m_commands->gatherDroppedFiles(paths); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -4,6 +4,7 @@
 #include "app/VelkarApplication.h"
 #include "components/SingleInstanceGuard.h"
 
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 
@@ -21,20 +22,28 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("VELKAR"));
     QApplication::setApplicationVersion(QStringLiteral(VELKAR_VERSION));
 
-    // A second start only brings the running one forward, before any window
-    // of its own exists.
+    // Names are made absolute at once: a running instance that receives
+    // them works in another folder.
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    for (QString& argument : arguments)
+        argument = QFileInfo(argument).absoluteFilePath();
+
+    // A second start only hands its names to the running one and brings it
+    // forward, before any window of its own exists.
     velkar::SingleInstanceGuard singleInstance;
     singleInstance.setObjectName(QStringLiteral("singleInstance"));
     singleInstance.setDuplicateAction(velkar::DuplicateAction::ActivateFirst);
     singleInstance.setErrorMessage(QStringLiteral("すでに起動されています"));
     singleInstance.setUniqueName(QStringLiteral("Ident745"));
+    singleInstance.setArgumentsToHandOver(arguments);
     if (!singleInstance.start())
         return 0;
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
     velkar::MainWindow window(velkar::ProgramPaths::detect(), arguments,
                               velkar::PlatformServices::real());
+    QObject::connect(&singleInstance, &velkar::SingleInstanceGuard::argumentsHandedOver, &window,
+                     &velkar::MainWindow::gatherHandedOverFiles);
     app.setErrorReporter([&window](const QString& text) { window.reportError(text); });
     window.start();
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #include "components/SingleInstanceGuard.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,6 +30,16 @@ namespace {
 constexpr char kActivateRequest[] = "VELKAR-ACTIVATE\n";
 constexpr char kActivateAnswer[] = "OK\n";
 constexpr qint64 kMaxRequestLength = 64;
+// A later start with arguments sends this line with the size of what follows
+// ("VELKAR-OPEN 123\n"), then the arguments as a QDataStream QStringList; any
+// byte may be part of a file name, so the names are not sent as lines.
+constexpr char kOpenRequest[] = "VELKAR-OPEN ";
+// Room for tens of thousands of long paths, as a file manager's selection
+// may hand over; a larger announcement is taken for garbage.
+constexpr qint64 kMaxPayloadLength = 16 * 1024 * 1024;
+constexpr QDataStream::Version kPayloadVersion = QDataStream::Qt_6_0;
+// Set on a connection once its header announced a payload: its length.
+constexpr char kPayloadLengthProperty[] = "velkarPayloadLength";
 
 // How long a later start tries to reach the first one before it ends anyway.
 constexpr int kAskTimeoutMs = 2000;
@@ -226,23 +237,66 @@ void SingleInstanceGuard::serveConnection() {
 }
 
 void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequestLength)
+    qint64 payloadLength = socket->property(kPayloadLengthProperty).toLongLong();
+    if (payloadLength == 0) {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > kMaxRequestLength)
+                socket->abort();
+            return;
+        }
+        const QByteArray line = socket->readLine(kMaxRequestLength + 1);
+        if (line == QByteArray(kActivateRequest)) {
+            answerRequest(socket, {});
+            return;
+        }
+        if (!line.startsWith(kOpenRequest) || !line.endsWith('\n')) {
             socket->abort();
-        return;
+            return;
+        }
+        bool ok = false;
+        payloadLength = line.mid(qsizetype(sizeof kOpenRequest) - 1).trimmed().toLongLong(&ok);
+        if (!ok || payloadLength <= 0 || payloadLength > kMaxPayloadLength) {
+            socket->abort();
+            return;
+        }
+        socket->setProperty(kPayloadLengthProperty, payloadLength);
     }
-    const QByteArray line = socket->readLine(kMaxRequestLength + 1);
-    if (line != QByteArray(kActivateRequest)) {
+    if (socket->bytesAvailable() < payloadLength)
+        return;
+    const QByteArray payload = socket->read(payloadLength);
+    QDataStream stream(payload);
+    stream.setVersion(kPayloadVersion);
+    QStringList arguments;
+    stream >> arguments;
+    if (stream.status() != QDataStream::Ok || !stream.atEnd() || arguments.isEmpty()) {
         socket->abort();
         return;
     }
-    activateFirstInstance();
+    answerRequest(socket, arguments);
+}
+
+void SingleInstanceGuard::answerRequest(QLocalSocket* socket, const QStringList& arguments) {
+    // The later start may end as soon as its request is taken; what the
+    // arguments start here can take a while.
     socket->write(kActivateAnswer);
     socket->flush();
     socket->disconnectFromServer();
+    if (!arguments.isEmpty())
+        emit argumentsHandedOver(arguments);
+    activateFirstInstance();
 }
 
 void SingleInstanceGuard::askFirstInstanceToActivate() const {
+    QByteArray request;
+    if (m_argumentsToHandOver.isEmpty()) {
+        request = kActivateRequest;
+    } else {
+        QByteArray payload;
+        QDataStream stream(&payload, QIODevice::WriteOnly);
+        stream.setVersion(kPayloadVersion);
+        stream << m_argumentsToHandOver;
+        request = kOpenRequest + QByteArray::number(payload.size()) + '\n' + payload;
+    }
     const QDeadlineTimer deadline(kAskTimeoutMs);
     QLocalSocket socket;
     // The first instance may have taken the lock a moment ago and not be
@@ -256,9 +310,11 @@ void SingleInstanceGuard::askFirstInstanceToActivate() const {
             return;
         QThread::msleep(50);
     }
-    socket.write(kActivateRequest);
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-        return;
+    socket.write(request);
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return;
+    }
     while (!socket.canReadLine() && !deadline.hasExpired() &&
            socket.state() == QLocalSocket::ConnectedState) {
         socket.waitForReadyRead(int(deadline.remainingTime()));
