@@ -14,7 +14,7 @@ PREFIX ?= /usr/local
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps build run install test test-portable bench format clean
+.PHONY: all deps build run install package test test-portable bench format clean
 
 all: build
 
@@ -33,6 +33,10 @@ run: build
 install: build
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --install $(BUILD_DIR)
+
+# A Debian package of the same files, installed under /usr, in BUILD_DIR.
+package: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target package
 
 # The tests of the layers below the file layer and of the file layer itself,
 # one executable each, for the build with the portable file layer.
