@@ -215,15 +215,18 @@ void MainWindow::updateTitle(const QString& dataFile) {
 
 // ---------------------------------------------------------------- start and close
 
+QString MainWindow::settingsFileFor(const ProgramPaths& paths, const QStringList& arguments) {
+    // Exactly one argument naming an ".INI" file chooses the settings file to
+    // read; it is never written.
+    if (arguments.size() == 1 && upperExtension(arguments.constFirst()) == QStringLiteral(".INI"))
+        return arguments.constFirst();
+    return paths.settingsFile();
+}
+
 void MainWindow::start() {
     m_job.setDefaults();
 
-    // Exactly one argument naming an ".INI" file chooses the settings file to
-    // read; it is never written.
-    QString settingsFile = m_paths.settingsFile();
-    if (m_arguments.size() == 1 &&
-        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI"))
-        settingsFile = m_arguments.constFirst();
+    const QString settingsFile = settingsFileFor(m_paths, m_arguments);
     m_errorReport.guard([&] { loadSettings(m_job, settingsFile); });
     m_console->refreshDestinationBox();
     m_menus->rebuildNextDestinationMenu();

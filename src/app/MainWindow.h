@@ -47,6 +47,10 @@ public:
     // same names would be.
     void start();
 
+    // The settings file a start with these arguments reads: an ".INI" file
+    // named as the only argument, else the program's own.
+    static QString settingsFileFor(const ProgramPaths& paths, const QStringList& arguments);
+
     // Names that a later start of the program handed over: gathered as a
     // drop, unless the window is busy or a modal dialog is open, when a drop
     // could not reach it either.

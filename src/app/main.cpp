@@ -1,8 +1,10 @@
 // The program entry.
 
 #include "app/MainWindow.h"
+#include "app/Translations.h"
 #include "app/VelkarApplication.h"
 #include "components/SingleInstanceGuard.h"
+#include "core/SettingsFile.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -29,6 +31,13 @@ int main(int argc, char** argv) {
     for (QString& argument : arguments)
         argument = QFileInfo(argument).absoluteFilePath();
 
+    // The language is set before the first text is made: the key in the
+    // settings file, else the user's locale.
+    const velkar::ProgramPaths paths = velkar::ProgramPaths::detect();
+    const velkar::Translations translations(velkar::chooseLanguage(
+        velkar::readLanguageSetting(velkar::MainWindow::settingsFileFor(paths, arguments)),
+        QLocale::system()));
+
     // A second start only hands its names to the running one and brings it
     // forward, before any window of its own exists.
     velkar::SingleInstanceGuard singleInstance;
@@ -40,8 +49,7 @@ int main(int argc, char** argv) {
     if (!singleInstance.start())
         return 0;
 
-    velkar::MainWindow window(velkar::ProgramPaths::detect(), arguments,
-                              velkar::PlatformServices::real());
+    velkar::MainWindow window(paths, arguments, velkar::PlatformServices::real());
     QObject::connect(&singleInstance, &velkar::SingleInstanceGuard::argumentsHandedOver, &window,
                      &velkar::MainWindow::gatherHandedOverFiles);
     app.setErrorReporter([&window](const QString& text) { window.reportError(text); });

@@ -85,6 +85,7 @@ void TestInstallation::installHoldsEveryFile_data() {
     QTest::addColumn<bool>("executable");
     QTest::newRow("program") << QStringLiteral("bin/velkar") << true;
     QTest::newRow("help") << QStringLiteral("share/doc/velkar/velkar.html") << false;
+    QTest::newRow("English help") << QStringLiteral("share/doc/velkar/velkar_en.html") << false;
     QTest::newRow("desktop entry")
         << QStringLiteral("share/applications/org.velkar.Velkar.desktop") << false;
     QTest::newRow("icon") << QStringLiteral(

@@ -109,6 +109,7 @@ void TestPackage::holdsExactlyTheInstalledFiles() {
         QStringLiteral("usr/bin/velkar"),
         QStringLiteral("usr/share/applications/org.velkar.Velkar.desktop"),
         QStringLiteral("usr/share/doc/velkar/velkar.html"),
+        QStringLiteral("usr/share/doc/velkar/velkar_en.html"),
         QStringLiteral("usr/share/icons/hicolor/scalable/apps/org.velkar.Velkar.svg"),
         QStringLiteral("usr/share/metainfo/org.velkar.Velkar.metainfo.xml"),
         QStringLiteral("usr/share/mime/packages/org.velkar.Velkar.xml"),
