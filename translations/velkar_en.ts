@@ -478,7 +478,7 @@
     <name>velkar::MainWindow</name>
     <message>
         <source>送り先</source>
-        <translation>Destination</translation>
+        <translation>To</translation>
     </message>
     <message>
         <source>ﾌｧｲﾙ</source>
