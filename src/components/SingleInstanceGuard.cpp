@@ -276,14 +276,20 @@ void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
 }
 
 void SingleInstanceGuard::answerRequest(QLocalSocket* socket, const QStringList& arguments) {
-    // The later start may end as soon as its request is taken; what the
-    // arguments start here can take a while.
+    if (arguments.isEmpty())
+        activateFirstInstance();
     socket->write(kActivateAnswer);
     socket->flush();
     socket->disconnectFromServer();
-    if (!arguments.isEmpty())
+    if (arguments.isEmpty())
+        return;
+    // The later start may end as soon as its request is taken; what the
+    // arguments start here can take a while and let events run, so it runs
+    // outside the socket's signal, once the socket may be gone.
+    QTimer::singleShot(0, this, [this, arguments] {
         emit argumentsHandedOver(arguments);
-    activateFirstInstance();
+        activateFirstInstance();
+    });
 }
 
 void SingleInstanceGuard::askFirstInstanceToActivate() const {

@@ -8,8 +8,8 @@
 // to bring its last active window (or its open modal dialog) to the front,
 // and ends. Arguments set with setArgumentsToHandOver go along with the
 // request: the running process receives them (argumentsHandedOver) before
-// it comes forward. A lock left behind by a process that died is taken over, so a
-// crash never blocks the next start.
+// it comes forward. A lock left behind by a process that died is taken
+// over, so a crash never blocks the next start.
 
 #include "util/Errors.h"
 
