@@ -12,6 +12,8 @@ file into its folder, never overwriting anything.")
 set(CPACK_PACKAGE_CONTACT "VELKAR maintainers <maintainers@velkar.example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The debugging symbols stay in the build; the package carries the program.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKAR_HOMEPAGE_URL}")
 # Declared by hand rather than worked out with dpkg-shlibdeps, so that a

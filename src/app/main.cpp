@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     velkar::VelkarApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELKAR"));
     QApplication::setApplicationVersion(QStringLiteral(VELKAR_VERSION));
+    // Lets the desktop match the window with the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velkar.Velkar"));
 
     // Names are made absolute at once: a running instance that receives
     // them works in another folder.
