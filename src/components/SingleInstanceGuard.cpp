@@ -1,7 +1,6 @@
 #include "components/SingleInstanceGuard.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -31,13 +30,13 @@ constexpr char kActivateRequest[] = "VELKAR-ACTIVATE\n";
 constexpr char kActivateAnswer[] = "OK\n";
 constexpr qint64 kMaxRequestLength = 64;
 // A later start with arguments sends this line with the size of what follows
-// ("VELKAR-OPEN 123\n"), then the arguments as a QDataStream QStringList; any
-// byte may be part of a file name, so the names are not sent as lines.
+// ("VELKAR-OPEN 123\n"), then the arguments in UTF-8, each ended by a NUL:
+// a line break may be part of a file name, a NUL never is. (A QDataStream
+// would trust the lengths it reads and allocate whatever a stranger claims.)
 constexpr char kOpenRequest[] = "VELKAR-OPEN ";
 // Room for tens of thousands of long paths, as a file manager's selection
 // may hand over; a larger announcement is taken for garbage.
 constexpr qint64 kMaxPayloadLength = 16 * 1024 * 1024;
-constexpr QDataStream::Version kPayloadVersion = QDataStream::Qt_6_0;
 // Set on a connection once its header announced a payload: its length.
 constexpr char kPayloadLengthProperty[] = "velkarPayloadLength";
 
@@ -263,14 +262,19 @@ void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
     }
     if (socket->bytesAvailable() < payloadLength)
         return;
-    const QByteArray payload = socket->read(payloadLength);
-    QDataStream stream(payload);
-    stream.setVersion(kPayloadVersion);
-    QStringList arguments;
-    stream >> arguments;
-    if (stream.status() != QDataStream::Ok || !stream.atEnd() || arguments.isEmpty()) {
+    QByteArray payload = socket->read(payloadLength);
+    if (!payload.endsWith('\0')) {
         socket->abort();
         return;
+    }
+    payload.chop(1);
+    QStringList arguments;
+    for (const QByteArray& argument : payload.split('\0')) {
+        if (argument.isEmpty()) {
+            socket->abort();
+            return;
+        }
+        arguments << QString::fromUtf8(argument);
     }
     answerRequest(socket, arguments);
 }
@@ -298,10 +302,14 @@ void SingleInstanceGuard::askFirstInstanceToActivate() const {
         request = kActivateRequest;
     } else {
         QByteArray payload;
-        QDataStream stream(&payload, QIODevice::WriteOnly);
-        stream.setVersion(kPayloadVersion);
-        stream << m_argumentsToHandOver;
-        request = kOpenRequest + QByteArray::number(payload.size()) + '\n' + payload;
+        for (const QString& argument : m_argumentsToHandOver) {
+            // An empty argument names nothing, and a NUL cannot be in a name.
+            if (!argument.isEmpty() && !argument.contains(QChar(0)))
+                payload += argument.toUtf8() + '\0';
+        }
+        request = payload.isEmpty()
+                      ? QByteArray(kActivateRequest)
+                      : kOpenRequest + QByteArray::number(payload.size()) + '\n' + payload;
     }
     const QDeadlineTimer deadline(kAskTimeoutMs);
     QLocalSocket socket;

@@ -294,10 +294,9 @@ private slots:
         QTest::newRow("negative size") << QByteArray("VELKAR-OPEN -5\n");
         QTest::newRow("empty payload") << QByteArray("VELKAR-OPEN 0\n");
         QTest::newRow("size beyond the limit") << QByteArray("VELKAR-OPEN 99999999999\n");
-        QTest::newRow("payload not a list") << QByteArray("VELKAR-OPEN 8\nabcdefgh");
-        QTest::newRow("payload longer than its list")
-            << QByteArray("VELKAR-OPEN 12\n\0\0\0\x01\0\0\0\x02\0azz", 27);
-        QTest::newRow("list claims more than sent") << QByteArray("VELKAR-OPEN 4\n\0\0\0\x7f", 18);
+        QTest::newRow("name without its end") << QByteArray("VELKAR-OPEN 3\nabc");
+        QTest::newRow("empty name") << QByteArray("VELKAR-OPEN 3\na\0\0", 17);
+        QTest::newRow("payload shorter than announced") << QByteArray("VELKAR-OPEN 10\nabc\0", 19);
         QTest::newRow("header without line end") << QByteArray(100, 'V');
     }
 
