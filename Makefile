@@ -35,8 +35,10 @@ install: build
 	cmake --install $(BUILD_DIR)
 
 # A Debian package of the same files, installed under /usr, in BUILD_DIR.
+# CPack packs what `build` made, without building the tests as the package
+# target would.
 package: build
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target package
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The tests of the layers below the file layer and of the file layer itself,
 # one executable each, for the build with the portable file layer.
