@@ -7,13 +7,14 @@ BUILD_DIR ?= build
 TEST_DIR ?= build-test
 PORTABLE_TEST_DIR ?= build-test-portable
 BENCH_DIR ?= build-bench
+PREFIX ?= /usr/local
 
 # The compiler cache keys on paths relative to the checkout, so that a fresh
 # clone in another folder (as CI makes) reuses what an earlier build compiled.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
 
-.PHONY: all deps build run test test-portable bench format clean
+.PHONY: all deps build run install package test test-portable bench format clean
 
 all: build
 
@@ -26,6 +27,18 @@ build: deps
 
 run: build
 	./$(BUILD_DIR)/velkar
+
+# Installs into PREFIX (/usr/local unless given); DESTDIR stages the install
+# in another root, as packagers do.
+install: build
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --install $(BUILD_DIR)
+
+# A Debian package of the same files, installed under /usr, in BUILD_DIR.
+# CPack packs what `build` made, without building the tests as the package
+# target would.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The tests of the layers below the file layer and of the file layer itself,
 # one executable each, for the build with the portable file layer.

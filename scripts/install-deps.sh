@@ -6,11 +6,13 @@ set -euo pipefail
 packages=(
     build-essential cmake make pkg-config
     qt6-base-dev libgl-dev
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libjpeg62-turbo-dev
     libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     fonts-vlgothic
     ccache
+    desktop-file-utils appstream shared-mime-info
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot: VELKAR on a private X server, showing the
 # first of a few generated pictures, with destinations named in Japanese and
-# in plain letters and the number palette open. Writes docs/screenshot.png.
+# in plain letters and the number palette open. Writes docs/screenshot.png;
+# with the argument "en", the English window with English destination names,
+# written to docs/screenshot-en.png.
 #
 # Uses $BUILD_DIR/velkar (BUILD_DIR defaults to build) and builds it with
 # `make build` when it is missing. Needs Xvfb, xdotool and ImageMagick, which
@@ -11,7 +13,12 @@ cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
 program="$BUILD_DIR/velkar"
-out=docs/screenshot.png
+language=${1:-ja}
+case "$language" in
+ja) out=docs/screenshot.png; destinations=(風景 家族 猫 holiday misc); palette_title='^番号送りﾊﾟﾚｯﾄ$' ;;
+en) out=docs/screenshot-en.png; destinations=(landscape family cats holiday misc); palette_title='^Number Palette$' ;;
+*) echo "screenshot: unknown language $language (ja or en)" >&2; exit 2 ;;
+esac
 
 if [ ! -x "$program" ]; then
     make build BUILD_DIR="$BUILD_DIR"
@@ -72,14 +79,14 @@ picture IMG_0004.JPG 'steelblue-lavender' 'forestgreen' 'white'
 # Destinations named in Japanese and in plain letters; the Advanced menu is
 # shown so that the palette can be opened the way a user opens it.
 names=() folders=()
-for name in 風景 家族 猫 holiday misc; do
+for name in "${destinations[@]}"; do
     mkdir -p "$tmp/sorted/$name"
     names+=("$name")
     folders+=("$tmp/sorted/$name/")
 done
 join() { local IFS=,; echo "$*"; }
-printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Advanced]\r\nAdvancedMenu=1\r\n' \
-    "$(join "${names[@]}")" "$(join "${folders[@]}")" >"$tmp/home/velkar.INI"
+printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Advanced]\r\nAdvancedMenu=1\r\nLanguage=%s\r\n' \
+    "$(join "${names[@]}")" "$(join "${folders[@]}")" "$language" >"$tmp/home/velkar.INI"
 # A job of the four pictures, none sorted yet.
 for f in "$tmp"/trip/*.JPG; do printf '%s\r\n' "$f"; done >"$tmp/sort.KVX"
 
@@ -91,10 +98,11 @@ pids+=($!)
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^sort\.KVX - VELKAR$' | head -n1)
 xdotool windowsize --sync "$window" 760 520
 xdotool windowfocus --sync "$window"
-# 高度(A) → 番号で送る(N): number-send mode on, the palette appears.
+# 高度(A) → 番号で送る(N) (Advanced → Send by Number): number-send mode on,
+# the palette appears.
 xdotool key --delay 100 alt+a n
-palette=$(timeout 30 xdotool search --sync --onlyvisible --name '^番号送りﾊﾟﾚｯﾄ$' | head -n1)
-# Digit 1 sends the first picture to 風景 and shows the next; Page Up goes
+palette=$(timeout 30 xdotool search --sync --onlyvisible --name "$palette_title" | head -n1)
+# Digit 1 sends the first picture to the first destination and shows the next; Page Up goes
 # back to it, so that the destination box shows its destination.
 xdotool windowfocus --sync "$window"
 xdotool key --delay 100 1 Prior

@@ -99,10 +99,10 @@ void MainMenus::createAdvancedMenu() {
     const struct {
         const char* name;
         const char* caption;
-    } scales[] = {{"actionScaleFull", "ﾌﾙｻｲｽﾞ(&F)"},
-                  {"actionScaleHalf", "ﾊｰﾌｻｲｽﾞ(&H)"},
-                  {"actionScaleQuarter", "1/4ｻｲｽﾞ(&Q)"},
-                  {"actionScaleEighth", "1/8ｻｲｽﾞ(&E)"}};
+    } scales[] = {{"actionScaleFull", QT_TR_NOOP("ﾌﾙｻｲｽﾞ(&F)")},
+                  {"actionScaleHalf", QT_TR_NOOP("ﾊｰﾌｻｲｽﾞ(&H)")},
+                  {"actionScaleQuarter", QT_TR_NOOP("1/4ｻｲｽﾞ(&Q)")},
+                  {"actionScaleEighth", QT_TR_NOOP("1/8ｻｲｽﾞ(&E)")}};
     for (int scale = 0; scale < 4; ++scale) {
         QAction* item = addItem(m_scaleMenu, scales[scale].name, tr(scales[scale].caption));
         item->setCheckable(true);

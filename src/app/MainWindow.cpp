@@ -18,6 +18,7 @@
 #include "util/PathRules.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -219,15 +220,18 @@ void MainWindow::updateTitle(const QString& dataFile) {
 
 // ---------------------------------------------------------------- start and close
 
+QString MainWindow::settingsFileFor(const ProgramPaths& paths, const QStringList& arguments) {
+    // Exactly one argument naming an ".INI" file chooses the settings file to
+    // read; it is never written.
+    if (arguments.size() == 1 && upperExtension(arguments.constFirst()) == QStringLiteral(".INI"))
+        return arguments.constFirst();
+    return paths.settingsFile();
+}
+
 void MainWindow::start() {
     m_job.setDefaults();
 
-    // Exactly one argument naming an ".INI" file chooses the settings file to
-    // read; it is never written.
-    QString settingsFile = m_paths.settingsFile();
-    if (m_arguments.size() == 1 &&
-        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI"))
-        settingsFile = m_arguments.constFirst();
+    const QString settingsFile = settingsFileFor(m_paths, m_arguments);
     m_errorReport.guard([&] { loadSettings(m_job, settingsFile); });
     m_console->refreshDestinationBox();
     m_menus->rebuildNextDestinationMenu();
@@ -247,6 +251,23 @@ void MainWindow::start() {
 
     m_commands->openStartupDataFile(m_arguments);
     m_console->showPosition();
+
+    // A lone ".INI" argument and a first ".KVX" argument have their own
+    // meaning above; any other names are what a file manager opens us on.
+    const bool settingsArgument =
+        m_arguments.size() == 1 &&
+        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI");
+    const bool dataFileArgument =
+        !m_arguments.isEmpty() &&
+        upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
+    if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
+        m_errorReport.guard([&] { m_commands->gatherDroppedFiles(m_arguments); });
+}
+
+void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
+    if (!m_commandsEnabled || QApplication::activeModalWidget() != nullptr)
+        return;
+    m_errorReport.guard([&] { m_commands->gatherDroppedFiles(paths); });
 }
 
 void MainWindow::showStartNotice(const QString& text) {

@@ -42,11 +42,22 @@ public:
     // Start-up: the settings (from the settings file, or from an ".INI"
     // file named as the only argument), the palette when number-send mode is
     // on, the window shown, and then the default data file or a data file
-    // named as the first argument.
+    // named as the first argument. Other arguments (pictures and folders,
+    // as a file manager passes them) are then gathered as a drop of the
+    // same names would be.
     void start();
     // Shows a notice about the start itself (the single-instance guard could
     // not work, say) in the message panel, after what the start put there.
     void showStartNotice(const QString& text);
+
+    // The settings file a start with these arguments reads: an ".INI" file
+    // named as the only argument, else the program's own.
+    static QString settingsFileFor(const ProgramPaths& paths, const QStringList& arguments);
+
+    // Names that a later start of the program handed over: gathered as a
+    // drop, unless the window is busy or a modal dialog is open, when a drop
+    // could not reach it either.
+    void gatherHandedOverFiles(const QStringList& paths);
 
     JobModel& job() { return m_job; }
     const JobModel& job() const { return m_job; }

@@ -1,29 +1,60 @@
 // The program entry.
 
 #include "app/MainWindow.h"
+#include "app/Translations.h"
 #include "app/VelkarApplication.h"
 #include "components/SingleInstanceGuard.h"
+#include "core/SettingsFile.h"
 #include "core/StatusTexts.h"
 
+#include <QFileInfo>
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv) {
+    // Answered before the application object exists: it needs no display,
+    // opens no window and leaves a running instance alone.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("VELKAR %s\n", VELKAR_VERSION);
+            return 0;
+        }
+    }
+
     velkar::VelkarApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELKAR"));
     QApplication::setApplicationVersion(QStringLiteral(VELKAR_VERSION));
+    // Lets the desktop match the window with the installed menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velkar.Velkar"));
 
-    // A second start only brings the running one forward, before any window
-    // of its own exists.
+    // Names are made absolute at once: a running instance that receives
+    // them works in another folder.
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    for (QString& argument : arguments)
+        argument = QFileInfo(argument).absoluteFilePath();
+
+    // The language is set before the first text is made: the key in the
+    // settings file, else the user's locale.
+    const velkar::ProgramPaths paths = velkar::ProgramPaths::detect();
+    const velkar::Translations translations(velkar::chooseLanguage(
+        velkar::readLanguageSetting(velkar::MainWindow::settingsFileFor(paths, arguments)),
+        QLocale::system()));
+
+    // A second start only hands its names to the running one and brings it
+    // forward, before any window of its own exists.
     velkar::SingleInstanceGuard singleInstance;
     singleInstance.setObjectName(QStringLiteral("singleInstance"));
     singleInstance.setDuplicateAction(velkar::DuplicateAction::ActivateFirst);
     singleInstance.setErrorMessage(QStringLiteral("すでに起動されています"));
     singleInstance.setUniqueName(QStringLiteral("Ident745"));
+    singleInstance.setArgumentsToHandOver(arguments);
     if (!singleInstance.start())
         return 0;
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    velkar::MainWindow window(velkar::ProgramPaths::detect(), arguments,
-                              velkar::PlatformServices::real());
+    velkar::MainWindow window(paths, arguments, velkar::PlatformServices::real());
+    QObject::connect(&singleInstance, &velkar::SingleInstanceGuard::argumentsHandedOver, &window,
+                     &velkar::MainWindow::gatherHandedOverFiles);
     app.setErrorReporter([&window](const QString& text) { window.reportError(text); });
     window.start();
     const QString unguarded = singleInstance.unguardedReason();

@@ -30,6 +30,16 @@ namespace {
 constexpr char kActivateRequest[] = "VELKAR-ACTIVATE\n";
 constexpr char kActivateAnswer[] = "OK\n";
 constexpr qint64 kMaxRequestLength = 64;
+// A later start with arguments sends this line with the size of what follows
+// ("VELKAR-OPEN 123\n"), then the arguments in UTF-8, each ended by a NUL:
+// a line break may be part of a file name, a NUL never is. (A QDataStream
+// would trust the lengths it reads and allocate whatever a stranger claims.)
+constexpr char kOpenRequest[] = "VELKAR-OPEN ";
+// Room for tens of thousands of long paths, as a file manager's selection
+// may hand over; a larger announcement is taken for garbage.
+constexpr qint64 kMaxPayloadLength = 16 * 1024 * 1024;
+// Set on a connection once its header announced a payload: its length.
+constexpr char kPayloadLengthProperty[] = "velkarPayloadLength";
 
 // How long a later start tries to reach the first one before it ends anyway.
 constexpr int kAskTimeoutMs = 2000;
@@ -282,23 +292,81 @@ void SingleInstanceGuard::serveConnection() {
 }
 
 void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxRequestLength)
+    qint64 payloadLength = socket->property(kPayloadLengthProperty).toLongLong();
+    if (payloadLength == 0) {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > kMaxRequestLength)
+                socket->abort();
+            return;
+        }
+        const QByteArray line = socket->readLine(kMaxRequestLength + 1);
+        if (line == QByteArray(kActivateRequest)) {
+            answerRequest(socket, {});
+            return;
+        }
+        if (!line.startsWith(kOpenRequest) || !line.endsWith('\n')) {
             socket->abort();
-        return;
+            return;
+        }
+        bool ok = false;
+        payloadLength = line.mid(qsizetype(sizeof kOpenRequest) - 1).trimmed().toLongLong(&ok);
+        if (!ok || payloadLength <= 0 || payloadLength > kMaxPayloadLength) {
+            socket->abort();
+            return;
+        }
+        socket->setProperty(kPayloadLengthProperty, payloadLength);
     }
-    const QByteArray line = socket->readLine(kMaxRequestLength + 1);
-    if (line != QByteArray(kActivateRequest)) {
+    if (socket->bytesAvailable() < payloadLength)
+        return;
+    QByteArray payload = socket->read(payloadLength);
+    if (!payload.endsWith('\0')) {
         socket->abort();
         return;
     }
-    activateFirstInstance();
+    payload.chop(1);
+    QStringList arguments;
+    for (const QByteArray& argument : payload.split('\0')) {
+        if (argument.isEmpty()) {
+            socket->abort();
+            return;
+        }
+        arguments << QString::fromUtf8(argument);
+    }
+    answerRequest(socket, arguments);
+}
+
+void SingleInstanceGuard::answerRequest(QLocalSocket* socket, const QStringList& arguments) {
+    if (arguments.isEmpty())
+        activateFirstInstance();
     socket->write(kActivateAnswer);
     socket->flush();
     socket->disconnectFromServer();
+    if (arguments.isEmpty())
+        return;
+    // The later start may end as soon as its request is taken; what the
+    // arguments start here can take a while and let events run, so it runs
+    // outside the socket's signal, once the socket may be gone.
+    QTimer::singleShot(0, this, [this, arguments] {
+        emit argumentsHandedOver(arguments);
+        activateFirstInstance();
+    });
 }
 
 void SingleInstanceGuard::askFirstInstanceToActivate() const {
+    QByteArray request;
+    if (m_argumentsToHandOver.isEmpty()) {
+        request = kActivateRequest;
+    } else {
+        QByteArray payload;
+        for (const QString& argument : m_argumentsToHandOver) {
+            // An empty argument names nothing, and a NUL cannot be in a name.
+            if (!argument.isEmpty() && !argument.contains(QChar(0)))
+                payload += argument.toUtf8() + '\0';
+        }
+        request = payload.isEmpty()
+                      ? QByteArray(kActivateRequest)
+                      : kOpenRequest + QByteArray::number(payload.size()) + '\n' + payload;
+    }
     const QDeadlineTimer deadline(kAskTimeoutMs);
     QLocalSocket socket;
     // The first instance may have taken the lock a moment ago and not be
@@ -312,9 +380,11 @@ void SingleInstanceGuard::askFirstInstanceToActivate() const {
             return;
         QThread::msleep(50);
     }
-    socket.write(kActivateRequest);
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-        return;
+    socket.write(request);
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return;
+    }
     while (!socket.canReadLine() && !deadline.hasExpired() &&
            socket.state() == QLocalSocket::ConnectedState) {
         socket.waitForReadyRead(int(deadline.remainingTime()));

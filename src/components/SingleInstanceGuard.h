@@ -6,15 +6,19 @@
 // uniqueName and the user, and listens on a local socket of the same name. A
 // later start finds the lock taken, asks the running process over the socket
 // to bring its last active window (or its open modal dialog) to the front,
-// and ends. A lock left behind by a process that died is taken over, so a
-// crash never blocks the next start; a lock that can be neither taken nor
-// judged lets the program run without the guard rather than not at all.
+// and ends. Arguments set with setArgumentsToHandOver go along with the
+// request: the running process receives them (argumentsHandedOver) before
+// it comes forward. A lock left behind by a process that died is taken
+// over, so a crash never blocks the next start; a lock that can be neither
+// taken nor judged lets the program run without the guard rather than not
+// at all.
 
 #include "util/Errors.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -77,6 +81,11 @@ public:
     QString runtimeDirectory() const { return m_runtimeDirectory; }
     void setRuntimeDirectory(const QString& value) { m_runtimeDirectory = value; }
 
+    // What a duplicate start hands to the running process with its request,
+    // as the running one shall understand them (absolute paths, say).
+    QStringList argumentsToHandOver() const { return m_argumentsToHandOver; }
+    void setArgumentsToHandOver(const QStringList& arguments) { m_argumentsToHandOver = arguments; }
+
     QString lockFilePath() const;
     QString serverName() const;
 
@@ -106,6 +115,9 @@ public slots:
     void activateFirstInstance();
 
 signals:
+    // In the first instance: the arguments a later start handed over, in
+    // its order, emitted before the instance is brought forward.
+    void argumentsHandedOver(const QStringList& arguments);
     // In the first instance, after a later start asked it to come forward:
     // the window brought to the front (nullptr when there was none).
     void firstInstanceActivated(QWidget* window);
@@ -118,6 +130,7 @@ private:
     void startServer();
     void serveConnection();
     void serveRequest(QLocalSocket* socket);
+    void answerRequest(QLocalSocket* socket, const QStringList& arguments);
     void askFirstInstanceToActivate() const;
     void rememberActiveWindow(QWindow* window);
     QWidget* windowToActivate() const;
@@ -127,6 +140,7 @@ private:
     QString m_uniqueName;
     DuplicateHandler m_duplicateHandler;
     QString m_runtimeDirectory;
+    QStringList m_argumentsToHandOver;
 
     std::unique_ptr<QLockFile> m_lock;      // held while this is the first instance
     std::unique_ptr<QLocalServer> m_server; // listens for later starts

@@ -30,7 +30,7 @@ namespace {
 const QLatin1String kPositionKey("CurrentPosition=");
 
 QString tr(const char* text) {
-    return QCoreApplication::translate("velkar::DataFile", text);
+    return QCoreApplication::translate("velkar", text);
 }
 
 // Calls fn with each line of text; CR, LF and CR LF end a line, as in

@@ -22,7 +22,7 @@ QString folderHeader() {
 }
 
 QString tr(const char* text) {
-    return QCoreApplication::translate("velkar::DestinationFile", text);
+    return QCoreApplication::translate("velkar", text);
 }
 
 bool hasLineBreak(const QString& s) {

@@ -11,7 +11,7 @@ namespace velkar {
 namespace {
 
 QString trNum(const char* text) {
-    return QCoreApplication::translate("NumberText", text);
+    return QCoreApplication::translate("velkar", text);
 }
 
 } // namespace

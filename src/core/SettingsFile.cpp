@@ -87,4 +87,9 @@ void loadSettings(JobModel& job, const QString& path) {
         job.settings.destinationBoxRows = job.destinationCount() + 1;
 }
 
+QString readLanguageSetting(const QString& path) {
+    const IniFile ini(path);
+    return ini.readString(QStringLiteral("Advanced"), QStringLiteral("Language"), QString());
+}
+
 } // namespace velkar

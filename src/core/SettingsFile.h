@@ -24,4 +24,9 @@ class JobModel;
 // The window rebuilds its next-destination menu afterwards.
 void loadSettings(JobModel& job, const QString& path);
 
+// The [Advanced] Language key of the settings file at path ("ja", "en"),
+// read before any window exists; empty when the file, the section or the
+// key is missing or the file cannot be read.
+QString readLanguageSetting(const QString& path);
+
 } // namespace velkar

@@ -28,7 +28,7 @@ constexpr int PaletteHeight = 321;
 const char* const TagProperty = "tag";
 
 QString trNum(const char* text) {
-    return QCoreApplication::translate("NumberPalette", text);
+    return QCoreApplication::translate("velkar", text);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -56,6 +57,10 @@ int runGuardChild(int argc, char** argv) {
     guard->setDuplicateAction(action == "exception"   ? DuplicateAction::Throw
                               : action == "terminate" ? DuplicateAction::Exit
                                                       : DuplicateAction::ActivateFirst);
+    QStringList handOver;
+    for (int i = 4; i < argc; ++i)
+        handOver << QString::fromLocal8Bit(argv[i]);
+    guard->setArgumentsToHandOver(handOver);
     guard->setDuplicateHandler([guard](QObject* sender) {
         say(sender == guard ? QStringLiteral("DUPLICATE") : QStringLiteral("DUPLICATE:bad sender"));
     });
@@ -87,13 +92,15 @@ int runGuardChild(int argc, char** argv) {
 // One started copy of the child, with everything it said so far.
 class GuardProcess {
 public:
-    GuardProcess(const QString& dir, const char* action) {
+    GuardProcess(const QString& dir, const char* action, const QStringList& handOver = {}) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             m_output += QString::fromUtf8(m_process.readAllStandardOutput());
         });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--guard-child"), dir, QString::fromLatin1(action)});
+        m_process.start(
+            QCoreApplication::applicationFilePath(),
+            QStringList{QStringLiteral("--guard-child"), dir, QString::fromLatin1(action)} +
+                handOver);
     }
     ~GuardProcess() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -227,6 +234,95 @@ private slots:
         QVERIFY(guard->isFirstInstance());
         delete guard;
         QVERIFY(!QFile::exists(lock));
+    }
+
+    // A second start hands its names over: the first receives them whole
+    // and in order, before it comes forward.
+    void duplicateHandsItsArgumentsOver_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("one") << QStringList{"/pictures/a.jpg"};
+        QTest::newRow("order and duplicates kept")
+            << QStringList{"/p/b.jpg", "/p/a.jpg", "/p/b.jpg", "/p/folder"};
+        QTest::newRow("spaces, non-ASCII, line breaks") << QStringList{
+            "/p/with space.jpg", "/写真/旅行.JPG", "/p/two\nlines.bmp", "/p/VELKAR-ACTIVATE\n"};
+        QStringList many;
+        for (int i = 0; i < 2000; ++i)
+            many << QStringLiteral("/a/rather/long/folder/name/for/pictures/%1.jpg").arg(i);
+        QTest::newRow("a large selection") << many;
+    }
+
+    void duplicateHandsItsArgumentsOver() {
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        auto* guard = new SingleInstanceGuard(&main);
+        guard->setRuntimeDirectory(dir.path());
+        guard->setUniqueName(kName);
+        QVERIFY(guard->start());
+        main.show();
+
+        QStringList events;
+        QList<QStringList> received;
+        connect(guard, &SingleInstanceGuard::argumentsHandedOver, this,
+                [&](const QStringList& arguments) {
+                    events << QStringLiteral("handed over");
+                    received << arguments;
+                });
+        connect(guard, &SingleInstanceGuard::firstInstanceActivated, this,
+                [&] { events << QStringLiteral("activated"); });
+
+        GuardProcess second(dir.path(), "activate", names);
+        QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+        QTRY_COMPARE(events, (QStringList{"handed over", "activated"}));
+        QCOMPARE(received, QList<QStringList>{names});
+
+        // A start without names only brings the first forward.
+        GuardProcess third(dir.path(), "activate");
+        QTRY_VERIFY_WITH_TIMEOUT(third.finished(), kProcessTimeoutMs);
+        QTRY_COMPARE(events, (QStringList{"handed over", "activated", "activated"}));
+        QCOMPARE(received.size(), 1);
+    }
+
+    // What a stranger writes to the socket is dropped without an effect.
+    void malformedRequestsAreRefused_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("unknown line") << QByteArray("HELLO\n");
+        QTest::newRow("size not a number") << QByteArray("VELKAR-OPEN many\n");
+        QTest::newRow("negative size") << QByteArray("VELKAR-OPEN -5\n");
+        QTest::newRow("empty payload") << QByteArray("VELKAR-OPEN 0\n");
+        QTest::newRow("size beyond the limit") << QByteArray("VELKAR-OPEN 99999999999\n");
+        QTest::newRow("name without its end") << QByteArray("VELKAR-OPEN 3\nabc");
+        QTest::newRow("empty name") << QByteArray("VELKAR-OPEN 3\na\0\0", 17);
+        QTest::newRow("payload shorter than announced") << QByteArray("VELKAR-OPEN 10\nabc\0", 19);
+        QTest::newRow("header without line end") << QByteArray(100, 'V');
+    }
+
+    void malformedRequestsAreRefused() {
+        QFETCH(QByteArray, request);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SingleInstanceGuard guard;
+        guard.setRuntimeDirectory(dir.path());
+        guard.setUniqueName(kName);
+        QVERIFY(guard.start());
+        QSignalSpy handed(&guard, &SingleInstanceGuard::argumentsHandedOver);
+        QSignalSpy activated(&guard, &SingleInstanceGuard::firstInstanceActivated);
+
+        QLocalSocket socket;
+        socket.connectToServer(guard.serverName());
+        QVERIFY(socket.waitForConnected(kProcessTimeoutMs));
+        socket.write(request);
+        QVERIFY(socket.waitForBytesWritten(kProcessTimeoutMs));
+        // The first instance hangs up at once or after its serving time.
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState,
+                                  kProcessTimeoutMs);
+        QCOMPARE(socket.readAll(), QByteArray());
+        QCOMPARE(handed.count(), 0);
+        QCOMPARE(activated.count(), 0);
     }
 
     // Another process runs; this test process is the duplicate start.

@@ -1,6 +1,8 @@
 // Starting and ending the real program: a second start ends by itself while
-// the first goes on working; the default data file is loaded at start and,
-// with AutoSave, written back when the window closes.
+// the first goes on working; pictures and folders named at a start, as a
+// file manager names them, are gathered by the first instance; the default
+// data file is loaded at start and, with AutoSave, written back when the
+// window closes.
 
 #include "support_e2e.h"
 
@@ -24,6 +26,8 @@ private slots:
     void cleanup();
 
     void secondStartEndsWhileTheFirstRuns();
+    void startsOnTheNamesItIsGiven_data();
+    void startsOnTheNamesItIsGiven();
     void closingSavesTheDefaultDataFileOnlyWithAutoSave_data();
     void closingSavesTheDefaultDataFileOnlyWithAutoSave();
     void startsWithoutTheGuardWhenNoLockCanBeMade();
@@ -51,9 +55,9 @@ void TestStartup::secondStartEndsWhileTheFirstRuns() {
     const QString window = d->waitForWindow(QStringLiteral("^VELKAR$"));
     QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
 
-    // The second start, even with a data file to open, only asks the first
-    // to come forward and ends without a window of its own.
-    QProcess* second = d->startVelkar({job});
+    // The second start only asks the first to come forward and ends without
+    // a window of its own.
+    QProcess* second = d->startVelkar();
     QVERIFY(second->waitForFinished(60000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
@@ -87,6 +91,55 @@ void TestStartup::secondStartEndsWhileTheFirstRuns() {
     QVERIFY2(!d->waitForWindow(QStringLiteral("^job\\.KVX - VELKAR$")).isEmpty(),
              qPrintable(d->lastError()));
     QCOMPARE(third->state(), QProcess::Running);
+}
+
+void TestStartup::startsOnTheNamesItIsGiven_data() {
+    QTest::addColumn<bool>("secondStart");
+    QTest::newRow("first start") << false;
+    QTest::newRow("second start hands them over") << true;
+}
+
+void TestStartup::startsOnTheNamesItIsGiven() {
+    QFETCH(bool, secondStart);
+    const QString p1 = d->writeJpeg(QStringLiteral("in/p1.jpg"), Qt::red);
+    const QString p2 = d->writeBmp(QStringLiteral("in/p2.bmp"), Qt::green);
+    const QString p3 = d->writeJpeg(QStringLiteral("more/p3.jpg"), Qt::blue);
+    // Names relative to the folder the program starts in, as a shell gives
+    // them: the picture first, then the folder.
+    const QStringList names{QStringLiteral("more/p3.jpg"), QStringLiteral("in")};
+
+    QString window;
+    if (secondStart) {
+        d->startVelkar();
+        window = d->waitForWindow(QStringLiteral("^VELKAR$"));
+        QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
+        QProcess* second = d->startVelkar(names);
+        QVERIFY(second->waitForFinished(60000));
+        QCOMPARE(second->exitCode(), 0);
+    } else {
+        d->startVelkar(names);
+        window = d->waitForWindow(QStringLiteral("^VELKAR$"));
+        QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
+    }
+    QCOMPARE(d->findWindows(QStringLiteral("VELKAR")), QStringList{window});
+
+    // Saved, the job lists the pictures in the order a drop gives them. The
+    // first instance may still be gathering what was handed over, and a key
+    // that comes while it is busy is not taken: the key is sent again when
+    // no dialog comes.
+    QString dialog;
+    for (int attempt = 1; attempt <= 3 && dialog.isEmpty(); ++attempt) {
+        QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
+        dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"), 10000);
+    }
+    QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
+    const QString saved = d->work(QStringLiteral("opened.KVX"));
+    QVERIFY2(d->keys(dialog, {QStringLiteral("ctrl+a")}), qPrintable(d->lastError()));
+    QVERIFY2(d->type(saved), qPrintable(d->lastError()));
+    QVERIFY2(d->keys(dialog, {QStringLiteral("Return")}), qPrintable(d->lastError()));
+    const QByteArray expected = crlfLines({QStringLiteral("CurrentPosition=0"), p3, p1, p2});
+    waitUntil([&] { return readFile(saved) == expected; });
+    QCOMPARE(readFile(saved), expected);
 }
 
 void TestStartup::closingSavesTheDefaultDataFileOnlyWithAutoSave_data() {

@@ -1,0 +1,28 @@
+# The Debian package, made by CPack from the install rules: `make package`,
+# or `cpack -G DEB` in a build folder.
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velkar)
+set(CPACK_PACKAGE_VENDOR "VELKAR")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Sort pictures into folders by hand")
+set(CPACK_PACKAGE_DESCRIPTION
+    "VELKAR sorts image files into folders by hand: gather JPEG and BMP pictures, look at each \
+in turn and give it a destination folder with one key press, then move or copy every assigned \
+file into its folder, never overwriting anything.")
+set(CPACK_PACKAGE_CONTACT "VELKAR maintainers <maintainers@velkar.example.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The debugging symbols stay in the build; the package carries the program.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKAR_HOMEPAGE_URL}")
+# Declared by hand rather than worked out with dpkg-shlibdeps, so that a
+# package can be made without dpkg-dev: the Qt and libjpeg libraries the
+# program links, the platform plugins Qt needs to open a window, and Qt's
+# own translations, without which its dialogs stay English in a Japanese
+# program.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
+libqt6network6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libjpeg62-turbo (>= 1:2.1), \
+qt6-translations-l10n, libc6, libstdc++6 (>= 12)")
+include(CPack)

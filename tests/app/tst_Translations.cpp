@@ -1,0 +1,225 @@
+// The languages of the real window: the English translation reaches every
+// text the window and its dialogs show, the Japanese texts stay exactly the
+// code's own wherever Japanese is chosen, and Qt's own dialogs speak the
+// program's language.
+
+#include "support_window.h"
+
+#include "app/Translations.h"
+#include "dialogs/HelpViewer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+using namespace velkar;
+using velkar::test::WindowFixture;
+
+namespace {
+
+// Every text the window and the dialogs it owns show, named by where it is.
+QStringList shownTexts(const MainWindow& window) {
+    QStringList texts;
+    const auto add = [&](const QObject* o, const QString& kind, const QString& text) {
+        if (!text.isEmpty())
+            texts << o->metaObject()->className() + QLatin1Char('/') + o->objectName() +
+                         QLatin1Char('/') + kind + QLatin1Char('=') + text;
+    };
+    QList<QObject*> objects = window.findChildren<QObject*>();
+    objects.prepend(const_cast<MainWindow*>(&window));
+    for (const QObject* o : std::as_const(objects)) {
+        if (const auto* action = qobject_cast<const QAction*>(o)) {
+            add(o, QStringLiteral("text"), action->text());
+            add(o, QStringLiteral("toolTip"),
+                action->isSeparator() ? QString() : action->toolTip());
+        }
+        if (const auto* widget = qobject_cast<const QWidget*>(o)) {
+            if (widget->isWindow())
+                add(o, QStringLiteral("title"), widget->windowTitle());
+            add(o, QStringLiteral("whatsThis"), widget->whatsThis());
+            add(o, QStringLiteral("toolTip"), widget->toolTip());
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(o))
+            add(o, QStringLiteral("text"), label->text());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(o))
+            add(o, QStringLiteral("text"), button->text());
+        if (const auto* group = qobject_cast<const QGroupBox*>(o))
+            add(o, QStringLiteral("title"), group->title());
+        if (const auto* menu = qobject_cast<const QMenu*>(o))
+            add(o, QStringLiteral("title"), menu->title());
+        if (const auto* tabs = qobject_cast<const QTabWidget*>(o))
+            for (int i = 0; i < tabs->count(); ++i)
+                add(o, QStringLiteral("tab"), tabs->tabText(i));
+        if (const auto* box = qobject_cast<const QComboBox*>(o))
+            for (int i = 0; i < box->count(); ++i)
+                add(o, QStringLiteral("item"), box->itemText(i));
+    }
+    return texts;
+}
+
+bool hasJapanese(const QString& text) {
+    static const QRegularExpression japanese(
+        QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    return text.contains(japanese);
+}
+
+// The window's menus open the way a user opens them, so that menus that
+// fill themselves on opening have their items.
+void openAllMenus(const WindowFixture& f) {
+    for (const char* name : {"menuFile", "menuView", "menuSettings", "menuAdvanced", "menuHelp"})
+        f.openMenu(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestTranslations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void englishWindowShowsEnglishMenus();
+    void englishWindowHasNoJapaneseText();
+    void englishHelpPage();
+    void japaneseTextsAreTheCodesOwn_data();
+    void japaneseTextsAreTheCodesOwn();
+    void qtDialogsSpeakTheProgramsLanguage_data();
+    void qtDialogsSpeakTheProgramsLanguage();
+};
+
+void TestTranslations::englishWindowShowsEnglishMenus() {
+    const Translations translations(Language::English);
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAdvancedMenu=1\r\n");
+    f.start();
+    QCOMPARE(f.menuAction(QStringLiteral("menuFile"))->text(), QStringLiteral("&File"));
+    QCOMPARE(f.menuAction(QStringLiteral("menuView"))->text(), QStringLiteral("&View"));
+    QCOMPARE(f.menuAction(QStringLiteral("menuSettings"))->text(), QStringLiteral("&Settings"));
+    QCOMPARE(f.menuAction(QStringLiteral("menuAdvanced"))->text(), QStringLiteral("&Advanced"));
+    QCOMPARE(f.menuAction(QStringLiteral("menuHelp"))->text(), QStringLiteral("&Help"));
+    QCOMPARE(f.action(QStringLiteral("actionMove"))->text(), QStringLiteral("&Move"));
+    QCOMPARE(f.destinationBox()->itemText(0), QStringLiteral("Cancel"));
+    // The file dialog is asked in English too.
+    f.dialogs->setNextFileNames({});
+    f.action(QStringLiteral("actionSelectFiles"))->trigger();
+    QCOMPARE(f.dialogs->requests().constLast().title, QStringLiteral("Select Files to Send"));
+}
+
+void TestTranslations::englishWindowHasNoJapaneseText() {
+    const Translations translations(Language::English);
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAdvancedMenu=1\r\nNumberSend=1\r\n");
+    f.start();
+    openAllMenus(f);
+    const QStringList texts = shownTexts(*f.window);
+    QVERIFY(texts.size() > 50);
+    QStringList japanese;
+    for (const QString& text : texts)
+        if (hasJapanese(text))
+            japanese << text;
+    QVERIFY2(japanese.isEmpty(), qPrintable(japanese.join(QLatin1Char('\n'))));
+}
+
+void TestTranslations::englishHelpPage() {
+    QByteArray page;
+    {
+        const Translations translations(Language::English);
+        QFile file(HelpViewer::embeddedHelpFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        page = file.readAll();
+    }
+    QVERIFY(page.contains("<html lang=\"en\">"));
+    // The topics the dialogs' help buttons open are there in English too.
+    for (const char* anchor : {"name=\"410\"", "name=\"420\"", "name=\"contents\""})
+        QVERIFY2(page.contains(anchor), anchor);
+    QVERIFY(!hasJapanese(QString::fromUtf8(page)));
+
+    const Translations japanese(Language::Japanese);
+    QFile file(HelpViewer::embeddedHelpFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("<html lang=\"ja\">"));
+}
+
+void TestTranslations::japaneseTextsAreTheCodesOwn_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("Language=ja under an English locale") << "ja"
+                                                         << "en_US";
+    QTest::newRow("C locale") << QString() << "C";
+    QTest::newRow("Japanese locale") << QString() << "ja_JP";
+}
+
+void TestTranslations::japaneseTextsAreTheCodesOwn() {
+    QFETCH(QString, setting);
+    QFETCH(QString, locale);
+    const QByteArray settings = "[Advanced]\r\nAdvancedMenu=1\r\nNumberSend=1\r\n";
+    QStringList codeTexts;
+    {
+        // No catalogue at all: the texts as the code has them.
+        WindowFixture f;
+        f.settings({}, {}, settings);
+        f.start();
+        openAllMenus(f);
+        codeTexts = shownTexts(*f.window);
+    }
+    const Language language = chooseLanguage(setting, QLocale(locale));
+    QCOMPARE(language, Language::Japanese);
+    const Translations translations(language);
+    WindowFixture f;
+    f.settings({}, {}, settings);
+    f.start();
+    openAllMenus(f);
+    QCOMPARE(shownTexts(*f.window), codeTexts);
+    QCOMPARE(f.menuAction(QStringLiteral("menuFile"))->text(), QStringLiteral("ﾌｧｲﾙ(&F)"));
+    QCOMPARE(f.destinationBox()->itemText(0), QStringLiteral("取り消し"));
+}
+
+void TestTranslations::qtDialogsSpeakTheProgramsLanguage_data() {
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("Japanese") << Language::Japanese << QStringLiteral("開く(&O)")
+                              << QStringLiteral("キャンセル") << QStringLiteral("ファイル名(&N):");
+    QTest::newRow("English") << Language::English << QStringLiteral("&Open")
+                             << QStringLiteral("Cancel") << QStringLiteral("File &name:");
+}
+
+void TestTranslations::qtDialogsSpeakTheProgramsLanguage() {
+    QFETCH(Language, language);
+    QFETCH(QString, open);
+    QFETCH(QString, cancel);
+    QFETCH(QString, fileName);
+    const Translations translations(language);
+    QCOMPARE(translations.hasQtCatalogue(), language == Language::Japanese);
+
+    // Qt's own file dialog, as the program's file dialogs show it.
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->button(QDialogButtonBox::Open)->text(), open);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), cancel);
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), fileName);
+
+    // And a message box's standard buttons.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("VELKAR"), QStringLiteral("?"),
+                    QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+}
+
+QTEST_MAIN(TestTranslations)
+#include "tst_Translations.moc"

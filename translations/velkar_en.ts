@@ -1,0 +1,627 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ja">
+<context>
+    <name>FileDropTarget</name>
+    <message>
+        <source>Invalidate Window Handle in FileDrop</source>
+        <translation>Invalidate Window Handle in FileDrop</translation>
+    </message>
+</context>
+<context>
+    <name>SingleInstanceGuard</name>
+    <message>
+        <source>Only single component allowed</source>
+        <translation>Only single component allowed</translation>
+    </message>
+</context>
+<context>
+    <name>velkar</name>
+    <message>
+        <source>改行を含むファイル名は保存できません: %1</source>
+        <translation>A file name containing a line break cannot be saved: %1</translation>
+    </message>
+    <message>
+        <source>データファイル名がありません</source>
+        <translation>The data file has no name</translation>
+    </message>
+    <message>
+        <source>フォルダです</source>
+        <translation>Is a folder</translation>
+    </message>
+    <message>
+        <source>改行を含む送り先は保存できません</source>
+        <translation>A destination containing a line break cannot be saved</translation>
+    </message>
+    <message>
+        <source>取り消し</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>番号ﾃｷｽﾄ &quot;%1&quot; の項目が足りません: %2 番目の項目 (ﾎﾞﾀﾝ %3 の番号) がありません。番号は 10 個必要です。</source>
+        <translation>The number text &quot;%1&quot; has too few items: item %2 (the number of button %3) is missing. Ten numbers are needed.</translation>
+    </message>
+    <message>
+        <source>番号ﾃｷｽﾄ &quot;%1&quot; の %2 番目の項目 &quot;%3&quot; (ﾎﾞﾀﾝ %4 の番号) は整数ではありません。</source>
+        <translation>Item %2 &quot;%3&quot; (the number of button %4) of the number text &quot;%1&quot; is not an integer.</translation>
+    </message>
+    <message>
+        <source>番号を保存</source>
+        <translation>Save Numbers</translation>
+    </message>
+    <message>
+        <source>番号ﾌｧｲﾙ (*.KVM)|*.KVM</source>
+        <translation>Number files (*.KVM)|*.KVM</translation>
+    </message>
+    <message>
+        <source>Invalid INI section name: &quot;%1&quot;</source>
+        <translation>Invalid INI section name: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Invalid INI key name: &quot;%1&quot;</source>
+        <translation>Invalid INI key name: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>An INI value cannot hold a line break (key &quot;%1&quot;)</source>
+        <translation>An INI value cannot hold a line break (key &quot;%1&quot;)</translation>
+    </message>
+    <message>
+        <source>The file was shorter than its size (%1 of %2 bytes read)</source>
+        <translation>The file was shorter than its size (%1 of %2 bytes read)</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙが1つも見つかりません: %1</source>
+        <translation>None of the files was found: %1</translation>
+    </message>
+    <message>
+        <source>An INI value cannot begin or end with a blank (key &quot;%1&quot;)</source>
+        <translation>An INI value cannot begin or end with a blank (key &quot;%1&quot;)</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::AboutDialog</name>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝ情報</source>
+        <translation>About VELKAR</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::BehaviourDialog</name>
+    <message>
+        <source>動作設定ﾀﾞｲｱﾛｸﾞ</source>
+        <translation>Behaviour Settings</translation>
+    </message>
+    <message>
+        <source>同名ﾌｧｲﾙ処理</source>
+        <translation>Files of the same name</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ名を変更して処理を行う</source>
+        <translation>Rename the file and go on</translation>
+    </message>
+    <message>
+        <source>送り先に同じ名前のﾌｧｲﾙがあるときは、名前の末尾に1文字加えて移動またはコピーします。</source>
+        <translation>When the destination already holds a file of the same name, one letter is added to the end of the name before the file is moved or copied.</translation>
+    </message>
+    <message>
+        <source>Exists.txt に追加して処理を行わない</source>
+        <translation>Add to Exists.txt and leave the file</translation>
+    </message>
+    <message>
+        <source>送り先に同じ名前のﾌｧｲﾙがあるときは、EXISTS.TXT に記録して処理しません。</source>
+        <translation>When the destination already holds a file of the same name, the file is listed in EXISTS.TXT and left where it is.</translation>
+    </message>
+    <message>
+        <source>JPEG 画像ｽｹｰﾙ</source>
+        <translation>JPEG picture scale</translation>
+    </message>
+    <message>
+        <source>フルサイズ</source>
+        <translation>Full size</translation>
+    </message>
+    <message>
+        <source>ハーフサイズ</source>
+        <translation>Half size</translation>
+    </message>
+    <message>
+        <source>1/4 サイズ</source>
+        <translation>1/4 size</translation>
+    </message>
+    <message>
+        <source>1/8 サイズ</source>
+        <translation>1/8 size</translation>
+    </message>
+    <message>
+        <source>JPEG 画像を読み込むときの縮小率を選びます。</source>
+        <translation>Chooses how much JPEG pictures are reduced when they are loaded.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>設定を保存して閉じます。</source>
+        <translation>Saves the settings and closes.</translation>
+    </message>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>設定を変更せずに閉じます。</source>
+        <translation>Closes without changing the settings.</translation>
+    </message>
+    <message>
+        <source>ﾍﾙﾌﾟ</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>この画面のﾍﾙﾌﾟを表示します。</source>
+        <translation>Shows the help for this window.</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::DestinationDialog</name>
+    <message>
+        <source>送り先ﾌｫﾙﾀﾞ指定</source>
+        <translation>Destination Folders</translation>
+    </message>
+    <message>
+        <source>ページを切り替えて、送り先の追加、順番変更、削除を行います。</source>
+        <translation>Switch pages to add destinations, change their order or delete them.</translation>
+    </message>
+    <message>
+        <source>送り先登録名</source>
+        <translation>Destination name</translation>
+    </message>
+    <message>
+        <source>追加する送り先の登録名を入力します。空欄のままﾌｫﾙﾀﾞを選ぶと、ﾌｫﾙﾀﾞ名が入ります。</source>
+        <translation>Enter the name of the destination to add. When a folder is chosen with the name left empty, the folder&apos;s name is used.</translation>
+    </message>
+    <message>
+        <source>送り先ﾌｫﾙﾀﾞ</source>
+        <translation>Destination folder</translation>
+    </message>
+    <message>
+        <source>選択した送り先ﾌｫﾙﾀﾞを表示します。</source>
+        <translation>Shows the chosen destination folder.</translation>
+    </message>
+    <message>
+        <source>選択...</source>
+        <translation>Choose...</translation>
+    </message>
+    <message>
+        <source>送り先にするﾌｫﾙﾀﾞを選びます。</source>
+        <translation>Chooses the folder to send files to.</translation>
+    </message>
+    <message>
+        <source>追加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>入力した登録名と選んだﾌｫﾙﾀﾞを送り先に追加します。</source>
+        <translation>Adds the name entered and the folder chosen as a destination.</translation>
+    </message>
+    <message>
+        <source>送り先の一覧です。選んだ送り先を上下のﾎﾞﾀﾝで移動します。</source>
+        <translation>The list of destinations. The Up and Down buttons move the selected destination.</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>選んだ送り先を一つ上へ移動します。</source>
+        <translation>Moves the selected destination up by one.</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>選んだ送り先を一つ下へ移動します。</source>
+        <translation>Moves the selected destination down by one.</translation>
+    </message>
+    <message>
+        <source>順番変更</source>
+        <translation>Order</translation>
+    </message>
+    <message>
+        <source>削除する送り先を選びます。</source>
+        <translation>Choose the destination to delete.</translation>
+    </message>
+    <message>
+        <source>選んだ送り先のﾌｫﾙﾀﾞを表示します。</source>
+        <translation>Shows the folder of the selected destination.</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>選んだ送り先を削除します。確認はありません。</source>
+        <translation>Deletes the selected destination, without asking.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>送り先の変更を確定して保存します。</source>
+        <translation>Confirms and saves the changes to the destinations.</translation>
+    </message>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>送り先の変更を取り消して閉じます。</source>
+        <translation>Discards the changes to the destinations and closes.</translation>
+    </message>
+    <message>
+        <source>ﾍﾙﾌﾟ</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>この画面のﾍﾙﾌﾟを表示します。</source>
+        <translation>Shows the help for this window.</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::Error</name>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::HelpViewer</name>
+    <message>
+        <source>VELKAR ﾍﾙﾌﾟ</source>
+        <translation>VELKAR Help</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::IniFile</name>
+    <message>
+        <source>The file cannot be read</source>
+        <translation>The file cannot be read</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::JobCommands</name>
+    <message>
+        <source>送るﾌｧｲﾙ選択</source>
+        <translation>Select Files to Send</translation>
+    </message>
+    <message>
+        <source>JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP</source>
+        <translation>JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|All pictures (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｰﾀﾌｧｲﾙを開く</source>
+        <translation>Open Data File</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|振り分け先ﾃﾞｰﾀ (*.KVP)|*.KVP|番号ﾌｧｲﾙ (*.KVM)|*.KVM|全てのﾌｧｲﾙ (*.*)|*.*</source>
+        <translation>Data files (*.KVX)|*.KVX|Destination files (*.KVP)|*.KVP|Number files (*.KVM)|*.KVM|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｰﾀﾌｧｲﾙを保存</source>
+        <translation>Save Data File</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|全てのﾌｧｲﾙ (*.*)|*.*</source>
+        <translation>Data files (*.KVX)|*.KVX|All files (*.*)|*.*</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::MainMenus</name>
+    <message>
+        <source>ﾌｧｲﾙ(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ選択(&amp;F)...</source>
+        <translation>Select &amp;Files...</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｰﾀを開く(&amp;O)...</source>
+        <translation>&amp;Open Data...</translation>
+    </message>
+    <message>
+        <source>上書き保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>名前を付けて保存(&amp;R)...</source>
+        <translation>Save As(&amp;R)...</translation>
+    </message>
+    <message>
+        <source>移動(&amp;M)</source>
+        <translation>&amp;Move</translation>
+    </message>
+    <message>
+        <source>ｺﾋﾟｰ(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>表示(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>次の未指定ﾌｧｲﾙ(&amp;N)</source>
+        <translation>&amp;Next Unassigned File</translation>
+    </message>
+    <message>
+        <source>次の指定送り先(S)</source>
+        <translation>Next File Sent To(S)</translation>
+    </message>
+    <message>
+        <source>最初のﾌｧｲﾙ(T)</source>
+        <translation>First File(T)</translation>
+    </message>
+    <message>
+        <source>最後の指定済みﾌｧｲﾙ(&amp;L)</source>
+        <translation>&amp;Last Assigned File</translation>
+    </message>
+    <message>
+        <source>画像ビュアーで表示(&amp;V)</source>
+        <translation>Show in Picture &amp;Viewer</translation>
+    </message>
+    <message>
+        <source>設定(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>送り先(&amp;F)...</source>
+        <translation>Destination &amp;Folders...</translation>
+    </message>
+    <message>
+        <source>動作設定(&amp;S)...</source>
+        <translation>&amp;Behaviour...</translation>
+    </message>
+    <message>
+        <source>高度(&amp;A)</source>
+        <translation>&amp;Advanced</translation>
+    </message>
+    <message>
+        <source>ｸﾞﾚｰｽｹｰﾙ(&amp;G)</source>
+        <translation>&amp;Grayscale</translation>
+    </message>
+    <message>
+        <source>スピード優先(&amp;S)</source>
+        <translation>&amp;Speed First</translation>
+    </message>
+    <message>
+        <source>ｽｹｰﾙ(&amp;C)</source>
+        <translation>S&amp;cale</translation>
+    </message>
+    <message>
+        <source>ﾌﾙｻｲｽﾞ(&amp;F)</source>
+        <translation>&amp;Full Size</translation>
+    </message>
+    <message>
+        <source>ﾊｰﾌｻｲｽﾞ(&amp;H)</source>
+        <translation>&amp;Half Size</translation>
+    </message>
+    <message>
+        <source>1/4ｻｲｽﾞ(&amp;Q)</source>
+        <translation>1/4 Size(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>1/8ｻｲｽﾞ(&amp;E)</source>
+        <translation>1/8 Size(&amp;E)</translation>
+    </message>
+    <message>
+        <source>ｵｰﾄｻｲｽﾞ(&amp;A)</source>
+        <translation>&amp;Auto Size</translation>
+    </message>
+    <message>
+        <source>ｽﾃｰﾀｽﾊﾞｰ(&amp;T)</source>
+        <translation>S&amp;tatus Bar</translation>
+    </message>
+    <message>
+        <source>再帰検索(&amp;R)</source>
+        <translation>&amp;Recursive Search</translation>
+    </message>
+    <message>
+        <source>ｵｰﾄｾｰﾌﾞ(&amp;A)</source>
+        <translation>&amp;AutoSave</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ追加(&amp;F)</source>
+        <translation>Add &amp;Files</translation>
+    </message>
+    <message>
+        <source>番号で送る(&amp;N)</source>
+        <translation>Send by &amp;Number</translation>
+    </message>
+    <message>
+        <source>番号を保存(&amp;B)...</source>
+        <translation>Save Num&amp;bers...</translation>
+    </message>
+    <message>
+        <source>番号ﾘｾｯﾄ(&amp;D)</source>
+        <translation>Reset Numbers(&amp;D)</translation>
+    </message>
+    <message>
+        <source>ﾃﾞｰﾀﾌｧｲﾙ編集(&amp;E)</source>
+        <translation>&amp;Edit Data File</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ選り分け(&amp;Y)</source>
+        <translation>Separate Files(&amp;Y)</translation>
+    </message>
+    <message>
+        <source>ﾍﾙﾌﾟ(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>目次(&amp;C)</source>
+        <translation>&amp;Contents</translation>
+    </message>
+    <message>
+        <source>ﾊﾞｰｼﾞｮﾝ情報(&amp;A)</source>
+        <translation>&amp;About VELKAR</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::MainWindow</name>
+    <message>
+        <source>送り先</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ</source>
+        <translation>File</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::NumberPalette</name>
+    <message>
+        <source>番号送りﾊﾟﾚｯﾄ</source>
+        <translation>Number Palette</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::Picture</name>
+    <message>
+        <source>%1: file too large</source>
+        <translation>%1: file too large</translation>
+    </message>
+    <message>
+        <source>%1: JPEG error #%2</source>
+        <translation>%1: JPEG error #%2</translation>
+    </message>
+    <message>
+        <source>%1: picture too large</source>
+        <translation>%1: picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::SingleInstanceGuard</name>
+    <message>
+        <source>すでに起動されています</source>
+        <translation>VELKAR is already running</translation>
+    </message>
+    <message>
+        <source>%1 を作れません (アクセス権がありません)</source>
+        <translation>Cannot create %1 (permission denied)</translation>
+    </message>
+    <message>
+        <source>%1 を作れません</source>
+        <translation>Cannot create %1</translation>
+    </message>
+    <message>
+        <source>%1 はロックファイルではありません</source>
+        <translation>%1 is not a lock file</translation>
+    </message>
+    <message>
+        <source>%1 の持ち主がわかりません</source>
+        <translation>Cannot tell who holds %1</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::scaleName</name>
+    <message>
+        <source>Full Size</source>
+        <translation>Full Size</translation>
+    </message>
+    <message>
+        <source>Half Size</source>
+        <translation>Half Size</translation>
+    </message>
+    <message>
+        <source>1/4 Size</source>
+        <translation>1/4 Size</translation>
+    </message>
+    <message>
+        <source>1/8 Size</source>
+        <translation>1/8 Size</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::statusText</name>
+    <message>
+        <source>ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中</source>
+        <translation>Building the file list</translation>
+    </message>
+    <message>
+        <source> ﾌｫﾙﾀﾞ検索中</source>
+        <translation> searching folder</translation>
+    </message>
+    <message>
+        <source>を読み込み中 (</source>
+        <translation> loading (</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙが読み込めませんでした</source>
+        <translation>The file could not be read</translation>
+    </message>
+    <message>
+        <source>JPEG ｴﾗｰ #%1</source>
+        <translation>JPEG error #%1</translation>
+    </message>
+    <message>
+        <source>データ読み込み中</source>
+        <translation>Reading data</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>保存終了</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>全て指定終わりました</source>
+        <translation>Every file has been assigned</translation>
+    </message>
+    <message>
+        <source>最終ﾌｧｲﾙの指定が終わりました</source>
+        <translation>The last file has been assigned</translation>
+    </message>
+    <message>
+        <source>見つかりませんでした</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>移動中</source>
+        <translation>Moving</translation>
+    </message>
+    <message>
+        <source>コピー中</source>
+        <translation>Copying</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ選り分け中</source>
+        <translation>Separating files</translation>
+    </message>
+    <message>
+        <source>見つからないﾌｧｲﾙを%1個除きました</source>
+        <translation>Left out %1 files that were not found</translation>
+    </message>
+    <message>
+        <source>二重起動を防止できません: %1</source>
+        <translation>Cannot prevent a second start: %1</translation>
+    </message>
+</context>
+</TS>
