@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake make pkg-config
     qt6-base-dev libgl-dev
-    libjpeg62-turbo-dev
+    libjpeg62-turbo-dev libexif-dev
     libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     fonts-vlgothic

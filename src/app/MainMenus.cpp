@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <iterator>
+
 namespace velkar {
 
 namespace {
@@ -102,8 +104,9 @@ void MainMenus::createAdvancedMenu() {
     } scales[] = {{"actionScaleFull", "ﾌﾙｻｲｽﾞ(&F)"},
                   {"actionScaleHalf", "ﾊｰﾌｻｲｽﾞ(&H)"},
                   {"actionScaleQuarter", "1/4ｻｲｽﾞ(&Q)"},
-                  {"actionScaleEighth", "1/8ｻｲｽﾞ(&E)"}};
-    for (int scale = 0; scale < 4; ++scale) {
+                  {"actionScaleEighth", "1/8ｻｲｽﾞ(&E)"},
+                  {"actionScaleFit", "ｳｨﾝﾄﾞｳに合わせる(&W)"}};
+    for (int scale = 0; scale < int(std::size(scales)); ++scale) {
         QAction* item = addItem(m_scaleMenu, scales[scale].name, tr(scales[scale].caption));
         item->setCheckable(true);
         item->setData(scale);

@@ -79,7 +79,14 @@ QWidget* PictureArea::pictureView() const {
 }
 
 void PictureArea::loadPicture(const QString& path, const PictureSettings& settings) {
-    const bool loaded = m_loader.loadPicture(path, settings);
+    // A fitted picture needs no scroll bars and sits in the middle; the
+    // area it fits into is the whole visible area.
+    const bool fit = settings.fitsToWindow();
+    const Qt::ScrollBarPolicy bars = fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(bars);
+    setVerticalScrollBarPolicy(bars);
+    setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    const bool loaded = m_loader.loadPicture(path, settings, viewport()->size());
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
@@ -95,8 +102,18 @@ void PictureArea::clearPicture() {
 void PictureArea::updateSizes() {
     const QSize size = m_loader.picture().size();
     m_view->resize(size);
-    m_content->resize(size + QSize(ScrollMargin, ScrollMargin));
+    const bool fitted = m_loader.picture().isFitted();
+    m_content->resize(fitted ? size : size + QSize(ScrollMargin, ScrollMargin));
     m_view->update();
+}
+
+void PictureArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    Picture& picture = m_loader.picture();
+    if (!picture.isFitted() || viewport()->size().isEmpty())
+        return;
+    picture.setFitArea(viewport()->size());
+    updateSizes();
 }
 
 void PictureArea::decodeForPaint() {
@@ -157,12 +174,15 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
         QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
         grouped.setNumberOptions(QLocale::DefaultNumberOptions);
         const QString sizeText = grouped.toString(qint64(size));
-        m_status->setPanelText(
-            StatusSink::Panel::Picture,
-            m_loader.settings().autoScale
-                ? statusText::pictureText(name, sizeText,
-                                          scaleName(m_loader.picture().jpegSettings().scale))
-                : statusText::pictureText(name, sizeText));
+        const Picture& picture = m_loader.picture();
+        QString text;
+        if (m_loader.settings().autoScale)
+            text = statusText::pictureText(name, sizeText, scaleName(picture.jpegSettings().scale));
+        else if (picture.isFitted())
+            text = statusText::pictureText(name, sizeText, fitScaleName(picture.fitPercent()));
+        else
+            text = statusText::pictureText(name, sizeText);
+        m_status->setPanelText(StatusSink::Panel::Picture, text);
         break;
     }
     }

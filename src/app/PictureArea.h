@@ -1,16 +1,19 @@
 #pragma once
 
 // The picture area of the main window: a scroll area with the view that
-// draws the picture. The picture sits at the top-left corner at its own
-// size, never stretched or centred, with scroll bars when it comes within 2
-// pixels of the visible area's edge; an arrow click scrolls 50 pixels.
+// draws the picture. At a fixed or automatic scale the picture sits at the
+// top-left corner at its own size, never stretched or centred, with scroll
+// bars when it comes within 2 pixels of the visible area's edge; an arrow
+// click scrolls 50 pixels. In fit mode it is reduced to fit the visible
+// area, centred, without scroll bars, and fitted again when the area
+// changes size.
 //
 // A JPEG picture is decoded when it is first drawn, with the settings of the
 // loadPicture that brought it. While it decodes, the picture is hidden, the
 // application shows the busy cursor, the message panel shows the percentage
 // (only for decodings that run longer than half a second); at the end the
 // message panel is emptied, the picture panel shows "name (size byte)" (with
-// the automatic scale also "[scale name]"), the cursor is restored and the
+// the automatic scale also "[scale name]", in fit mode "[Fit n%]"), the cursor is restored and the
 // picture shown again. Bitmaps make no such reports.
 //
 // Public API, for the sorting console and the main window:
@@ -64,6 +67,9 @@ public:
 
 signals:
     void decodeFailed(const QString& message);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class View;

@@ -52,6 +52,7 @@ struct DecodeJob {
     // in
     const unsigned char* data;
     unsigned long size;
+    int scaleNum;
     int scaleDenom;
     bool speed;
     bool grayScale;
@@ -115,7 +116,7 @@ bool runJob(DecodeJob* job) {
     if (qint64(cinfo->image_width) * cinfo->image_height > MaxPicturePixels)
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, unsigned(MaxPicturePixels));
 
-    cinfo->scale_num = 1;
+    cinfo->scale_num = unsigned(job->scaleNum);
     cinfo->scale_denom = unsigned(job->scaleDenom);
     if (job->speed) {
         cinfo->dct_method = JDCT_IFAST;
@@ -187,7 +188,12 @@ unsigned char* allocateImage(void* context, int width, int height, int component
 void prepareJob(DecodeJob* job, const QByteArray& data, const JpegSettings& settings) {
     job->data = reinterpret_cast<const unsigned char*>(data.constData());
     job->size = static_cast<unsigned long>(data.size());
+    job->scaleNum = 1;
     job->scaleDenom = 1 << std::min<int>(settings.scale, 3);
+    if (settings.scaleEighths >= 1 && settings.scaleEighths <= 8) {
+        job->scaleNum = settings.scaleEighths;
+        job->scaleDenom = 8;
+    }
     job->speed = settings.speed;
     job->grayScale = settings.grayScale;
 }

@@ -23,6 +23,8 @@ struct JpegSettings {
     quint8 scale = 0;       // reduction by 2 to the power of scale, 0..3
     bool speed = false;     // JDCT_IFAST, no two-pass quantization, ordered dither
     bool grayScale = false; // JCS_GRAYSCALE output
+    // 1..8: decoded at scaleEighths/8 in place of scale (fit to the window)
+    quint8 scaleEighths = 0;
     bool operator==(const JpegSettings&) const = default;
 };
 

@@ -1,9 +1,12 @@
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "images/PictureFit.h"
 #include "support/JpegFixtures.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -75,6 +78,7 @@ private slots:
     void truncatedJpegStillShows();
     void nextFileScrollsBackToTopLeft();
     void pictureStaysAtTopLeft();
+    void fitModeCentresAndFitsAgainOnResize();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -328,6 +332,58 @@ void TestPictureArea::pictureStaysAtTopLeft() {
     m_area->scrollTo(10, 10);
     QCOMPARE(m_area->horizontalPosition(), 0);
     QCOMPARE(m_area->verticalPosition(), 0);
+}
+
+void TestPictureArea::fitModeCentresAndFitsAgainOnResize() {
+    makeArea();
+    QVERIFY(writeFile(path("big.jpg"), encodeJpeg(1600, 1200)));
+    PictureSettings s;
+    s.scale = FitToWindowScale;
+    m_area->loadPicture(path("big.jpg"), s);
+    QVERIFY(!m_area->horizontalScrollBar()->isVisible());
+    QVERIFY(!m_area->verticalScrollBar()->isVisible());
+    QSize viewport = m_area->viewport()->size();
+    QSize fitted = fittedSize(QSize(1600, 1200), viewport);
+    QVERIFY(fitted.width() == viewport.width() || fitted.height() == viewport.height());
+    QCOMPARE(m_area->pictureView()->size(), fitted);
+    paint();
+    QCOMPARE(m_area->picture().image().size(), fitted);
+    // Centred: the margins on either side differ by a pixel at most.
+    auto margins = [this] {
+        const QPoint at = m_area->pictureView()->mapTo(m_area->viewport(), QPoint(0, 0));
+        const QSize room = m_area->viewport()->size() - m_area->pictureView()->size();
+        return QPair<int, int>(qAbs(room.width() - 2 * at.x()), qAbs(room.height() - 2 * at.y()));
+    };
+    QVERIFY(margins().first <= 1 && margins().second <= 1);
+    QLocale grouped(QLocale::C);
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture),
+             QStringLiteral("big.jpg (%1byte)[Fit %2%]")
+                 .arg(grouped.toString(QFileInfo(path("big.jpg")).size()))
+                 .arg(fitPercent(QSize(1600, 1200), fitted)));
+
+    // Larger: the decoded picture is too small, so it is decoded again.
+    m_area->resize(700, 600);
+    viewport = m_area->viewport()->size();
+    fitted = fittedSize(QSize(1600, 1200), viewport);
+    QCOMPARE(m_area->pictureView()->size(), fitted);
+    QVERIFY(m_area->picture().needsDecoding());
+    const qsizetype writesBefore = m_sink.writes.size();
+    paint();
+    QVERIFY(m_sink.writes.size() > writesBefore);
+    QCOMPARE(m_area->picture().image().size(), fitted);
+
+    // Smaller: reduced from what was decoded, without a decode.
+    m_area->resize(300, 400);
+    fitted = fittedSize(QSize(1600, 1200), m_area->viewport()->size());
+    QVERIFY(!m_area->picture().needsDecoding());
+    const qsizetype writesAfter = m_sink.writes.size();
+    paint();
+    QCOMPARE(m_sink.writes.size(), writesAfter);
+    QCOMPARE(m_area->pictureView()->size(), fitted);
+    QCOMPARE(m_area->pictureView()->grab().toImage().size(), fitted);
+    QVERIFY(margins().first <= 1 && margins().second <= 1);
+    QVERIFY(m_area->pictureView()->mapTo(m_area->viewport(), QPoint(0, 0)).y() > 20);
 }
 
 QTEST_MAIN(TestPictureArea)
