@@ -31,15 +31,13 @@ const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
 
 } // namespace
 
-// The view: draws the picture at its own size, and decodes a JPEG
-// picture the first time it has to draw it.
+// The view: draws the picture as it is; decoding happens elsewhere.
 class PictureArea::View : public QWidget {
 public:
     View(PictureArea* area, QWidget* parent) : QWidget(parent), m_area(area) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        m_area->decodeForPaint();
         const QImage& image = m_area->m_loader.picture().image();
         const QRect exposed = event->rect() & image.rect();
         if (exposed.isEmpty())
@@ -54,10 +52,16 @@ private:
 
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_status(status),
-      m_progress(*chooseClock(clock, m_ownClock),
-                 [this](ProgressStage stage, int percent) { onDecodeProgress(stage, percent); }),
+      m_decoder(std::make_unique<BackgroundDecoder>(*chooseClock(clock, m_ownClock))),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
+    // Both come from the window thread's event loop, for the newest request
+    // only.
+    connect(m_decoder.get(), &BackgroundDecoder::progressed, this,
+            [this](quint64, int percent) { onDecodeProgress(ProgressStage::Running, percent); });
+    connect(m_decoder.get(), &BackgroundDecoder::finished, this,
+            [this](quint64, const Picture& picture, const JpegResult& result,
+                   const QString& failure) { onDecodeFinished(picture, result, failure); });
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_content);
@@ -70,6 +74,7 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
 }
 
 PictureArea::~PictureArea() {
+    m_decoder.reset(); // waits for the worker, which may still be reading the clock
     if (m_cursorOverridden)
         QApplication::restoreOverrideCursor();
 }
@@ -86,17 +91,61 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
     setHorizontalScrollBarPolicy(bars);
     setVerticalScrollBarPolicy(bars);
     setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    abandonDecode();
     const bool loaded = m_loader.loadPicture(path, settings, viewport()->size());
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
     scrollTo(0, 0);
+    startDecodeIfNeeded();
 }
 
 void PictureArea::clearPicture() {
+    abandonDecode();
     m_loader.clear();
     updateSizes();
     scrollTo(0, 0);
+}
+
+bool PictureArea::isDecoding() const {
+    return m_decoder->isBusy();
+}
+
+void PictureArea::startDecodeIfNeeded() {
+    if (!m_loader.picture().needsDecoding())
+        return;
+    m_decoder->start(m_loader.picture());
+    onDecodeProgress(ProgressStage::Starting, 0);
+}
+
+void PictureArea::abandonDecode() {
+    if (!m_decoder->isBusy())
+        return;
+    m_decoder->abandon();
+    // The picture it was for is gone: no ending texts, only the window back
+    // as it was.
+    if (m_cursorOverridden) {
+        QApplication::restoreOverrideCursor();
+        m_cursorOverridden = false;
+    }
+    m_view->show();
+}
+
+void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
+                                   const QString& failure) {
+    m_loader.picture() = picture;
+    // The area may have changed size while the worker decoded.
+    const bool refit = picture.isFitted() && !viewport()->size().isEmpty();
+    if (refit)
+        m_loader.picture().setFitArea(viewport()->size());
+    updateSizes();
+    onDecodeProgress(ProgressStage::Ending, result.ok && failure.isEmpty() ? 100 : 0);
+    if (!failure.isEmpty())
+        emit decodeFailed(failure);
+    else if (!result.ok)
+        emit decodeFailed(statusText::jpegError(result.messageCode));
+    if (refit)
+        startDecodeIfNeeded();
 }
 
 void PictureArea::updateSizes() {
@@ -114,30 +163,8 @@ void PictureArea::resizeEvent(QResizeEvent* event) {
         return;
     picture.setFitArea(viewport()->size());
     updateSizes();
-}
-
-void PictureArea::decodeForPaint() {
-    Picture& picture = m_loader.picture();
-    if (!picture.needsDecoding())
-        return;
-    // Nothing may be thrown through the painting: the error is reported
-    // once the paint is over.
-    try {
-        const JpegResult result = picture.decode(m_progress);
-        if (!result.ok)
-            reportLater(statusText::jpegError(result.messageCode));
-    } catch (const Error& e) {
-        reportLater(e.message());
-    } catch (const std::exception& e) {
-        reportLater(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        reportLater(statusText::jpegError(0));
-    }
-}
-
-void PictureArea::reportLater(const QString& message) {
-    QMetaObject::invokeMethod(
-        this, [this, message] { emit decodeFailed(message); }, Qt::QueuedConnection);
+    if (picture.needsDecoding() && !m_decoder->isBusy())
+        startDecodeIfNeeded();
 }
 
 void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {

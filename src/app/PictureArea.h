@@ -8,13 +8,16 @@
 // area, centred, without scroll bars, and fitted again when the area
 // changes size.
 //
-// A JPEG picture is decoded when it is first drawn, with the settings of the
-// loadPicture that brought it. While it decodes, the picture is hidden, the
+// A JPEG picture is decoded on a worker thread as soon as loadPicture
+// brings it, with that call's settings; the window keeps painting and
+// taking keys meanwhile. While it decodes, the picture is hidden, the
 // application shows the busy cursor, the message panel shows the percentage
-// (only for decodings that run longer than half a second); at the end the
-// message panel is emptied, the picture panel shows "name (size byte)" (with
-// the automatic scale also "[scale name]", in fit mode "[Fit n%]"), the cursor is restored and the
-// picture shown again. Bitmaps make no such reports.
+// (only for decodings that run longer than half a second); when it is shown
+// the message panel is emptied, the picture panel shows "name (size byte)"
+// (with the automatic scale also "[scale name]", in fit mode "[Fit n%]"),
+// the cursor is restored and the picture shown again. A new loadPicture
+// abandons a decode still running; its picture is never shown. Bitmaps make
+// no such reports.
 //
 // Public API, for the sorting console and the main window:
 //  - loadPicture(path, settings): loads and shows a file; a failed load shows
@@ -22,12 +25,13 @@
 //    Scrolls back to the top-left corner. With the automatic scale, a file
 //    whose size cannot be read throws IOError and changes nothing shown.
 //  - clearPicture(): shows nothing, as at start.
-//  - decodeFailed(text): emitted after the paint in which a JPEG picture
-//    failed to decode, with the text "JPEG ｴﾗｰ #n" for the error report.
+//  - decodeFailed(text): emitted when a JPEG picture that failed to decode
+//    is shown, with the text "JPEG ｴﾗｰ #n" for the error report.
 //  - scrolling: positions, ranges (content extent = largest position +
 //    client size) and client sizes, and scrollTo(), which keeps each
 //    position within 0 .. range - client size.
 
+#include "images/BackgroundDecoder.h"
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "images/PictureSettings.h"
@@ -54,6 +58,8 @@ public:
     // The path most recently handed to loadPicture, also when it failed.
     QString pictureFileName() const { return m_loader.pictureFileName(); }
     const Picture& picture() const { return m_loader.picture(); }
+    // The shown picture is being decoded on the worker.
+    bool isDecoding() const;
     // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
@@ -74,14 +80,15 @@ protected:
 private:
     class View;
 
-    void decodeForPaint();
+    void startDecodeIfNeeded();
+    void abandonDecode();
+    void onDecodeFinished(const Picture& picture, const JpegResult& result, const QString& failure);
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
-    void reportLater(const QString& message);
 
     StatusSink* m_status;
     std::unique_ptr<Clock> m_ownClock;
-    JpegProgress m_progress;
+    std::unique_ptr<BackgroundDecoder> m_decoder;
     PictureLoader m_loader;
     QWidget* m_content;
     View* m_view;

@@ -39,6 +39,11 @@ struct ProgressManager {
 
 void progressMonitor(j_common_ptr cinfo) {
     auto* p = reinterpret_cast<ProgressManager*>(cinfo->progress);
+    if (p->target->cancelled()) {
+        // Nobody waits for this picture any more: leave through the error exit.
+        cinfo->err->msg_code = AbandonedMessageCode;
+        cinfo->err->error_exit(cinfo);
+    }
     p->target->monitor(p->pub.pass_counter, p->pub.pass_limit, p->pub.completed_passes,
                        p->pub.total_passes);
 }

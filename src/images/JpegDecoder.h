@@ -33,6 +33,10 @@ struct JpegSettings {
 // megapixels: well above any camera's picture.
 inline constexpr qint64 MaxPicturePixels = qint64(16384) * 16384;
 
+// The message code of a decode stopped through its progress monitor's
+// cancel flag; no libjpeg message has it.
+inline constexpr int AbandonedMessageCode = -1;
+
 struct JpegHeader {
     QSize imageSize;  // as stored in the file
     QSize outputSize; // as decoded with the settings given

@@ -6,11 +6,15 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <jerror.h>
 
@@ -20,7 +24,8 @@ using namespace velkar::test;
 namespace {
 
 // Records every panel write with the state of the window at that moment.
-class RecordingSink : public StatusSink {
+class RecordingSink : public QObject, public StatusSink {
+    Q_OBJECT
 public:
     struct Write {
         Panel panel;
@@ -34,11 +39,22 @@ public:
         const QCursor* cursor = QApplication::overrideCursor();
         writes.append(
             {panel, text, view && view->isVisible(), cursor && cursor->shape() == Qt::WaitCursor});
+        if (panel == Panel::Message)
+            emit messageWritten(text);
     }
     QString panelText(Panel panel) const override { return m_texts[int(panel)]; }
+    void reset() {
+        writes.clear();
+        view = nullptr;
+        for (QString& t : m_texts)
+            t.clear();
+    }
 
     QList<Write> writes;
     QWidget* view = nullptr;
+
+signals:
+    void messageWritten(const QString& text);
 
 private:
     QString m_texts[3];
@@ -52,6 +68,55 @@ public:
 
 private:
     mutable qint64 m_now = 0;
+};
+
+// Like RushingClock, and at its pauseAt-th reading (from 1) it holds the
+// thread that reads it until the test resumes it; it notes which threads
+// read it and how often it was read after the pause.
+class GatedClock : public Clock {
+public:
+    explicit GatedClock(int pauseAt) : m_pauseAt(pauseAt) {}
+    qint64 nowMs() const override {
+        const int reading = ++m_readings;
+        m_readers.insert(QThread::currentThread());
+        if (reading == m_pauseAt) {
+            m_paused.release();
+            m_resume.tryAcquire(1, 30000); // a hang would stall the test, not the suite
+        }
+        return reading * 1000;
+    }
+    bool waitUntilPaused() { return m_paused.tryAcquire(1, 30000); }
+    void resume() { m_resume.release(); }
+    int readings() const { return m_readings; }
+    bool readOnlyBy(QThread* thread) const {
+        return m_readers.size() == 1 && m_readers.contains(thread);
+    }
+    QSet<QThread*> readers() const { return m_readers; }
+
+private:
+    const int m_pauseAt;
+    mutable std::atomic_int m_readings = 0;
+    mutable QSet<QThread*> m_readers;
+    mutable QSemaphore m_paused;
+    mutable QSemaphore m_resume;
+};
+
+// A status panel that notes each text it paints, with whether the picture
+// area was decoding at that moment.
+class PaintedLabel : public QLabel {
+public:
+    struct Painted {
+        QString text;
+        bool decoding;
+    };
+    QList<Painted> painted;
+    const PictureArea* area = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        painted.append({text(), area && area->isDecoding()});
+        QLabel::paintEvent(event);
+    }
 };
 
 QImage colourBitmap(int width, int height) {
@@ -68,7 +133,9 @@ private slots:
     void init();
     void cleanup();
 
-    void jpegIsDecodedOnFirstPaint();
+    void jpegIsDecodedInTheBackground();
+    void decodeRunsOffTheWindowThreadAndPaintsItsProgress();
+    void newPictureDuringADecodeAbandonsIt();
     void runningReportsWhileHidden();
     void pictureText_data();
     void pictureText();
@@ -83,7 +150,9 @@ private slots:
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     void makeArea(const Clock* clock = nullptr);
+    // Paints once the worker has handed over the decoded picture.
     void paint() {
+        QTRY_VERIFY(!m_area->isDecoding());
         m_area->pictureView()->repaint();
         QCoreApplication::processEvents();
     }
@@ -96,7 +165,7 @@ private:
 void TestPictureArea::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_sink = RecordingSink();
+    m_sink.reset();
 }
 
 void TestPictureArea::cleanup() {
@@ -112,15 +181,19 @@ void TestPictureArea::makeArea(const Clock* clock) {
     QVERIFY(QTest::qWaitForWindowExposed(m_area.get()));
 }
 
-void TestPictureArea::jpegIsDecodedOnFirstPaint() {
+void TestPictureArea::jpegIsDecodedInTheBackground() {
     makeArea();
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
     PictureSettings s;
     s.scale = 1;
     m_area->loadPicture(path("a.jpg"), s);
-    // The size is known from the header before anything is decoded.
+    // The size is known from the header before anything is decoded; the
+    // decode has started, with the picture hidden and the busy cursor.
     QCOMPARE(m_area->pictureView()->size(), QSize(100, 50));
     QVERIFY(m_area->picture().needsDecoding());
+    QVERIFY(m_area->isDecoding());
+    QVERIFY(m_area->pictureView()->isHidden());
+    QVERIFY(QApplication::overrideCursor());
     QVERIFY(m_sink.writes.isEmpty());
 
     paint();
@@ -142,6 +215,71 @@ void TestPictureArea::jpegIsDecodedOnFirstPaint() {
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB888),
              referenceDecode(encodeJpeg(200, 100), 2, false, false));
     QCOMPARE(m_sink.writes.size(), 2); // drawn again without decoding
+}
+
+void TestPictureArea::decodeRunsOffTheWindowThreadAndPaintsItsProgress() {
+    // The worker stops at the fortieth reading of the clock, some running
+    // reports into the decode, until the window thread has painted one:
+    // with the decode on the window thread nothing could be painted
+    // meanwhile.
+    GatedClock clock(40);
+    makeArea(&clock);
+    PaintedLabel panel;
+    panel.area = m_area.get();
+    panel.resize(300, 20);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QObject::connect(&m_sink, &RecordingSink::messageWritten, &panel, &QLabel::setText);
+    QVERIFY(writeFile(path("IMG_0012.JPG"), encodeJpeg(1200, 900, 90, true)));
+    m_area->loadPicture(path("IMG_0012.JPG"), {});
+    QVERIFY(clock.waitUntilPaused());
+    const QString prefix = QStringLiteral("IMG_0012.JPGを読み込み中 (");
+    auto paintedWhileDecoding = [&] {
+        for (const auto& p : panel.painted)
+            if (p.decoding && p.text.startsWith(prefix) && p.text.endsWith(QStringLiteral("%)")))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(paintedWhileDecoding());
+    // The keys still reach the window: the scroll position answers.
+    m_area->scrollTo(0, 0);
+    QVERIFY(m_area->isDecoding());
+    clock.resume();
+    QTRY_VERIFY(!m_area->isDecoding());
+    QVERIFY(!clock.readers().contains(QThread::currentThread()));
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
+    QVERIFY(
+        m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("IMG_0012.JPG (")));
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestPictureArea::newPictureDuringADecodeAbandonsIt() {
+    GatedClock clock(40);
+    makeArea(&clock);
+    const QByteArray later = encodeJpeg(64, 48);
+    QVERIFY(writeFile(path("first.jpg"), encodeJpeg(1600, 1200, 90, true)));
+    QVERIFY(writeFile(path("later.jpg"), later));
+    m_area->loadPicture(path("first.jpg"), {});
+    QVERIFY(clock.waitUntilPaused());
+    const int readingsBefore = clock.readings();
+    // The next key: the first picture is no longer wanted.
+    m_area->loadPicture(path("later.jpg"), {});
+    clock.resume();
+    paint();
+    QCOMPARE(m_area->pictureFileName(), path("later.jpg"));
+    QCOMPARE(m_area->picture().image(), referenceDecode(later, 1, false, false));
+    QCOMPARE(m_area->pictureView()->grab().toImage().convertToFormat(QImage::Format_RGB888),
+             referenceDecode(later, 1, false, false));
+    // The first decode stopped at its next progress call instead of running
+    // through its hundreds of rows; the later picture is small.
+    QVERIFY2(clock.readings() - readingsBefore < 30, qPrintable(QString::number(clock.readings())));
+    // Nothing of the first picture was ever reported as shown.
+    for (const auto& w : m_sink.writes)
+        QVERIFY(!w.text.startsWith(QStringLiteral("first.jpg")));
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("later.jpg (")));
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestPictureArea::runningReportsWhileHidden() {

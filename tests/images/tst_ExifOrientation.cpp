@@ -112,14 +112,15 @@ void TestExifOrientation::picturesComeOutUpright() {
     QCOMPARE(exifOrientation(file), orientation);
     QVERIFY(writeFile(path("p.jpg"), file));
 
-    // Every fixed scale: the size is upright before decoding, and so is the
-    // decoded picture.
-    for (quint8 scale = 0; scale <= MaxJpegScale; ++scale) {
+    // Every fixed scale and fit to a 32x32 area: the size is upright before
+    // decoding, and so is the decoded picture.
+    for (quint8 scale = 0; scale <= FitToWindowScale; ++scale) {
         PictureLoader loader;
         PictureSettings s;
         s.scale = scale;
-        QVERIFY(loader.loadPicture(path("p.jpg"), s));
-        const QSize upright(UprightWidth >> scale, UprightHeight >> scale);
+        QVERIFY(loader.loadPicture(path("p.jpg"), s, QSize(32, 32)));
+        const int shift = scale == FitToWindowScale ? 1 : scale;
+        const QSize upright(UprightWidth >> shift, UprightHeight >> shift);
         QCOMPARE(loader.picture().size(), upright);
         JpegProgress progress(m_clock, {});
         QVERIFY(loader.picture().decode(progress).ok);
