@@ -53,6 +53,7 @@ private:
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_status(status),
       m_decoder(std::make_unique<BackgroundDecoder>(*chooseClock(clock, m_ownClock))),
+      m_prefetcher(std::make_unique<BackgroundDecoder>(m_prefetchClock)),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
     // Both come from the window thread's event loop, for the newest request
@@ -62,6 +63,9 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
     connect(m_decoder.get(), &BackgroundDecoder::finished, this,
             [this](quint64, const Picture& picture, const JpegResult& result,
                    const QString& failure) { onDecodeFinished(picture, result, failure); });
+    connect(m_prefetcher.get(), &BackgroundDecoder::finished, this,
+            [this](quint64, const Picture& picture, const JpegResult& result,
+                   const QString& failure) { onPrefetchFinished(picture, result, failure); });
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_content);
@@ -74,7 +78,9 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
 }
 
 PictureArea::~PictureArea() {
-    m_decoder.reset(); // waits for the worker, which may still be reading the clock
+    // Both wait for their workers, which may still be reading the clocks.
+    m_prefetcher.reset();
+    m_decoder.reset();
     if (m_cursorOverridden)
         QApplication::restoreOverrideCursor();
 }
@@ -92,12 +98,80 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
     setVerticalScrollBarPolicy(bars);
     setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     abandonDecode();
+    m_shownKey = PictureKey::of(path, settings, viewport()->size());
+    if (const Picture* kept = m_cache.find(m_shownKey)) {
+        // Decoded before: shown at once, with the texts of a finished decode.
+        ++m_cacheHits;
+        m_loader.adopt(path, settings, *kept);
+        updateSizes();
+        scrollTo(0, 0);
+        onDecodeProgress(ProgressStage::Ending, 100);
+        return;
+    }
     const bool loaded = m_loader.loadPicture(path, settings, viewport()->size());
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
     scrollTo(0, 0);
-    startDecodeIfNeeded();
+    if (m_loader.picture().needsDecoding()) {
+        // The picture the user waits for has the cores to itself.
+        m_prefetcher->abandon();
+        startDecodeIfNeeded();
+    }
+}
+
+void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
+    m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
+    m_prefetchSettings = settings;
+    if (m_prefetcher->isBusy() && !m_prefetchQueue.contains(m_prefetchKey.path))
+        m_prefetcher->abandon();
+    resumePrefetch();
+}
+
+void PictureArea::setPrefetchEnabled(bool enabled) {
+    m_prefetchEnabled = enabled;
+    if (!enabled) {
+        m_prefetchQueue.clear();
+        m_prefetcher->abandon();
+    }
+}
+
+void PictureArea::dropCache() {
+    m_prefetcher->abandon();
+    m_prefetchQueue.clear();
+    m_cache.clear();
+}
+
+bool PictureArea::isCached(const QString& path, const PictureSettings& settings) const {
+    return m_cache.contains(PictureKey::of(path, settings, viewport()->size()));
+}
+
+bool PictureArea::isPrefetching() const {
+    return m_prefetcher->isBusy() || !m_prefetchQueue.isEmpty();
+}
+
+void PictureArea::resumePrefetch() {
+    if (m_decoder->isBusy() || m_prefetcher->isBusy())
+        return;
+    while (!m_prefetchQueue.isEmpty()) {
+        const QString path = m_prefetchQueue.takeFirst();
+        // Bitmaps load quickly enough on their own.
+        if (!Picture::isJpegFileName(path))
+            continue;
+        const PictureKey key = PictureKey::of(path, m_prefetchSettings, viewport()->size());
+        if (key.fileSize < 0 || m_cache.contains(key))
+            continue;
+        m_prefetchKey = key;
+        m_prefetcher->startFile(path, m_prefetchSettings, viewport()->size());
+        return;
+    }
+}
+
+void PictureArea::onPrefetchFinished(const Picture& picture, const JpegResult& result,
+                                     const QString& failure) {
+    if (result.ok && failure.isEmpty() && picture.isJpeg())
+        m_cache.insert(m_prefetchKey, picture);
+    resumePrefetch();
 }
 
 void PictureArea::clearPicture() {
@@ -134,6 +208,8 @@ void PictureArea::abandonDecode() {
 void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
                                    const QString& failure) {
     m_loader.picture() = picture;
+    if (result.ok && failure.isEmpty())
+        m_cache.insert(m_shownKey, picture);
     // The area may have changed size while the worker decoded.
     const bool refit = picture.isFitted() && !viewport()->size().isEmpty();
     if (refit)
@@ -146,6 +222,7 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
         emit decodeFailed(statusText::jpegError(result.messageCode));
     if (refit)
         startDecodeIfNeeded();
+    resumePrefetch();
 }
 
 void PictureArea::updateSizes() {

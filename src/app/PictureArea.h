@@ -33,6 +33,7 @@
 
 #include "images/BackgroundDecoder.h"
 #include "images/JpegProgress.h"
+#include "images/PictureCache.h"
 #include "images/PictureLoader.h"
 #include "images/PictureSettings.h"
 
@@ -60,6 +61,21 @@ public:
     const Picture& picture() const { return m_loader.picture(); }
     // The shown picture is being decoded on the worker.
     bool isDecoding() const;
+
+    // Decodes the pictures of paths, in that order, in the background with
+    // settings and the area's present size, once the shown picture is
+    // decoded, so that loading one of them later shows it at once. Replaces
+    // the paths asked for before.
+    void prefetch(const QStringList& paths, const PictureSettings& settings);
+    void setPrefetchEnabled(bool enabled);
+    // Forgets every decoded picture kept (a new file list, moved files).
+    void dropCache();
+    // Whether the picture of path is kept decoded for settings and the
+    // area's present size, as the file is on disk now.
+    bool isCached(const QString& path, const PictureSettings& settings) const;
+    bool isPrefetching() const;
+    // How many loadPicture calls were answered from the cache.
+    int cacheHits() const { return m_cacheHits; }
     // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
@@ -82,6 +98,9 @@ private:
 
     void startDecodeIfNeeded();
     void abandonDecode();
+    void resumePrefetch();
+    void onPrefetchFinished(const Picture& picture, const JpegResult& result,
+                            const QString& failure);
     void onDecodeFinished(const Picture& picture, const JpegResult& result, const QString& failure);
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
@@ -89,6 +108,15 @@ private:
     StatusSink* m_status;
     std::unique_ptr<Clock> m_ownClock;
     std::unique_ptr<BackgroundDecoder> m_decoder;
+    SteadyClock m_prefetchClock; // prefetches report no progress
+    std::unique_ptr<BackgroundDecoder> m_prefetcher;
+    PictureCache m_cache;
+    PictureKey m_shownKey;
+    PictureKey m_prefetchKey;
+    QStringList m_prefetchQueue;
+    PictureSettings m_prefetchSettings;
+    bool m_prefetchEnabled = true;
+    int m_cacheHits = 0;
     PictureLoader m_loader;
     QWidget* m_content;
     View* m_view;

@@ -1,6 +1,7 @@
 #include "images/BackgroundDecoder.h"
 
 #include "images/JpegProgress.h"
+#include "images/PictureLoader.h"
 #include "util/Errors.h"
 
 namespace velkar {
@@ -18,16 +19,52 @@ BackgroundDecoder::~BackgroundDecoder() {
 }
 
 quint64 BackgroundDecoder::start(const Picture& picture) {
+    return submit([picture](Picture* work) {
+        *work = picture;
+        return true;
+    });
+}
+
+quint64 BackgroundDecoder::startFile(const QString& path, const PictureSettings& settings,
+                                     const QSize& area) {
+    return submit([path, settings, area](Picture* work) {
+        PictureLoader loader;
+        if (!loader.loadPicture(path, settings, area))
+            return false;
+        *work = loader.picture();
+        return true;
+    });
+}
+
+quint64 BackgroundDecoder::submit(Prepare prepare) {
     abandon();
     const quint64 request = ++m_request;
     auto abandoned = std::make_shared<std::atomic_bool>(false);
     m_abandoned = abandoned;
     m_busy = true;
     // Shared with the worker's task, which the pool may hold as const.
-    const auto work = std::make_shared<Picture>(picture);
-    m_pool.start([this, work, request, abandoned] {
+    const auto work = std::make_shared<Picture>();
+    m_pool.start([this, work, prepare = std::move(prepare), request, abandoned] {
         if (*abandoned)
             return;
+        bool prepared = false;
+        try {
+            prepared = prepare(work.get());
+        } catch (...) {
+        }
+        if (!prepared) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, request, work] {
+                    if (request != m_request || !m_busy)
+                        return;
+                    m_busy = false;
+                    emit finished(request, *work, JpegResult{false, 0},
+                                  QStringLiteral("not loaded"));
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         JpegProgress progress(m_clock,
                               [this, request, abandoned](ProgressStage stage, int percent) {
                                   if (stage != ProgressStage::Running || *abandoned)

@@ -9,12 +9,14 @@
 
 #include "images/JpegDecoder.h"
 #include "images/Picture.h"
+#include "images/PictureSettings.h"
 #include "util/Clock.h"
 
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace velkar {
@@ -30,6 +32,9 @@ public:
     // Decodes a copy of picture; abandons the request before. Returns the
     // new request's number.
     quint64 start(const Picture& picture);
+    // Loads the file at path as PictureLoader does and decodes it, all on
+    // the worker. A file that does not load finishes with a failure text.
+    quint64 startFile(const QString& path, const PictureSettings& settings, const QSize& area);
     // Abandons the running request, if any: nothing more is reported of it.
     void abandon();
     // A request is running and has not reported its end.
@@ -47,6 +52,10 @@ signals:
                   const QString& failure);
 
 private:
+    // Makes the picture to decode on the worker; false when there is none.
+    using Prepare = std::function<bool(Picture* picture)>;
+    quint64 submit(Prepare prepare);
+
     const Clock& m_clock;
     QThreadPool m_pool;
     quint64 m_request = 0;

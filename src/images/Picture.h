@@ -39,6 +39,9 @@ public:
     // A bitmap, or the decoded JPEG picture turned upright (null until
     // decoded).
     const QImage& image() const { return m_image; }
+    // The picture as decoded or loaded, before any fitting (it may share
+    // its pixels with image()).
+    const QImage& decodedImage() const { return m_source; }
     // The compressed data of a JPEG picture.
     const QByteArray& jpegData() const { return m_data; }
     // A JPEG picture's EXIF orientation, 1 to 8; 1 for every other kind.

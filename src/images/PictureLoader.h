@@ -27,6 +27,14 @@ public:
     bool loadPicture(const QString& path, const PictureSettings& settings,
                      const QSize& area = QSize());
 
+    // Takes a picture decoded before (kept in a cache) as the one of path,
+    // loaded with settings.
+    void adopt(const QString& path, const PictureSettings& settings, const Picture& picture) {
+        m_pictureFileName = path;
+        m_settings = settings;
+        m_picture = picture;
+    }
+
     // Nothing shown any more, as at start; pictureFileName() is kept.
     void clear() { m_picture = Picture(); }
 

@@ -31,6 +31,7 @@ struct PictureSettings {
     // Fit to the window; the automatic scale, when on, wins over it as it
     // does over the fixed scales.
     bool fitsToWindow() const { return !autoScale && scale == FitToWindowScale; }
+    bool operator==(const PictureSettings&) const = default;
 };
 
 // "Full Size", "Half Size", "1/4 Size", "1/8 Size"; empty for any other value.

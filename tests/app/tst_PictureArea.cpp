@@ -146,6 +146,9 @@ private slots:
     void nextFileScrollsBackToTopLeft();
     void pictureStaysAtTopLeft();
     void fitModeCentresAndFitsAgainOnResize();
+    void prefetchedPictureIsShownWithoutADecode();
+    void changesAfterThePrefetchAreDecodedAgain_data();
+    void changesAfterThePrefetchAreDecodedAgain();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -522,6 +525,92 @@ void TestPictureArea::fitModeCentresAndFitsAgainOnResize() {
     QCOMPARE(m_area->pictureView()->grab().toImage().size(), fitted);
     QVERIFY(margins().first <= 1 && margins().second <= 1);
     QVERIFY(m_area->pictureView()->mapTo(m_area->viewport(), QPoint(0, 0)).y() > 20);
+}
+
+void TestPictureArea::prefetchedPictureIsShownWithoutADecode() {
+    makeArea();
+    const QByteArray second = encodeJpeg(300, 200, 90, false, JpegKind::Colour, photoSample);
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
+    QVERIFY(writeFile(path("b.jpg"), second));
+    m_area->loadPicture(path("a.jpg"), {});
+    m_area->prefetch({path("b.jpg")}, {});
+    paint();
+    QTRY_VERIFY(!m_area->isPrefetching());
+    QVERIFY(m_area->isCached(path("b.jpg"), {}));
+
+    m_area->loadPicture(path("b.jpg"), {});
+    // Shown at once: no decode, no busy cursor, no hidden picture.
+    QVERIFY(!m_area->isDecoding());
+    QCOMPARE(m_area->cacheHits(), 1);
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(m_area->picture().image(), referenceDecode(second, 1, false, false));
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("b.jpg (")));
+    for (const auto& w : m_sink.writes)
+        QVERIFY(!(w.text.startsWith(QStringLiteral("b.jpg")) && w.busyCursor));
+
+    // One step back is instant too.
+    m_area->loadPicture(path("a.jpg"), {});
+    QVERIFY(!m_area->isDecoding());
+    QCOMPARE(m_area->cacheHits(), 2);
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("a.jpg (")));
+
+    // Dropped: decoded again.
+    m_area->dropCache();
+    m_area->loadPicture(path("b.jpg"), {});
+    QVERIFY(m_area->isDecoding());
+    paint();
+    QCOMPARE(m_area->cacheHits(), 2);
+}
+
+void TestPictureArea::changesAfterThePrefetchAreDecodedAgain_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("file rewritten") << "file";
+    QTest::newRow("scale") << "scale";
+    QTest::newRow("gray") << "gray";
+    QTest::newRow("window size in fit mode") << "area";
+}
+
+void TestPictureArea::changesAfterThePrefetchAreDecodedAgain() {
+    QFETCH(QString, change);
+    makeArea();
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
+    QVERIFY(writeFile(path("b.jpg"), encodeJpeg(400, 300)));
+    PictureSettings s;
+    if (change == "area")
+        s.scale = FitToWindowScale;
+    m_area->loadPicture(path("a.jpg"), s);
+    m_area->prefetch({path("b.jpg")}, s);
+    paint();
+    QTRY_VERIFY(!m_area->isPrefetching());
+    QVERIFY(m_area->isCached(path("b.jpg"), s));
+
+    QByteArray expected = encodeJpeg(400, 300);
+    int denominator = 1;
+    if (change == "file") {
+        // Other content, other size, other time: the prefetched picture is stale.
+        expected = encodeJpeg(360, 240, 70, false, JpegKind::Colour, photoSample);
+        QVERIFY(writeFile(path("b.jpg"), expected));
+    } else if (change == "scale") {
+        s.scale = 1;
+        denominator = 2;
+    } else if (change == "gray") {
+        s.grayScale = true;
+    } else {
+        m_area->resize(m_area->size() + QSize(40, 30));
+    }
+    m_area->loadPicture(path("b.jpg"), s);
+    QVERIFY(m_area->isDecoding());
+    paint();
+    QCOMPARE(m_area->cacheHits(), 0);
+    if (change == "area") {
+        QCOMPARE(m_area->picture().image().size(),
+                 fittedSize(QSize(400, 300), m_area->viewport()->size()));
+    } else {
+        QImage shown = m_area->picture().image();
+        const QImage reference = referenceDecode(expected, denominator, false, s.grayScale);
+        QCOMPARE(shown, reference);
+    }
 }
 
 QTEST_MAIN(TestPictureArea)
