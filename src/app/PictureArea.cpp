@@ -63,6 +63,10 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
     connect(m_decoder.get(), &BackgroundDecoder::finished, this,
             [this](quint64, const Picture& picture, const JpegResult& result,
                    const QString& failure) { onDecodeFinished(picture, result, failure); });
+    connect(m_prefetcher.get(), &BackgroundDecoder::progressed, this, [this](quint64, int percent) {
+        if (m_promoted)
+            onDecodeProgress(ProgressStage::Running, percent);
+    });
     connect(m_prefetcher.get(), &BackgroundDecoder::finished, this,
             [this](quint64, const Picture& picture, const JpegResult& result,
                    const QString& failure) { onPrefetchFinished(picture, result, failure); });
@@ -108,6 +112,16 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
         onDecodeProgress(ProgressStage::Ending, 100);
         return;
     }
+    if (m_prefetcher->isBusy() && m_prefetchKey == m_shownKey) {
+        // Already being decoded ahead: wait for that decode rather than
+        // start it over.
+        m_promoted = true;
+        m_loader.adopt(path, settings, Picture());
+        updateSizes();
+        scrollTo(0, 0);
+        onDecodeProgress(ProgressStage::Starting, 0);
+        return;
+    }
     const bool loaded = m_loader.loadPicture(path, settings, viewport()->size());
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
@@ -123,21 +137,22 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
 void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
     m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
     m_prefetchSettings = settings;
-    if (m_prefetcher->isBusy() && !m_prefetchQueue.contains(m_prefetchKey.path))
+    if (m_prefetcher->isBusy() && !m_promoted && !m_prefetchQueue.contains(m_prefetchKey.path))
         m_prefetcher->abandon();
     resumePrefetch();
 }
 
 void PictureArea::setPrefetchEnabled(bool enabled) {
     m_prefetchEnabled = enabled;
-    if (!enabled) {
+    if (!enabled && !m_promoted) {
         m_prefetchQueue.clear();
         m_prefetcher->abandon();
     }
 }
 
 void PictureArea::dropCache() {
-    m_prefetcher->abandon();
+    if (!m_promoted)
+        m_prefetcher->abandon();
     m_prefetchQueue.clear();
     m_cache.clear();
 }
@@ -169,6 +184,25 @@ void PictureArea::resumePrefetch() {
 
 void PictureArea::onPrefetchFinished(const Picture& picture, const JpegResult& result,
                                      const QString& failure) {
+    if (m_promoted) {
+        m_promoted = false;
+        if (picture.kind() == Picture::Kind::None) {
+            // It did not load: the ordinary way tells the user so.
+            m_prefetchKey = PictureKey();
+            const QString path = m_loader.pictureFileName();
+            const PictureSettings settings = m_loader.settings();
+            abandonDecode();
+            if (m_cursorOverridden) {
+                QApplication::restoreOverrideCursor();
+                m_cursorOverridden = false;
+            }
+            m_view->show();
+            loadPicture(path, settings);
+            return;
+        }
+        onDecodeFinished(picture, result, failure);
+        return;
+    }
     if (result.ok && failure.isEmpty() && picture.isJpeg())
         m_cache.insert(m_prefetchKey, picture);
     resumePrefetch();
@@ -182,7 +216,7 @@ void PictureArea::clearPicture() {
 }
 
 bool PictureArea::isDecoding() const {
-    return m_decoder->isBusy();
+    return m_decoder->isBusy() || m_promoted;
 }
 
 void PictureArea::startDecodeIfNeeded() {
@@ -193,9 +227,13 @@ void PictureArea::startDecodeIfNeeded() {
 }
 
 void PictureArea::abandonDecode() {
-    if (!m_decoder->isBusy())
+    if (!isDecoding())
         return;
     m_decoder->abandon();
+    if (m_promoted) {
+        m_promoted = false;
+        m_prefetcher->abandon();
+    }
     // The picture it was for is gone: no ending texts, only the window back
     // as it was.
     if (m_cursorOverridden) {

@@ -116,6 +116,7 @@ private:
     QStringList m_prefetchQueue;
     PictureSettings m_prefetchSettings;
     bool m_prefetchEnabled = true;
+    bool m_promoted = false; // the shown picture is the one the prefetch decodes
     int m_cacheHits = 0;
     PictureLoader m_loader;
     QWidget* m_content;
