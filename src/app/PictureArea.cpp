@@ -246,7 +246,10 @@ void PictureArea::abandonDecode() {
 void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
                                    const QString& failure) {
     m_loader.picture() = picture;
-    if (result.ok && failure.isEmpty())
+    // Kept only under the area it was fitted for: a resize during the
+    // decode moved the key on.
+    if (result.ok && failure.isEmpty() &&
+        (!picture.isFitted() || picture.fitArea() == m_shownKey.area))
         m_cache.insert(m_shownKey, picture);
     // The area may have changed size while the worker decoded.
     const bool refit = picture.isFitted() && !viewport()->size().isEmpty();
@@ -277,6 +280,7 @@ void PictureArea::resizeEvent(QResizeEvent* event) {
     if (!picture.isFitted() || viewport()->size().isEmpty())
         return;
     picture.setFitArea(viewport()->size());
+    m_shownKey.area = viewport()->size();
     updateSizes();
     if (picture.needsDecoding() && !m_decoder->isBusy())
         startDecodeIfNeeded();

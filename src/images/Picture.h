@@ -64,6 +64,7 @@ public:
     // A picture that is fitted stays so until the next load.
     void setFitArea(const QSize& area);
     bool isFitted() const { return m_fitArea.isValid(); }
+    QSize fitArea() const { return m_fitArea; }
     // The upright size at 100 %.
     QSize fullSize() const { return m_fullSize; }
     // The shown width as a percentage of the full width.
