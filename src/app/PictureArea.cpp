@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QThread>
 
 namespace velkar {
 
@@ -53,7 +54,6 @@ private:
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_status(status),
       m_decoder(std::make_unique<BackgroundDecoder>(*chooseClock(clock, m_ownClock))),
-      m_prefetcher(std::make_unique<BackgroundDecoder>(m_prefetchClock)),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
     // Both come from the window thread's event loop, for the newest request
@@ -63,13 +63,22 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
     connect(m_decoder.get(), &BackgroundDecoder::finished, this,
             [this](quint64, const Picture& picture, const JpegResult& result,
                    const QString& failure) { onDecodeFinished(picture, result, failure); });
-    connect(m_prefetcher.get(), &BackgroundDecoder::progressed, this, [this](quint64, int percent) {
-        if (m_promoted)
-            onDecodeProgress(ProgressStage::Running, percent);
-    });
-    connect(m_prefetcher.get(), &BackgroundDecoder::finished, this,
-            [this](quint64, const Picture& picture, const JpegResult& result,
-                   const QString& failure) { onPrefetchFinished(picture, result, failure); });
+    // One prefetch worker per core beside the window's, at most two: when
+    // the user is ahead of a slow picture, the two next decode side by side.
+    const int workers = qBound(1, QThread::idealThreadCount(), 2);
+    for (int i = 0; i < workers; ++i) {
+        Prefetch& p = m_prefetches.emplace_back();
+        p.decoder = std::make_unique<BackgroundDecoder>(m_prefetchClock);
+        connect(p.decoder.get(), &BackgroundDecoder::progressed, this,
+                [this, i](quint64, int percent) {
+                    if (m_promoted == i)
+                        onDecodeProgress(ProgressStage::Running, percent);
+                });
+        connect(
+            p.decoder.get(), &BackgroundDecoder::finished, this,
+            [this, i](quint64, const Picture& picture, const JpegResult& result,
+                      const QString& failure) { onPrefetchFinished(i, picture, result, failure); });
+    }
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_content);
@@ -83,7 +92,7 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
 
 PictureArea::~PictureArea() {
     // Both wait for their workers, which may still be reading the clocks.
-    m_prefetcher.reset();
+    m_prefetches.clear();
     m_decoder.reset();
     if (m_cursorOverridden)
         QApplication::restoreOverrideCursor();
@@ -112,10 +121,12 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
         onDecodeProgress(ProgressStage::Ending, 100);
         return;
     }
-    if (m_prefetcher->isBusy() && m_prefetchKey == m_shownKey) {
+    for (int i = 0; i < int(m_prefetches.size()); ++i) {
+        if (!m_prefetches[i].decoder->isBusy() || !(m_prefetches[i].key == m_shownKey))
+            continue;
         // Already being decoded ahead: wait for that decode rather than
         // start it over.
-        m_promoted = true;
+        m_promoted = i;
         m_loader.adopt(path, settings, Picture());
         updateSizes();
         scrollTo(0, 0);
@@ -129,7 +140,7 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
     scrollTo(0, 0);
     if (m_loader.picture().needsDecoding()) {
         // The picture the user waits for has the cores to itself.
-        m_prefetcher->abandon();
+        abandonPrefetches();
         startDecodeIfNeeded();
     }
 }
@@ -137,22 +148,24 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
 void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
     m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
     m_prefetchSettings = settings;
-    if (m_prefetcher->isBusy() && !m_promoted && !m_prefetchQueue.contains(m_prefetchKey.path))
-        m_prefetcher->abandon();
+    for (int i = 0; i < int(m_prefetches.size()); ++i) {
+        Prefetch& p = m_prefetches[i];
+        if (p.decoder->isBusy() && m_promoted != i && !m_prefetchQueue.contains(p.key.path))
+            p.decoder->abandon();
+    }
     resumePrefetch();
 }
 
 void PictureArea::setPrefetchEnabled(bool enabled) {
     m_prefetchEnabled = enabled;
-    if (!enabled && !m_promoted) {
+    if (!enabled) {
         m_prefetchQueue.clear();
-        m_prefetcher->abandon();
+        abandonPrefetches();
     }
 }
 
 void PictureArea::dropCache() {
-    if (!m_promoted)
-        m_prefetcher->abandon();
+    abandonPrefetches();
     m_prefetchQueue.clear();
     m_cache.clear();
 }
@@ -162,33 +175,54 @@ bool PictureArea::isCached(const QString& path, const PictureSettings& settings)
 }
 
 bool PictureArea::isPrefetching() const {
-    return m_prefetcher->isBusy() || !m_prefetchQueue.isEmpty();
+    for (const Prefetch& p : m_prefetches)
+        if (p.decoder->isBusy())
+            return true;
+    return !m_prefetchQueue.isEmpty();
+}
+
+void PictureArea::abandonPrefetches() {
+    // Not the one whose picture the user waits for.
+    for (int i = 0; i < int(m_prefetches.size()); ++i)
+        if (m_promoted != i)
+            m_prefetches[i].decoder->abandon();
 }
 
 void PictureArea::resumePrefetch() {
-    if (m_decoder->isBusy() || m_prefetcher->isBusy())
+    if (m_decoder->isBusy())
         return;
-    while (!m_prefetchQueue.isEmpty()) {
-        const QString path = m_prefetchQueue.takeFirst();
-        // Bitmaps load quickly enough on their own.
-        if (!Picture::isJpegFileName(path))
+    for (Prefetch& idle : m_prefetches) {
+        if (idle.decoder->isBusy())
             continue;
-        const PictureKey key = PictureKey::of(path, m_prefetchSettings, viewport()->size());
-        if (key.fileSize < 0 || m_cache.contains(key))
-            continue;
-        m_prefetchKey = key;
-        m_prefetcher->startFile(path, m_prefetchSettings, viewport()->size());
-        return;
+        while (!m_prefetchQueue.isEmpty()) {
+            const QString path = m_prefetchQueue.takeFirst();
+            // Bitmaps load quickly enough on their own.
+            if (!Picture::isJpegFileName(path))
+                continue;
+            const PictureKey key = PictureKey::of(path, m_prefetchSettings, viewport()->size());
+            if (key.fileSize < 0 || m_cache.contains(key) || isBeingPrefetched(key))
+                continue;
+            idle.key = key;
+            idle.decoder->startFile(path, m_prefetchSettings, viewport()->size());
+            break;
+        }
     }
 }
 
-void PictureArea::onPrefetchFinished(const Picture& picture, const JpegResult& result,
+bool PictureArea::isBeingPrefetched(const PictureKey& key) const {
+    for (const Prefetch& p : m_prefetches)
+        if (p.decoder->isBusy() && p.key == key)
+            return true;
+    return false;
+}
+
+void PictureArea::onPrefetchFinished(int worker, const Picture& picture, const JpegResult& result,
                                      const QString& failure) {
-    if (m_promoted) {
-        m_promoted = false;
+    if (m_promoted == worker) {
+        m_promoted = NotPromoted;
         if (picture.kind() == Picture::Kind::None) {
             // It did not load: the ordinary way tells the user so.
-            m_prefetchKey = PictureKey();
+            m_prefetches[worker].key = PictureKey();
             const QString path = m_loader.pictureFileName();
             const PictureSettings settings = m_loader.settings();
             abandonDecode();
@@ -204,7 +238,7 @@ void PictureArea::onPrefetchFinished(const Picture& picture, const JpegResult& r
         return;
     }
     if (result.ok && failure.isEmpty() && picture.isJpeg())
-        m_cache.insert(m_prefetchKey, picture);
+        m_cache.insert(m_prefetches[worker].key, picture);
     resumePrefetch();
 }
 
@@ -216,7 +250,7 @@ void PictureArea::clearPicture() {
 }
 
 bool PictureArea::isDecoding() const {
-    return m_decoder->isBusy() || m_promoted;
+    return m_decoder->isBusy() || m_promoted != NotPromoted;
 }
 
 void PictureArea::startDecodeIfNeeded() {
@@ -230,9 +264,9 @@ void PictureArea::abandonDecode() {
     if (!isDecoding())
         return;
     m_decoder->abandon();
-    if (m_promoted) {
-        m_promoted = false;
-        m_prefetcher->abandon();
+    if (m_promoted != NotPromoted) {
+        m_prefetches[m_promoted].decoder->abandon();
+        m_promoted = NotPromoted;
     }
     // The picture it was for is gone: no ending texts, only the window back
     // as it was.

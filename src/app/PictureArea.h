@@ -39,6 +39,7 @@
 
 #include <QScrollArea>
 #include <memory>
+#include <vector>
 
 namespace velkar {
 
@@ -99,8 +100,10 @@ private:
     void startDecodeIfNeeded();
     void abandonDecode();
     void resumePrefetch();
-    void onPrefetchFinished(const Picture& picture, const JpegResult& result,
+    void onPrefetchFinished(int worker, const Picture& picture, const JpegResult& result,
                             const QString& failure);
+    void abandonPrefetches();
+    bool isBeingPrefetched(const PictureKey& key) const;
     void onDecodeFinished(const Picture& picture, const JpegResult& result, const QString& failure);
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
@@ -109,14 +112,20 @@ private:
     std::unique_ptr<Clock> m_ownClock;
     std::unique_ptr<BackgroundDecoder> m_decoder;
     SteadyClock m_prefetchClock; // prefetches report no progress
-    std::unique_ptr<BackgroundDecoder> m_prefetcher;
+    struct Prefetch {
+        std::unique_ptr<BackgroundDecoder> decoder;
+        PictureKey key; // of the picture it decodes
+    };
+    std::vector<Prefetch> m_prefetches;
     PictureCache m_cache;
     PictureKey m_shownKey;
-    PictureKey m_prefetchKey;
     QStringList m_prefetchQueue;
     PictureSettings m_prefetchSettings;
     bool m_prefetchEnabled = true;
-    bool m_promoted = false; // the shown picture is the one the prefetch decodes
+    // The prefetch worker decoding the shown picture, which the user waits
+    // for, or NotPromoted.
+    static constexpr int NotPromoted = -1;
+    int m_promoted = NotPromoted;
     int m_cacheHits = 0;
     PictureLoader m_loader;
     QWidget* m_content;
