@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -145,8 +146,10 @@ struct Times {
 };
 
 // Presses Page Down steps times, KeyIntervalMs apart, and times each press
-// to the end of the paint of the picture it brings.
-Times step(PictureArea& area, QWidget& keys, Stepper& stepper, int steps) {
+// to the end of the paint of the picture it brings. between runs in the
+// pause after each paint, given the index of the picture shown.
+Times step(PictureArea& area, QWidget& keys, const Stepper& stepper, int steps,
+           const std::function<void(int)>& between = {}) {
     Times times;
     for (int i = 0; i < steps; ++i) {
         QElapsedTimer timer;
@@ -159,6 +162,8 @@ Times step(PictureArea& area, QWidget& keys, Stepper& stepper, int steps) {
         times.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (area.picture().image().isNull())
             std::abort();
+        if (between)
+            between(stepper.index);
         waitMs(int(KeyIntervalMs - timer.elapsed()));
     }
     return times;
@@ -201,21 +206,23 @@ int main(int argc, char** argv) {
     Stepper stepper(area, files, settings);
     keys.installEventFilter(&stepper);
 
-    // The plain decode of each file at the scale fit mode picks for it.
+    // The plain decode of each file at the scale fit mode picks for it,
+    // made in the pauses of the run with prefetch off, when nothing else
+    // decodes.
     const QSize fitted = fittedSize(QSize(Width, Height), area.viewport()->size());
     const int eighths = fitScaleEighths(QSize(Width, Height), fitted);
     Times plain, plainReduced;
-    for (const QString& path : files) {
+    const auto plainSide = [&](int index) {
         QElapsedTimer timer;
         timer.start();
-        const QImage decoded = plainDecode(path, eighths);
+        const QImage decoded = plainDecode(files.at(index), eighths);
         plain.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         const QImage reduced =
             decoded.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         plainReduced.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (reduced.isNull())
-            return 1;
-    }
+            std::abort();
+    };
 
     // One warm-up round, so that every file is in the page cache for both
     // sides alike.
@@ -223,7 +230,7 @@ int main(int argc, char** argv) {
     step(area, keys, stepper, int(files.size()));
 
     area.dropCache();
-    const Times off = step(area, keys, stepper, int(files.size()));
+    const Times off = step(area, keys, stepper, int(files.size()), plainSide);
     area.setPrefetchEnabled(true);
     area.dropCache();
     const Times on = step(area, keys, stepper, int(files.size()));
@@ -238,13 +245,16 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.1f %10.1f\n", "plain decode + smooth reduction", plainReduced.median(),
                 plainReduced.p90());
     const double onMedian = on.median() / plain.median();
-    const double onP90 = on.p90() / plain.median();
+    const double onP90 = on.p90() / plain.p90();
+    const double onP90OfMedian = on.p90() / plain.median();
     const double offMedian = off.median() / plainReduced.median();
     std::printf("\n%-52s %7s %7s\n", "ratio", "value", "goal");
     std::printf("%-52s %7.3f %7s %s\n", "prefetch on, median / plain decode", onMedian, "0.2",
                 onMedian <= 0.2 ? "met" : "MISSED");
-    std::printf("%-52s %7.3f %7s %s\n", "prefetch on, p90 / plain decode", onP90, "0.5",
+    std::printf("%-52s %7.3f %7s %s\n", "prefetch on, p90 / plain decode p90", onP90, "0.5",
                 onP90 <= 0.5 ? "met" : "MISSED");
+    std::printf("%-52s %7.3f %7s %s\n", "prefetch on, p90 / plain decode median", onP90OfMedian,
+                "0.5", onP90OfMedian <= 0.5 ? "met" : "MISSED");
     std::printf("%-52s %7.3f %7s %s\n", "prefetch off, median / (decode + reduction)", offMedian,
                 "1.15", offMedian <= 1.15 ? "met" : "MISSED");
 
