@@ -52,8 +52,8 @@ private:
 };
 
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
-    : QScrollArea(parent), m_status(status),
-      m_decoder(std::make_unique<BackgroundDecoder>(*chooseClock(clock, m_ownClock))),
+    : QScrollArea(parent), m_status(status), m_ownClockOrGiven(chooseClock(clock, m_ownClock)),
+      m_decoder(std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven)),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
     // Both come from the window thread's event loop, for the newest request
@@ -68,7 +68,9 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
     const int workers = qBound(1, QThread::idealThreadCount(), 2);
     for (int i = 0; i < workers; ++i) {
         Prefetch& p = m_prefetches.emplace_back();
-        p.decoder = std::make_unique<BackgroundDecoder>(m_prefetchClock);
+        // The same clock: a prefetch whose picture the user came to wait
+        // for reports its percentage like the shown one's decode.
+        p.decoder = std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven);
         connect(p.decoder.get(), &BackgroundDecoder::progressed, this,
                 [this, i](quint64, int percent) {
                     if (m_promoted == i)

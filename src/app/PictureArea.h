@@ -110,8 +110,8 @@ private:
 
     StatusSink* m_status;
     std::unique_ptr<Clock> m_ownClock;
+    const Clock* m_ownClockOrGiven;
     std::unique_ptr<BackgroundDecoder> m_decoder;
-    SteadyClock m_prefetchClock; // prefetches report no progress
     struct Prefetch {
         std::unique_ptr<BackgroundDecoder> decoder;
         PictureKey key; // of the picture it decodes

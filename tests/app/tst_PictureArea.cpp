@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QMutex>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSet>
@@ -78,25 +79,40 @@ public:
     explicit GatedClock(int pauseAt) : m_pauseAt(pauseAt) {}
     qint64 nowMs() const override {
         const int reading = ++m_readings;
-        m_readers.insert(QThread::currentThread());
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_readers.insert(QThread::currentThread());
+            if (m_pausedThread && m_pausedThread != QThread::currentThread())
+                ++m_readingsByOthers;
+            if (reading == m_pauseAt)
+                m_pausedThread = QThread::currentThread();
+        }
         if (reading == m_pauseAt) {
             m_paused.release();
             m_resume.tryAcquire(1, 30000); // a hang would stall the test, not the suite
         }
         return reading * 1000;
     }
+    // Readings since the pause by threads other than the one that paused.
+    int readingsByOthersSincePause() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_readingsByOthers;
+    }
     bool waitUntilPaused() { return m_paused.tryAcquire(1, 30000); }
     void resume() { m_resume.release(); }
     int readings() const { return m_readings; }
-    bool readOnlyBy(QThread* thread) const {
-        return m_readers.size() == 1 && m_readers.contains(thread);
+    QSet<QThread*> readers() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_readers;
     }
-    QSet<QThread*> readers() const { return m_readers; }
 
 private:
     const int m_pauseAt;
     mutable std::atomic_int m_readings = 0;
+    mutable QMutex m_mutex;
     mutable QSet<QThread*> m_readers;
+    mutable QThread* m_pausedThread = nullptr;
+    mutable int m_readingsByOthers = 0;
     mutable QSemaphore m_paused;
     mutable QSemaphore m_resume;
 };
@@ -147,6 +163,7 @@ private slots:
     void pictureStaysAtTopLeft();
     void fitModeCentresAndFitsAgainOnResize();
     void prefetchedPictureIsShownWithoutADecode();
+    void keyForThePictureBeingPrefetchedWaitsForThatDecode();
     void changesAfterThePrefetchAreDecodedAgain_data();
     void changesAfterThePrefetchAreDecodedAgain();
 
@@ -561,6 +578,36 @@ void TestPictureArea::prefetchedPictureIsShownWithoutADecode() {
     QVERIFY(m_area->isDecoding());
     paint();
     QCOMPARE(m_area->cacheHits(), 2);
+}
+
+void TestPictureArea::keyForThePictureBeingPrefetchedWaitsForThatDecode() {
+    // The small picture's decode reads the clock a few times; the prefetch
+    // of the large one pauses at the fortieth reading, well inside it.
+    GatedClock clock(40);
+    makeArea(&clock);
+    const QByteArray big = encodeJpeg(1600, 1200, 90, true);
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
+    QVERIFY(writeFile(path("big.jpg"), big));
+    m_area->loadPicture(path("a.jpg"), {});
+    m_area->prefetch({path("big.jpg")}, {});
+    // The prefetch starts once the shown picture is decoded.
+    QTRY_VERIFY(!m_area->isDecoding());
+    QVERIFY(clock.waitUntilPaused());
+    QVERIFY(m_area->isPrefetching());
+
+    m_area->loadPicture(path("big.jpg"), {});
+    QVERIFY(m_area->isDecoding());
+    QVERIFY(m_area->pictureView()->isHidden());
+    QVERIFY(QApplication::overrideCursor());
+    clock.resume();
+    paint();
+    // The prefetch went on to the end; nothing decoded the picture again.
+    QCOMPARE(clock.readingsByOthersSincePause(), 0);
+    QCOMPARE(m_area->cacheHits(), 0);
+    QCOMPARE(m_area->picture().image(), referenceDecode(big, 1, false, false));
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("big.jpg (")));
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestPictureArea::changesAfterThePrefetchAreDecodedAgain_data() {
