@@ -1,9 +1,9 @@
 // Showing a picture: loadPicture plus the first paint of the picture area,
 // against a plain libjpeg decoding of the same file to memory at the same
 // scale and settings, measured in the same run. Times are the process's CPU
-// time, which other work on a shared machine disturbs far less than the
-// wall clock. The table at the end gives the ratio per row, from the fastest
-// repetition of each side; the goal is at most 1.05.
+// time (the decode runs on a worker thread), which other work on a shared
+// machine disturbs far less than the wall clock. The table at the end gives the ratio per row, from
+// the fastest repetition of each side; the goal is at most 1.05.
 //
 // The pictures are made here: 24 megapixels (6000 x 4000), quality 90, one
 // baseline and one progressive.
@@ -92,8 +92,13 @@ void loadAndPaint(benchmark::State& state, const QString& path, int scale) {
     QCoreApplication::processEvents();
     PictureSettings settings;
     settings.scale = quint8(scale);
+    // Every round decodes: nothing kept from the round before.
+    area.setPrefetchEnabled(false);
     for (auto _ : state) {
+        area.dropCache();
         area.loadPicture(path, settings);
+        while (area.isDecoding())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         area.pictureView()->repaint();
         QCoreApplication::processEvents();
         if (area.picture().needsDecoding() || area.picture().image().isNull())
@@ -181,6 +186,7 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 ("PictureArea" + suffix).c_str(),
                 [qpath, scale](benchmark::State& state) { loadAndPaint(state, qpath, scale); })
+                ->MeasureProcessCPUTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(Repetitions);
             benchmark::RegisterBenchmark(("libjpeg" + suffix).c_str(),
@@ -188,6 +194,7 @@ int main(int argc, char** argv) {
                                              for (auto _ : state)
                                                  plainDecode(spath, scale);
                                          })
+                ->MeasureProcessCPUTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Repetitions(Repetitions);
         }

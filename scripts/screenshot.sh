@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot: VELKAR on a private X server, showing the
-# first of a few generated pictures, with destinations named in Japanese and
-# in plain letters and the number palette open. Writes docs/screenshot.png;
-# with the argument "en", the English window with English destination names,
-# written to docs/screenshot-en.png.
+# first of a few generated photos fitted to the window, with destinations
+# named in Japanese and in plain letters and the number palette open.
+# Writes docs/screenshot.png; with the argument "en", the English window with
+# English destination names, written to docs/screenshot-en.png.
 #
 # Uses $BUILD_DIR/velkar (BUILD_DIR defaults to build) and builds it with
 # `make build` when it is missing. Needs Xvfb, xdotool and ImageMagick, which
@@ -62,13 +62,16 @@ pids+=($!)
 poll 100 test -s "$tmp/display"
 export DISPLAY=":$(head -n1 "$tmp/display")"
 
-# The pictures to sort: a few landscapes in different light.
+# The pictures to sort: a few landscapes in different light, as large as a
+# camera's photos are next to the window, with the grain of a photograph,
+# so that the window shows them fitted.
 mkdir -p "$tmp/trip" "$tmp/sorted" "$tmp/home" "$tmp/run"
 chmod 700 "$tmp/run"
 picture() { # name, sky, ground, sun
     convert -size 600x400 "gradient:$2" \
         -fill "$3" -draw "polygon 0,260 150,210 330,250 470,200 600,235 600,400 0,400" \
         -fill "$4" -draw "circle 460,110 460,150" \
+        -resize 3000x2000 -attenuate 0.4 +noise Gaussian \
         -quality 90 "$tmp/trip/$1"
 }
 picture IMG_0001.JPG 'skyblue-white' 'seagreen' 'gold'
@@ -85,7 +88,8 @@ for name in "${destinations[@]}"; do
     folders+=("$tmp/sorted/$name/")
 done
 join() { local IFS=,; echo "$*"; }
-printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Advanced]\r\nAdvancedMenu=1\r\nLanguage=%s\r\n' \
+# JPEGScale=4: fit to the window.
+printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Setting]\r\nJPEGScale=4\r\n[Advanced]\r\nAdvancedMenu=1\r\nLanguage=%s\r\n' \
     "$(join "${names[@]}")" "$(join "${folders[@]}")" "$language" >"$tmp/home/velkar.INI"
 # A job of the four pictures, none sorted yet.
 for f in "$tmp"/trip/*.JPG; do printf '%s\r\n' "$f"; done >"$tmp/sort.KVX"

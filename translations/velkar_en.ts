@@ -171,6 +171,10 @@
         <source>この画面のﾍﾙﾌﾟを表示します。</source>
         <translation>Shows the help for this window.</translation>
     </message>
+    <message>
+        <source>ウィンドウに合わせる</source>
+        <translation>Fit to the window</translation>
+    </message>
 </context>
 <context>
     <name>velkar::DestinationDialog</name>
@@ -481,6 +485,10 @@
         <source>ﾊﾞｰｼﾞｮﾝ情報(&amp;A)</source>
         <translation>&amp;About VELKAR</translation>
     </message>
+    <message>
+        <source>ｳｨﾝﾄﾞｳに合わせる(&amp;W)</source>
+        <translation>Fit to Window(&amp;W)</translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainWindow</name>
@@ -555,6 +563,10 @@
     <message>
         <source>1/8 Size</source>
         <translation>1/8 Size</translation>
+    </message>
+    <message>
+        <source>Fit %1%</source>
+        <translation>Fit %1%</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include <iterator>
+
 namespace velkar {
 
 namespace {
@@ -102,8 +104,9 @@ void MainMenus::createAdvancedMenu() {
     } scales[] = {{"actionScaleFull", QT_TR_NOOP("ﾌﾙｻｲｽﾞ(&F)")},
                   {"actionScaleHalf", QT_TR_NOOP("ﾊｰﾌｻｲｽﾞ(&H)")},
                   {"actionScaleQuarter", QT_TR_NOOP("1/4ｻｲｽﾞ(&Q)")},
-                  {"actionScaleEighth", QT_TR_NOOP("1/8ｻｲｽﾞ(&E)")}};
-    for (int scale = 0; scale < 4; ++scale) {
+                  {"actionScaleEighth", QT_TR_NOOP("1/8ｻｲｽﾞ(&E)")},
+                  {"actionScaleFit", QT_TR_NOOP("ｳｨﾝﾄﾞｳに合わせる(&W)")}};
+    for (int scale = 0; scale < int(std::size(scales)); ++scale) {
         QAction* item = addItem(m_scaleMenu, scales[scale].name, tr(scales[scale].caption));
         item->setCheckable(true);
         item->setData(scale);

@@ -10,6 +10,7 @@
 #include "components/FileDropTarget.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
+#include "core/WindowGeometry.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
@@ -22,7 +23,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -34,6 +37,8 @@ QString appName() {
     return QStringLiteral("VELKAR");
 }
 
+const QSize MinimumWindowSize(425, 290);
+
 } // namespace
 
 MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
@@ -43,7 +48,8 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(appName());
     m_applicationTitle = appName();
-    resize(425, 290);
+    setMinimumSize(MinimumWindowSize);
+    resize(MinimumWindowSize);
     createWidgets();
     createPieces();
     connectCommands();
@@ -199,8 +205,7 @@ void MainWindow::showMessageNow(const QString& text) {
 }
 
 void MainWindow::showNotice(const QString& text) {
-    m_pictureArea->decodePending();
-    showMessage(text);
+    m_pictureArea->showMessageAfterDecode(text);
 }
 
 void MainWindow::reportError(const QString& text) {
@@ -242,7 +247,7 @@ void MainWindow::start() {
     m_destinationBox->setCurrentIndex(-1);
     m_job.setDataFileName(QString());
 
-    show();
+    restoreWindowGeometry();
     // The panel and the picture area have their real sizes only once shown.
     fitFileBox();
     placePalette();
@@ -271,7 +276,9 @@ void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
 }
 
 void MainWindow::showStartNotice(const QString& text) {
-    const QString shown = panelText(Panel::Message);
+    // What the load said may still wait for its picture's decoding.
+    const QString pending = m_pictureArea->messageAfterDecode();
+    const QString shown = pending.isEmpty() ? panelText(Panel::Message) : pending;
     showNotice(shown.isEmpty() ? text : shown + QStringLiteral(" / ") + text);
 }
 
@@ -295,7 +302,41 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
     }
     m_palette->setVisible(false);
+    saveWindowGeometry();
     event->accept();
+}
+
+void MainWindow::restoreWindowGeometry() {
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens.append(primary->availableGeometry());
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            screens.append(screen->availableGeometry());
+    }
+    // Always the program's own settings file: one named on the command line
+    // is only read.
+    const WindowGeometry g = initialWindowGeometry(readWindowGeometry(m_paths.settingsFile()),
+                                                   screens, MinimumWindowSize);
+    setGeometry(g.rect);
+    if (g.maximized)
+        showMaximized();
+    else
+        show();
+}
+
+void MainWindow::saveWindowGeometry() {
+    WindowGeometry g;
+    g.rect = normalGeometry();
+    g.maximized = isMaximized();
+    if (!g.rect.isValid())
+        return;
+    try {
+        writeWindowGeometry(m_paths.settingsFile(), g);
+    } catch (const Error&) {
+        // Only the next start's size is at stake: the window closes all the
+        // same rather than keep the user from quitting.
+    }
 }
 
 // ---------------------------------------------------------------- size and place

@@ -98,6 +98,10 @@ private:
     void connectCommands();
     void fitFileBox();
     void placePalette();
+    // Size, position and maximised state: the last close's, or a first
+    // start's; see WindowGeometry.
+    void restoreWindowGeometry();
+    void saveWindowGeometry();
     void setNumberSendMode(bool on);
     void editDestinations();
     void setBehaviour(bool asRename, int scale);

@@ -13,6 +13,9 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 
+#include <QThread>
+#include <utility>
+
 namespace velkar {
 
 namespace {
@@ -31,15 +34,13 @@ const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
 
 } // namespace
 
-// The view: draws the picture at its own size, and decodes a JPEG
-// picture the first time it has to draw it.
+// The view: draws the picture as it is; decoding happens elsewhere.
 class PictureArea::View : public QWidget {
 public:
     View(PictureArea* area, QWidget* parent) : QWidget(parent), m_area(area) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        m_area->decodeForPaint();
         const QImage& image = m_area->m_loader.picture().image();
         if (image.isNull()) {
             // A JPEG picture refused before any row was made: blank, like
@@ -59,11 +60,35 @@ private:
 };
 
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
-    : QScrollArea(parent), m_status(status),
-      m_progress(*chooseClock(clock, m_ownClock),
-                 [this](ProgressStage stage, int percent) { onDecodeProgress(stage, percent); }),
+    : QScrollArea(parent), m_status(status), m_ownClockOrGiven(chooseClock(clock, m_ownClock)),
+      m_decoder(std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven)),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
+    // Both come from the window thread's event loop, for the newest request
+    // only.
+    connect(m_decoder.get(), &BackgroundDecoder::progressed, this,
+            [this](quint64, int percent) { onDecodeProgress(ProgressStage::Running, percent); });
+    connect(m_decoder.get(), &BackgroundDecoder::finished, this,
+            [this](quint64, const Picture& picture, const JpegResult& result,
+                   const QString& failure) { onDecodeFinished(picture, result, failure); });
+    // One prefetch worker per core beside the window's, at most two: when
+    // the user is ahead of a slow picture, the two next decode side by side.
+    const int workers = qBound(1, QThread::idealThreadCount(), 2);
+    for (int i = 0; i < workers; ++i) {
+        Prefetch& p = m_prefetches.emplace_back();
+        // The same clock: a prefetch whose picture the user came to wait
+        // for reports its percentage like the shown one's decode.
+        p.decoder = std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven);
+        connect(p.decoder.get(), &BackgroundDecoder::progressed, this,
+                [this, i](quint64, int percent) {
+                    if (m_promoted == i)
+                        onDecodeProgress(ProgressStage::Running, percent);
+                });
+        connect(
+            p.decoder.get(), &BackgroundDecoder::finished, this,
+            [this, i](quint64, const Picture& picture, const JpegResult& result,
+                      const QString& failure) { onPrefetchFinished(i, picture, result, failure); });
+    }
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_content);
@@ -76,6 +101,9 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
 }
 
 PictureArea::~PictureArea() {
+    // Both wait for their workers, which may still be reading the clocks.
+    m_prefetches.clear();
+    m_decoder.reset();
     if (m_cursorOverridden)
         QApplication::restoreOverrideCursor();
 }
@@ -85,48 +113,228 @@ QWidget* PictureArea::pictureView() const {
 }
 
 void PictureArea::loadPicture(const QString& path, const PictureSettings& settings) {
-    const bool loaded = m_loader.loadPicture(path, settings);
+    // A fitted picture needs no scroll bars and sits in the middle; the
+    // area it fits into is the whole visible area.
+    const bool fit = settings.fitsToWindow();
+    const Qt::ScrollBarPolicy bars = fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(bars);
+    setVerticalScrollBarPolicy(bars);
+    setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    abandonDecode();
+    m_shownKey = PictureKey::of(path, settings, viewport()->size());
+    if (const Picture* kept = m_cache.find(m_shownKey)) {
+        // Decoded before: shown at once, with the texts of a finished decode.
+        ++m_cacheHits;
+        m_loader.adopt(path, settings, *kept);
+        updateSizes();
+        scrollTo(0, 0);
+        onDecodeProgress(ProgressStage::Ending, 100);
+        return;
+    }
+    for (int i = 0; i < int(m_prefetches.size()); ++i) {
+        if (!m_prefetches[i].decoder->isBusy() || !(m_prefetches[i].key == m_shownKey))
+            continue;
+        // Already being decoded ahead: wait for that decode rather than
+        // start it over.
+        m_promoted = i;
+        m_loader.adopt(path, settings, Picture());
+        updateSizes();
+        scrollTo(0, 0);
+        onDecodeProgress(ProgressStage::Starting, 0);
+        return;
+    }
+    const bool loaded = m_loader.loadPicture(path, settings, viewport()->size());
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
     scrollTo(0, 0);
+    if (m_loader.picture().needsDecoding()) {
+        // The picture the user waits for has the cores to itself.
+        abandonPrefetches();
+        startDecodeIfNeeded();
+    }
+}
+
+void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
+    m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
+    m_prefetchSettings = settings;
+    for (int i = 0; i < int(m_prefetches.size()); ++i) {
+        Prefetch& p = m_prefetches[i];
+        if (p.decoder->isBusy() && m_promoted != i && !m_prefetchQueue.contains(p.key.path))
+            p.decoder->abandon();
+    }
+    resumePrefetch();
+}
+
+void PictureArea::setPrefetchEnabled(bool enabled) {
+    m_prefetchEnabled = enabled;
+    if (!enabled) {
+        m_prefetchQueue.clear();
+        abandonPrefetches();
+    }
+}
+
+void PictureArea::dropCache() {
+    abandonPrefetches();
+    m_prefetchQueue.clear();
+    m_cache.clear();
+}
+
+bool PictureArea::isCached(const QString& path, const PictureSettings& settings) const {
+    return m_cache.contains(PictureKey::of(path, settings, viewport()->size()));
+}
+
+bool PictureArea::isPrefetching() const {
+    for (const Prefetch& p : m_prefetches)
+        if (p.decoder->isBusy())
+            return true;
+    return !m_prefetchQueue.isEmpty();
+}
+
+void PictureArea::abandonPrefetches() {
+    // Not the one whose picture the user waits for.
+    for (int i = 0; i < int(m_prefetches.size()); ++i)
+        if (m_promoted != i)
+            m_prefetches[i].decoder->abandon();
+}
+
+void PictureArea::resumePrefetch() {
+    if (m_decoder->isBusy())
+        return;
+    for (Prefetch& idle : m_prefetches) {
+        if (idle.decoder->isBusy())
+            continue;
+        while (!m_prefetchQueue.isEmpty()) {
+            const QString path = m_prefetchQueue.takeFirst();
+            // Bitmaps load quickly enough on their own.
+            if (!Picture::isJpegFileName(path))
+                continue;
+            const PictureKey key = PictureKey::of(path, m_prefetchSettings, viewport()->size());
+            if (key.fileSize < 0 || m_cache.contains(key) || isBeingPrefetched(key))
+                continue;
+            idle.key = key;
+            idle.decoder->startFile(path, m_prefetchSettings, viewport()->size());
+            break;
+        }
+    }
+}
+
+bool PictureArea::isBeingPrefetched(const PictureKey& key) const {
+    for (const Prefetch& p : m_prefetches)
+        if (p.decoder->isBusy() && p.key == key)
+            return true;
+    return false;
+}
+
+void PictureArea::onPrefetchFinished(int worker, const Picture& picture, const JpegResult& result,
+                                     const QString& failure) {
+    if (m_promoted == worker) {
+        m_promoted = NotPromoted;
+        if (picture.kind() == Picture::Kind::None) {
+            // It did not load: the ordinary way tells the user so.
+            m_prefetches[worker].key = PictureKey();
+            const QString path = m_loader.pictureFileName();
+            const PictureSettings settings = m_loader.settings();
+            abandonDecode();
+            if (m_cursorOverridden) {
+                QApplication::restoreOverrideCursor();
+                m_cursorOverridden = false;
+            }
+            m_view->show();
+            loadPicture(path, settings);
+            return;
+        }
+        onDecodeFinished(picture, result, failure);
+        return;
+    }
+    if (result.ok && failure.isEmpty() && picture.isJpeg())
+        m_cache.insert(m_prefetches[worker].key, picture);
+    resumePrefetch();
 }
 
 void PictureArea::clearPicture() {
+    abandonDecode();
     m_loader.clear();
     updateSizes();
     scrollTo(0, 0);
 }
 
+bool PictureArea::isDecoding() const {
+    return m_decoder->isBusy() || m_promoted != NotPromoted;
+}
+
+void PictureArea::startDecodeIfNeeded() {
+    if (!m_loader.picture().needsDecoding())
+        return;
+    m_decoder->start(m_loader.picture());
+    onDecodeProgress(ProgressStage::Starting, 0);
+}
+
+void PictureArea::abandonDecode() {
+    if (!isDecoding())
+        return;
+    m_decoder->abandon();
+    if (m_promoted != NotPromoted) {
+        m_prefetches[m_promoted].decoder->abandon();
+        m_promoted = NotPromoted;
+    }
+    // The picture it was for is gone: no ending texts, only the window back
+    // as it was.
+    if (m_cursorOverridden) {
+        QApplication::restoreOverrideCursor();
+        m_cursorOverridden = false;
+    }
+    m_view->show();
+}
+
+void PictureArea::showMessageAfterDecode(const QString& text) {
+    if (isDecoding())
+        m_messageAfterDecode = text;
+    else
+        m_status->showMessage(text);
+}
+
+void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
+                                   const QString& failure) {
+    m_loader.picture() = picture;
+    // Kept only under the area it was fitted for: a resize during the
+    // decode moved the key on.
+    if (result.ok && failure.isEmpty() &&
+        (!picture.isFitted() || picture.fitArea() == m_shownKey.area))
+        m_cache.insert(m_shownKey, picture);
+    // The area may have changed size while the worker decoded.
+    const bool refit = picture.isFitted() && !viewport()->size().isEmpty();
+    if (refit)
+        m_loader.picture().setFitArea(viewport()->size());
+    updateSizes();
+    onDecodeProgress(ProgressStage::Ending, result.ok && failure.isEmpty() ? 100 : 0);
+    if (!failure.isEmpty())
+        emit decodeFailed(failure);
+    else if (!result.ok)
+        emit decodeFailed(statusText::jpegError(result.messageCode));
+    if (refit)
+        startDecodeIfNeeded();
+    resumePrefetch();
+}
+
 void PictureArea::updateSizes() {
     const QSize size = m_loader.picture().size();
     m_view->resize(size);
-    m_content->resize(size + QSize(ScrollMargin, ScrollMargin));
+    const bool fitted = m_loader.picture().isFitted();
+    m_content->resize(fitted ? size : size + QSize(ScrollMargin, ScrollMargin));
     m_view->update();
 }
 
-void PictureArea::decodeForPaint() {
+void PictureArea::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
     Picture& picture = m_loader.picture();
-    if (!picture.needsDecoding())
+    if (!picture.isFitted() || viewport()->size().isEmpty())
         return;
-    // Nothing may be thrown through the painting: the error is reported
-    // once the paint is over.
-    try {
-        const JpegResult result = picture.decode(m_progress);
-        if (!result.ok)
-            reportLater(statusText::jpegError(result.messageCode));
-    } catch (const Error& e) {
-        reportLater(e.message());
-    } catch (const std::exception& e) {
-        reportLater(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        reportLater(statusText::jpegError(0));
-    }
-}
-
-void PictureArea::reportLater(const QString& message) {
-    QMetaObject::invokeMethod(
-        this, [this, message] { emit decodeFailed(message); }, Qt::QueuedConnection);
+    picture.setFitArea(viewport()->size());
+    m_shownKey.area = viewport()->size();
+    updateSizes();
+    if (picture.needsDecoding() && !m_decoder->isBusy())
+        startDecodeIfNeeded();
 }
 
 void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
@@ -151,7 +359,7 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
             }
             m_view->show();
         });
-        m_status->showMessage(QString());
+        m_status->showMessage(std::exchange(m_messageAfterDecode, QString()));
         qint64 size = 0;
         try {
             size = fileLength(path);
@@ -163,12 +371,15 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
         QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
         grouped.setNumberOptions(QLocale::DefaultNumberOptions);
         const QString sizeText = grouped.toString(qint64(size));
-        m_status->setPanelText(
-            StatusSink::Panel::Picture,
-            m_loader.settings().autoScale
-                ? statusText::pictureText(name, sizeText,
-                                          scaleName(m_loader.picture().jpegSettings().scale))
-                : statusText::pictureText(name, sizeText));
+        const Picture& picture = m_loader.picture();
+        QString text;
+        if (m_loader.settings().autoScale)
+            text = statusText::pictureText(name, sizeText, scaleName(picture.jpegSettings().scale));
+        else if (picture.isFitted())
+            text = statusText::pictureText(name, sizeText, fitScaleName(picture.fitPercent()));
+        else
+            text = statusText::pictureText(name, sizeText);
+        m_status->setPanelText(StatusSink::Panel::Picture, text);
         break;
     }
     }

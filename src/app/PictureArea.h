@@ -1,17 +1,23 @@
 #pragma once
 
 // The picture area of the main window: a scroll area with the view that
-// draws the picture. The picture sits at the top-left corner at its own
-// size, never stretched or centred, with scroll bars when it comes within 2
-// pixels of the visible area's edge; an arrow click scrolls 50 pixels.
+// draws the picture. At a fixed or automatic scale the picture sits at the
+// top-left corner at its own size, never stretched or centred, with scroll
+// bars when it comes within 2 pixels of the visible area's edge; an arrow
+// click scrolls 50 pixels. In fit mode it is reduced to fit the visible
+// area, centred, without scroll bars, and fitted again when the area
+// changes size.
 //
-// A JPEG picture is decoded when it is first drawn, with the settings of the
-// loadPicture that brought it. While it decodes, the picture is hidden, the
+// A JPEG picture is decoded on a worker thread as soon as loadPicture
+// brings it, with that call's settings; the window keeps painting and
+// taking keys meanwhile. While it decodes, the picture is hidden, the
 // application shows the busy cursor, the message panel shows the percentage
-// (only for decodings that run longer than half a second); at the end the
-// message panel is emptied, the picture panel shows "name (size byte)" (with
-// the automatic scale also "[scale name]"), the cursor is restored and the
-// picture shown again. Bitmaps make no such reports.
+// (only for decodings that run longer than half a second); when it is shown
+// the message panel is emptied, the picture panel shows "name (size byte)"
+// (with the automatic scale also "[scale name]", in fit mode "[Fit n%]"),
+// the cursor is restored and the picture shown again. A new loadPicture
+// abandons a decode still running; its picture is never shown. Bitmaps make
+// no such reports.
 //
 // Public API, for the sorting console and the main window:
 //  - loadPicture(path, settings): loads and shows a file; a failed load shows
@@ -19,18 +25,21 @@
 //    Scrolls back to the top-left corner. With the automatic scale, a file
 //    whose size cannot be read throws IOError and changes nothing shown.
 //  - clearPicture(): shows nothing, as at start.
-//  - decodeFailed(text): emitted after the paint in which a JPEG picture
-//    failed to decode, with the text "JPEG ｴﾗｰ #n" for the error report.
+//  - decodeFailed(text): emitted when a JPEG picture that failed to decode
+//    is shown, with the text "JPEG ｴﾗｰ #n" for the error report.
 //  - scrolling: positions, ranges (content extent = largest position +
 //    client size) and client sizes, and scrollTo(), which keeps each
 //    position within 0 .. range - client size.
 
+#include "images/BackgroundDecoder.h"
 #include "images/JpegProgress.h"
+#include "images/PictureCache.h"
 #include "images/PictureLoader.h"
 #include "images/PictureSettings.h"
 
 #include <QScrollArea>
 #include <memory>
+#include <vector>
 
 namespace velkar {
 
@@ -47,14 +56,32 @@ public:
 
     void loadPicture(const QString& path, const PictureSettings& settings);
     void clearPicture();
-    // Decodes the picture now when it still waits for its first drawing,
-    // with the usual reports. The end of a decoding empties the message
-    // panel, so a text that must stay there is shown after this.
-    void decodePending() { decodeForPaint(); }
+    // Shows text in the message panel, after the decoding of the shown
+    // picture when one runs: the end of a decoding empties the panel.
+    void showMessageAfterDecode(const QString& text);
+    // The text that waits for the decoding to end; empty when none waits.
+    QString messageAfterDecode() const { return m_messageAfterDecode; }
 
     // The path most recently handed to loadPicture, also when it failed.
     QString pictureFileName() const { return m_loader.pictureFileName(); }
     const Picture& picture() const { return m_loader.picture(); }
+    // The shown picture is being decoded on the worker.
+    bool isDecoding() const;
+
+    // Decodes the pictures of paths, in that order, in the background with
+    // settings and the area's present size, once the shown picture is
+    // decoded, so that loading one of them later shows it at once. Replaces
+    // the paths asked for before.
+    void prefetch(const QStringList& paths, const PictureSettings& settings);
+    void setPrefetchEnabled(bool enabled);
+    // Forgets every decoded picture kept (a new file list, moved files).
+    void dropCache();
+    // Whether the picture of path is kept decoded for settings and the
+    // area's present size, as the file is on disk now.
+    bool isCached(const QString& path, const PictureSettings& settings) const;
+    bool isPrefetching() const;
+    // How many loadPicture calls were answered from the cache.
+    int cacheHits() const { return m_cacheHits; }
     // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
@@ -69,21 +96,47 @@ public:
 signals:
     void decodeFailed(const QString& message);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class View;
 
-    void decodeForPaint();
+    void startDecodeIfNeeded();
+    void abandonDecode();
+    void resumePrefetch();
+    void onPrefetchFinished(int worker, const Picture& picture, const JpegResult& result,
+                            const QString& failure);
+    void abandonPrefetches();
+    bool isBeingPrefetched(const PictureKey& key) const;
+    void onDecodeFinished(const Picture& picture, const JpegResult& result, const QString& failure);
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
-    void reportLater(const QString& message);
 
     StatusSink* m_status;
     std::unique_ptr<Clock> m_ownClock;
-    JpegProgress m_progress;
+    const Clock* m_ownClockOrGiven;
+    std::unique_ptr<BackgroundDecoder> m_decoder;
+    struct Prefetch {
+        std::unique_ptr<BackgroundDecoder> decoder;
+        PictureKey key; // of the picture it decodes
+    };
+    std::vector<Prefetch> m_prefetches;
+    PictureCache m_cache;
+    PictureKey m_shownKey;
+    QStringList m_prefetchQueue;
+    PictureSettings m_prefetchSettings;
+    bool m_prefetchEnabled = true;
+    // The prefetch worker decoding the shown picture, which the user waits
+    // for, or NotPromoted.
+    static constexpr int NotPromoted = -1;
+    int m_promoted = NotPromoted;
+    int m_cacheHits = 0;
     PictureLoader m_loader;
     QWidget* m_content;
     View* m_view;
     bool m_cursorOverridden = false;
+    QString m_messageAfterDecode;
 };
 
 } // namespace velkar

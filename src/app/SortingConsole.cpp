@@ -62,6 +62,10 @@ void SortingConsole::refreshDestinationBox() {
 void SortingConsole::refreshFileBox() {
     if (m_shownFilesRevision != m_job.filesRevision()) {
         m_shownFilesRevision = m_job.filesRevision();
+        // A new list, or files moved away: nothing decoded before may stand
+        // for a file any more.
+        m_pictureArea->dropCache();
+        m_lastShownIndex = -1;
         m_fileModel->setStringList(m_job.files());
     }
     m_fileBox->setCurrentIndex(m_job.currentIndex());
@@ -88,6 +92,18 @@ void SortingConsole::loadCurrentPicture() {
     s.speed = m_job.options.jpegSpeed;
     s.grayScale = m_job.options.jpegGrayScale;
     m_pictureArea->loadPicture(m_job.currentFile(), s);
+
+    // The next two pictures in the direction the user is travelling.
+    const int index = m_job.currentIndex();
+    const int step = index < m_lastShownIndex ? -1 : 1;
+    m_lastShownIndex = index;
+    QStringList ahead;
+    for (int k = 1; k <= 2; ++k) {
+        const int next = index + k * step;
+        if (next >= 0 && next < m_job.fileCount())
+            ahead.append(m_job.files().at(next));
+    }
+    m_pictureArea->prefetch(ahead, s);
 }
 
 void SortingConsole::refreshCurrentFile() {

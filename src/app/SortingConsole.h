@@ -52,11 +52,14 @@ public:
     // The destination box's items from the job's destination list, and the
     // drop-down counts of both boxes from the settings.
     void refreshDestinationBox();
-    // The file box's list from the job's (refilled only when it changed)
-    // and its selection from the current file.
+    // The file box's list from the job's (refilled only when it changed,
+    // which also drops the decoded pictures kept) and its selection from
+    // the current file.
     void refreshFileBox();
     void showDestinationOfCurrent();
     void showPosition();
+    // Loads the current file's picture and has the next two in the
+    // direction of travel decoded ahead.
     void loadCurrentPicture();
     // Destination box and position panel in step with the current file
     // without loading its picture again; with no file current the picture
@@ -88,6 +91,7 @@ private:
     PictureArea* m_pictureArea;
     quint64 m_shownFilesRevision = ~quint64(0);
     quint64 m_shownDestinationsRevision = ~quint64(0);
+    int m_lastShownIndex = -1; // for the direction of travel
 };
 
 } // namespace velkar

@@ -52,8 +52,8 @@ BehaviourDialog::BehaviourDialog(const QString& settingsFile,
     m_scaleLabel->setObjectName(QStringLiteral("scaleLabel"));
     m_scaleBox = new QComboBox;
     m_scaleBox->setObjectName(QStringLiteral("scaleBox"));
-    m_scaleBox->addItems(
-        {tr("フルサイズ"), tr("ハーフサイズ"), tr("1/4 サイズ"), tr("1/8 サイズ")});
+    m_scaleBox->addItems({tr("フルサイズ"), tr("ハーフサイズ"), tr("1/4 サイズ"), tr("1/8 サイズ"),
+                          tr("ウィンドウに合わせる")});
     m_scaleBox->setWhatsThis(tr("JPEG 画像を読み込むときの縮小率を選びます。"));
     m_scaleLabel->setBuddy(m_scaleBox);
 

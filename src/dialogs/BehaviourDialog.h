@@ -35,7 +35,7 @@ public:
     QString settingsFile() const { return m_settingsFile; }
 
     // The scale OK stores and hands on: the selected index, or 0 when the
-    // file held a value outside 0 to 3 and nothing was chosen since.
+    // file held a value outside 0 to 4 and nothing was chosen since.
     int chosenScale() const;
 
     // Handlers, public so that the main window and tests can drive them.

@@ -48,6 +48,7 @@ struct DecodeJob {
     // in
     const unsigned char* data;
     unsigned long size;
+    int scaleNum;
     int scaleDenom;
     bool speed;
     bool grayScale;
@@ -97,6 +98,11 @@ void allocateRows(DecodeJob* job) {
 
 void progressMonitor(j_common_ptr cinfo) {
     DecodeJob* job = reinterpret_cast<ProgressManager*>(cinfo->progress)->job;
+    if (job->progress && job->progress->cancelled()) {
+        // Nobody waits for this picture any more: leave through the error exit.
+        cinfo->err->msg_code = AbandonedMessageCode;
+        cinfo->err->error_exit(cinfo);
+    }
     // Every scan passes over the whole picture again.
     if (job->cinfo.input_scan_number > MaxJpegScans)
         ERREXIT(cinfo, JERR_BAD_PROGRESSION);
@@ -150,7 +156,7 @@ bool runJob(DecodeJob* job) {
     if (qint64(cinfo->image_width) * cinfo->image_height > MaxPicturePixels)
         ERREXIT1(cinfo, JERR_IMAGE_TOO_BIG, unsigned(MaxPicturePixels));
 
-    cinfo->scale_num = 1;
+    cinfo->scale_num = unsigned(job->scaleNum);
     cinfo->scale_denom = unsigned(job->scaleDenom);
     if (job->speed) {
         cinfo->dct_method = JDCT_IFAST;
@@ -237,7 +243,12 @@ unsigned char* allocateImage(void* context, int width, int height, int component
 void prepareJob(DecodeJob* job, const QByteArray& data, const JpegSettings& settings) {
     job->data = reinterpret_cast<const unsigned char*>(data.constData());
     job->size = static_cast<unsigned long>(data.size());
+    job->scaleNum = 1;
     job->scaleDenom = 1 << std::min<int>(settings.scale, 3);
+    if (settings.scaleEighths >= 1 && settings.scaleEighths <= 8) {
+        job->scaleNum = settings.scaleEighths;
+        job->scaleDenom = 8;
+    }
     job->speed = settings.speed;
     job->grayScale = settings.grayScale;
 }

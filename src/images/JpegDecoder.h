@@ -23,6 +23,8 @@ struct JpegSettings {
     quint8 scale = 0;       // reduction by 2 to the power of scale, 0..3
     bool speed = false;     // JDCT_IFAST, no two-pass quantization, ordered dither
     bool grayScale = false; // JCS_GRAYSCALE output
+    // 1..8: decoded at scaleEighths/8 in place of scale (fit to the window)
+    quint8 scaleEighths = 0;
     bool operator==(const JpegSettings&) const = default;
 };
 
@@ -50,6 +52,10 @@ inline constexpr int MaxJpegScans = 100;
 // the budget, however large a picture it announces, while real photos up to
 // MaxPicturePixels decode at every scale.
 inline constexpr int MinBitsPerBlockOfLargePicture = 5;
+
+// The message code of a decode stopped through its progress monitor's
+// cancel flag; no libjpeg message has it.
+inline constexpr int AbandonedMessageCode = -1;
 
 struct JpegHeader {
     QSize imageSize;  // as stored in the file

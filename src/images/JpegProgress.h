@@ -6,6 +6,7 @@
 
 #include "util/Clock.h"
 
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -29,6 +30,11 @@ public:
     // time again and reports the percentage when it changed. Never throws: it
     // runs inside libjpeg, so a failing report is kept and raised by end().
     void monitor(long passCounter, long passLimit, int completedPasses, int totalPasses) noexcept;
+    // A decode fed by this monitor stops at libjpeg's next call of it once
+    // *flag is set (null: never); the flag must outlive the decode.
+    void setCancelFlag(const std::atomic_bool* flag) { m_cancelFlag = flag; }
+    bool cancelled() const noexcept { return m_cancelFlag && m_cancelFlag->load(); }
+
     // Ending report: 100 after a successful decoding, 0 after a failed one.
     // Then raises what a running report threw, if anything.
     void end(bool succeeded);
@@ -44,6 +50,7 @@ private:
     qint64 m_notedMs = 0;
     int m_lastPercent = 0;
     std::exception_ptr m_failure;
+    const std::atomic_bool* m_cancelFlag = nullptr;
 };
 
 } // namespace velkar

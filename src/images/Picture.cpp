@@ -1,6 +1,8 @@
 #include "images/Picture.h"
 
+#include "images/ExifOrientation.h"
 #include "images/JpegProgress.h"
+#include "images/PictureFit.h"
 #include "util/Errors.h"
 
 #include <QCoreApplication>
@@ -53,8 +55,10 @@ Picture Picture::load(const QString& path) {
         if (!result.ok)
             throw Error(tr("%1: JPEG error #%2").arg(path).arg(result.messageCode));
         picture.m_kind = Kind::Jpeg;
+        picture.m_orientation = exifOrientation(data);
         picture.m_data = std::move(data);
-        picture.m_size = header.outputSize;
+        picture.m_size = orientedSize(header.outputSize, picture.m_orientation);
+        picture.m_fullSize = orientedSize(header.imageSize, picture.m_orientation);
         return picture;
     }
 
@@ -69,6 +73,8 @@ Picture Picture::load(const QString& path) {
         throw Error(QStringLiteral("%1: %2").arg(path, reader.errorString()));
     picture.m_kind = Kind::Bitmap;
     picture.m_size = image.size();
+    picture.m_fullSize = image.size();
+    picture.m_source = image;
     picture.m_image = std::move(image);
     return picture;
 }
@@ -78,8 +84,12 @@ void Picture::clearToBlank() {
         m_size = QSize(0, 0);
     m_kind = Kind::Bitmap;
     m_image = whiteImage(m_size);
+    m_source = m_image;
+    m_fullSize = m_size;
+    m_fitArea = QSize();
     m_data = QByteArray();
     m_settings = JpegSettings();
+    m_orientation = 1;
     m_decoded = false;
 }
 
@@ -89,11 +99,12 @@ void Picture::setJpegSettings(const JpegSettings& settings) {
     m_settings = settings;
     m_decoded = false;
     m_image = QImage();
+    m_source = QImage();
     JpegHeader header;
     // The header was read once already; reading it again with the new scale
     // gives the size exactly as libjpeg will decode it.
     if (JpegDecoder::readHeader(m_data, m_settings, &header).ok)
-        m_size = header.outputSize;
+        m_size = orientedSize(header.outputSize, m_orientation);
 }
 
 JpegResult Picture::decode(JpegProgress& progress) {
@@ -112,13 +123,46 @@ JpegResult Picture::decode(JpegProgress& progress) {
         }
     });
     progress.start();
+    QImage decoded;
+    const JpegResult result = JpegDecoder::decode(m_data, m_settings, &progress, &decoded);
     // A decoding refused before any row was made (a picture over the
     // limits) leaves no image: white rows at its size could cost what the
-    // refusal saved.
-    const JpegResult result = JpegDecoder::decode(m_data, m_settings, &progress, &m_image);
+    // refusal saved, and the picture area paints white where it has none.
+    m_source = orientedImage(decoded, m_orientation);
+    m_image = shownImage();
     ended = true;
     progress.end(result.ok);
     return result;
+}
+
+void Picture::setFitArea(const QSize& area) {
+    if (m_kind == Kind::None || m_fullSize.isEmpty())
+        return;
+    m_fitArea = area;
+    m_size = fittedSize(m_fullSize, area);
+    if (m_kind == Kind::Jpeg) {
+        const bool covers =
+            m_decoded && m_source.width() >= m_size.width() && m_source.height() >= m_size.height();
+        if (!covers) {
+            // Decoded anew, at the smallest scale that still covers the area.
+            m_settings.scaleEighths = quint8(fitScaleEighths(m_fullSize, m_size));
+            m_decoded = false;
+            m_source = QImage();
+            m_image = QImage();
+            return;
+        }
+    }
+    m_image = shownImage();
+}
+
+int Picture::fitPercent() const {
+    return velkar::fitPercent(m_fullSize, m_size);
+}
+
+QImage Picture::shownImage() const {
+    if (!isFitted() || m_source.size() == m_size || m_source.isNull())
+        return m_source;
+    return m_source.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace velkar

@@ -6,7 +6,8 @@
 
 namespace velkar {
 
-bool PictureLoader::loadPicture(const QString& path, const PictureSettings& settings) {
+bool PictureLoader::loadPicture(const QString& path, const PictureSettings& settings,
+                                const QSize& area) {
     m_pictureFileName = path;
     m_settings = settings;
     quint8 scale = settings.scale;
@@ -27,6 +28,8 @@ bool PictureLoader::loadPicture(const QString& path, const PictureSettings& sett
     jpeg.speed = settings.speed;
     jpeg.grayScale = settings.grayScale;
     m_picture.setJpegSettings(jpeg);
+    if (loaded && settings.fitsToWindow())
+        m_picture.setFitArea(area);
     return loaded;
 }
 

@@ -20,10 +20,20 @@ public:
     //  3. the picture is replaced only when the new one loads;
     //  4. when it does not load, for whatever reason, the picture becomes
     //     blank (Picture::clearToBlank) and false is returned;
-    //  5. a JPEG picture takes the scale, speed and gray-scale settings.
+    //  5. a JPEG picture takes the scale, speed and gray-scale settings;
+    //  6. in fit mode the picture that loaded is fitted to area.
     // With the automatic scale, a file that exists but whose size cannot be
     // read throws IOError before anything else changes.
-    bool loadPicture(const QString& path, const PictureSettings& settings);
+    bool loadPicture(const QString& path, const PictureSettings& settings,
+                     const QSize& area = QSize());
+
+    // Takes a picture decoded before (kept in a cache) as the one of path,
+    // loaded with settings.
+    void adopt(const QString& path, const PictureSettings& settings, const Picture& picture) {
+        m_pictureFileName = path;
+        m_settings = settings;
+        m_picture = picture;
+    }
 
     // Nothing shown any more, as at start; pictureFileName() is kept.
     void clear() { m_picture = Picture(); }

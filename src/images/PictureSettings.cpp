@@ -29,4 +29,8 @@ QString scaleName(quint8 scale) {
     }
 }
 
+QString fitScaleName(int percent) {
+    return QCoreApplication::translate("velkar::scaleName", "Fit %1%").arg(percent);
+}
+
 } // namespace velkar

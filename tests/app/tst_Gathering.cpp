@@ -4,6 +4,7 @@
 #include "support_window.h"
 
 #include "app/BusyLock.h"
+#include "app/PictureArea.h"
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 
@@ -13,6 +14,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTest>
+
+#include "support/JpegFixtures.h"
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void deletedNameCountsAsFolder();
     void dialogInAddMode();
     void lockIsReleasedWhenAStepFails();
+    void picturesAheadAreDecodedAndGatheringDropsThem();
 };
 
 void TestGathering::folderOrders_data() {
@@ -269,6 +273,41 @@ void TestGathering::lockIsReleasedWhenAStepFails() {
     BusyLock lock(v);
     QVERIFY(!g.drop({g.bmp("a.bmp")}));
     QCOMPARE(v.job().fileCount(), 0);
+}
+
+void TestGathering::picturesAheadAreDecodedAndGatheringDropsThem() {
+    WindowFixture f;
+    f.start();
+    QStringList files;
+    for (const char* name : {"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"})
+        files << f.write(QLatin1String(name), velkar::test::encodeJpeg(320, 240));
+    PictureArea* area = f.pictureArea();
+    QVERIFY(f.drop(files));
+    QTRY_VERIFY(!area->isDecoding() && !area->isPrefetching());
+
+    // Forward: the next picture was decoded ahead and is shown at once.
+    QTest::keyClick(f.destinationBox(), Qt::Key_PageDown);
+    QCOMPARE(area->pictureFileName(), files.at(1));
+    QVERIFY(!area->isDecoding());
+    QCOMPARE(area->cacheHits(), 1);
+    QTRY_VERIFY(!area->isPrefetching());
+    QTest::keyClick(f.destinationBox(), Qt::Key_PageDown);
+    QVERIFY(!area->isDecoding());
+    QCOMPARE(area->cacheHits(), 2);
+    // And back: the one before is still kept.
+    QTRY_VERIFY(!area->isPrefetching());
+    QTest::keyClick(f.destinationBox(), Qt::Key_PageUp);
+    QCOMPARE(area->pictureFileName(), files.at(1));
+    QVERIFY(!area->isDecoding());
+    QCOMPARE(area->cacheHits(), 3);
+
+    // A new gathering of the same files starts from nothing kept.
+    QTRY_VERIFY(!area->isPrefetching());
+    QVERIFY(f.drop(files));
+    QCOMPARE(area->pictureFileName(), files.at(0));
+    QVERIFY(area->isDecoding());
+    QCOMPARE(area->cacheHits(), 3);
+    QTRY_VERIFY(!area->isDecoding());
 }
 
 QTEST_MAIN(TestGathering)

@@ -58,6 +58,7 @@ void TestMainMenus::menuItems_data() {
         {"actionScaleHalf", "ﾊｰﾌｻｲｽﾞ(&H)", none},
         {"actionScaleQuarter", "1/4ｻｲｽﾞ(&Q)", none},
         {"actionScaleEighth", "1/8ｻｲｽﾞ(&E)", none},
+        {"actionScaleFit", "ｳｨﾝﾄﾞｳに合わせる(&W)", none},
         {"actionAutoScale", "ｵｰﾄｻｲｽﾞ(&A)", none},
         {"actionStatusBar", "ｽﾃｰﾀｽﾊﾞｰ(&T)", none},
         {"actionRecursiveSearch", "再帰検索(&R)", none},
@@ -151,6 +152,18 @@ void TestMainMenus::scaleItemsSetScale() {
     f.openMenu("menuAdvanced");
     QVERIFY(f.action("actionScaleEighth")->isChecked());
     QVERIFY(!f.action("actionScaleQuarter")->isChecked());
+
+    // Fit to the window is the fifth choice of the same group.
+    f.action("actionScaleFit")->trigger();
+    QCOMPARE(int(w.job().settings.jpegScale), 4);
+    QVERIFY(!f.action("actionScaleEighth")->isChecked());
+    emit w.findChild<BehaviourDialog*>()->SetBehaviour(true, 1);
+    f.openMenu("menuAdvanced");
+    QVERIFY(f.action("actionScaleHalf")->isChecked());
+    emit w.findChild<BehaviourDialog*>()->SetBehaviour(true, 4);
+    f.openMenu("menuAdvanced");
+    QVERIFY(f.action("actionScaleFit")->isChecked());
+    QVERIFY(!f.action("actionScaleHalf")->isChecked());
 }
 
 void TestMainMenus::togglesFlipOptionsOnly() {

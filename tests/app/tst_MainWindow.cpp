@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 using namespace velkar;
@@ -42,6 +44,9 @@ private Q_SLOTS:
     void viewerAndEditor();
     void handlerErrorIsReportedAndWindowGoesOn();
     void busyLockRefusesClose();
+    void firstStartOpensAtThreeQuartersOfTheScreen();
+    void geometryOfTheLastCloseIsRestored();
+    void storedPositionOffEveryScreenIsIgnored();
 };
 
 void TestMainWindow::startsEmptyWithoutArguments() {
@@ -264,10 +269,9 @@ void TestMainWindow::startNoticeFollowsWhatTheLoadSaid() {
     const QString notice = QStringLiteral("二重起動の確認なし");
     w.showStartNotice(notice);
     QTRY_VERIFY(!f.pictureArea()->picture().needsDecoding());
-    QCoreApplication::processEvents();
-    QCOMPARE(w.panelText(StatusSink::Panel::Message),
-             missingFile ? statusText::missingFilesDropped(1) + QStringLiteral(" / ") + notice
-                         : notice);
+    QTRY_COMPARE(w.panelText(StatusSink::Panel::Message),
+                 missingFile ? statusText::missingFilesDropped(1) + QStringLiteral(" / ") + notice
+                             : notice);
 }
 
 void TestMainWindow::fileBoxWidth_data() {
@@ -367,6 +371,57 @@ void TestMainWindow::busyLockRefusesClose() {
     QVERIFY(w.commandsEnabled());
     QVERIFY(f.topPanel()->isVisible());
     QVERIFY(w.close());
+}
+
+void TestMainWindow::firstStartOpensAtThreeQuartersOfTheScreen() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w.size(), QSize(screen.width() * 3 / 4, screen.height() * 3 / 4));
+    QVERIFY(qAbs(w.geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(w.geometry().center().y() - screen.center().y()) <= 1);
+    QCOMPARE(w.minimumSize(), QSize(425, 290));
+}
+
+void TestMainWindow::geometryOfTheLastCloseIsRestored() {
+    WindowFixture f;
+    f.settings({"own"}, {"/own/"}, "[Setting]\r\nJPEGScale=2\r\n");
+    {
+        MainWindow& w = f.start();
+        w.setGeometry(QRect(30, 40, 500, 350));
+        QCoreApplication::processEvents();
+        QVERIFY(w.close());
+    }
+    QFile ini(f.path("velkar.INI"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray saved = ini.readAll();
+    ini.close();
+    // Every other line as it was; the window in a section of its own.
+    QVERIFY(saved.startsWith("[Folder]\r\nSendName=own\r\nSendFolder=/own/\r\n"
+                             "[Setting]\r\nJPEGScale=2\r\n\r\n[Window]\r\n"));
+
+    MainWindow& again = f.start();
+    QCOMPARE(again.geometry(), QRect(30, 40, 500, 350));
+    QVERIFY(!again.isMaximized());
+    QCOMPARE(f.destinationBox()->itemText(1), QStringLiteral("own"));
+
+    again.showMaximized();
+    QTRY_VERIFY(again.isMaximized());
+    QVERIFY(again.close());
+    MainWindow& maximized = f.start();
+    QTRY_VERIFY(maximized.isMaximized());
+    // The size to go back to is still the one the user gave.
+    QCOMPARE(maximized.normalGeometry().size(), QSize(500, 350));
+}
+
+void TestMainWindow::storedPositionOffEveryScreenIsIgnored() {
+    WindowFixture f;
+    f.settings({}, {}, "[Window]\r\nLeft=-20000\r\nTop=15000\r\nWidth=520\r\nHeight=330\r\n");
+    MainWindow& w = f.start();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w.size(), QSize(520, 330));
+    QVERIFY(screen.contains(w.geometry()));
+    QVERIFY(qAbs(w.geometry().center().x() - screen.center().x()) <= 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,13 +1,21 @@
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "images/PictureFit.h"
 #include "support/JpegFixtures.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMutex>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <jerror.h>
 
@@ -17,7 +25,8 @@ using namespace velkar::test;
 namespace {
 
 // Records every panel write with the state of the window at that moment.
-class RecordingSink : public StatusSink {
+class RecordingSink : public QObject, public StatusSink {
+    Q_OBJECT
 public:
     struct Write {
         Panel panel;
@@ -31,11 +40,22 @@ public:
         const QCursor* cursor = QApplication::overrideCursor();
         writes.append(
             {panel, text, view && view->isVisible(), cursor && cursor->shape() == Qt::WaitCursor});
+        if (panel == Panel::Message)
+            emit messageWritten(text);
     }
     QString panelText(Panel panel) const override { return m_texts[int(panel)]; }
+    void reset() {
+        writes.clear();
+        view = nullptr;
+        for (QString& t : m_texts)
+            t.clear();
+    }
 
     QList<Write> writes;
     QWidget* view = nullptr;
+
+signals:
+    void messageWritten(const QString& text);
 
 private:
     QString m_texts[3];
@@ -49,6 +69,70 @@ public:
 
 private:
     mutable qint64 m_now = 0;
+};
+
+// Like RushingClock, and at its pauseAt-th reading (from 1) it holds the
+// thread that reads it until the test resumes it; it notes which threads
+// read it and how often it was read after the pause.
+class GatedClock : public Clock {
+public:
+    explicit GatedClock(int pauseAt) : m_pauseAt(pauseAt) {}
+    qint64 nowMs() const override {
+        const int reading = ++m_readings;
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_readers.insert(QThread::currentThread());
+            if (m_pausedThread && m_pausedThread != QThread::currentThread())
+                ++m_readingsByOthers;
+            if (reading == m_pauseAt)
+                m_pausedThread = QThread::currentThread();
+        }
+        if (reading == m_pauseAt) {
+            m_paused.release();
+            m_resume.tryAcquire(1, 30000); // a hang would stall the test, not the suite
+        }
+        return reading * 1000;
+    }
+    // Readings since the pause by threads other than the one that paused.
+    int readingsByOthersSincePause() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_readingsByOthers;
+    }
+    bool waitUntilPaused() { return m_paused.tryAcquire(1, 30000); }
+    void resume() { m_resume.release(); }
+    int readings() const { return m_readings; }
+    QSet<QThread*> readers() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_readers;
+    }
+
+private:
+    const int m_pauseAt;
+    mutable std::atomic_int m_readings = 0;
+    mutable QMutex m_mutex;
+    mutable QSet<QThread*> m_readers;
+    mutable QThread* m_pausedThread = nullptr;
+    mutable int m_readingsByOthers = 0;
+    mutable QSemaphore m_paused;
+    mutable QSemaphore m_resume;
+};
+
+// A status panel that notes each text it paints, with whether the picture
+// area was decoding at that moment.
+class PaintedLabel : public QLabel {
+public:
+    struct Painted {
+        QString text;
+        bool decoding;
+    };
+    QList<Painted> painted;
+    const PictureArea* area = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        painted.append({text(), area && area->isDecoding()});
+        QLabel::paintEvent(event);
+    }
 };
 
 QImage colourBitmap(int width, int height) {
@@ -65,7 +149,9 @@ private slots:
     void init();
     void cleanup();
 
-    void jpegIsDecodedOnFirstPaint();
+    void jpegIsDecodedInTheBackground();
+    void decodeRunsOffTheWindowThreadAndPaintsItsProgress();
+    void newPictureDuringADecodeAbandonsIt();
     void runningReportsWhileHidden();
     void pictureText_data();
     void pictureText();
@@ -76,11 +162,18 @@ private slots:
     void truncatedJpegStillShows();
     void nextFileScrollsBackToTopLeft();
     void pictureStaysAtTopLeft();
+    void fitModeCentresAndFitsAgainOnResize();
+    void prefetchedPictureIsShownWithoutADecode();
+    void keyForThePictureBeingPrefetchedWaitsForThatDecode();
+    void changesAfterThePrefetchAreDecodedAgain_data();
+    void changesAfterThePrefetchAreDecodedAgain();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     void makeArea(const Clock* clock = nullptr);
+    // Paints once the worker has handed over the decoded picture.
     void paint() {
+        QTRY_VERIFY(!m_area->isDecoding());
         m_area->pictureView()->repaint();
         QCoreApplication::processEvents();
     }
@@ -93,7 +186,7 @@ private:
 void TestPictureArea::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_sink = RecordingSink();
+    m_sink.reset();
 }
 
 void TestPictureArea::cleanup() {
@@ -109,15 +202,19 @@ void TestPictureArea::makeArea(const Clock* clock) {
     QVERIFY(QTest::qWaitForWindowExposed(m_area.get()));
 }
 
-void TestPictureArea::jpegIsDecodedOnFirstPaint() {
+void TestPictureArea::jpegIsDecodedInTheBackground() {
     makeArea();
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
     PictureSettings s;
     s.scale = 1;
     m_area->loadPicture(path("a.jpg"), s);
-    // The size is known from the header before anything is decoded.
+    // The size is known from the header before anything is decoded; the
+    // decode has started, with the picture hidden and the busy cursor.
     QCOMPARE(m_area->pictureView()->size(), QSize(100, 50));
     QVERIFY(m_area->picture().needsDecoding());
+    QVERIFY(m_area->isDecoding());
+    QVERIFY(m_area->pictureView()->isHidden());
+    QVERIFY(QApplication::overrideCursor());
     QVERIFY(m_sink.writes.isEmpty());
 
     paint();
@@ -139,6 +236,71 @@ void TestPictureArea::jpegIsDecodedOnFirstPaint() {
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB888),
              referenceDecode(encodeJpeg(200, 100), 2, false, false));
     QCOMPARE(m_sink.writes.size(), 2); // drawn again without decoding
+}
+
+void TestPictureArea::decodeRunsOffTheWindowThreadAndPaintsItsProgress() {
+    // The worker stops at the fortieth reading of the clock, some running
+    // reports into the decode, until the window thread has painted one:
+    // with the decode on the window thread nothing could be painted
+    // meanwhile.
+    GatedClock clock(40);
+    makeArea(&clock);
+    PaintedLabel panel;
+    panel.area = m_area.get();
+    panel.resize(300, 20);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QObject::connect(&m_sink, &RecordingSink::messageWritten, &panel, &QLabel::setText);
+    QVERIFY(writeFile(path("IMG_0012.JPG"), encodeJpeg(1200, 900, 90, true)));
+    m_area->loadPicture(path("IMG_0012.JPG"), {});
+    QVERIFY(clock.waitUntilPaused());
+    const QString prefix = QStringLiteral("IMG_0012.JPGを読み込み中 (");
+    auto paintedWhileDecoding = [&] {
+        for (const auto& p : panel.painted)
+            if (p.decoding && p.text.startsWith(prefix) && p.text.endsWith(QStringLiteral("%)")))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(paintedWhileDecoding());
+    // The keys still reach the window: the scroll position answers.
+    m_area->scrollTo(0, 0);
+    QVERIFY(m_area->isDecoding());
+    clock.resume();
+    QTRY_VERIFY(!m_area->isDecoding());
+    QVERIFY(!clock.readers().contains(QThread::currentThread()));
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
+    QVERIFY(
+        m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("IMG_0012.JPG (")));
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestPictureArea::newPictureDuringADecodeAbandonsIt() {
+    GatedClock clock(40);
+    makeArea(&clock);
+    const QByteArray later = encodeJpeg(64, 48);
+    QVERIFY(writeFile(path("first.jpg"), encodeJpeg(1600, 1200, 90, true)));
+    QVERIFY(writeFile(path("later.jpg"), later));
+    m_area->loadPicture(path("first.jpg"), {});
+    QVERIFY(clock.waitUntilPaused());
+    const int readingsBefore = clock.readings();
+    // The next key: the first picture is no longer wanted.
+    m_area->loadPicture(path("later.jpg"), {});
+    clock.resume();
+    paint();
+    QCOMPARE(m_area->pictureFileName(), path("later.jpg"));
+    QCOMPARE(m_area->picture().image(), referenceDecode(later, 1, false, false));
+    QCOMPARE(m_area->pictureView()->grab().toImage().convertToFormat(QImage::Format_RGB888),
+             referenceDecode(later, 1, false, false));
+    // The first decode stopped at its next progress call instead of running
+    // through its hundreds of rows; the later picture is small.
+    QVERIFY2(clock.readings() - readingsBefore < 30, qPrintable(QString::number(clock.readings())));
+    // Nothing of the first picture was ever reported as shown.
+    for (const auto& w : m_sink.writes)
+        QVERIFY(!w.text.startsWith(QStringLiteral("first.jpg")));
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("later.jpg (")));
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestPictureArea::runningReportsWhileHidden() {
@@ -349,6 +511,174 @@ void TestPictureArea::pictureStaysAtTopLeft() {
     m_area->scrollTo(10, 10);
     QCOMPARE(m_area->horizontalPosition(), 0);
     QCOMPARE(m_area->verticalPosition(), 0);
+}
+
+void TestPictureArea::fitModeCentresAndFitsAgainOnResize() {
+    makeArea();
+    QVERIFY(writeFile(path("big.jpg"), encodeJpeg(1600, 1200)));
+    PictureSettings s;
+    s.scale = FitToWindowScale;
+    m_area->loadPicture(path("big.jpg"), s);
+    QVERIFY(!m_area->horizontalScrollBar()->isVisible());
+    QVERIFY(!m_area->verticalScrollBar()->isVisible());
+    QSize viewport = m_area->viewport()->size();
+    QSize fitted = fittedSize(QSize(1600, 1200), viewport);
+    QVERIFY(fitted.width() == viewport.width() || fitted.height() == viewport.height());
+    QCOMPARE(m_area->pictureView()->size(), fitted);
+    paint();
+    QCOMPARE(m_area->picture().image().size(), fitted);
+    // Centred: the margins on either side differ by a pixel at most.
+    auto margins = [this] {
+        const QPoint at = m_area->pictureView()->mapTo(m_area->viewport(), QPoint(0, 0));
+        const QSize room = m_area->viewport()->size() - m_area->pictureView()->size();
+        return QPair<int, int>(qAbs(room.width() - 2 * at.x()), qAbs(room.height() - 2 * at.y()));
+    };
+    QVERIFY(margins().first <= 1 && margins().second <= 1);
+    QLocale grouped(QLocale::C);
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture),
+             QStringLiteral("big.jpg (%1byte)[Fit %2%]")
+                 .arg(grouped.toString(QFileInfo(path("big.jpg")).size()))
+                 .arg(fitPercent(QSize(1600, 1200), fitted)));
+
+    // Larger: the decoded picture is too small, so it is decoded again.
+    m_area->resize(700, 600);
+    viewport = m_area->viewport()->size();
+    fitted = fittedSize(QSize(1600, 1200), viewport);
+    QCOMPARE(m_area->pictureView()->size(), fitted);
+    QVERIFY(m_area->picture().needsDecoding());
+    const qsizetype writesBefore = m_sink.writes.size();
+    paint();
+    QVERIFY(m_sink.writes.size() > writesBefore);
+    QCOMPARE(m_area->picture().image().size(), fitted);
+
+    // Smaller: reduced from what was decoded, without a decode.
+    m_area->resize(300, 400);
+    fitted = fittedSize(QSize(1600, 1200), m_area->viewport()->size());
+    QVERIFY(!m_area->picture().needsDecoding());
+    const qsizetype writesAfter = m_sink.writes.size();
+    paint();
+    QCOMPARE(m_sink.writes.size(), writesAfter);
+    QCOMPARE(m_area->pictureView()->size(), fitted);
+    QCOMPARE(m_area->pictureView()->grab().toImage().size(), fitted);
+    QVERIFY(margins().first <= 1 && margins().second <= 1);
+    QVERIFY(m_area->pictureView()->mapTo(m_area->viewport(), QPoint(0, 0)).y() > 20);
+}
+
+void TestPictureArea::prefetchedPictureIsShownWithoutADecode() {
+    makeArea();
+    const QByteArray second = encodeJpeg(300, 200, 90, false, JpegKind::Colour, photoSample);
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
+    QVERIFY(writeFile(path("b.jpg"), second));
+    m_area->loadPicture(path("a.jpg"), {});
+    m_area->prefetch({path("b.jpg")}, {});
+    paint();
+    QTRY_VERIFY(!m_area->isPrefetching());
+    QVERIFY(m_area->isCached(path("b.jpg"), {}));
+
+    m_area->loadPicture(path("b.jpg"), {});
+    // Shown at once: no decode, no busy cursor, no hidden picture.
+    QVERIFY(!m_area->isDecoding());
+    QCOMPARE(m_area->cacheHits(), 1);
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(m_area->picture().image(), referenceDecode(second, 1, false, false));
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("b.jpg (")));
+    for (const auto& w : m_sink.writes)
+        QVERIFY(!(w.text.startsWith(QStringLiteral("b.jpg")) && w.busyCursor));
+
+    // One step back is instant too.
+    m_area->loadPicture(path("a.jpg"), {});
+    QVERIFY(!m_area->isDecoding());
+    QCOMPARE(m_area->cacheHits(), 2);
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("a.jpg (")));
+
+    // Dropped: decoded again.
+    m_area->dropCache();
+    m_area->loadPicture(path("b.jpg"), {});
+    QVERIFY(m_area->isDecoding());
+    paint();
+    QCOMPARE(m_area->cacheHits(), 2);
+}
+
+void TestPictureArea::keyForThePictureBeingPrefetchedWaitsForThatDecode() {
+    // The small picture's decode reads the clock a few times; the prefetch
+    // of the large one pauses at the fortieth reading, well inside it.
+    GatedClock clock(40);
+    makeArea(&clock);
+    const QByteArray big = encodeJpeg(1600, 1200, 90, true);
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
+    QVERIFY(writeFile(path("big.jpg"), big));
+    m_area->loadPicture(path("a.jpg"), {});
+    m_area->prefetch({path("big.jpg")}, {});
+    // The prefetch starts once the shown picture is decoded.
+    QTRY_VERIFY(!m_area->isDecoding());
+    QVERIFY(clock.waitUntilPaused());
+    QVERIFY(m_area->isPrefetching());
+
+    m_area->loadPicture(path("big.jpg"), {});
+    QVERIFY(m_area->isDecoding());
+    QVERIFY(m_area->pictureView()->isHidden());
+    QVERIFY(QApplication::overrideCursor());
+    clock.resume();
+    paint();
+    // The prefetch went on to the end; nothing decoded the picture again.
+    QCOMPARE(clock.readingsByOthersSincePause(), 0);
+    QCOMPARE(m_area->cacheHits(), 0);
+    QCOMPARE(m_area->picture().image(), referenceDecode(big, 1, false, false));
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("big.jpg (")));
+    QVERIFY(m_area->pictureView()->isVisible());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestPictureArea::changesAfterThePrefetchAreDecodedAgain_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("file rewritten") << "file";
+    QTest::newRow("scale") << "scale";
+    QTest::newRow("gray") << "gray";
+    QTest::newRow("window size in fit mode") << "area";
+}
+
+void TestPictureArea::changesAfterThePrefetchAreDecodedAgain() {
+    QFETCH(QString, change);
+    makeArea();
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
+    QVERIFY(writeFile(path("b.jpg"), encodeJpeg(400, 300)));
+    PictureSettings s;
+    if (change == "area")
+        s.scale = FitToWindowScale;
+    m_area->loadPicture(path("a.jpg"), s);
+    m_area->prefetch({path("b.jpg")}, s);
+    paint();
+    QTRY_VERIFY(!m_area->isPrefetching());
+    QVERIFY(m_area->isCached(path("b.jpg"), s));
+
+    QByteArray expected = encodeJpeg(400, 300);
+    int denominator = 1;
+    if (change == "file") {
+        // Other content, other size, other time: the prefetched picture is stale.
+        expected = encodeJpeg(360, 240, 70, false, JpegKind::Colour, photoSample);
+        QVERIFY(writeFile(path("b.jpg"), expected));
+    } else if (change == "scale") {
+        s.scale = 1;
+        denominator = 2;
+    } else if (change == "gray") {
+        s.grayScale = true;
+    } else {
+        m_area->resize(m_area->size() + QSize(40, 30));
+    }
+    m_area->loadPicture(path("b.jpg"), s);
+    QVERIFY(m_area->isDecoding());
+    paint();
+    QCOMPARE(m_area->cacheHits(), 0);
+    if (change == "area") {
+        QCOMPARE(m_area->picture().image().size(),
+                 fittedSize(QSize(400, 300), m_area->viewport()->size()));
+    } else {
+        QImage shown = m_area->picture().image();
+        const QImage reference = referenceDecode(expected, denominator, false, s.grayScale);
+        QCOMPARE(shown, reference);
+    }
 }
 
 QTEST_MAIN(TestPictureArea)

@@ -164,6 +164,7 @@ private slots:
         QTest::addColumn<int>("jpegScale");       // default 0, low 8 bits kept
         QTest::addColumn<int>("fileBoxMaxWidth"); // default 300
         QTest::newRow("plain") << QByteArray("2") << 2 << 2;
+        QTest::newRow("fit to the window") << QByteArray("4") << 4 << 4;
         QTest::newRow("above a byte keeps the low 8 bits") << QByteArray("258") << 2 << 258;
         QTest::newRow("negative") << QByteArray("-1") << 255 << -1;
         QTest::newRow("hexadecimal is not decimal") << QByteArray("0x10") << 0 << 300;

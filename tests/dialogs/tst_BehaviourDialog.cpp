@@ -71,8 +71,9 @@ void TestBehaviourDialog::defaultsWithoutSettingsFile() {
     QVERIFY(f.dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
     QVERIFY(f.rename()->isChecked());
     QVERIFY(!f.logOnly()->isChecked());
-    QCOMPARE(f.scale()->count(), 4);
+    QCOMPARE(f.scale()->count(), 5);
     QCOMPARE(f.scale()->currentText(), QStringLiteral("フルサイズ"));
+    QCOMPARE(f.scale()->itemText(4), QStringLiteral("ウィンドウに合わせる"));
     QVERIFY(!QFile::exists(ini)); // opening reads only
     f.click("okButton");
     QVERIFY(!f.dialog.isVisible());
@@ -147,6 +148,8 @@ void TestBehaviourDialog::scaleOutsideTheList_data() {
     QTest::newRow("257") << "257" << -1 << 0;
     QTest::newRow("not a number") << "two" << 0 << 0;
     QTest::newRow("in range") << "3" << 3 << 3;
+    QTest::newRow("fit to the window") << "4" << 4 << 4;
+    QTest::newRow("5") << "5" << -1 << 0;
 }
 
 void TestBehaviourDialog::scaleOutsideTheList() {

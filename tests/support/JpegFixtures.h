@@ -233,6 +233,34 @@ inline QByteArray withScanCount(const QByteArray& progressive, int count) {
     return out + progressive.mid(end);
 }
 
+// The JPEG with an EXIF block (APP1) right after its start marker whose
+// first image directory holds only the orientation tag, in big-endian
+// ("MM") or little-endian ("II") byte order.
+inline QByteArray withExifOrientation(const QByteArray& jpeg, int orientation,
+                                      bool bigEndian = true) {
+    auto u16 = [bigEndian](int v) {
+        const char hi = char((v >> 8) & 0xff), lo = char(v & 0xff);
+        return bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1}
+                         : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+    };
+    auto u32 = [&u16, bigEndian](int v) {
+        return bigEndian ? u16(v >> 16) + u16(v & 0xffff) : u16(v & 0xffff) + u16(v >> 16);
+    };
+    QByteArray tiff = bigEndian ? QByteArray("MM") : QByteArray("II");
+    tiff += u16(42) + u32(8);              // header; the directory follows at 8
+    tiff += u16(1);                        // one entry
+    tiff += u16(0x0112) + u16(3) + u32(1); // orientation, SHORT, one value
+    tiff += u16(orientation) + u16(0);     // the value, padded to four bytes
+    tiff += u32(0);                        // no next directory
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray app1("\xff\xe1", 2);
+    app1 += char(length >> 8);
+    app1 += char(length & 0xff);
+    app1 += payload;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
 inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&

@@ -1,0 +1,25 @@
+#pragma once
+
+// The EXIF orientation of a JPEG picture, read with libexif, and the turn
+// or mirror that shows a decoded picture upright.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace velkar {
+
+// The orientation tag of the first image directory, 1 to 8 as EXIF numbers
+// them (1: upright; 6: turned a quarter clockwise to be upright; 2, 4, 5, 7
+// mirrored). 1 for a file without EXIF, or with a damaged or out-of-range
+// value: a picture shown unturned is better than an error.
+int exifOrientation(const QByteArray& jpegData);
+
+// Orientations 5 to 8 swap width and height.
+bool swapsSides(int orientation);
+QSize orientedSize(const QSize& stored, int orientation);
+
+// The stored picture turned and mirrored so that it shows upright.
+QImage orientedImage(const QImage& stored, int orientation);
+
+} // namespace velkar
