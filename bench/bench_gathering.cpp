@@ -111,6 +111,12 @@ void BM_DropFolderTree(benchmark::State& state) {
             state.SkipWithError("the drop did not gather the tree or show its first picture");
             break;
         }
+        // After a drop the first picture and the ones after it decode on
+        // workers; the next drop is measured without them taking the cores.
+        state.PauseTiming();
+        while (area->isDecoding() || area->isPrefetching())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
