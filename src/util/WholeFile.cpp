@@ -56,21 +56,6 @@ QString backupName(const QString& path) {
     return stem + QLatin1String(".bak");
 }
 
-void renameToBackup(const QString& path) {
-    const QFileInfo info(path);
-    // Nothing to keep: deleting the old backup would only lose it. And a
-    // file that is its own backup name (x.bak) stays where it is.
-    if (!info.exists() && !info.isSymLink())
-        return;
-    if (info.isDir())
-        return;
-    const QString bak = backupName(path);
-    if (samePath(bak, path))
-        return;
-    QFile::remove(bak);
-    QFile::rename(path, bak);
-}
-
 void readWholeFile(const QString& path, QByteArray& out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

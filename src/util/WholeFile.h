@@ -11,7 +11,6 @@ namespace velkar {
 // Throws IOError when the file exists but cannot be opened.
 qint32 fileLength(const QString& path);
 QString backupName(const QString& path);
-void renameToBackup(const QString& path);
 // Throws IOError; out is left unchanged on failure.
 void readWholeFile(const QString& path, QByteArray& out);
 // The new content is written to a temporary file in the same folder and

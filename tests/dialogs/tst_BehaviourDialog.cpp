@@ -39,12 +39,6 @@ struct Fixture {
     void click(const char* b) { QTest::mouseClick(child<QPushButton>(b), Qt::LeftButton); }
 };
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 } // namespace
 
 class TestBehaviourDialog : public QObject {
@@ -88,7 +82,7 @@ void TestBehaviourDialog::defaultsWithoutSettingsFile() {
 void TestBehaviourDialog::showsWhatTheFileHolds() {
     QTemporaryDir tmp;
     const QString ini = tmp.filePath("velkar.INI");
-    writeFile(ini, "[setting]\r\nasrename=0\r\njpegscale=3\r\n");
+    test::makeFile(ini, "[setting]\r\nasrename=0\r\njpegscale=3\r\n");
     Fixture f(ini);
     f.dialog.show();
     QVERIFY(f.logOnly()->isChecked());
@@ -96,7 +90,7 @@ void TestBehaviourDialog::showsWhatTheFileHolds() {
     QCOMPARE(f.scale()->currentText(), QStringLiteral("1/8 サイズ"));
     f.click("cancelButton");
     // Each opening reads the file again.
-    writeFile(ini, "[Setting]\r\nAsRename=-1\r\nJPEGScale=1\r\n");
+    test::makeFile(ini, "[Setting]\r\nAsRename=-1\r\nJPEGScale=1\r\n");
     f.dialog.show();
     QVERIFY(f.rename()->isChecked());
     QCOMPARE(f.scale()->currentIndex(), 1);
@@ -106,7 +100,7 @@ void TestBehaviourDialog::cancelWritesNothing() {
     QTemporaryDir tmp;
     const QString ini = tmp.filePath("velkar.INI");
     const QByteArray before = "[Setting]\r\nAsRename=1\r\nJPEGScale=0\r\n";
-    writeFile(ini, before);
+    test::makeFile(ini, before);
     Fixture f(ini);
     QTimer::singleShot(0, &f.dialog, [&] {
         f.logOnly()->setChecked(true);
@@ -123,7 +117,8 @@ void TestBehaviourDialog::okAfterMenuScaleChange() {
     // The dialog shows the file's value and OK stores and hands on its own.
     QTemporaryDir tmp;
     const QString ini = tmp.filePath("velkar.INI");
-    writeFile(ini, "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n\r\n[Setting]\r\nAsRename=1\r\n"
+    test::makeFile(ini,
+                   "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n\r\n[Setting]\r\nAsRename=1\r\n"
                    "JPEGScale=1\r\n\r\n[Advanced]\r\nAutoSave=1\r\n");
     Fixture f(ini);
     f.dialog.show();
@@ -158,7 +153,7 @@ void TestBehaviourDialog::scaleOutsideTheList() {
     QFETCH(int, okStores);
     QTemporaryDir tmp;
     const QString ini = tmp.filePath("velkar.INI");
-    writeFile(ini, "[Setting]\r\nJPEGScale=" + stored.toLatin1() + "\r\n");
+    test::makeFile(ini, "[Setting]\r\nJPEGScale=" + stored.toLatin1() + "\r\n");
     Fixture f(ini);
     f.dialog.show();
     QCOMPARE(f.scale()->currentIndex(), shown);

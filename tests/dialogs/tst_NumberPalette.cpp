@@ -57,12 +57,6 @@ struct Fixture {
     }
 };
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // One whole drag of local files onto the widget: enter, move and drop, as
 // the window system delivers them. Returns whether the drop was taken.
 bool dropFiles(QWidget* target, const QStringList& paths) {
@@ -282,7 +276,7 @@ void TestNumberPalette::droppedNumberFiles() {
     QTemporaryDir tmp;
     QStringList paths;
     for (const QString& name : names) {
-        writeFile(tmp.filePath(name), "2,2,2,2,2,2,2,2,2,2");
+        test::makeFile(tmp.filePath(name), "2,2,2,2,2,2,2,2,2,2");
         paths << tmp.filePath(name);
     }
     Fixture f;
@@ -295,7 +289,7 @@ void TestNumberPalette::droppedNumberFiles() {
 
 void TestNumberPalette::realDropOnThePalette() {
     QTemporaryDir tmp;
-    writeFile(tmp.filePath("n.kvm"), "3,3,3,3,3,3,3,3,3,3");
+    test::makeFile(tmp.filePath("n.kvm"), "3,3,3,3,3,3,3,3,3,3");
     Fixture f;
     f.palette.show();
     QVERIFY(f.palette.acceptDrops());
@@ -314,7 +308,7 @@ void TestNumberPalette::realDropOnThePalette() {
 
 void TestNumberPalette::badDroppedFileIsReportedAndKept() {
     QTemporaryDir tmp;
-    writeFile(tmp.filePath("bad.KVM"), "1,2,3");
+    test::makeFile(tmp.filePath("bad.KVM"), "1,2,3");
     Fixture f;
     f.palette.show();
     QVERIFY(dropFiles(&f.palette, {tmp.filePath("bad.KVM")}));
@@ -342,7 +336,7 @@ void TestNumberPalette::showingAgainReappliesKeptText() {
     QCOMPARE(currentNumberText(f.palette), DefaultText);
     QCOMPARE(f.button(2)->text(), QStringLiteral("2 : Dogs"));
 
-    writeFile(tmp.filePath("n.KVM"), "1,1,1,1,1,1,1,1,1,4");
+    test::makeFile(tmp.filePath("n.KVM"), "1,1,1,1,1,1,1,1,1,4");
     f.palette.onNumberFileDropped(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
     f.rightPickEntry(9, 0);
     QCOMPARE(f.button(9)->text(), QStringLiteral("9 : 取り消し"));
@@ -355,7 +349,7 @@ void TestNumberPalette::resetAfterNewDestinationList() {
     QTemporaryDir tmp;
     Fixture f;
     f.palette.show();
-    writeFile(tmp.filePath("n.KVM"), "5,5,5,5,5,5,5,5,5,5");
+    test::makeFile(tmp.filePath("n.KVM"), "5,5,5,5,5,5,5,5,5,5");
     f.palette.onNumberFileDropped(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
     // A destination file brought a new list: the main window resets.
     f.box = QStringList{QStringLiteral("取り消し"), "Red", "Green"};
@@ -371,7 +365,7 @@ void TestNumberPalette::openNumberFileDoesNotKeepText() {
     QTemporaryDir tmp;
     Fixture f;
     f.palette.show();
-    writeFile(tmp.filePath("n.kvm"), "4,4,4,4,4,4,4,4,4,4");
+    test::makeFile(tmp.filePath("n.kvm"), "4,4,4,4,4,4,4,4,4,4");
     openNumberFile(f.palette, tmp.filePath("n.kvm"));
     QCOMPARE(currentNumberText(f.palette), QStringLiteral("4,4,4,4,4,4,4,4,4,4"));
     QCOMPARE(f.palette.numberText(), QString());

@@ -3,6 +3,8 @@
 // holds every file in its place, the file type names ".KVX" files, and the
 // installed program answers --version without a display.
 
+#include "support/ToolRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,23 +15,11 @@ namespace {
 
 constexpr int kToolTimeoutMs = 120000;
 
-struct Run {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray output; // standard output and error together
-};
+using velkar::test::ToolRun;
 
-Run run(const QString& program, const QStringList& arguments,
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    result.finished = process.waitForFinished(kToolTimeoutMs);
-    result.exitCode = process.exitCode();
-    result.output = process.readAll();
-    return result;
+ToolRun run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    return velkar::test::runTool(program, arguments, kToolTimeoutMs, environment);
 }
 
 } // namespace
@@ -53,9 +43,9 @@ private:
 
 void TestInstallation::initTestCase() {
     QVERIFY(m_prefix.isValid());
-    const Run install = run(QStringLiteral(VELKAR_CMAKE_COMMAND),
-                            {QStringLiteral("--install"), QStringLiteral(VELKAR_BUILD_DIR),
-                             QStringLiteral("--prefix"), m_prefix.path()});
+    const ToolRun install = run(QStringLiteral(VELKAR_CMAKE_COMMAND),
+                                {QStringLiteral("--install"), QStringLiteral(VELKAR_BUILD_DIR),
+                                 QStringLiteral("--prefix"), m_prefix.path()});
     QVERIFY2(install.finished && install.exitCode == 0, install.output.constData());
 }
 
@@ -72,7 +62,7 @@ void TestInstallation::desktopFilesValidate_data() {
 void TestInstallation::desktopFilesValidate() {
     QFETCH(QString, tool);
     QFETCH(QStringList, arguments);
-    const Run check = run(tool, arguments);
+    const ToolRun check = run(tool, arguments);
     QVERIFY2(check.finished, qPrintable(tool + QStringLiteral(" did not run")));
     QVERIFY2(check.exitCode == 0, check.output.constData());
     // desktop-file-validate reports hints and warnings with exit code 0.
@@ -110,7 +100,7 @@ void TestInstallation::installedFileTypeNamesDataFiles() {
     // The desktop's own tool compiles the installed entry; its glob list
     // then maps the data file's extension to our type.
     const QString mimeFolder = QDir(m_prefix.path()).filePath(QStringLiteral("share/mime"));
-    const Run update = run(QStringLiteral("update-mime-database"), {mimeFolder});
+    const ToolRun update = run(QStringLiteral("update-mime-database"), {mimeFolder});
     QVERIFY2(update.finished && update.exitCode == 0, update.output.constData());
     QVERIFY2(!update.output.contains("Error") && !update.output.contains("Warning"),
              update.output.constData());
@@ -121,13 +111,10 @@ void TestInstallation::installedFileTypeNamesDataFiles() {
 }
 
 void TestInstallation::installedProgramPrintsVersionWithoutDisplay() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Without a display a window could not open: the answer must come first.
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    const Run version = run(QDir(m_prefix.path()).filePath(QStringLiteral("bin/velkar")),
-                            {QStringLiteral("--version")}, environment);
+    const ToolRun version =
+        run(QDir(m_prefix.path()).filePath(QStringLiteral("bin/velkar")),
+            {QStringLiteral("--version")}, velkar::test::environmentWithoutDisplay());
     QVERIFY(version.finished);
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.output, QByteArray(VELKAR_VERSION_TEXT "\n"));

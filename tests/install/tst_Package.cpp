@@ -2,6 +2,8 @@
 // declares the runtime libraries, it holds exactly the installed files under
 // /usr, and the program unpacked from it answers --version.
 
+#include "support/ToolRun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -12,28 +14,12 @@ namespace {
 
 constexpr int kToolTimeoutMs = 300000;
 
-struct Run {
-    bool finished = false;
-    int exitCode = -1;
-    QByteArray output;
-};
+using velkar::test::ToolRun;
 
-Run run(const QString& program, const QStringList& arguments, const QString& folder = QString()) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Without a display a window could not open: the answer must come first.
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    result.finished = process.waitForFinished(kToolTimeoutMs);
-    result.exitCode = process.exitCode();
-    result.output = process.readAll();
-    return result;
+// Without a display a window could not open: the answer must come first.
+ToolRun run(const QString& program, const QStringList& arguments) {
+    return velkar::test::runTool(program, arguments, kToolTimeoutMs,
+                                 velkar::test::environmentWithoutDisplay());
 }
 
 } // namespace
@@ -59,10 +45,11 @@ private:
 
 void TestPackage::initTestCase() {
     QVERIFY(m_work.isValid());
-    const Run cpack = run(QStringLiteral(VELKAR_CPACK_COMMAND),
-                          {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                           QStringLiteral(VELKAR_BUILD_DIR "/CPackConfig.cmake"),
-                           QStringLiteral("-B"), m_work.path()});
+    const ToolRun cpack =
+        run(QStringLiteral(VELKAR_CPACK_COMMAND),
+            {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+             QStringLiteral(VELKAR_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
+             m_work.path()});
     QVERIFY2(cpack.finished && cpack.exitCode == 0, cpack.output.constData());
     const QStringList debs = QDir(m_work.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
     QCOMPARE(debs.size(), 1);
@@ -71,7 +58,8 @@ void TestPackage::initTestCase() {
     m_package = QDir(m_work.path()).filePath(debs.first());
 
     m_root = m_work.filePath(QStringLiteral("root"));
-    const Run extract = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_package, m_root});
+    const ToolRun extract =
+        run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_package, m_root});
     QVERIFY2(extract.finished && extract.exitCode == 0, extract.output.constData());
 }
 
@@ -119,7 +107,7 @@ void TestPackage::holdsExactlyTheInstalledFiles() {
 }
 
 void TestPackage::unpackedProgramPrintsVersion() {
-    const Run version =
+    const ToolRun version =
         run(QDir(m_root).filePath(QStringLiteral("usr/bin/velkar")), {QStringLiteral("--version")});
     QVERIFY(version.finished);
     QCOMPARE(version.exitCode, 0);

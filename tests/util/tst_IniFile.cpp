@@ -20,11 +20,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_path;
 
-    void writeRaw(const QByteArray& bytes) {
-        QFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture");
-    }
+    void writeRaw(const QByteArray& bytes) { test::makeFile(m_path, bytes); }
     QByteArray readRaw() const { return test::contentOf(m_path); }
 
 private slots:

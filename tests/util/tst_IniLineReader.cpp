@@ -1,3 +1,4 @@
+#include "support/FileFixtures.h"
 #include "util/IniLineReader.h"
 #include "util/TextCodec.h"
 
@@ -22,9 +23,7 @@ private:
 
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write fixture %s", qPrintable(path));
+        test::makeFile(path, bytes);
         return path;
     }
 

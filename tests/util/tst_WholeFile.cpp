@@ -63,22 +63,6 @@ private slots:
         QCOMPARE(backupName(path), bak);
     }
 
-    void renameToBak() {
-        makeFile(m_tree.at("x.KVM"), "new");
-        makeFile(m_tree.at("x.bak"), "old backup");
-        renameToBackup(m_tree.at("x.KVM"));
-        QVERIFY(!QFile::exists(m_tree.at("x.KVM")));
-        QCOMPARE(contentOf(m_tree.at("x.bak")), QByteArray("new"));
-
-        // Nothing to move: the existing backup is kept, not deleted.
-        renameToBackup(m_tree.at("x.KVM"));
-        QCOMPARE(contentOf(m_tree.at("x.bak")), QByteArray("new"));
-
-        // A file that is its own backup name stays.
-        renameToBackup(m_tree.at("x.bak"));
-        QCOMPARE(contentOf(m_tree.at("x.bak")), QByteArray("new"));
-    }
-
     void writesThroughBackup() {
         makeFile(m_tree.at("x.KVM"), "previous");
         makeFile(m_tree.at("x.bak"), "older");
