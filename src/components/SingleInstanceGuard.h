@@ -78,12 +78,10 @@ public:
     // The folder of the lock file and the socket. Empty (the default) means
     // the folder named by the environment variable VELKAR_RUNTIME_DIR when
     // set, else the user's runtime folder (or temporary folder).
-    QString runtimeDirectory() const { return m_runtimeDirectory; }
     void setRuntimeDirectory(const QString& value) { m_runtimeDirectory = value; }
 
     // What a duplicate start hands to the running process with its request,
     // as the running one shall understand them (absolute paths, say).
-    QStringList argumentsToHandOver() const { return m_argumentsToHandOver; }
     void setArgumentsToHandOver(const QStringList& arguments) { m_argumentsToHandOver = arguments; }
 
     QString lockFilePath() const;

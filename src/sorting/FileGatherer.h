@@ -39,7 +39,6 @@ public:
     using EntryHook = std::function<void()>;
     using DestinationFileHandler = std::function<void(const QString& path)>;
 
-    bool isRecursive() const { return m_recursive; }
     void setRecursive(bool recursive) { m_recursive = recursive; }
 
     // Receives what the message panel shows while gathering runs: first
