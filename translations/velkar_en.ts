@@ -489,6 +489,10 @@
         <source>ｳｨﾝﾄﾞｳに合わせる(&amp;W)</source>
         <translation>Fit to Window(&amp;W)</translation>
     </message>
+    <message>
+        <source>元に戻す(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainWindow</name>
@@ -524,6 +528,17 @@
     </message>
 </context>
 <context>
+    <name>velkar::RunProgressDialog</name>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%1 / %2 ﾌｧｲﾙ</source>
+        <translation>%1 of %2 files</translation>
+    </message>
+</context>
+<context>
     <name>velkar::SingleInstanceGuard</name>
     <message>
         <source>すでに起動されています</source>
@@ -544,6 +559,13 @@
     <message>
         <source>%1 の持ち主がわかりません</source>
         <translation>Cannot tell who holds %1</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::UndoRun</name>
+    <message>
+        <source>元に戻せる処理がありません</source>
+        <translation>There is no move or copy to undo</translation>
     </message>
 </context>
 <context>
@@ -634,6 +656,34 @@
     <message>
         <source>二重起動を防止できません: %1</source>
         <translation>Cannot prevent a second start: %1</translation>
+    </message>
+    <message>
+        <source>元に戻しています</source>
+        <translation>Undoing</translation>
+    </message>
+    <message>
+        <source>%1 ﾌｧｲﾙを処理できませんでした</source>
+        <translation>%1 file(s) could not be processed</translation>
+    </message>
+    <message>
+        <source>変更されたｺﾋﾟｰ %1 個は残しました</source>
+        <translation>%1 changed copy(ies) kept</translation>
+    </message>
+    <message>
+        <source>%1 ﾌｧｲﾙを元に戻せませんでした</source>
+        <translation>%1 file(s) could not be taken back</translation>
+    </message>
+    <message>
+        <source>中断された移動を完了しました (%1 ﾌｧｲﾙ)</source>
+        <translation>Completed an interrupted move (%1 files)</translation>
+    </message>
+    <message>
+        <source>中断されたｺﾋﾟｰを完了しました (%1 ﾌｧｲﾙ)</source>
+        <translation>Completed an interrupted copy (%1 files)</translation>
+    </message>
+    <message>
+        <source>中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)</source>
+        <translation>Completed an interrupted undo (%1 files)</translation>
     </message>
 </context>
 </TS>

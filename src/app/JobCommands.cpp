@@ -4,6 +4,7 @@
 #include "app/MainMenus.h"
 #include "app/MainWindow.h"
 #include "app/PaletteController.h"
+#include "app/RunProgressDialog.h"
 #include "app/SortingConsole.h"
 #include "components/PlatformServices.h"
 #include "core/DataFile.h"
@@ -12,11 +13,12 @@
 #include "sorting/FileGatherer.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
+#include "sorting/UndoRun.h"
 #include "util/PathRules.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QScopeGuard>
 
 namespace velkar {
@@ -194,25 +196,64 @@ void JobCommands::copyAssignedFiles() {
 }
 
 void JobCommands::transferAssignedFiles(TransferMode mode) {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     MoveCopyResult result;
     {
-        const auto cursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        BusyLock lock(m_window);
         MoveCopyRun run(
             m_job, m_window.paths(), m_window, [this](const QString& path) { saveDataFile(path); },
-            [this](int index) {
-                m_console.refreshFileBox();
-                // The current file may have left the job: then nothing of
-                // it stays on screen.
-                if (index >= 0)
-                    m_console.goToFile(index);
-                else
-                    m_console.refreshCurrentFile();
-            });
-        result = run.run(mode);
+            [this](int index) { showPositionAfterRun(index); });
+        run.setFileOps(m_window.fileOps());
+        run.prepare(mode);
+        RunProgressDialog::execute(
+            run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(),
+            &m_window);
+        result = run.finish();
     }
-    // Reported once the cursor is back.
+    updateUndoItem();
+    // Reported once the window takes commands again.
     result.raiseErrors();
+}
+
+void JobCommands::undoLastRun() {
+    UndoResult result;
+    {
+        BusyLock lock(m_window);
+        UndoRun undo(
+            m_job, m_window.paths(), m_window, [this](const QString& path) { saveDataFile(path); },
+            [this](int index) { showPositionAfterRun(index); });
+        undo.setFileOps(m_window.fileOps());
+        const auto updateItem = qScopeGuard([this] { updateUndoItem(); });
+        undo.prepare();
+        RunProgressDialog::execute(undo, statusText::undoing(), &m_window);
+        result = undo.finish();
+    }
+    result.raiseErrors();
+}
+
+void JobCommands::showPositionAfterRun(int index) {
+    m_console.refreshFileBox();
+    // The current file may have left the job: then nothing of it stays on
+    // screen.
+    if (index >= 0)
+        m_console.goToFile(index);
+    else
+        m_console.refreshCurrentFile();
+}
+
+RecoveryReport JobCommands::recoverInterruptedRun() {
+    SystemFileOps system;
+    FileOps* ops = m_window.fileOps();
+    const RecoveryReport report =
+        velkar::recoverInterruptedRun(m_window.paths(), ops ? *ops : system);
+    if (!report.errors.isEmpty())
+        m_window.reportError(report.errors.join(QLatin1Char('\n')));
+    updateUndoItem();
+    return report;
+}
+
+void JobCommands::updateUndoItem() {
+    m_menus.action(QStringLiteral("actionUndo"))
+        ->setEnabled(UndoRun::isAvailable(m_window.paths()));
 }
 
 void JobCommands::separateFiles() {

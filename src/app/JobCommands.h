@@ -6,10 +6,11 @@
 // files from the others. Each brings the window up to date afterwards
 // through the sorting console, the menus and the palette.
 //
-// Gathering and opening take the busy lock; moving and copying show the
-// busy cursor while they run.
+// Gathering and opening take the busy lock. Moving, copying and undoing take
+// it too, and work on a worker thread under a progress dialog.
 
 #include "app/ErrorReport.h"
+#include "sorting/RunRecovery.h"
 
 #include <QObject>
 #include <QString>
@@ -46,6 +47,8 @@ public:
     void saveAs();
     void moveAssignedFiles();
     void copyAssignedFiles();
+    // Takes the last move or copy run back.
+    void undoLastRun();
     // Assigned files first, then the others; the view goes to the first.
     void separateFiles();
 
@@ -53,11 +56,16 @@ public:
     // the program when one exists, otherwise a ".KVX" file named by the
     // first argument. Errors are reported and the start goes on.
     void openStartupDataFile(const QStringList& arguments);
+    // Completes a run that was cut short last time (see RunRecovery); its
+    // errors are reported, its message is for the caller to show.
+    RecoveryReport recoverInterruptedRun();
     void loadDataFile(const QString& path);
     void loadDestinationFile(const QString& path);
 
 private:
     void transferAssignedFiles(TransferMode mode);
+    void updateUndoItem();
+    void showPositionAfterRun(int index);
     void applyLoadedDestinations();
     void saveDataFile(const QString& path);
 

@@ -64,6 +64,9 @@ void MainMenus::createFileMenu() {
     m_fileMenu->addSeparator();
     addItem(m_fileMenu, "actionMove", tr("移動(&M)"));
     addItem(m_fileMenu, "actionCopy", tr("ｺﾋﾟｰ(&C)"));
+    QAction* undo = addItem(m_fileMenu, "actionUndo", tr("元に戻す(&U)"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setEnabled(false);
     m_fileMenu->addSeparator();
     addItem(m_fileMenu, "actionExit", tr("終了(&X)"));
 }

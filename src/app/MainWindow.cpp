@@ -15,6 +15,8 @@
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
 #include "dialogs/HelpViewer.h"
+#include "sorting/FileOps.h"
+#include "sorting/RunRecovery.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 
@@ -150,8 +152,13 @@ void MainWindow::createPieces() {
 
 void MainWindow::connectCommands() {
     const auto on = [this](const char* name, std::function<void()> command) {
+        // A shortcut reaches its command even while the busy lock greys the
+        // menus: the command is refused here then.
         connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this,
-                [this, command = std::move(command)] { m_errorReport.guard(command); });
+                [this, command = std::move(command)] {
+                    if (m_commandsEnabled)
+                        m_errorReport.guard(command);
+                });
     };
     on("actionSelectFiles", [this] { m_commands->selectFiles(); });
     on("actionOpenData", [this] { m_commands->openDataFile(); });
@@ -159,6 +166,7 @@ void MainWindow::connectCommands() {
     on("actionSaveAs", [this] { m_commands->saveAs(); });
     on("actionMove", [this] { m_commands->moveAssignedFiles(); });
     on("actionCopy", [this] { m_commands->copyAssignedFiles(); });
+    on("actionUndo", [this] { m_commands->undoLastRun(); });
     on("actionExit", [this] { close(); });
     on("actionNextUnassigned", [this] { m_console->goToNextUnassigned(); });
     on("actionFirstFile", [this] { m_console->goToFile(0); });
@@ -254,6 +262,9 @@ void MainWindow::start() {
     repaint();
     m_destinationBox->setFocus();
 
+    // A run cut short last time is completed before anything reads the
+    // data file it changes.
+    const RecoveryReport recovery = m_commands->recoverInterruptedRun();
     m_commands->openStartupDataFile(m_arguments);
     m_console->showPosition();
 
@@ -267,6 +278,8 @@ void MainWindow::start() {
         upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
     if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
         m_errorReport.guard([&] { m_commands->gatherDroppedFiles(m_arguments); });
+    if (recovery.recovered)
+        showNotice(recovery.message());
 }
 
 void MainWindow::gatherHandedOverFiles(const QStringList& paths) {

@@ -15,12 +15,14 @@
 #include "core/StatusSink.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 
 namespace velkar {
 
+class FileOps;
 class HelpViewer;
 class JobCommands;
 class MainMenus;
@@ -82,6 +84,10 @@ public:
     void updateTitle(const QString& dataFile);
     QString applicationTitle() const { return m_applicationTitle; }
 
+    // The file layer that moves, copies and undoes; the system's unless a
+    // test sets another (not owned by the caller alone).
+    void setFileOps(std::shared_ptr<FileOps> ops) { m_fileOps = std::move(ops); }
+    FileOps* fileOps() const { return m_fileOps.get(); }
     // The busy lock's switch; see BusyLock.
     void setCommandsEnabled(bool enabled);
     bool commandsEnabled() const { return m_commandsEnabled; }
@@ -112,6 +118,7 @@ private:
     ProgramPaths m_paths;
     QStringList m_arguments;
     PlatformServices m_services;
+    std::shared_ptr<FileOps> m_fileOps;
     ErrorReport m_errorReport;
     JobModel m_job;
     QString m_applicationTitle;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 namespace velkar::statusText {
 
@@ -69,6 +70,33 @@ inline QString moving() {
 }
 inline QString copying() {
     return tr("コピー中");
+}
+inline QString undoing() {
+    return tr("元に戻しています");
+}
+// The end of a run or an undo that could not process every file.
+inline QString filesNotProcessed(int count) {
+    return tr("%1 ﾌｧｲﾙを処理できませんでした").arg(count);
+}
+// The end of an undo: copies that were changed after the copy are kept,
+// and files that could not be taken back stay where the run put them.
+inline QString undoIncomplete(int changedCopies, int failed) {
+    QStringList parts;
+    if (changedCopies > 0)
+        parts << tr("変更されたｺﾋﾟｰ %1 個は残しました").arg(changedCopies);
+    if (failed > 0)
+        parts << tr("%1 ﾌｧｲﾙを元に戻せませんでした").arg(failed);
+    return parts.join(QStringLiteral("  "));
+}
+// At start: a run or an undo that was cut short has been completed.
+inline QString interruptedMoveCompleted(int count) {
+    return tr("中断された移動を完了しました (%1 ﾌｧｲﾙ)").arg(count);
+}
+inline QString interruptedCopyCompleted(int count) {
+    return tr("中断されたｺﾋﾟｰを完了しました (%1 ﾌｧｲﾙ)").arg(count);
+}
+inline QString interruptedUndoCompleted(int count) {
+    return tr("中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)").arg(count);
 }
 inline QString separating() {
     return tr("ﾌｧｲﾙ選り分け中");

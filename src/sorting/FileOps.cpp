@@ -38,6 +38,15 @@ QString FileResult::message() const {
 #endif
 }
 
+QString temporaryCopyPattern() {
+    return QStringLiteral(".velkar-copy-XXXXXX");
+}
+
+bool isTemporaryCopyName(const QString& fileName) {
+    static const QString prefix = temporaryCopyPattern().chopped(6);
+    return fileName.size() == prefix.size() + 6 && fileName.startsWith(prefix);
+}
+
 bool SystemFileOps::usesLinuxCalls() {
     return VELKAR_LINUX_FILE_CALLS;
 }
@@ -248,7 +257,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     const QByteArray folder = folderOf(target);
     if (const int error = ask(FileStep::CreateCopy, to))
         return error;
-    QByteArray temp = folder + ".velkar-copy-XXXXXX";
+    QByteArray temp = folder + encode(temporaryCopyPattern());
     Fd out(makeTemporaryFile(temp));
     if (!out.valid())
         return errno;
@@ -318,14 +327,17 @@ int SystemFileOps::copyContent(int in, int out, const QString& target) {
     bool kernelCopy = true;
 #endif
     std::unique_ptr<char[]> buffer;
+    qint64 written = 0;
     for (;;) {
         if (const int error = ask(FileStep::Write, target))
             return error;
 #if VELKAR_LINUX_FILE_CALLS
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, CopyChunk, 0);
-            if (n > 0)
+            if (n > 0) {
+                reportCopied(written += n);
                 continue;
+            }
             if (n == 0) {
                 // Some file systems report 0 instead of an error for files
                 // they cannot copy: make sure with a plain read.
@@ -352,6 +364,7 @@ int SystemFileOps::copyContent(int in, int out, const QString& target) {
             return 0;
         if (const int error = writeAll(out, buffer.get(), size_t(n)))
             return error;
+        reportCopied(written += n);
     }
 }
 

@@ -56,7 +56,27 @@ public:
     virtual FileResult copyNoReplace(const QString& from, const QString& to) = 0;
     // Removes a file (not a folder).
     virtual FileResult remove(const QString& path) = 0;
+
+    // Told, as a copy goes on, how many bytes of the file it has written;
+    // called on the thread that copies.
+    using CopyProgress = std::function<void(qint64 bytesWritten)>;
+    void setCopyProgress(CopyProgress progress) { m_copyProgress = std::move(progress); }
+
+protected:
+    void reportCopied(qint64 bytesWritten) const {
+        if (m_copyProgress)
+            m_copyProgress(bytesWritten);
+    }
+
+private:
+    CopyProgress m_copyProgress;
 };
+
+// Copies are written under a hidden temporary name in the target folder and
+// renamed into place when complete: a name of this form is ours, and one
+// left behind by a killed run is debris that may be removed.
+QString temporaryCopyPattern();                    // ".velkar-copy-XXXXXX"
+bool isTemporaryCopyName(const QString& fileName); // ".velkar-copy-" and six characters
 
 // The steps at which SystemFileOps asks its hook before it acts.
 enum class FileStep {

@@ -189,8 +189,9 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     QString temp;
     Handle out;
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        temp = folder + QStringLiteral(".velkar-copy-%1")
-                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        temp = folder + temporaryCopyPattern().chopped(6) +
+               QStringLiteral("%1").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
+                                        QLatin1Char('0'));
         out.reset(::CreateFileW(native(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!out.valid() && ::GetLastError() != ERROR_FILE_EXISTS)
@@ -230,6 +231,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
 
 int SystemFileOps::copyContent(Qt::HANDLE in, Qt::HANDLE out, const QString& target) {
     const auto buffer = std::make_unique<char[]>(CopyChunk);
+    qint64 total = 0;
     for (;;) {
         if (const int error = ask(FileStep::Write, target))
             return error;
@@ -244,6 +246,7 @@ int SystemFileOps::copyContent(Qt::HANDLE in, Qt::HANDLE out, const QString& tar
                 return lastError();
             done += written;
         }
+        reportCopied(total += got);
     }
 }
 

@@ -7,8 +7,11 @@
 #include "util/Errors.h"
 #include "util/TextCodec.h"
 
+#include "util/PathRules.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -17,13 +20,6 @@
 namespace velkar {
 
 namespace {
-
-// The last component of a path.
-QString fileNameOf(const QString& path) {
-    const qsizetype slash =
-        qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QDir::separator()));
-    return path.mid(slash + 1);
-}
 
 FileResult transfer(FileOps& ops, bool move, const QString& from, const QString& to) {
     return move ? ops.moveNoReplace(from, to) : ops.copyNoReplace(from, to);
@@ -39,6 +35,15 @@ QString movedLogName() {
 }
 QString copiedLogName() {
     return QStringLiteral("COPIED.TXT");
+}
+QString undoLogName() {
+    return QStringLiteral("UNDO.TXT");
+}
+QString runJournalName() {
+    return QStringLiteral("RUN.JOURNAL");
+}
+QString undoJournalName() {
+    return QStringLiteral("UNDO.JOURNAL");
 }
 
 void deleteLogs(const ProgramPaths& paths) {
@@ -68,6 +73,57 @@ QByteArray logLine(const QString& first, const QString& second) {
         .toUtf8();
 }
 
+QByteArray doneLogLines(const QList<JournalEntry>& done) {
+    QByteArray lines;
+    for (const JournalEntry& entry : done)
+        lines += logLine(entry.source, entry.target);
+    return lines;
+}
+
+QByteArray clashLogLines(const QList<JournalEntry>& clashes) {
+    QByteArray lines;
+    for (const JournalEntry& entry : clashes)
+        lines += logLine(entry.source, entry.folder);
+    return lines;
+}
+
+void writeLog(const QString& path, const QByteArray& lines, QStringList& errors) {
+    if (lines.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    try {
+        writeFileAtomic(path, lines);
+    } catch (const IOError& e) {
+        errors << e.message();
+    }
+}
+
+void writeRunLogs(const ProgramPaths& paths, bool move, const QByteArray& doneLines,
+                  const QByteArray& clashLines, QStringList& errors) {
+    const std::pair<QString, const QByteArray*> logs[] = {
+        {existsLogName(), &clashLines},
+        {move ? movedLogName() : copiedLogName(), &doneLines},
+        {move ? copiedLogName() : movedLogName(), nullptr}};
+    for (const auto& [name, lines] : logs)
+        writeLog(paths.logFile(name), lines ? *lines : QByteArray(), errors);
+}
+
+bool sameContent(const QString& a, const QString& b) {
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) ||
+        first.size() != second.size())
+        return false;
+    constexpr qint64 Chunk = 1 << 20;
+    while (!first.atEnd()) {
+        const QByteArray x = first.read(Chunk);
+        if (x.isEmpty() || x != second.read(Chunk))
+            return false;
+    }
+    return first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
+}
+
 void MoveCopyResult::raiseErrors() const {
     if (!errors.isEmpty())
         throw Error(errors.join(QLatin1Char('\n')));
@@ -78,55 +134,141 @@ MoveCopyRun::MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& s
     : m_job(job), m_paths(paths), m_status(status), m_saveDataFile(std::move(saveDataFile)),
       m_goToFile(std::move(goToFile)) {}
 
-MoveCopyResult MoveCopyRun::run(TransferMode mode) {
-    const bool move = mode == TransferMode::Move;
-    m_status.showMessage(move ? statusText::moving() : statusText::copying());
-    // The panel is cleared at the very end, whatever happens on the way.
-    const auto clearPanel = qScopeGuard([this] { m_status.showMessage(QString()); });
+MoveCopyRun::~MoveCopyRun() = default;
 
-    deleteLogs(m_paths);
+MoveCopyResult MoveCopyRun::run(TransferMode mode) {
+    prepare(mode);
+    work();
+    return finish();
+}
+
+void MoveCopyRun::prepare(TransferMode mode) {
+    m_move = mode == TransferMode::Move;
+    m_asRename = m_job.settings.asRename;
+    m_status.showMessage(m_move ? statusText::moving() : statusText::copying());
+    m_items.clear();
+    for (int i = m_job.fileCount() - 1; i >= 0; --i) {
+        if (m_job.isAssigned(i))
+            m_items.append({i, m_job.file(i), m_job.assignment(i)});
+    }
+    try {
+        m_journal = std::make_unique<JournalWriter>(m_paths.logFile(runJournalName()),
+                                                    m_move ? RunKind::Move : RunKind::Copy,
+                                                    m_job.dataFileName());
+    } catch (...) {
+        m_status.showMessage(QString());
+        throw;
+    }
+}
+
+bool MoveCopyRun::record(const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const IOError& e) {
+        // Without its journal a run killed from here on could not be
+        // completed at the next start: it stops before the next file.
+        m_errors << e.message();
+        m_stopped = true;
+        return false;
+    }
+}
+
+void MoveCopyRun::work() {
+    FileOps& ops = *m_ops;
+    RunProgress progress;
+    progress.filesTotal = int(m_items.size());
+    if (!m_move) {
+        for (const Item& item : std::as_const(m_items))
+            progress.bytesTotal += QFileInfo(item.source).size();
+    }
+    qint64 bytesBefore = 0; // of the files before the current one
+    ops.setCopyProgress([&](qint64 written) {
+        progress.bytesDone = bytesBefore + written;
+        reportProgress(progress);
+    });
+    const auto detach = qScopeGuard([&] { ops.setCopyProgress({}); });
+
+    for (const Item& item : std::as_const(m_items)) {
+        if (m_stopped || stopRequested()) {
+            m_stopped = true;
+            break;
+        }
+        progress.currentFile = item.source;
+        reportProgress(progress);
+        if (!transferOne(item))
+            break;
+        ++progress.filesDone;
+        if (!m_move)
+            bytesBefore += QFileInfo(item.source).size();
+        progress.bytesDone = bytesBefore;
+        reportProgress(progress);
+    }
+    progress.currentFile.clear();
+    reportProgress(progress);
+}
+
+bool MoveCopyRun::transferOne(const Item& item) {
+    FileOps& ops = *m_ops;
+    const QString name = fileNamePart(item.source);
+    JournalEntry entry{item.index, item.source, item.folder + name, item.folder};
+    if (!record([&] { m_journal->begin(entry); }))
+        return false;
+    // The operation itself is the check whether the name is free: it
+    // refuses to replace anything, atomically, so there is no moment
+    // between a check and the operation in which another file could slip
+    // in. It also saves a look-up per file. When the operation fails for
+    // another reason, a file at the target still counts as a clash, as it
+    // would have before the operation.
+    FileResult done = transfer(ops, m_move, item.source, entry.target);
+    if (!done.ok() && (done.error() == EEXIST || ops.exists(entry.target))) {
+        entry.target = m_asRename ? makeUniqueName(name, item.folder, ops) : QString();
+        if (entry.target.isEmpty()) {
+            m_journal->clash(entry);
+            m_clashes.append(entry);
+            return true;
+        }
+        if (!record([&] { m_journal->begin(entry); }))
+            return false;
+        done = transfer(ops, m_move, item.source, entry.target);
+    }
+    if (!done.ok()) {
+        ++m_failed; // the file stays in the job, assigned
+        return true;
+    }
+    m_journal->done();
+    m_done.append(entry);
+    return true;
+}
+
+MoveCopyResult MoveCopyRun::finish() {
+    // The panel is cleared at the very end, whatever happens on the way,
+    // unless files could not be processed: that stays to be read.
+    const auto clearPanel = qScopeGuard([this] {
+        m_status.showMessage(m_failed > 0 ? statusText::filesNotProcessed(m_failed) : QString());
+    });
 
     MoveCopyResult result;
-    QByteArray clashLines;
-    QByteArray doneLines;
-    FileOps& ops = *m_ops;
-    for (int i = m_job.fileCount() - 1; i >= 0; --i) {
-        const QString folder = m_job.assignment(i);
-        if (folder.isEmpty())
-            continue;
-        const QString source = m_job.file(i);
-        const QString name = fileNameOf(source);
-        QString target = folder + name;
-        // The operation itself is the check whether the name is free: it
-        // refuses to replace anything, atomically, so there is no moment
-        // between a check and the operation in which another file could
-        // slip in. It also saves a look-up per file. When the operation
-        // fails for another reason, a file at the target still counts as a
-        // clash, as it would have before the operation.
-        FileResult done = transfer(ops, move, source, target);
-        if (!done.ok() && (done.error() == EEXIST || ops.exists(target))) {
-            target = m_job.settings.asRename ? makeUniqueName(name, folder, ops) : QString();
-            if (target.isEmpty()) {
-                clashLines += logLine(source, folder);
-                ++result.clashes;
-                continue;
-            }
-            done = transfer(ops, move, source, target);
-        }
-        if (!done.ok()) {
-            ++result.failed; // silent: the file stays in the job, assigned
-            continue;
-        }
-        doneLines += logLine(source, target);
-        m_job.removeFile(i);
-        ++result.processed;
+    result.processed = int(m_done.size());
+    result.clashes = int(m_clashes.size());
+    result.failed = m_failed;
+    result.stopped = m_stopped || stopRequested();
+    result.errors = m_errors;
+
+    // The job has not changed since prepare(): the window takes no command
+    // while a run works. Done files leave it from the last to the first.
+    for (const JournalEntry& entry : std::as_const(m_done)) {
+        int i = entry.index;
+        if (i >= m_job.fileCount() || m_job.file(i) != entry.source)
+            i = int(m_job.files().indexOf(entry.source));
+        if (i >= 0)
+            m_job.removeFile(i);
     }
 
     // A log that cannot be written must not keep the job from being saved:
     // the files have moved, and a data file still listing them would send
     // the next run after files that are gone.
-    writeLog(existsLogName(), clashLines, result.errors);
-    writeLog(move ? movedLogName() : copiedLogName(), doneLines, result.errors);
+    writeRunLogs(m_paths, m_move, doneLogLines(m_done), clashLogLines(m_clashes), result.errors);
 
     const QString dataFile = m_job.dataFileName();
     if (!dataFile.isEmpty()) {
@@ -137,6 +279,17 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
         } catch (const std::exception&) {
             result.errors << errorText(std::current_exception());
         }
+    }
+    // The journal is complete only now: a run killed before this point is
+    // completed at the next start from the journal, logs and data file
+    // included.
+    if (m_journal) {
+        try {
+            m_journal->end();
+        } catch (const IOError& e) {
+            result.errors << e.message();
+        }
+        m_journal.reset();
     }
 
     result.nextIndex = m_job.findNextUnassigned(0);
@@ -149,17 +302,6 @@ MoveCopyResult MoveCopyRun::run(TransferMode mode) {
         result.errors << errorText(std::current_exception());
     }
     return result;
-}
-
-void MoveCopyRun::writeLog(const QString& name, const QByteArray& lines,
-                           QStringList& errors) const {
-    if (lines.isEmpty())
-        return;
-    try {
-        writeFileAtomic(m_paths.logFile(name), lines);
-    } catch (const IOError& e) {
-        errors << e.message();
-    }
 }
 
 } // namespace velkar

@@ -26,11 +26,8 @@ QString decodeShiftJis(const QByteArray& bytes) {
     return decoder.decode(bytes);
 }
 
-// Writes size bytes from data to file. Qt takes a write that the system cut
-// short (the disk filled up on the way) for a success with fewer bytes and
-// keeps no reason; writing the rest again makes the system say why it
-// stopped, and Qt keeps that in file.errorString(). False when not
-// everything was written.
+} // namespace
+
 bool writeFully(QFileDevice& file, const char* data, qint64 size) {
     while (size > 0) {
         const qint64 written = file.write(data, size);
@@ -41,8 +38,6 @@ bool writeFully(QFileDevice& file, const char* data, qint64 size) {
     }
     return true;
 }
-
-} // namespace
 
 QString decodeText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+class QFileDevice;
+
 namespace velkar {
 
 QString decodeText(const QByteArray& bytes);
@@ -29,6 +31,13 @@ QString readTextFile(const QString& path);
 // given, runs once the new content is written and flushed, right before the
 // rename; an exception from it cancels the write. The IOError of a failed
 // write names the file and gives the system's reason (a full disk says so).
+// Writes size bytes from data to file. Qt takes a write that the system cut
+// short (the disk filled up on the way) for a success with fewer bytes and
+// keeps no reason; writing the rest again makes the system say why it
+// stopped, and Qt keeps that in file.errorString(). False when not
+// everything was written.
+bool writeFully(QFileDevice& file, const char* data, qint64 size);
+
 void writeFileAtomic(const QString& path, const QByteArray& bytes,
                      const std::function<void()>& beforeSwitch = {});
 

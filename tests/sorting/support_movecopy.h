@@ -65,6 +65,14 @@ inline QStringList folderEntries(const QString& folder) {
         QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The logs in the program folder: every entry but the run journals.
+inline QStringList logsIn(const QString& folder) {
+    QStringList names = folderEntries(folder);
+    names.removeAll(runJournalName());
+    names.removeAll(undoJournalName());
+    return names;
+}
+
 // Whether the permission bits of folder are ignored for us (root, or a
 // process with CAP_DAC_OVERRIDE): then chmod cannot make a write fail.
 inline bool permissionsIgnored(const QString& folder) {

@@ -209,7 +209,7 @@ void TestMoveCopyFaults::readOnlyDestination() {
     QVERIFY2(placementProblem(items, mode).isEmpty(), qPrintable(placementProblem(items, mode)));
     QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));
     QCOMPARE(folderEntries(f.out), QStringList());
-    QCOMPARE(folderEntries(f.program), QStringList()); // nothing to log
+    QCOMPARE(logsIn(f.program), QStringList()); // nothing to log
 }
 
 void TestMoveCopyFaults::destinationMissing_data() {
@@ -311,8 +311,10 @@ void TestMoveCopyFaults::diskFull() {
     QCOMPARE(strangers(f.out, items), QStringList()); // no partial or temporary file
 }
 
-// The files have moved (a rename writes no data), but their log does not
-// fit on the disk: the error names the log and says why.
+// The program folder's disk fills up during a move: the journal cannot take
+// the next file's line, so the run stops before that file rather than go on
+// without a record. What was moved is out of the job and in its log; the
+// error names the journal and says why.
 void TestMoveCopyFaults::logOnFullDisk() {
     MoveCopyFixture f;
     const QList<Item> items = makeItems(f, 60, f.out);
@@ -323,12 +325,19 @@ void TestMoveCopyFaults::logOnFullDisk() {
             QSKIP("needs a file size limit");
         result = f.run(TransferMode::Move);
     }
-    QVERIFY(readBytes(f.log(movedLogName())).isNull());
-    QCOMPARE(result.processed, 60);
-    QCOMPARE(result.errors,
-             QStringList{IOError(f.log(movedLogName()), FileSizeLimit::reason()).message()});
+    QVERIFY(result.stopped);
+    QVERIFY2(result.processed > 0 && result.processed < 60,
+             qPrintable(QString::number(result.processed)));
+    QCOMPARE(result.errors.value(0),
+             IOError(f.log(runJournalName()), FileSizeLimit::reason()).message());
+    QCOMPARE(countAtTarget(items), result.processed);
+    QCOMPARE(f.job.fileCount(), 60 - result.processed);
     QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
              qPrintable(placementProblem(items, TransferMode::Move)));
+    QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));
+    // A log is whole or missing, never a part of the files done.
+    const QByteArray log = readBytes(f.log(movedLogName()));
+    QVERIFY(log.isNull() || log.count("\r\n") == result.processed);
 }
 
 void TestMoveCopyFaults::killedMidRun_data() {

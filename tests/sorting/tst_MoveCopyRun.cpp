@@ -4,7 +4,6 @@
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "sorting/MoveCopyRun.h"
-#include "support/FileSizeLimit.h"
 #include "support_movecopy.h"
 #include "util/Errors.h"
 
@@ -48,7 +47,7 @@ private slots:
     void nothingToDo_data();
     void nothingToDo();
     void logCannotBeWritten();
-    void logCutShortByAFullDisk();
+    void journalCannotBeMade();
     void dataFileCannotBeSaved();
 };
 
@@ -284,7 +283,7 @@ void TestMoveCopyRun::nothingToDo() {
     const MoveCopyResult result = f.run(mode);
 
     QCOMPARE(result.processed + result.failed + result.clashes, 0);
-    QCOMPARE(folderEntries(f.program), QStringList()); // logs deleted, none written
+    QCOMPARE(logsIn(f.program), QStringList()); // logs deleted, none written
     QCOMPARE(f.job.fileCount(), files);
     for (int i = 0; i < files; ++i)
         QCOMPARE(readBytes(entries[i].first), contentFor(i));
@@ -324,28 +323,22 @@ void TestMoveCopyRun::logCannotBeWritten() {
     }
 }
 
-void TestMoveCopyRun::logCutShortByAFullDisk() {
+// Without its journal a run that is cut short could not be accounted for:
+// when the journal cannot be made, nothing is moved, and the last run's logs
+// stay as they were.
+void TestMoveCopyRun::journalCannotBeMade() {
     MoveCopyFixture f;
-    QList<std::pair<QString, QString>> entries;
-    for (int i = 0; i < 60; ++i)
-        entries.append({f.in + QStringLiteral("picture-%1.jpg").arg(i), f.out});
-    f.setJob(entries);
+    QVERIFY(QDir(f.program).mkdir(runJournalName()));
+    f.setJob({{f.in + "a.jpg", f.out}});
     f.writeStaleLogs();
 
-    // The moves are renames and write nothing; the done log, several kB,
-    // meets a disk that is full after 4 kB.
-    FileSizeLimit diskFull(4096);
-    if (!diskFull.active())
-        QSKIP("needs a file size limit");
-    const MoveCopyResult result = f.run(TransferMode::Move);
-    diskFull.lift();
+    QVERIFY_THROWS_EXCEPTION(IOError, f.run(TransferMode::Move));
 
-    QCOMPARE(result.processed, 60);
-    QCOMPARE(result.errors.size(), 1);
-    QVERIFY2(result.errors[0].contains(f.log(QStringLiteral("MOVED.TXT"))),
-             qPrintable(result.errors[0]));
-    // No log is better than one that lists only some of the files.
-    QCOMPARE(folderEntries(f.program), QStringList());
+    QCOMPARE(readBytes(f.in + "a.jpg"), contentFor(0));
+    QCOMPARE(folderEntries(f.out), QStringList());
+    QCOMPARE(f.job.files(), QStringList{f.in + "a.jpg"});
+    QCOMPARE(readBytes(f.log(QStringLiteral("MOVED.TXT"))), QByteArray("old\r\n"));
+    QCOMPARE(f.status.messages.last(), QString());
 }
 
 void TestMoveCopyRun::dataFileCannotBeSaved() {

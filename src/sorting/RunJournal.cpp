@@ -1,0 +1,176 @@
+#include "sorting/RunJournal.h"
+
+#include "util/CommaText.h"
+#include "util/Errors.h"
+#include "util/PathRules.h"
+#include "util/TextCodec.h"
+
+#include <QByteArrayList>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace velkar {
+
+namespace {
+
+const QLatin1String HeadTag("velkar-journal");
+const QLatin1String Version("1");
+
+QLatin1String kindName(RunKind kind) {
+    switch (kind) {
+    case RunKind::Move:
+        return QLatin1String("move");
+    case RunKind::Copy:
+        return QLatin1String("copy");
+    case RunKind::UndoMove:
+        return QLatin1String("undo-move");
+    case RunKind::UndoCopy:
+        return QLatin1String("undo-copy");
+    }
+    return QLatin1String("move");
+}
+
+std::optional<RunKind> kindFromName(const QString& name) {
+    for (RunKind kind : {RunKind::Move, RunKind::Copy, RunKind::UndoMove, RunKind::UndoCopy}) {
+        if (name == kindName(kind))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QByteArray entryLine(char tag, const JournalEntry& entry) {
+    QString line = QString(QLatin1Char(tag)) + QLatin1Char(',') + QString::number(entry.index);
+    for (const QString* field : {&entry.source, &entry.target, &entry.folder}) {
+        line += QLatin1Char(',');
+        appendQuotedField(line, *field);
+    }
+    line += QLatin1Char('\n');
+    return line.toUtf8();
+}
+
+std::optional<JournalEntry> parseEntry(const QStringList& fields) {
+    if (fields.size() != 5)
+        return std::nullopt;
+    bool ok = false;
+    const int index = fields[1].toInt(&ok);
+    if (!ok || index < 0)
+        return std::nullopt;
+    return JournalEntry{index, fields[2], fields[3], fields[4]};
+}
+
+QString reasonOf(const QFile& file) {
+    return file.errorString();
+}
+
+} // namespace
+
+std::optional<Journal> readJournal(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(path, reasonOf(file));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IOError(path, reasonOf(file));
+
+    // A line without its LF was cut short by a kill: it was never complete.
+    QByteArrayList lines = bytes.split('\n');
+    lines.removeLast();
+    if (lines.isEmpty())
+        return std::nullopt;
+    const QStringList head = fromCommaText(QString::fromUtf8(lines.first()));
+    if (head.size() != 4 || head[0] != HeadTag || head[1] != Version || !kindFromName(head[2]))
+        return std::nullopt;
+
+    Journal journal;
+    journal.kind = *kindFromName(head[2]);
+    journal.dataFile = head[3];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        if (line == "D") {
+            if (journal.unfinished)
+                journal.done.append(*std::exchange(journal.unfinished, std::nullopt));
+        } else if (line == "END") {
+            journal.ended = true;
+        } else if (line == "UNDONE") {
+            journal.undone = true;
+        } else if (line.startsWith("B,") || line.startsWith("C,")) {
+            const std::optional<JournalEntry> entry =
+                parseEntry(fromCommaText(QString::fromUtf8(line)));
+            if (!entry)
+                continue; // not written by us: ignored rather than guessed at
+            // A "B" still waiting for its "D" here failed.
+            journal.unfinished.reset();
+            if (line.startsWith('C')) {
+                journal.clashes.append(*entry);
+                continue;
+            }
+            journal.unfinished = entry;
+            const QString folder = directoryPart(entry->target);
+            if (!journal.targetFolders.contains(folder))
+                journal.targetFolders.append(folder);
+        }
+    }
+    return journal;
+}
+
+JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile)
+    : m_file(path) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw IOError(path, reasonOf(m_file));
+    QString head =
+        HeadTag + QLatin1Char(',') + Version + QLatin1Char(',') + kindName(kind) + QLatin1Char(',');
+    appendQuotedField(head, dataFile);
+    write((head + QLatin1Char('\n')).toUtf8());
+}
+
+JournalWriter::JournalWriter(const QString& path) : m_file(path) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        throw IOError(path, reasonOf(m_file));
+}
+
+void JournalWriter::begin(const JournalEntry& entry) {
+    m_pending += entryLine('B', entry);
+    write(std::exchange(m_pending, QByteArray()));
+}
+
+void JournalWriter::done() {
+    m_pending += "D\n";
+}
+
+void JournalWriter::clash(const JournalEntry& entry) {
+    m_pending += entryLine('C', entry);
+}
+
+void JournalWriter::end() {
+    m_pending += "END\n";
+    write(std::exchange(m_pending, QByteArray()));
+#ifdef Q_OS_WIN
+    const int synced = ::_commit(m_file.handle());
+#else
+    const int synced = ::fsync(m_file.handle());
+#endif
+    if (synced != 0)
+        throw IOError(m_file.fileName(), qt_error_string(errno));
+}
+
+void JournalWriter::write(const QByteArray& lines) {
+    // A short write would leave half a line; the reader drops a line
+    // without its LF, so what is written stays readable either way.
+    if (!writeFully(m_file, lines.constData(), lines.size()))
+        throw IOError(m_file.fileName(), reasonOf(m_file));
+}
+
+void markJournalUndone(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write("UNDONE\n") != 7 ||
+        !file.flush())
+        throw IOError(path, reasonOf(file));
+}
+
+} // namespace velkar

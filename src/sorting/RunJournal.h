@@ -1,0 +1,92 @@
+#pragma once
+
+// The journal of a move, copy or undo run: one line per step, handed to the
+// system as the run goes, so that a run killed at any moment can still be
+// accounted for at the next start, and the last run can be undone.
+//
+// Text form, UTF-8, each line ended by LF, paths quoted as in the logs:
+//   velkar-journal,1,<kind>,"<data file>"      the head; kind: move, copy,
+//                                               undo-move or undo-copy
+//   B,<index>,"<source>","<target>","<folder>" a file's operation begins
+//   D                                           the operation begun last is done
+//   C,<index>,"<source>","","<folder>"         a clash: the file was skipped
+//   END                                         the run's bookkeeping is complete
+//   UNDONE                                      the run has been undone
+// index is the file's place in the job before the run, folder its
+// assignment. An undo's line has the file's place before the undo as source
+// and the place it returns to as target; for an undone copy, the copy that
+// is deleted and the original that returns to the job.
+//
+// A "B" line is written before its operation starts, together with the
+// "D" of the file before, in one write: a file whose "B" is followed by
+// another "B" failed and is unchanged; only the last "B" may be in flight.
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace velkar {
+
+enum class RunKind { Move, Copy, UndoMove, UndoCopy };
+
+struct JournalEntry {
+    int index = -1;
+    QString source;
+    QString target;
+    QString folder;
+
+    bool operator==(const JournalEntry&) const = default;
+};
+
+struct Journal {
+    RunKind kind = RunKind::Move;
+    QString dataFile;                       // the job's data file at the run, "" for none
+    QList<JournalEntry> done;               // in the order done
+    QList<JournalEntry> clashes;            // in the order met
+    std::optional<JournalEntry> unfinished; // the last "B" without its "D"
+    QStringList targetFolders;              // folders of every target begun, each once
+    bool ended = false;
+    bool undone = false;
+
+    bool isUndo() const { return kind == RunKind::UndoMove || kind == RunKind::UndoCopy; }
+    bool moves() const { return kind == RunKind::Move || kind == RunKind::UndoMove; }
+};
+
+// The journal at path; nullopt when there is none, or when it holds no
+// complete head (a run killed while creating it had done nothing). Throws
+// IOError when it exists but cannot be read.
+std::optional<Journal> readJournal(const QString& path);
+
+// Writes a journal. Every write goes straight to the system (no buffer in
+// the process); the lines that need not precede an operation wait for the
+// next one that does, so that a file costs one write.
+class JournalWriter {
+public:
+    // Creates the journal at path, replacing any, and writes its head.
+    // Throws IOError.
+    JournalWriter(const QString& path, RunKind kind, const QString& dataFile);
+    // Reopens an existing journal to add to it (recovery).
+    explicit JournalWriter(const QString& path);
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // Writes the "B" line with everything pending. Throws IOError.
+    void begin(const JournalEntry& entry);
+    void done();                           // pending until the next write
+    void clash(const JournalEntry& entry); // pending until the next write
+    // Writes what is pending and "END", and flushes the journal to disk.
+    // Throws IOError.
+    void end();
+
+private:
+    void write(const QByteArray& lines);
+
+    QFile m_file;
+    QByteArray m_pending;
+};
+
+// Adds "UNDONE" to the journal at path. Throws IOError.
+void markJournalUndone(const QString& path);
+
+} // namespace velkar
