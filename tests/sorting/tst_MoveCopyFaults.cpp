@@ -7,7 +7,11 @@
 
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
+#include "core/DataFile.h"
 #include "sorting/MoveCopyRun.h"
+#include "sorting/RunRecovery.h"
+#include "sorting/UndoRun.h"
+#include "util/TextCodec.h"
 #include "support/FileSizeLimit.h"
 #include "support_movecopy.h"
 #include "util/Errors.h"
@@ -17,6 +21,8 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,9 +138,16 @@ private slots:
     void logOnFullDisk();
     void killedMidRun_data();
     void killedMidRun();
+    void killedAtEachStep_data();
+    void killedAtEachStep();
+    void undoKilledMidway();
 
 private:
     void modes();
+    static QString dataFilePath(const MoveCopyFixture& f);
+    void startChild(QProcess& child, MoveCopyFixture& f, const QList<Item>& items,
+                    const QString& how, const QString& killStep, int killAt);
+    void checkRecovery(MoveCopyFixture& f, const QList<Item>& items, TransferMode mode);
 };
 
 void TestMoveCopyFaults::modes() {
@@ -340,6 +353,73 @@ void TestMoveCopyFaults::logOnFullDisk() {
     QVERIFY(log.isNull() || log.count("\r\n") == result.processed);
 }
 
+// The program started again after a kill: the run is completed from its
+// journal, and then every file is exactly once at its source or its target,
+// whole; no temporary file is left; the logs list exactly the files done;
+// the data file lacks exactly them; and a second run makes no duplicate.
+void TestMoveCopyFaults::checkRecovery(MoveCopyFixture& f, const QList<Item>& items,
+                                       TransferMode mode) {
+    SystemFileOps ops;
+    const RecoveryReport report =
+        recoverInterruptedRun(ProgramPaths(f.program, QStringLiteral("velkar")), ops);
+    QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+    QVERIFY(report.recovered);
+    const QString problem = placementProblem(items, mode);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(strangers(f.out, items), QStringList());
+    QStringList done;
+    QStringList left;
+    for (const Item& it : items)
+        (entryExists(it.target) ? done : left) << it.source;
+    QCOMPARE(report.files, done.size());
+    const QByteArray log =
+        readBytes(f.log(mode == TransferMode::Move ? movedLogName() : copiedLogName()));
+    QCOMPARE(log.count("\r\n"), done.size());
+    for (const QString& source : std::as_const(done))
+        QVERIFY2(log.contains(source.toUtf8()), qPrintable(source));
+    const DataFileContent saved = parseDataFile(readTextFile(dataFilePath(f)));
+    QCOMPARE(saved.files, left);
+    QVERIFY(!recoverInterruptedRun(ProgramPaths(f.program, QStringLiteral("velkar")), ops)
+                 .recovered);
+
+    // The next run takes the rest, and only the rest.
+    f.job.setFiles(saved.files, saved.assignments, saved.position);
+    const MoveCopyResult second = f.run(mode);
+    QCOMPARE(second.processed, left.size());
+    QCOMPARE(second.clashes + second.failed, 0);
+    QCOMPARE(countAtTarget(items), items.size());
+    QCOMPARE(strangers(f.out, items), QStringList());
+    const QString after = placementProblem(items, mode);
+    QVERIFY2(after.isEmpty(), qPrintable(after));
+}
+
+QString TestMoveCopyFaults::dataFilePath(const MoveCopyFixture& f) {
+    return f.tmp.filePath(QStringLiteral("job.KVX"));
+}
+
+// Runs the kill test's child on the fixture's job; killStep "" leaves the
+// kill to the caller, who gets the child back running.
+void TestMoveCopyFaults::startChild(QProcess& child, MoveCopyFixture& f,
+                                    const QList<Item>& items, const QString& how,
+                                    const QString& killStep, int killAt) {
+    const QString jobList = f.tmp.filePath(QStringLiteral("job.txt"));
+    QByteArray list;
+    QStringList sources;
+    QStringList folders;
+    for (const Item& it : items) {
+        list += QFile::encodeName(it.source) + '\t' + QFile::encodeName(f.out) + '\n';
+        sources << it.source;
+        folders << f.out;
+    }
+    QVERIFY(writeBytes(jobList, list));
+    QVERIFY(writeBytes(dataFilePath(f), dataFileBytes(sources, folders, 0)));
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildSwitch), how, jobList, f.program, dataFilePath(f),
+                 killStep, QString::number(killAt)});
+    QVERIFY(child.waitForStarted());
+}
+
 void TestMoveCopyFaults::killedMidRun_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("count");
@@ -357,17 +437,8 @@ void TestMoveCopyFaults::killedMidRun() {
         how == QLatin1String("copy") ? TransferMode::Copy : TransferMode::Move;
     MoveCopyFixture f;
     const QList<Item> items = makeItems(f, count, f.out, size);
-    const QString jobList = f.tmp.filePath(QStringLiteral("job.txt"));
-    QByteArray list;
-    for (const Item& it : items)
-        list += QFile::encodeName(it.source) + '\t' + QFile::encodeName(f.out) + '\n';
-    QVERIFY(writeBytes(jobList, list));
-
     QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(ChildSwitch), how, jobList, f.program});
-    QVERIFY(child.waitForStarted());
+    startChild(child, f, items, how, QString(), 0);
     QByteArray said;
     while (!said.contains("running") && child.waitForReadyRead(60000))
         said += child.readAllStandardOutput();
@@ -396,18 +467,149 @@ void TestMoveCopyFaults::killedMidRun() {
           qPrintable(stray.join(QLatin1Char(' '))));
     QVERIFY2(stray.size() <= 1, qPrintable(stray.join(QLatin1Char(' '))));
     for (const QString& name : stray)
-        QVERIFY2(name.startsWith(QLatin1String(".velkar-copy-")), qPrintable(name));
+        QVERIFY2(isTemporaryCopyName(name), qPrintable(name));
+
+    checkRecovery(f, items, mode);
 }
 
-// The run the kill test kills: argv holds how ("move", "copy", "across"),
-// the job list (lines of source TAB folder) and the program folder. The
-// file layer slows the run down so that the kill lands inside it, and says
-// "running" once a few files are through.
+void TestMoveCopyFaults::killedAtEachStep_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("step"); // "Done": after the operation, before the next file
+    // "link": a file system without a rename that refuses to replace.
+    const struct {
+        const char* how;
+        const char* steps;
+    } rows[] = {
+        {"move", "Rename Done"},
+        {"link", "Link Unlink Done"},
+        {"across", "CreateCopy Write Sync Commit SyncFolder RemoveSource Done"},
+        {"copy", "CreateCopy Write Commit Done"},
+    };
+    for (const auto& row : rows) {
+        for (const QString& step : QString::fromLatin1(row.steps).split(QLatin1Char(' ')))
+            QTest::addRow("%s at %s", row.how, qPrintable(step)) << row.how << step;
+    }
+}
+
+void TestMoveCopyFaults::killedAtEachStep() {
+    QFETCH(QString, how);
+    QFETCH(QString, step);
+    const TransferMode mode =
+        how == QLatin1String("copy") ? TransferMode::Copy : TransferMode::Move;
+    MoveCopyFixture f;
+    // Two chunks per copy, so that a kill at a write leaves half a copy.
+    const QList<Item> items = makeItems(f, 5, f.out, (1 << 20) + 4096);
+    QProcess child;
+    // The third file's step: the second write of a copy is its second chunk.
+    startChild(child, f, items, how, step, step == QLatin1String("Write") ? 6 : 3);
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardError().constData());
+    checkRecovery(f, items, mode);
+}
+
+// The undo of a move, killed at its third file and completed at start: the
+// files taken back are in the job again, the others stay where the run put
+// them, and the run counts as undone.
+void TestMoveCopyFaults::undoKilledMidway() {
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 5, f.out);
+    QStringList sources;
+    QStringList folders;
+    for (const Item& it : items) {
+        sources << it.source;
+        folders << f.out;
+    }
+    QVERIFY(writeBytes(dataFilePath(f), QByteArray()));
+    f.job.setDataFileName(dataFilePath(f));
+    f.saveHook = [&](const QString& path) {
+        QVERIFY(writeBytes(path, dataFileBytes(f.job.files(), f.job.assignments(), -1)));
+    };
+    QCOMPARE(f.run(TransferMode::Move).processed, 5);
+    QCOMPARE(readBytes(dataFilePath(f)), QByteArray());
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildSwitch), QStringLiteral("undo"), QString(), f.program,
+                 dataFilePath(f), QStringLiteral("Rename"), QStringLiteral("3")});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardError().constData());
+
+    SystemFileOps ops;
+    const ProgramPaths paths(f.program, QStringLiteral("velkar"));
+    const RecoveryReport report = recoverInterruptedRun(paths, ops);
+    QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(report.kind, RunKind::UndoMove);
+    QCOMPARE(report.files, 2);
+    // The undo goes from the run's last file back: the first two it met
+    // were the run's last two, that is the job's first two.
+    for (int i = 0; i < 5; ++i) {
+        const bool back = i < 2;
+        QCOMPARE(entryExists(items[i].source), back);
+        QCOMPARE(readBytes(back ? items[i].source : items[i].target), items[i].bytes);
+    }
+    const DataFileContent saved = parseDataFile(readTextFile(dataFilePath(f)));
+    QCOMPARE(saved.files, sources.mid(0, 2));
+    QCOMPARE(saved.assignments, folders.mid(0, 2));
+    QCOMPARE(readBytes(f.log(undoLogName())).count("\r\n"), 2);
+    QVERIFY(!UndoRun::isAvailable(paths));
+}
+
+// The run the kill tests kill: argv holds how ("move", "copy", "across",
+// "link" or "undo"), the job list (lines of source TAB folder), the program
+// folder, the data file, and the step and its count at which the child
+// kills itself ("" for none: then it slows down so that the parent's kill
+// lands inside the run, and says "running" once a few files are through).
 static int runChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 5)
+    if (argc < 8)
         return 2;
     const QByteArray how = argv[2];
+    const ProgramPaths paths(QFile::decodeName(argv[4]), QStringLiteral("velkar"));
+    const QString dataFile = QFile::decodeName(argv[5]);
+    const QByteArray killStep = argv[6];
+    const int killAt = std::atoi(argv[7]);
+    const bool copy = how == "copy";
+    const bool across = how == "across";
+    const bool link = how == "link";
+
+    const char* const stepNames[] = {"Rename", "Link",       "Unlink",      "CreateCopy", "Write",
+                                     "Sync",   "Commit",     "SyncFolder", "RemoveSource"};
+    const auto killHere = [&](const char* name) {
+        static int seen = 0;
+        if (killStep == name && ++seen == killAt)
+            ::raise(SIGKILL);
+    };
+    int started = 0;
+    SystemFileOps ops([&](FileStep step, const QString&) {
+        killHere(stepNames[int(step)]);
+        if (killStep.isEmpty()) {
+            const FileStep perFile = copy ? FileStep::CreateCopy : FileStep::Rename;
+            if (step == perFile && ++started == 5) {
+                const char text[] = "running\n";
+                [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, sizeof text - 1);
+            }
+            const bool slow = copy || across
+                                  ? (step == FileStep::Write || step == FileStep::RemoveSource)
+                                  : step == FileStep::Rename;
+            if (slow)
+                ::usleep(3000);
+        }
+        if (step == FileStep::Rename && (across || link))
+            return across ? EXDEV : ENOTSUP;
+        return 0;
+    });
+
+    JobModel job;
+    job.setDataFileName(dataFile);
+    MemoryStatusSink status;
+    const auto save = [&](const QString& path) { saveDataFile(job, path, status); };
+    if (how == "undo") {
+        UndoRun undo(job, paths, status, save);
+        undo.setFileOps(&ops);
+        undo.run();
+        return 0;
+    }
+
     QFile list(QFile::decodeName(argv[3]));
     if (!list.open(QIODevice::ReadOnly))
         return 2;
@@ -420,32 +622,19 @@ static int runChild(int argc, char** argv) {
             folders << QFile::decodeName(fields[1]);
         }
     }
-    JobModel job;
-    job.replaceFiles(files);
-    for (int i = 0; i < folders.size(); ++i)
-        job.setAssignment(i, folders[i]);
-
-    const bool copy = how == "copy";
-    const bool across = how == "across";
-    const FileStep perFile = copy ? FileStep::CreateCopy : FileStep::Rename;
-    int started = 0;
-    SystemFileOps ops([&](FileStep step, const QString&) {
-        if (step == perFile && ++started == 5) {
-            const char text[] = "running\n";
-            [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, sizeof text - 1);
-        }
-        const bool slow = copy || across
-                              ? (step == FileStep::Write || step == FileStep::RemoveSource)
-                              : step == FileStep::Rename;
-        if (slow)
-            ::usleep(3000);
-        return across && step == FileStep::Rename ? EXDEV : 0;
-    });
-    MemoryStatusSink status;
-    MoveCopyRun run(job, ProgramPaths(QFile::decodeName(argv[4]), QStringLiteral("velkar")), status,
-                    [](const QString&) {});
+    job.setFiles(files, folders, 0);
+    MoveCopyRun run(job, paths, status, save);
     run.setFileOps(&ops);
-    run.run(copy ? TransferMode::Copy : TransferMode::Move);
+    int lastDone = 0;
+    run.setProgressCallback([&](const RunProgress& progress) {
+        if (progress.filesDone != lastDone) {
+            lastDone = progress.filesDone;
+            killHere("Done");
+        }
+    });
+    run.prepare(copy ? TransferMode::Copy : TransferMode::Move);
+    run.work();
+    run.finish();
     return 0;
 }
 

@@ -1,0 +1,177 @@
+// Undo of the last move or copy run: every file back where it was, with its
+// bytes and times, and back in the job at its old place; a name taken
+// meanwhile, a copy edited since, and what can be undone when.
+
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
+#include "sorting/MoveCopyRun.h"
+#include "sorting/UndoRun.h"
+#include "support_movecopy.h"
+#include "util/Errors.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QtTest>
+
+using namespace velkar;
+using namespace velkar::test;
+
+Q_DECLARE_METATYPE(velkar::TransferMode)
+
+namespace {
+
+UndoResult undo(MoveCopyFixture& f) {
+    UndoRun run(
+        f.job, ProgramPaths(f.program, QStringLiteral("velkar")), f.status,
+        [&f](const QString& path) {
+            f.saves << path;
+            f.savedFiles << f.job.files();
+        },
+        [&f](int index) { f.positions << index; });
+    return run.run();
+}
+
+bool undoAvailable(const MoveCopyFixture& f) {
+    return UndoRun::isAvailable(ProgramPaths(f.program, QStringLiteral("velkar")));
+}
+
+QDateTime modified(const QString& path) {
+    return QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+class TestUndoRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void undoesTheRun_data();
+    void undoesTheRun();
+    void nameTakenAtOldPlace();
+    void editedCopyIsKept();
+    void onlyTheLastRunOnce();
+};
+
+void TestUndoRun::undoesTheRun_data() {
+    QTest::addColumn<TransferMode>("mode");
+    QTest::newRow("move") << TransferMode::Move;
+    QTest::newRow("copy") << TransferMode::Copy;
+}
+
+// A run with a clash settled by a new name, and a file without destination
+// between the others; after the undo the job and the disk are as before.
+void TestUndoRun::undoesTheRun() {
+    QFETCH(TransferMode, mode);
+    MoveCopyFixture f;
+    const QString other = makeFolder(f.tmp.path(), QStringLiteral("other"));
+    QVERIFY(writeBytes(f.out + "b.jpg", "in the way"));
+    f.setJob({{f.in + "a.jpg", f.out},
+              {f.in + "b.jpg", f.out},
+              {f.in + "c.jpg", QString()},
+              {f.in + "d.jpg", other}});
+    QList<QDateTime> times;
+    for (int i = 0; i < 4; ++i) {
+        QFile file(f.job.file(i));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-10 - i),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        times << modified(f.job.file(i));
+    }
+    const QStringList files = f.job.files();
+    const QStringList assignments = f.job.assignments();
+    f.job.setDataFileName(f.tmp.filePath(QStringLiteral("job.KVX")));
+    QVERIFY(!undoAvailable(f));
+
+    QCOMPARE(f.run(mode).processed, 3);
+    QVERIFY(entryExists(f.out + "bA.jpg"));
+    QVERIFY(undoAvailable(f));
+    f.saves.clear();
+    f.status.messages.clear();
+
+    const UndoResult result = undo(f);
+
+    QCOMPARE(result.undone, 3);
+    QCOMPARE(result.failed + result.changedCopies, 0);
+    QVERIFY(result.errors.isEmpty());
+    QCOMPARE(f.job.files(), files);
+    QCOMPARE(f.job.assignments(), assignments);
+    QCOMPARE(f.saves, QStringList{f.job.dataFileName()});
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(readBytes(files[i]), contentFor(i));
+        QCOMPARE(modified(files[i]), times[i]);
+    }
+    QCOMPARE(folderEntries(f.out), QStringList{"b.jpg"});
+    QCOMPARE(readBytes(f.out + "b.jpg"), QByteArray("in the way"));
+    QCOMPARE(folderEntries(other), QStringList());
+    // Written as the run's log is, from where each file was to where it is.
+    const QByteArray expected = QStringLiteral("\"%2a.jpg\",\"%1a.jpg\"\r\n"
+                                               "\"%2bA.jpg\",\"%1b.jpg\"\r\n"
+                                               "\"%3d.jpg\",\"%1d.jpg\"\r\n")
+                                    .arg(f.in, f.out, other)
+                                    .toUtf8();
+    QCOMPARE(readBytes(f.log(undoLogName())), expected);
+    QCOMPARE(f.status.messages.first(), QStringLiteral("元に戻しています"));
+    QCOMPARE(f.status.messages.last(), QString());
+    QVERIFY(!undoAvailable(f));
+    QVERIFY_THROWS_EXCEPTION(Error, undo(f));
+}
+
+// Someone put a new file where a moved one came from: it stays, and the
+// file coming back takes a one-letter new name beside it, in the job too.
+void TestUndoRun::nameTakenAtOldPlace() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", f.out}});
+    QCOMPARE(f.run(TransferMode::Move).processed, 2);
+    QVERIFY(writeBytes(f.in + "a.jpg", "newcomer"));
+
+    const UndoResult result = undo(f);
+
+    QCOMPARE(result.undone, 2);
+    QCOMPARE(readBytes(f.in + "a.jpg"), QByteArray("newcomer"));
+    QCOMPARE(readBytes(f.in + "aA.jpg"), contentFor(0));
+    QCOMPARE(readBytes(f.in + "b.jpg"), contentFor(1));
+    QCOMPARE(f.job.files(), (QStringList{f.in + "aA.jpg", f.in + "b.jpg"}));
+    QCOMPARE(f.job.assignments(), (QStringList{f.out, f.out}));
+    QCOMPARE(folderEntries(f.out), QStringList());
+}
+
+// A copy changed after the run is the user's work now: it is kept, said so,
+// and its original does not come back into the job.
+void TestUndoRun::editedCopyIsKept() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", f.out}});
+    QCOMPARE(f.run(TransferMode::Copy).processed, 2);
+    QVERIFY(writeBytes(f.out + "a.jpg", "retouched"));
+
+    const UndoResult result = undo(f);
+
+    QCOMPARE(result.undone, 1);
+    QCOMPARE(result.changedCopies, 1);
+    QCOMPARE(readBytes(f.out + "a.jpg"), QByteArray("retouched"));
+    QVERIFY(!entryExists(f.out + "b.jpg"));
+    QCOMPARE(readBytes(f.in + "a.jpg"), contentFor(0));
+    QCOMPARE(f.job.files(), QStringList{f.in + "b.jpg"});
+    QCOMPARE(f.status.messages.last(), QStringLiteral("変更されたｺﾋﾟｰ 1 個は残しました"));
+}
+
+// A run that did nothing leaves nothing to undo; a later run replaces the
+// one before as the one to undo.
+void TestUndoRun::onlyTheLastRunOnce() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", QString()}});
+    QCOMPARE(f.run(TransferMode::Move).processed, 1);
+    QCOMPARE(f.run(TransferMode::Move).processed, 0);
+    QVERIFY(!undoAvailable(f));
+
+    f.job.setAssignment(0, f.out);
+    QCOMPARE(f.run(TransferMode::Copy).processed, 1);
+    QVERIFY(undoAvailable(f));
+    QCOMPARE(undo(f).undone, 1);
+    // Only the copy of b went; a stays moved.
+    QCOMPARE(folderEntries(f.out), QStringList{"a.jpg"});
+    QCOMPARE(f.job.files(), QStringList{f.in + "b.jpg"});
+}
+
+QTEST_GUILESS_MAIN(TestUndoRun)
+#include "tst_UndoRun.moc"
