@@ -5,16 +5,16 @@
 // exactly once at its source or at its target with its bytes intact, and a
 // file that was not processed is still in the job with its assignment.
 
+#include "core/DataFile.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
-#include "core/DataFile.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/RunRecovery.h"
 #include "sorting/UndoRun.h"
-#include "util/TextCodec.h"
 #include "support/FileSizeLimit.h"
 #include "support_movecopy.h"
 #include "util/Errors.h"
+#include "util/TextCodec.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -379,8 +379,8 @@ void TestMoveCopyFaults::checkRecovery(MoveCopyFixture& f, const QList<Item>& it
         QVERIFY2(log.contains(source.toUtf8()), qPrintable(source));
     const DataFileContent saved = parseDataFile(readTextFile(dataFilePath(f)));
     QCOMPARE(saved.files, left);
-    QVERIFY(!recoverInterruptedRun(ProgramPaths(f.program, QStringLiteral("velkar")), ops)
-                 .recovered);
+    QVERIFY(
+        !recoverInterruptedRun(ProgramPaths(f.program, QStringLiteral("velkar")), ops).recovered);
 
     // The next run takes the rest, and only the rest.
     f.job.setFiles(saved.files, saved.assignments, saved.position);
@@ -399,9 +399,8 @@ QString TestMoveCopyFaults::dataFilePath(const MoveCopyFixture& f) {
 
 // Runs the kill test's child on the fixture's job; killStep "" leaves the
 // kill to the caller, who gets the child back running.
-void TestMoveCopyFaults::startChild(QProcess& child, MoveCopyFixture& f,
-                                    const QList<Item>& items, const QString& how,
-                                    const QString& killStep, int killAt) {
+void TestMoveCopyFaults::startChild(QProcess& child, MoveCopyFixture& f, const QList<Item>& items,
+                                    const QString& how, const QString& killStep, int killAt) {
     const QString jobList = f.tmp.filePath(QStringLiteral("job.txt"));
     QByteArray list;
     QStringList sources;
@@ -572,8 +571,8 @@ static int runChild(int argc, char** argv) {
     const bool across = how == "across";
     const bool link = how == "link";
 
-    const char* const stepNames[] = {"Rename", "Link",       "Unlink",      "CreateCopy", "Write",
-                                     "Sync",   "Commit",     "SyncFolder", "RemoveSource"};
+    const char* const stepNames[] = {"Rename", "Link",   "Unlink",     "CreateCopy",  "Write",
+                                     "Sync",   "Commit", "SyncFolder", "RemoveSource"};
     const auto killHere = [&](const char* name) {
         static int seen = 0;
         if (killStep == name && ++seen == killAt)

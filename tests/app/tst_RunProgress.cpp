@@ -1,0 +1,227 @@
+// Move, copy and undo on the real window: the run works on a thread of its
+// own under a progress dialog, the window repaints meanwhile and takes no
+// command, Cancel stops after the current file, failures are counted in the
+// message panel, undo is offered after a run, and a run cut short last time
+// is completed at start.
+
+#include "app/MainWindow.h"
+#include "core/StatusSink.h"
+#include "sorting/FileOps.h"
+#include "sorting/MoveCopyRun.h"
+#include "support_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace velkar;
+using namespace velkar::test;
+
+namespace {
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A window with count pictures in "in", all assigned to "out".
+struct RunFixture : WindowFixture {
+    QString out;
+    QStringList pictures;
+
+    MainWindow& startWith(int count) {
+        out = QDir::toNativeSeparators(path("out")) + QDir::separator();
+        QDir().mkpath(out);
+        settings({"Out"}, {out});
+        MainWindow& w = start();
+        for (int i = 0; i < count; ++i)
+            pictures << bmp(QStringLiteral("in/p%1.bmp").arg(i), 64, 48);
+        dialogs->setNextFileNames(pictures);
+        action("actionSelectFiles")->trigger();
+        for (int i = 0; i < count; ++i)
+            w.job().setAssignment(i, out);
+        return w;
+    }
+};
+
+} // namespace
+
+class TestRunProgress : public QObject {
+    Q_OBJECT
+
+private slots:
+    void progressAndCancel_data();
+    void progressAndCancel();
+    void failedFilesAreCounted();
+    void undoThroughTheMenu();
+    void interruptedRunCompletedAtStart();
+};
+
+void TestRunProgress::progressAndCancel_data() {
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("move") << false;
+    QTest::newRow("copy") << true;
+}
+
+// The third file holds the worker up until the test has looked at the
+// dialog and pressed Cancel: the third file is still done, no later one.
+void TestRunProgress::progressAndCancel() {
+    QFETCH(bool, copy);
+    RunFixture f;
+    MainWindow& w = f.startWith(6);
+    QSemaphore gate;
+    std::atomic<bool> held{false};
+    int operations = 0;
+    const FileStep step = copy ? FileStep::CreateCopy : FileStep::Rename;
+    w.setFileOps(std::make_shared<SystemFileOps>([&](FileStep s, const QString&) {
+        if (s == step && ++operations == 3) {
+            held = true;
+            gate.acquire();
+        }
+        return 0;
+    }));
+
+    bool looked = false;
+    QTimer::singleShot(0, &w, [&] {
+        const auto release = qScopeGuard([&] { gate.release(); });
+        QTRY_VERIFY(held.load());
+        QVERIFY(!w.commandsEnabled());
+        QVERIFY(!f.topPanel()->isVisible());
+        QProgressDialog* dialog =
+            w.findChild<QProgressDialog*>(QStringLiteral("runProgressDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QTRY_VERIFY2(dialog->labelText().startsWith(QStringLiteral("2 / 6 ﾌｧｲﾙ")),
+                     qPrintable(dialog->labelText()));
+        QVERIFY(dialog->labelText().endsWith(QStringLiteral("p3.bmp")));
+        if (copy) {
+            const qint64 total = 6 * QFileInfo(f.pictures[0]).size();
+            QVERIFY2(dialog->labelText().contains(QLocale().formattedDataSize(total)),
+                     qPrintable(dialog->labelText()));
+        }
+        // The window repaints while the worker is held up.
+        PaintCounter counter(w.statusBar());
+        w.statusBar()->update();
+        QTRY_VERIFY(counter.paints > 0);
+        // A command that reaches the window meanwhile is refused.
+        f.action("actionSaveAs")->trigger();
+        QCOMPARE(f.dialogs->requests().size(), 1); // only the file selection
+        QPushButton* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        looked = true;
+    });
+    f.action(copy ? "actionCopy" : "actionMove")->trigger();
+
+    QVERIFY(looked);
+    // Files are visited from the last: p5, p4 and p3 went, p3 completed
+    // after Cancel.
+    QCOMPARE(w.job().files(), f.pictures.mid(0, 3));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(QFile::exists(f.out + QStringLiteral("p%1.bmp").arg(i)), i >= 3);
+    const QString log = readText(f.path(copy ? "COPIED.TXT" : "MOVED.TXT"));
+    QCOMPARE(log.count(QStringLiteral("\r\n")), 3);
+    QVERIFY(log.startsWith(QLatin1Char('"') + f.pictures[5]));
+    QVERIFY(w.commandsEnabled());
+    QVERIFY(f.topPanel()->isVisible());
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
+    QVERIFY(f.action("actionUndo")->isEnabled());
+    QVERIFY(!w.findChild<QProgressDialog*>(QStringLiteral("runProgressDialog")));
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestRunProgress::failedFilesAreCounted() {
+    RunFixture f;
+    MainWindow& w = f.startWith(3);
+    const QString missing = f.path("missing") + QLatin1Char('/');
+    w.job().setAssignment(0, missing);
+    w.job().setAssignment(2, missing);
+
+    f.action("actionMove")->trigger();
+
+    QCOMPARE(w.job().files(), (QStringList{f.pictures[0], f.pictures[2]}));
+    QCOMPARE(w.job().assignments(), (QStringList{missing, missing}));
+    QCOMPARE(w.panelText(StatusSink::Panel::Message),
+             QStringLiteral("2 ﾌｧｲﾙを処理できませんでした"));
+}
+
+void TestRunProgress::undoThroughTheMenu() {
+    RunFixture f;
+    MainWindow& w = f.startWith(4);
+    w.job().setAssignment(1, QString());
+    const QStringList files = w.job().files();
+    const QStringList assignments = w.job().assignments();
+    QVERIFY(!f.action("actionUndo")->isEnabled());
+    QCOMPARE(f.action("actionUndo")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(f.action("actionUndo")->text(), QStringLiteral("元に戻す(&U)"));
+
+    f.action("actionMove")->trigger();
+    QCOMPARE(w.job().fileCount(), 1);
+    QVERIFY(f.action("actionUndo")->isEnabled());
+
+    f.action("actionUndo")->trigger();
+
+    QCOMPARE(w.job().files(), files);
+    QCOMPARE(w.job().assignments(), assignments);
+    QCOMPARE(f.fileBox()->count(), 4);
+    for (const QString& picture : std::as_const(f.pictures))
+        QVERIFY(QFile::exists(picture));
+    QCOMPARE(QDir(f.out).entryList(QDir::Files), QStringList());
+    QCOMPARE(readText(f.path("UNDO.TXT")).count(QStringLiteral("\r\n")), 3);
+    QVERIFY(!f.action("actionUndo")->isEnabled());
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+// The last start was killed during a move of two files, after the first:
+// the journal lists it, and the data file still does.
+void TestRunProgress::interruptedRunCompletedAtStart() {
+    WindowFixture f;
+    const QString out = f.path("out") + QLatin1Char('/');
+    const QString a = f.bmp("in/a.bmp");
+    const QString b = f.bmp("in/b.bmp");
+    QDir().mkpath(out);
+    QVERIFY(QFile::rename(b, out + "b.bmp"));
+    f.write("velkar.KVX", "CurrentPosition=0\r\n\"" + a.toUtf8() + "\",\"" + out.toUtf8() +
+                              "\"\r\n\"" + b.toUtf8() + "\",\"" + out.toUtf8() + "\"\r\n");
+    f.write("RUN.JOURNAL", "velkar-journal,1,move,\"" + f.path("velkar.KVX").toUtf8() +
+                               "\"\nB,1,\"" + b.toUtf8() + "\",\"" + out.toUtf8() + "b.bmp\",\"" +
+                               out.toUtf8() + "\"\nD\nB,0,\"" + a.toUtf8() + "\",\"" +
+                               out.toUtf8() + "a.bmp\",\"" + out.toUtf8() + "\"\n");
+
+    MainWindow& w = f.start();
+
+    QCOMPARE(w.job().files(), QStringList{a});
+    QCOMPARE(w.panelText(StatusSink::Panel::Message),
+             QStringLiteral("中断された移動を完了しました (1 ﾌｧｲﾙ)"));
+    QCOMPARE(readText(f.path("MOVED.TXT")),
+             QLatin1Char('"') + b + QStringLiteral("\",\"") + out + QStringLiteral("b.bmp\"\r\n"));
+    QVERIFY(f.action("actionUndo")->isEnabled());
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+QTEST_MAIN(TestRunProgress)
+#include "tst_RunProgress.moc"
