@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using velkar::e2e::crlfLines;
@@ -15,6 +16,18 @@ using velkar::e2e::Desktop;
 using velkar::e2e::quoted;
 using velkar::e2e::readFile;
 using velkar::e2e::waitUntil;
+
+namespace {
+
+// Keeps a picture of the screen for the README when VELKAR_README_SHOTS
+// names a folder.
+void keepShot(Desktop& d, const QString& name) {
+    const QString folder = qEnvironmentVariable("VELKAR_README_SHOTS");
+    if (!folder.isEmpty())
+        d.screenshot(QDir(folder).filePath(name));
+}
+
+} // namespace
 
 class TestSorting : public QObject {
     Q_OBJECT
@@ -28,6 +41,7 @@ private slots:
     void movesAndCopiesThroughTheFileMenu();
     void settlesAClashAsTheSameNameRuleSays_data();
     void settlesAClashAsTheSameNameRuleSays();
+    void movesHundredsUnderProgressThenUndoes();
 
 private:
     // Starts the program on the data file and waits for its window.
@@ -241,3 +255,57 @@ void TestSorting::settlesAClashAsTheSameNameRuleSays() {
 
 QTEST_GUILESS_MAIN(TestSorting)
 #include "tst_sorting.moc"
+
+// Three hundred pictures moved to another file system (each copied, made
+// durable, then removed at its source): long enough for the progress
+// dialog. Ctrl+Z then brings every one back, and the job with them.
+void TestSorting::movesHundredsUnderProgressThenUndoes() {
+    QTemporaryDir shm(QStringLiteral("/dev/shm/velkar-e2e-XXXXXX"));
+    if (!shm.isValid())
+        QSKIP("needs /dev/shm as a second file system");
+    const QString apple = d->makeFolder(QStringLiteral("sorted/apple"));
+    d->writeSettings({QStringLiteral("apple")}, {apple});
+    QStringList lines{QStringLiteral("CurrentPosition=0")};
+    QStringList pictures;
+    QList<QByteArray> bytes;
+    const QByteArray filler(256 * 1024, 'x');
+    for (int i = 0; i < 300; ++i) {
+        const QString path =
+            shm.filePath(QStringLiteral("IMG_%1.bmp").arg(i, 4, 10, QLatin1Char('0')));
+        pictures << d->writeFile(
+            path, readFile(d->writeBmp(QStringLiteral("seed.bmp"), QColor::fromHsv(i, 200, 200))) +
+                      filler);
+        bytes << readFile(path);
+        lines << quoted(path) + QLatin1Char(',') + quoted(apple);
+    }
+    const QString job = d->writeFile(QStringLiteral("job.KVX"), crlfLines(lines));
+
+    const QString window = startOn(job);
+    QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
+    QVERIFY2(d->keys(window, {QStringLiteral("alt+f"), QStringLiteral("m")}),
+             qPrintable(d->lastError()));
+    const QString dialog = d->waitForWindow(QStringLiteral("^移動中$"), 20000);
+    QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
+    keepShot(*d, QStringLiteral("progress.png"));
+
+    const QString moved = d->homeFile(QStringLiteral("MOVED.TXT"));
+    waitUntil([&] { return readFile(moved).count("\r\n") == 300; }, 120000);
+    QCOMPARE(readFile(moved).count("\r\n"), 300);
+    QCOMPARE(QDir(apple).entryList(QDir::Files).size(), 300);
+    for (const QString& p : std::as_const(pictures))
+        QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
+    waitUntil([&] { return readFile(job) == QByteArray(); });
+    QCOMPARE(readFile(job), QByteArray());
+
+    QVERIFY2(d->keys(window, {QStringLiteral("ctrl+z")}), qPrintable(d->lastError()));
+    const QString undoLog = d->homeFile(QStringLiteral("UNDO.TXT"));
+    waitUntil([&] { return readFile(undoLog).count("\r\n") == 300; }, 120000);
+    QCOMPARE(readFile(undoLog).count("\r\n"), 300);
+    for (int i = 0; i < pictures.size(); ++i)
+        QVERIFY2(readFile(pictures[i]) == bytes[i], qPrintable(pictures[i]));
+    QCOMPARE(QDir(apple).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // Back in the job, each with its destination, in the old order.
+    waitUntil([&] { return readFile(job) == crlfLines(lines); });
+    QCOMPARE(readFile(job), crlfLines(lines));
+    keepShot(*d, QStringLiteral("undone.png"));
+}
