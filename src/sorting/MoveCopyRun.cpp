@@ -147,6 +147,7 @@ void MoveCopyRun::prepare(TransferMode mode) {
     m_asRename = m_job.settings.asRename;
     m_status.showMessage(m_move ? statusText::moving() : statusText::copying());
     m_items.clear();
+    m_items.reserve(m_job.fileCount());
     for (int i = m_job.fileCount() - 1; i >= 0; --i) {
         if (m_job.isAssigned(i))
             m_items.append({i, m_job.file(i), m_job.assignment(i)});
@@ -176,6 +177,7 @@ bool MoveCopyRun::record(const std::function<void()>& write) {
 
 void MoveCopyRun::work() {
     FileOps& ops = *m_ops;
+    m_done.reserve(m_items.size());
     RunProgress progress;
     progress.filesTotal = int(m_items.size());
     if (!m_move) {

@@ -6,6 +6,9 @@
 #include "util/TextCodec.h"
 
 #include <QByteArrayList>
+#include <QStringEncoder>
+
+#include <charconv>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -42,14 +45,37 @@ std::optional<RunKind> kindFromName(const QString& name) {
     return std::nullopt;
 }
 
-QByteArray entryLine(char tag, const JournalEntry& entry) {
-    QString line = QString(QLatin1Char(tag)) + QLatin1Char(',') + QString::number(entry.index);
-    for (const QString* field : {&entry.source, &entry.target, &entry.folder}) {
-        line += QLatin1Char(',');
-        appendQuotedField(line, *field);
+// Appends the field in double quotes, inner quotes doubled, in UTF-8. A
+// move of many files on one disk writes a line per rename, which costs
+// about as much as the rename itself: the common case is encoded straight
+// into the journal's buffer, without a string of its own.
+void appendField(QByteArray& out, const QString& field) {
+    out += '"';
+    if (field.contains(QLatin1Char('"'))) {
+        QString quoted;
+        appendQuotedField(quoted, field);
+        out += QStringView(quoted).mid(1, quoted.size() - 2).toUtf8();
+    } else {
+        const qsizetype at = out.size();
+        out.resize(at + field.size() * 3);
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        char* end = utf8.appendToBuffer(out.data() + at, field);
+        out.truncate(end - out.constData());
     }
-    line += QLatin1Char('\n');
-    return line.toUtf8();
+    out += '"';
+}
+
+void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
+    char number[16];
+    const auto converted = std::to_chars(number, number + sizeof number, entry.index);
+    out += tag;
+    out += ',';
+    out.append(number, converted.ptr - number);
+    for (const QString* field : {&entry.source, &entry.target, &entry.folder}) {
+        out += ',';
+        appendField(out, *field);
+    }
+    out += '\n';
 }
 
 std::optional<JournalEntry> parseEntry(const QStringList& fields) {
@@ -135,8 +161,9 @@ JournalWriter::JournalWriter(const QString& path) : m_file(path) {
 }
 
 void JournalWriter::begin(const JournalEntry& entry) {
-    m_pending += entryLine('B', entry);
-    write(std::exchange(m_pending, QByteArray()));
+    appendEntryLine(m_pending, 'B', entry);
+    write(m_pending);
+    m_pending.resize(0); // keeps its memory for the next line
 }
 
 void JournalWriter::done() {
@@ -144,12 +171,13 @@ void JournalWriter::done() {
 }
 
 void JournalWriter::clash(const JournalEntry& entry) {
-    m_pending += entryLine('C', entry);
+    appendEntryLine(m_pending, 'C', entry);
 }
 
 void JournalWriter::end() {
     m_pending += "END\n";
-    write(std::exchange(m_pending, QByteArray()));
+    write(m_pending);
+    m_pending.clear();
 #ifdef Q_OS_WIN
     const int synced = ::_commit(m_file.handle());
 #else
