@@ -68,22 +68,24 @@ QString makeUniqueName(const QString& fileName, const QString& folder, const Fil
     return QString();
 }
 
-QByteArray logLine(const QString& first, const QString& second) {
-    return (quotedField(first) + QLatin1Char(',') + quotedField(second) + QStringLiteral("\r\n"))
-        .toUtf8();
+void appendLogLine(QByteArray& out, const QString& first, const QString& second) {
+    appendQuotedUtf8(out, first);
+    out += ',';
+    appendQuotedUtf8(out, second);
+    out += "\r\n";
 }
 
 QByteArray doneLogLines(const QList<JournalEntry>& done) {
     QByteArray lines;
     for (const JournalEntry& entry : done)
-        lines += logLine(entry.source, entry.target);
+        appendLogLine(lines, entry.source, entry.target);
     return lines;
 }
 
 QByteArray clashLogLines(const QList<JournalEntry>& clashes) {
     QByteArray lines;
     for (const JournalEntry& entry : clashes)
-        lines += logLine(entry.source, entry.folder);
+        appendLogLine(lines, entry.source, entry.folder);
     return lines;
 }
 

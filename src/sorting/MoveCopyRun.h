@@ -91,9 +91,9 @@ bool sameContent(const QString& a, const QString& b);
 QString makeUniqueName(const QString& fileName, const QString& folder);
 QString makeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops);
 
-// One log line: the two fields in double quotes (quotes inside doubled),
-// joined by a comma, ended by CR LF, in UTF-8.
-QByteArray logLine(const QString& first, const QString& second);
+// Appends one log line: the two fields in double quotes (quotes inside
+// doubled), joined by a comma, ended by CR LF, in UTF-8.
+void appendLogLine(QByteArray& out, const QString& first, const QString& second);
 
 struct MoveCopyResult {
     int nextIndex = -1;   // the first unassigned file after the run, or -1

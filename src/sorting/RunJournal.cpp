@@ -6,7 +6,6 @@
 #include "util/TextCodec.h"
 
 #include <QByteArrayList>
-#include <QStringEncoder>
 
 #include <charconv>
 
@@ -45,26 +44,9 @@ std::optional<RunKind> kindFromName(const QString& name) {
     return std::nullopt;
 }
 
-// Appends the field in double quotes, inner quotes doubled, in UTF-8. A
-// move of many files on one disk writes a line per rename, which costs
-// about as much as the rename itself: the common case is encoded straight
-// into the journal's buffer, without a string of its own.
-void appendField(QByteArray& out, const QString& field) {
-    out += '"';
-    if (field.contains(QLatin1Char('"'))) {
-        QString quoted;
-        appendQuotedField(quoted, field);
-        out += QStringView(quoted).mid(1, quoted.size() - 2).toUtf8();
-    } else {
-        const qsizetype at = out.size();
-        out.resize(at + field.size() * 3);
-        QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-        char* end = utf8.appendToBuffer(out.data() + at, field);
-        out.truncate(end - out.constData());
-    }
-    out += '"';
-}
-
+// A move of many files on one disk writes a line per rename, which costs
+// about as much as the rename itself: the line is encoded straight into the
+// journal's buffer, without a string of its own.
 void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
     char number[16];
     const auto converted = std::to_chars(number, number + sizeof number, entry.index);
@@ -73,7 +55,7 @@ void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
     out.append(number, converted.ptr - number);
     for (const QString* field : {&entry.source, &entry.target, &entry.folder}) {
         out += ',';
-        appendField(out, *field);
+        appendQuotedUtf8(out, *field);
     }
     out += '\n';
 }

@@ -1,5 +1,7 @@
 #include "util/CommaText.h"
 
+#include <QStringEncoder>
+
 namespace velkar {
 
 namespace {
@@ -52,6 +54,22 @@ void appendQuotedField(QString& out, QStringView item) {
         }
     }
     out += QLatin1Char('"');
+}
+
+void appendQuotedUtf8(QByteArray& out, QStringView item) {
+    out += '"';
+    const qsizetype at = out.size();
+    out.resize(at + item.size() * 3);
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const char* end = utf8.appendToBuffer(out.data() + at, item);
+    out.truncate(end - out.constData());
+    // A double quote is one byte in UTF-8, never part of another character.
+    if (item.contains(QLatin1Char('"'))) {
+        const QByteArray field = out.mid(at).replace('"', "\"\"");
+        out.truncate(at);
+        out += field;
+    }
+    out += '"';
 }
 
 QString quotedField(QStringView item) {

@@ -3,6 +3,7 @@
 // The comma text list form used by the destination lists and the number
 // text: items joined by commas, quoted where needed, doubled quotes inside.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -17,5 +18,8 @@ QStringList fromCommaText(const QString& text);
 QString quotedField(QStringView item);
 // The same, appended to out.
 void appendQuotedField(QString& out, QStringView item);
+// The same in UTF-8, appended to out: for the logs and journals, written a
+// line per file, without a string of their own per line.
+void appendQuotedUtf8(QByteArray& out, QStringView item);
 
 } // namespace velkar
