@@ -48,6 +48,11 @@ void PathList::append(const QString& path) {
     m_index.insert(CaseInsensitivePath(path));
 }
 
+void PathList::reserve(qsizetype size) {
+    m_items.reserve(size);
+    m_index.reserve(size);
+}
+
 bool PathList::containsNoCase(const QString& path) const {
     return m_index.contains(CaseInsensitivePath(path));
 }

@@ -40,6 +40,9 @@ public:
     // Appends without the duplicate check.
     void append(const QString& path);
     bool containsNoCase(const QString& path) const;
+    // Makes room for size entries in all, so that a search that knows how
+    // many paths it brings grows the list and its index once.
+    void reserve(qsizetype size);
 
     const QStringList& items() const { return m_items; }
     int size() const { return int(m_items.size()); }
