@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #if defined(Q_OS_UNIX) && !defined(VELKAR_PORTABLE_FILE_OPS)
@@ -311,8 +312,8 @@ struct PatternWalk {
     QString firstPatternText;
     quint8 wanted = 0;
     const EntryCallback* directoryCallback = nullptr;
-    std::vector<QStringList> found; // per pattern, in walk order
-    QStringList folders;            // in walk order
+    std::vector<std::vector<CaseInsensitivePath>> found; // per pattern, in walk order
+    QStringList folders;                                 // in walk order
 };
 
 void walkForPatterns(const QString& dir, PatternWalk& walk) {
@@ -320,21 +321,22 @@ void walkForPatterns(const QString& dir, PatternWalk& walk) {
         (*walk.directoryCallback)(dir + walk.firstPatternText);
     walk.folders.append(dir);
     const DirectoryListings::Listing listing = readListing(dir);
+    const CaseInsensitivePath folderKey(dir);
     QStringList subfolders;
     for (const DirectoryListings::Listing::Entry& entry : listing.entries) {
-        // The path and whether it is collected are worked out once, for the
-        // first pattern that matches, whatever the number of patterns.
-        QString path;
+        // The path, its key and whether it is collected are worked out once,
+        // for the first pattern that matches, whatever the number of patterns.
+        std::optional<CaseInsensitivePath> key;
         bool collected = false;
         for (size_t k = 0; k < walk.patterns.size(); ++k) {
             if (!walk.patterns[k].matches(entry.name))
                 continue;
-            if (path.isNull()) {
-                path = dir + entry.name;
-                collected = collects(path, entry, walk.wanted);
+            if (!key) {
+                key.emplace(folderKey, entry.name);
+                collected = collects(key->path(), entry, walk.wanted);
             }
             if (collected)
-                walk.found[k].append(path);
+                walk.found[k].push_back(*key);
         }
         if (entry.kind == EntryKind::Directory && !entry.name.startsWith(QLatin1Char('.')))
             subfolders.append(dir + entry.name + QDir::separator());
@@ -359,8 +361,8 @@ void findPatternsRecursive(const QString& folder, const QStringList& patterns, q
     walkForPatterns(folder, walk);
 
     qsizetype total = 0;
-    for (const QStringList& matches : walk.found)
-        total += matches.size();
+    for (const auto& matches : walk.found)
+        total += qsizetype(matches.size());
     result.reserve(result.size() + total);
     for (qsizetype k = 0; k < patterns.size(); ++k) {
         // The walk reported its folders for the first pattern as it went.
@@ -368,8 +370,8 @@ void findPatternsRecursive(const QString& folder, const QStringList& patterns, q
             for (const QString& dir : std::as_const(walk.folders))
                 directoryCallback(dir + patterns.at(k));
         }
-        for (const QString& path : std::as_const(walk.found[size_t(k)]))
-            result.appendUnique(path);
+        for (const CaseInsensitivePath& key : walk.found[size_t(k)])
+            result.appendUnique(key);
     }
 }
 
