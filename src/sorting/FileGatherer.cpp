@@ -65,17 +65,16 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
 
 void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
     const QString base = withSeparator(folder);
-    const QString patterns[] = {QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
-                                QStringLiteral("*.BMP")};
+    const QStringList patterns{QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
+                               QStringLiteral("*.BMP")};
     if (m_recursive) {
         const EntryCallback folderSearched = [this](const QString& mask) {
             report(mask + statusText::searchingFolder());
         };
-        // The three passes walk the same tree: each folder is read from the
-        // disk once, in the first pass.
-        DirectoryListings listings;
-        for (const QString& pattern : patterns)
-            findFilesRecursive(base + pattern, OrdinaryFiles, pictures, folderSearched, listings);
+        // The three passes in one walk of the tree: each folder is read from
+        // the disk once and each name matched against the three patterns at
+        // once, the order of the passes kept.
+        findPatternsRecursive(base, patterns, OrdinaryFiles, pictures, folderSearched);
         return;
     }
     // Without a hook the search need not report the entries it passes over.

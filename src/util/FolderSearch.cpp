@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #if defined(Q_OS_UNIX) && !defined(VELKAR_PORTABLE_FILE_OPS)
@@ -72,20 +74,56 @@ public:
         if (pattern.startsWith(QLatin1Char('*')) && !rest.contains(QLatin1Char('*')) &&
             !rest.contains(QLatin1Char('?')) && !rest.contains(QLatin1Char('[')))
             m_suffix = rest.toString();
+        m_asciiSuffix =
+            !m_suffix.isNull() && std::all_of(m_suffix.cbegin(), m_suffix.cend(),
+                                              [](QChar c) { return c.unicode() < 0x80; });
+        if (m_asciiSuffix)
+            m_suffix = m_suffix.toLower();
     }
 
     bool matches(const QString& name) const {
         if (m_all)
             return true;
+        if (m_asciiSuffix)
+            return endsWithAsciiSuffix(name);
         if (!m_suffix.isNull())
             return name.endsWith(m_suffix, Qt::CaseInsensitive);
         return m_regex.match(name).hasMatch();
     }
 
 private:
+    // QString::endsWith ignoring case, for a suffix of ASCII characters
+    // (m_suffix folded to lower case): the general comparison folds through
+    // the Unicode tables for every character and cost a tenth of a drop of
+    // 100,000 files, whose bound is 1.5 times a plain walk. A character
+    // outside ASCII is folded as the general comparison folds it, so that a
+    // sign that folds to an ASCII letter (KELVIN SIGN to "k") still matches.
+    bool endsWithAsciiSuffix(const QString& name) const {
+        const qsizetype n = m_suffix.size();
+        if (name.size() < n)
+            return false;
+        const QChar* tail = name.constData() + (name.size() - n);
+        const QChar* want = m_suffix.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t c = tail[i].unicode();
+            if (c < 0x80) {
+                if (c >= u'A' && c <= u'Z')
+                    c = char16_t(c + (u'a' - u'A'));
+            } else if (QChar::isSurrogate(c)) {
+                return false; // folds to a character outside the basic plane
+            } else {
+                c = QChar::toCaseFolded(c);
+            }
+            if (c != want[i].unicode())
+                return false;
+        }
+        return true;
+    }
+
     bool m_all;
     QRegularExpression m_regex;
-    QString m_suffix; // null unless the pattern is "*" and a plain suffix
+    QString m_suffix;           // null unless the pattern is "*" and a plain suffix
+    bool m_asciiSuffix = false; // m_suffix is ASCII, held in lower case
 };
 
 // What one directory scan does: collect the entries whose name matches the
@@ -207,6 +245,14 @@ bool entryAttributes(const QString& path, const QString& name, EntryKind kind, q
     return ok;
 }
 
+// Whether a search with the wanted mask collects the entry at path.
+bool collects(const QString& path, const DirectoryListings::Listing::Entry& entry, quint8 wanted) {
+    quint32 attributes = 0;
+    return wanted != 0 && entry.kind != EntryKind::Directory &&
+           entryAttributes(path, entry.name, entry.kind, wanted, attributes) &&
+           attributesMatch(wanted, attributes);
+}
+
 void scanDirectory(const ScanRequest& rq) {
     const DirectoryListings::Listing* listing = rq.listings ? rq.listings->find(rq.dir) : nullptr;
     DirectoryListings::Listing fresh;
@@ -214,7 +260,6 @@ void scanDirectory(const ScanRequest& rq) {
         fresh = readListing(rq.dir);
         listing = &fresh;
     }
-    const bool wantsEntries = rq.wanted != 0;
     // The directory iterator skips "." and "..": a pattern that matches
     // them reports them as a directory enumeration would.
     if (rq.entryCallback && *rq.entryCallback) {
@@ -226,10 +271,7 @@ void scanDirectory(const ScanRequest& rq) {
     for (const DirectoryListings::Listing::Entry& entry : listing->entries) {
         if (rq.pattern->matches(entry.name)) {
             const QString path = rq.dir + entry.name;
-            quint32 attributes = 0;
-            if (wantsEntries && entry.kind != EntryKind::Directory &&
-                entryAttributes(path, entry.name, entry.kind, rq.wanted, attributes) &&
-                attributesMatch(rq.wanted, attributes))
+            if (collects(path, entry, rq.wanted))
                 rq.result->appendUnique(path);
             if (rq.entryCallback && *rq.entryCallback)
                 (*rq.entryCallback)(entry.name);
@@ -262,7 +304,76 @@ void findDeep(const QString& dir, const Pattern& pattern, const QString& pattern
         findDeep(sub, pattern, patternText, wanted, result, directoryCallback, listings);
 }
 
+// One walk of a tree for several patterns. The matches are kept apart by
+// pattern until the walk is done, so that the result can list them pattern
+// by pattern, as one walk per pattern would.
+struct PatternWalk {
+    std::vector<Pattern> patterns;
+    QString firstPatternText;
+    quint8 wanted = 0;
+    const EntryCallback* directoryCallback = nullptr;
+    std::vector<std::vector<CaseInsensitivePath>> found; // per pattern, in walk order
+    QStringList folders;                                 // in walk order
+};
+
+void walkForPatterns(const QString& dir, PatternWalk& walk) {
+    if (*walk.directoryCallback)
+        (*walk.directoryCallback)(dir + walk.firstPatternText);
+    walk.folders.append(dir);
+    const DirectoryListings::Listing listing = readListing(dir);
+    const CaseInsensitivePath folderKey(dir);
+    QStringList subfolders;
+    for (const DirectoryListings::Listing::Entry& entry : listing.entries) {
+        // The path, its key and whether it is collected are worked out once,
+        // for the first pattern that matches, whatever the number of patterns.
+        std::optional<CaseInsensitivePath> key;
+        bool collected = false;
+        for (size_t k = 0; k < walk.patterns.size(); ++k) {
+            if (!walk.patterns[k].matches(entry.name))
+                continue;
+            if (!key) {
+                key.emplace(folderKey, entry.name);
+                collected = collects(key->path(), entry, walk.wanted);
+            }
+            if (collected)
+                walk.found[k].push_back(*key);
+        }
+        if (entry.kind == EntryKind::Directory && !entry.name.startsWith(QLatin1Char('.')))
+            subfolders.append(dir + entry.name + QDir::separator());
+    }
+    for (const QString& sub : std::as_const(subfolders))
+        walkForPatterns(sub, walk);
+}
+
 } // namespace
+
+void findPatternsRecursive(const QString& folder, const QStringList& patterns, quint8 wanted,
+                           PathList& result, const EntryCallback& directoryCallback) {
+    if (patterns.isEmpty())
+        return;
+    PatternWalk walk;
+    for (const QString& pattern : patterns)
+        walk.patterns.emplace_back(pattern);
+    walk.firstPatternText = patterns.constFirst();
+    walk.wanted = wanted;
+    walk.directoryCallback = &directoryCallback;
+    walk.found.resize(walk.patterns.size());
+    walkForPatterns(folder, walk);
+
+    qsizetype total = 0;
+    for (const auto& matches : walk.found)
+        total += qsizetype(matches.size());
+    result.reserve(result.size() + total);
+    for (qsizetype k = 0; k < patterns.size(); ++k) {
+        // The walk reported its folders for the first pattern as it went.
+        if (k > 0 && directoryCallback) {
+            for (const QString& dir : std::as_const(walk.folders))
+                directoryCallback(dir + patterns.at(k));
+        }
+        for (const CaseInsensitivePath& key : walk.found[size_t(k)])
+            result.appendUnique(key);
+    }
+}
 
 void findFilesReportingEntries(const QString& mask, quint8 wanted, PathList& result,
                                const EntryCallback& entryCallback) {

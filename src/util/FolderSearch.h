@@ -53,6 +53,16 @@ void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
 // listed there is not read again, one read now is added.
 void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
                         const EntryCallback& directoryCallback, DirectoryListings& listings);
+// Searches one tree for several file-name patterns ("*.JPG", "*.JPEG",
+// "*.BMP"): the result, and the masks the directory callback gets, are those
+// of findFilesRecursive with folder + each pattern in turn (every match of
+// the first pattern in the walk's order, then those of the second, ...), but
+// each directory is read once and each name matched against all the
+// patterns in one pass. The callback hears of each folder for the first
+// pattern as the walk reaches it, for the other patterns once the walk is
+// done. folder is a mask's directory part: empty or ending in a separator.
+void findPatternsRecursive(const QString& folder, const QStringList& patterns, quint8 wanted,
+                           PathList& result, const EntryCallback& directoryCallback);
 // Appends folder + name + separator for each subfolder of the mask's folder
 // that is not hidden; links to folders are left out, so the deep walk,
 // pre-order and depth first, can never run round a link cycle.

@@ -2,14 +2,15 @@
 
 namespace velkar {
 
-CaseInsensitivePath::CaseInsensitivePath(const QString& path) : m_path(path) {
-    // The characters are folded as they are hashed: a folded copy of every
-    // path (QString::toCaseFolded) took a third of a recursive search of
-    // 100,000 files. A surrogate pair is folded as one character by the
-    // comparison, so pairs are left out of the hash: paths that compare
-    // equal still hash alike.
-    quint64 h = 0;
-    for (const QChar qc : path) {
+namespace {
+
+// Hashes text on from h, which is the hash of what comes before it. The
+// characters are folded as they are hashed: a folded copy of every path
+// (QString::toCaseFolded) took a third of a recursive search of 100,000
+// files. A surrogate pair is folded as one character by the comparison, so
+// pairs are left out of the hash: paths that compare equal still hash alike.
+quint64 foldedHash(QStringView text, quint64 h) {
+    for (const QChar qc : text) {
         char16_t c = qc.unicode();
         if (c < 0x80) {
             if (c >= u'A' && c <= u'Z')
@@ -21,8 +22,16 @@ CaseInsensitivePath::CaseInsensitivePath(const QString& path) : m_path(path) {
         }
         h = h * 31 + c;
     }
-    m_hash = size_t(h);
+    return h;
 }
+
+} // namespace
+
+CaseInsensitivePath::CaseInsensitivePath(const QString& path)
+    : m_path(path), m_hash(foldedHash(path, 0)) {}
+
+CaseInsensitivePath::CaseInsensitivePath(const CaseInsensitivePath& folder, const QString& name)
+    : m_path(folder.m_path + name), m_hash(foldedHash(name, folder.m_hash)) {}
 
 size_t qHash(const CaseInsensitivePath& key, size_t seed) noexcept {
     // Similar paths give nearby sums: Qt's integer hash spreads them.
@@ -35,17 +44,26 @@ PathList::PathList(const QStringList& items) {
 }
 
 bool PathList::appendUnique(const QString& path) {
+    return appendUnique(CaseInsensitivePath(path));
+}
+
+bool PathList::appendUnique(const CaseInsensitivePath& key) {
     const qsizetype before = m_index.size();
-    m_index.insert(CaseInsensitivePath(path));
+    m_index.insert(key);
     if (m_index.size() == before)
         return false;
-    m_items.append(path);
+    m_items.append(key.path());
     return true;
 }
 
 void PathList::append(const QString& path) {
     m_items.append(path);
     m_index.insert(CaseInsensitivePath(path));
+}
+
+void PathList::reserve(qsizetype size) {
+    m_items.reserve(size);
+    m_index.reserve(size);
 }
 
 bool PathList::containsNoCase(const QString& path) const {

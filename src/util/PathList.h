@@ -13,15 +13,21 @@ namespace velkar {
 class CaseInsensitivePath {
 public:
     explicit CaseInsensitivePath(const QString& path);
+    // The key of folder's path followed by name, hashed on from folder's
+    // hash: a search of a folder hashes its path once and then only each
+    // name. Hashing every full path cost a recursive drop of 100,000 files a
+    // fifth of its work, more than its bound (1.5 times a plain walk) left.
+    CaseInsensitivePath(const CaseInsensitivePath& folder, const QString& name);
     bool operator==(const CaseInsensitivePath& other) const {
         return m_hash == other.m_hash && m_path.size() == other.m_path.size() &&
                m_path.compare(other.m_path, Qt::CaseInsensitive) == 0;
     }
-    size_t hash() const { return m_hash; }
+    size_t hash() const { return size_t(m_hash); }
+    const QString& path() const { return m_path; }
 
 private:
     QString m_path;
-    size_t m_hash;
+    quint64 m_hash;
 };
 size_t qHash(const CaseInsensitivePath& key, size_t seed = 0) noexcept;
 
@@ -37,9 +43,13 @@ public:
     // Appends path unless an entry equal to it without regard to letter
     // case is already listed; returns whether it was appended.
     bool appendUnique(const QString& path);
+    bool appendUnique(const CaseInsensitivePath& key);
     // Appends without the duplicate check.
     void append(const QString& path);
     bool containsNoCase(const QString& path) const;
+    // Makes room for size entries in all, so that a search that knows how
+    // many paths it brings grows the list and its index once.
+    void reserve(qsizetype size);
 
     const QStringList& items() const { return m_items; }
     int size() const { return int(m_items.size()); }

@@ -216,6 +216,104 @@ private slots:
         QCOMPARE(keptMasks, plainMasks);
     }
 
+    void patternsInOneWalk_data() {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<QStringList>("listed"); // already in the list, relative to the tree
+        QTest::newRow("the three picture patterns")
+            << QStringList{"*.JPG", "*.JPEG", "*.BMP"} << 0x19 << QStringList();
+        QTest::newRow("a name that two patterns match")
+            << QStringList{"*.JPG", "*.*", "*.BMP"} << 0x19 << QStringList();
+        QTest::newRow("hidden files wanted")
+            << QStringList{"*.JPG", "*.JPEG"} << int(WantHidden) << QStringList();
+        QTest::newRow("a path listed before in another letter case")
+            << QStringList{"*.JPEG", "*.JPG"} << 0x19 << QStringList{"P/A.JPG", "P/s1/t/E.jpeg"};
+        QTest::newRow("one pattern") << QStringList{"*.bmp"} << 0x19 << QStringList();
+        QTest::newRow("no pattern") << QStringList() << 0x19 << QStringList{"P/A.JPG"};
+    }
+
+    void patternsInOneWalk() {
+        // One walk for several patterns finds exactly what one walk per
+        // pattern finds, in the same order, with the same folder reports.
+        QFETCH(QStringList, patterns);
+        QFETCH(int, wanted);
+        QFETCH(QStringList, listed);
+        makeDir(m_tree.at("P/S1/T"));
+        makeDir(m_tree.at("P/S2"));
+        makeDir(m_tree.at("P/.hid"));
+        makeFile(m_tree.at("P/a.JPG"));
+        makeFile(m_tree.at("P/A.jpg")); // the same path as a.JPG to the index
+        makeFile(m_tree.at("P/b.jpeg"));
+        makeFile(m_tree.at("P/.h.jpg"));
+        makeFile(m_tree.at("P/notes.txt"));
+        makeFile(m_tree.at("P/S1/c.BMP"));
+        makeFile(m_tree.at("P/S1/T/d.JPG"));
+        makeFile(m_tree.at("P/S1/T/e.JPEG"));
+        makeFile(m_tree.at("P/S2/f.bmp"));
+        makeFile(m_tree.at("P/.hid/g.JPG"));
+        makeDir(m_tree.at("P/S2/dir.JPG"));
+        QVERIFY(QFile::link(m_tree.at("P/a.JPG"), m_tree.at("P/S2/link.JPG")));
+        QVERIFY(QFile::link(m_tree.at("P"), m_tree.at("P/S2/loop")));
+        QStringList before;
+        for (const QString& path : std::as_const(listed))
+            before << m_tree.at(path);
+
+        QStringList separateMasks;
+        PathList separate(before);
+        for (const QString& p : std::as_const(patterns))
+            findFilesRecursive(m_tree.at("P/") + p, quint8(wanted), separate,
+                               [&](const QString& m) { separateMasks.append(m); });
+
+        QStringList oneWalkMasks;
+        PathList oneWalk(before);
+        findPatternsRecursive(m_tree.at("P/"), patterns, quint8(wanted), oneWalk,
+                              [&](const QString& m) { oneWalkMasks.append(m); });
+
+        QCOMPARE(oneWalk.items(), separate.items());
+        QCOMPARE(oneWalkMasks, separateMasks);
+        // Five folders are walked, dir.JPG among them; the hidden one and
+        // the link to a folder are not.
+        QCOMPARE(oneWalkMasks.size(), 5 * patterns.size());
+        if (!patterns.isEmpty())
+            QVERIFY(oneWalk.size() > before.size());
+    }
+
+    void suffixMatchesIgnoringCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("upper name, lower pattern") << "x.JPG"
+                                                   << "*.jpg";
+        QTest::newRow("lower name, upper pattern") << "x.jpg"
+                                                   << "*.JPG";
+        QTest::newRow("mixed case") << "x.JpEg"
+                                    << "*.jPeG";
+        QTest::newRow("suffix in the middle only") << "x.jpg.txt"
+                                                   << "*.JPG";
+        QTest::newRow("name ends in the letters without the dot") << "xjpg"
+                                                                  << "*.JPG";
+        QTest::newRow("kelvin sign folds to k") << QString::fromUtf8("x.\u212APG") << "*.KPG";
+        QTest::newRow("long s folds to s") << QString::fromUtf8("x.\u017Fvg") << "*.SVG";
+        QTest::newRow("letters beyond ASCII") << QString::fromUtf8("Ärger.jpg") << "*ärger.JPG";
+        QTest::newRow("a letter outside the basic plane")
+            << QString::fromUcs4(U"x.\U00010400") << QString::fromUcs4(U"*.\U00010428");
+        QTest::newRow("a pair against ASCII") << QString::fromUcs4(U"x.\U00010400g") << "*.jg";
+    }
+
+    void suffixMatchesIgnoringCase() {
+        // A star and a suffix match as QString::endsWith ignoring case does.
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        makeFile(m_tree.at("P/") + name);
+        PathList list;
+        findFiles(m_tree.at("P/") + pattern, 0x19, list);
+        const bool expected = name.endsWith(pattern.mid(1), Qt::CaseInsensitive);
+        QCOMPARE(list.items(), expected ? QStringList{m_tree.at("P/") + name} : QStringList());
+        // The same through a walk of the tree.
+        PathList deep;
+        findPatternsRecursive(m_tree.at("P/"), {pattern}, 0x19, deep, EntryCallback());
+        QCOMPARE(deep.items(), list.items());
+    }
+
     void listsSubFolders() {
         makeDir(m_tree.at("P/S1"));
         makeDir(m_tree.at("P/S2"));
