@@ -104,8 +104,13 @@ void BM_DropFolderTree(benchmark::State& state) {
     const QStringList dropped{g_fixture->tree.path()};
     for (auto _ : state) {
         drop(w.get(), dropped);
-        if (paint)
+        if (paint) {
+            // The first picture decodes on a worker: painted is when it is
+            // on screen.
+            while (area->isDecoding())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             benchmark::DoNotOptimize(area->pictureView()->grab());
+        }
         if (w->job().fileCount() != kFiles || w->job().file(0) != g_fixture->firstFile ||
             (paint && area->picture().needsDecoding())) {
             state.SkipWithError("the drop did not gather the tree or show its first picture");

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <cerrno>
 #include <system_error>
@@ -92,6 +93,40 @@ QByteArray encode(const QString& path) {
     return QFile::encodeName(path);
 }
 
+// A path encoded as QFile::encodeName does (UTF-8 on POSIX systems other
+// than macOS, which decomposes), kept on the stack where it fits. A move
+// run renames thousands of files, and two allocations per rename showed
+// against its bound of 1.3x a plain rename loop.
+class NativePath {
+public:
+    explicit NativePath(const QString& path) {
+#ifdef Q_OS_MACOS
+        m_large = encode(path);
+        m_data = m_large.constData();
+#else
+        const qsizetype needed = path.size() * 3 + 1;
+        char* out = m_small;
+        if (needed > qsizetype(sizeof m_small)) {
+            m_large.resize(needed);
+            out = m_large.data();
+        }
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        *utf8.appendToBuffer(out, path) = '\0';
+        m_data = out;
+#endif
+    }
+    NativePath(const NativePath&) = delete;
+    NativePath& operator=(const NativePath&) = delete;
+    const char* get() const {
+        return m_data;
+    }
+
+private:
+    char m_small[1024];
+    QByteArray m_large;
+    const char* m_data = nullptr;
+};
+
 // The folder part of an encoded path, with its trailing slash ("" for none).
 QByteArray folderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -179,14 +214,13 @@ FileResult SystemFileOps::remove(const QString& path) {
     return FileResult();
 }
 
-int SystemFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
+int SystemFileOps::renameNoReplace(const char* from, const char* to, FileStep step,
                                    const QString& target) {
     // A fault of the kind "not supported" at this step falls back as the
     // real call's would, so that tests reach the fallback on every build.
     int error = ask(step, target);
 #if VELKAR_LINUX_FILE_CALLS
-    if (error == 0 &&
-        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0)
+    if (error == 0 && ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0)
         error = errno;
     if (error == 0 || !renameFlagsUnsupported(error))
         return error;
@@ -199,22 +233,23 @@ int SystemFileOps::renameNoReplace(const QByteArray& from, const QByteArray& to,
     // dropped once the new one exists. If that fails the new name goes
     // again, so the file is never left under two names.
     error = ask(FileStep::Link, target);
-    if (error == 0 && ::link(from.constData(), to.constData()) != 0)
+    if (error == 0 && ::link(from, to) != 0)
         error = errno;
     if (error != 0)
         return hardLinksUnsupported(error) ? ENOTSUP : error;
     error = ask(FileStep::Unlink, target);
-    if (error == 0 && ::unlink(from.constData()) != 0)
+    if (error == 0 && ::unlink(from) != 0)
         error = errno;
     if (error != 0) {
-        ::unlink(to.constData());
+        ::unlink(to);
         return error;
     }
     return 0;
 }
 
 FileResult SystemFileOps::moveNoReplace(const QString& from, const QString& to) {
-    const int error = renameNoReplace(encode(from), encode(to), FileStep::Rename, to);
+    const int error =
+        renameNoReplace(NativePath(from).get(), NativePath(to).get(), FileStep::Rename, to);
     if (error == EXDEV || error == ENOTSUP)
         return FileResult(moveAcrossFileSystems(from, to));
     return FileResult(error);
@@ -274,7 +309,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     if (const int closeError = out.close(); error == 0)
         error = closeError;
     if (error == 0)
-        error = renameNoReplace(temp, target, FileStep::Commit, to);
+        error = renameNoReplace(temp.constData(), target.constData(), FileStep::Commit, to);
     if (error != 0) {
         ::unlink(temp.constData());
         if (error != ENOTSUP)

@@ -133,8 +133,7 @@ private:
     // where the build and the file system have it, otherwise link+unlink.
     // ENOTSUP when the file system supports neither (the caller then
     // copies).
-    int renameNoReplace(const QByteArray& from, const QByteArray& to, FileStep step,
-                        const QString& target);
+    int renameNoReplace(const char* from, const char* to, FileStep step, const QString& target);
     // Copies through a temporary file in the target folder that is renamed
     // into place without replacing, so that the target name only ever shows
     // a complete file. With durable set, data and folder entry are flushed

@@ -241,7 +241,7 @@ bool MoveCopyRun::transferOne(const Item& item) {
         return true;
     }
     m_journal->done();
-    m_done.append(entry);
+    m_done.append(std::move(entry));
     return true;
 }
 

@@ -3,15 +3,16 @@
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
-#include "util/TextCodec.h"
 
 #include <QByteArrayList>
 
 #include <charconv>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -47,16 +48,32 @@ std::optional<RunKind> kindFromName(const QString& name) {
 // A move of many files on one disk writes a line per rename, which costs
 // about as much as the rename itself: the line is encoded straight into the
 // journal's buffer, without a string of its own.
+// Whether the folder is the target's own folder, as it is for every file a
+// run sends: then the line leaves it out, a third less to encode per file.
+bool folderIsTargetsOwn(const JournalEntry& entry) {
+    const qsizetype length = entry.folder.size();
+    if (length == 0 || entry.target.size() <= length || !entry.target.startsWith(entry.folder) ||
+        !isPathSeparator(entry.folder.back()))
+        return false;
+    for (qsizetype i = length; i < entry.target.size(); ++i) {
+        if (isPathSeparator(entry.target.at(i)))
+            return false;
+    }
+    return true;
+}
+
 void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
     char number[16];
     const auto converted = std::to_chars(number, number + sizeof number, entry.index);
     out += tag;
     out += ',';
     out.append(number, converted.ptr - number);
-    for (const QString* field : {&entry.source, &entry.target, &entry.folder}) {
+    for (const QString* field : {&entry.source, &entry.target}) {
         out += ',';
         appendQuotedUtf8(out, *field);
     }
+    out += ',';
+    appendQuotedUtf8(out, folderIsTargetsOwn(entry) ? QString() : entry.folder);
     out += '\n';
 }
 
@@ -67,7 +84,8 @@ std::optional<JournalEntry> parseEntry(const QStringList& fields) {
     const int index = fields[1].toInt(&ok);
     if (!ok || index < 0)
         return std::nullopt;
-    return JournalEntry{index, fields[2], fields[3], fields[4]};
+    const QString folder = fields[4].isEmpty() ? directoryPart(fields[3]) : fields[4];
+    return JournalEntry{index, fields[2], fields[3], folder};
 }
 
 QString reasonOf(const QFile& file) {
@@ -129,37 +147,88 @@ std::optional<Journal> readJournal(const QString& path) {
 
 JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile)
     : m_file(path) {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
         throw IOError(path, reasonOf(m_file));
     QString head =
         HeadTag + QLatin1Char(',') + Version + QLatin1Char(',') + kindName(kind) + QLatin1Char(',');
     appendQuotedField(head, dataFile);
-    write((head + QLatin1Char('\n')).toUtf8());
+    append((head + QLatin1Char('\n')).toUtf8());
 }
 
 JournalWriter::JournalWriter(const QString& path) : m_file(path) {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!m_file.open(QIODevice::ReadWrite))
         throw IOError(path, reasonOf(m_file));
+    // After a kill the file may end in a part of a line, or in space
+    // allocated for lines that never came.
+    const QByteArray bytes = m_file.readAll();
+    m_size = bytes.lastIndexOf('\n') + 1;
+}
+
+JournalWriter::~JournalWriter() {
+    release();
+}
+
+void JournalWriter::release() {
+    if (m_map)
+        m_file.unmap(m_map);
+    m_map = nullptr;
+    m_capacity = 0;
+    if (m_file.isOpen())
+        m_file.resize(m_size);
+}
+
+void JournalWriter::grow(qint64 needed) {
+    qint64 capacity = qMax<qint64>(m_capacity, 4096);
+    while (capacity < needed)
+        capacity *= 2;
+    if (m_map)
+        m_file.unmap(m_map);
+    m_map = nullptr;
+    m_capacity = 0;
+#ifdef Q_OS_WIN
+    // Windows gives a file that grows its disk space at once.
+    if (!m_file.resize(capacity))
+        throw IOError(m_file.fileName(), reasonOf(m_file));
+#else
+    // Space that is only reserved in name would make a store into the
+    // mapping fault on a full disk: it is allocated now.
+    if (const int error = ::posix_fallocate(m_file.handle(), 0, capacity))
+        throw IOError(m_file.fileName(), qt_error_string(error));
+#endif
+    m_map = m_file.map(0, capacity);
+    if (!m_map)
+        throw IOError(m_file.fileName(), reasonOf(m_file));
+    m_capacity = capacity;
+}
+
+void JournalWriter::append(const QByteArray& lines) {
+    if (m_size + lines.size() > m_capacity)
+        grow(m_size + lines.size());
+    std::memcpy(m_map + m_size, lines.constData(), size_t(lines.size()));
+    m_size += lines.size();
 }
 
 void JournalWriter::begin(const JournalEntry& entry) {
-    appendEntryLine(m_pending, 'B', entry);
-    write(m_pending);
-    m_pending.resize(0); // keeps its memory for the next line
+    m_line.resize(0); // keeps its memory for the next line
+    appendEntryLine(m_line, 'B', entry);
+    append(m_line);
 }
 
 void JournalWriter::done() {
-    m_pending += "D\n";
+    append(QByteArrayLiteral("D\n"));
 }
 
 void JournalWriter::clash(const JournalEntry& entry) {
-    appendEntryLine(m_pending, 'C', entry);
+    m_line.resize(0);
+    appendEntryLine(m_line, 'C', entry);
+    append(m_line);
 }
 
 void JournalWriter::end() {
-    m_pending += "END\n";
-    write(m_pending);
-    m_pending.clear();
+    append(QByteArrayLiteral("END\n"));
+    release();
+    if (!m_file.flush())
+        throw IOError(m_file.fileName(), reasonOf(m_file));
 #ifdef Q_OS_WIN
     const int synced = ::_commit(m_file.handle());
 #else
@@ -167,13 +236,6 @@ void JournalWriter::end() {
 #endif
     if (synced != 0)
         throw IOError(m_file.fileName(), qt_error_string(errno));
-}
-
-void JournalWriter::write(const QByteArray& lines) {
-    // A short write would leave half a line; the reader drops a line
-    // without its LF, so what is written stays readable either way.
-    if (!writeFully(m_file, lines.constData(), lines.size()))
-        throw IOError(m_file.fileName(), reasonOf(m_file));
 }
 
 void markJournalUndone(const QString& path) {

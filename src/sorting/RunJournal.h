@@ -13,9 +13,9 @@
 //   END                                         the run's bookkeeping is complete
 //   UNDONE                                      the run has been undone
 // index is the file's place in the job before the run, folder its
-// assignment. An undo's line has the file's place before the undo as source
-// and the place it returns to as target; for an undone copy, the copy that
-// is deleted and the original that returns to the job.
+// assignment, left empty when it is the target's own folder. An undo's line has the file's place
+// before the undo as source and the place it returns to as target; for an undone copy, the copy
+// that is deleted and the original that returns to the job.
 //
 // A "B" line is written before its operation starts, together with the
 // "D" of the file before, in one write: a file whose "B" is followed by
@@ -58,32 +58,45 @@ struct Journal {
 // IOError when it exists but cannot be read.
 std::optional<Journal> readJournal(const QString& path);
 
-// Writes a journal. Every write goes straight to the system (no buffer in
-// the process); the lines that need not precede an operation wait for the
-// next one that does, so that a file costs one write.
+// Writes a journal. The file is mapped into memory, shared with the
+// system: a line stored there is in the system's hands at once, and a
+// killed process loses none, as with a write() per line, but without the
+// system call. A move of many files on one disk renames each in a few
+// microseconds, and a write per rename cost about a tenth on top, more
+// than the 1.3x bound of a move run against a plain rename loop allowed.
+// The file grows in steps whose disk space is allocated beforehand, so a
+// full disk is an error at a step, never a fault in a store.
 class JournalWriter {
 public:
     // Creates the journal at path, replacing any, and writes its head.
     // Throws IOError.
     JournalWriter(const QString& path, RunKind kind, const QString& dataFile);
-    // Reopens an existing journal to add to it (recovery).
+    // Reopens an existing journal to add to it (recovery), after its last
+    // complete line. Throws IOError.
     explicit JournalWriter(const QString& path);
+    // Cuts the file to the lines written.
+    ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // Writes the "B" line with everything pending. Throws IOError.
+    // Each adds one line. Throws IOError when the journal cannot grow.
     void begin(const JournalEntry& entry);
-    void done();                           // pending until the next write
-    void clash(const JournalEntry& entry); // pending until the next write
-    // Writes what is pending and "END", and flushes the journal to disk.
+    void done();
+    void clash(const JournalEntry& entry);
+    // Adds "END", cuts the file to its lines and flushes it to disk.
     // Throws IOError.
     void end();
 
 private:
-    void write(const QByteArray& lines);
+    void append(const QByteArray& lines);
+    void grow(qint64 needed);
+    void release();
 
     QFile m_file;
-    QByteArray m_pending;
+    uchar* m_map = nullptr;
+    qint64 m_capacity = 0; // bytes mapped
+    qint64 m_size = 0;     // bytes of lines in them
+    QByteArray m_line;     // the line being made, its memory kept
 };
 
 // Adds "UNDONE" to the journal at path. Throws IOError.
