@@ -187,7 +187,9 @@ void MoveCopyRun::work() {
             progress.bytesTotal += QFileInfo(item.source).size();
     }
     qint64 bytesBefore = 0; // of the files before the current one
+    qint64 bytesOfFile = 0; // written of the current one
     ops.setCopyProgress([&](qint64 written) {
+        bytesOfFile = written;
         progress.bytesDone = bytesBefore + written;
         reportProgress(progress);
     });
@@ -203,8 +205,7 @@ void MoveCopyRun::work() {
         if (!transferOne(item))
             break;
         ++progress.filesDone;
-        if (!m_move)
-            bytesBefore += QFileInfo(item.source).size();
+        bytesBefore += std::exchange(bytesOfFile, 0);
         progress.bytesDone = bytesBefore;
         reportProgress(progress);
     }

@@ -94,6 +94,8 @@ private slots:
     void failureLeavesSourceAndNoTarget();
     void acrossRealFileSystems_data();
     void acrossRealFileSystems();
+    void folderReplacedBetweenMoves_data();
+    void folderReplacedBetweenMoves();
 };
 
 void TestFileOps::refusesExistingTarget_data() {
@@ -338,6 +340,37 @@ void TestFileOps::acrossRealFileSystems() {
     if (op == Op::Move)
         QVERIFY(s.wasAsked(FileStep::Sync)); // flushed before the source went
     QCOMPARE(folderEntries(disk.path()), QStringList{"a.jpg"});
+}
+
+// One file layer moves file after file between the same two folders. When
+// one of them is replaced by a new folder of the same path between two
+// moves, the next file still goes to the path it is given.
+void TestFileOps::folderReplacedBetweenMoves_data() {
+    QTest::addColumn<bool>("target");
+    QTest::newRow("target folder replaced") << true;
+    QTest::newRow("source folder replaced") << false;
+}
+
+void TestFileOps::folderReplacedBetweenMoves() {
+    QFETCH(bool, target);
+    QTemporaryDir tmp;
+    const QString in = tmp.filePath(QStringLiteral("in/"));
+    const QString out = tmp.filePath(QStringLiteral("out/"));
+    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
+    QVERIFY(writeBytes(in + "a.jpg", contentFor(1)));
+    QVERIFY(writeBytes(in + "b.jpg", contentFor(2)));
+    SystemFileOps ops;
+    QVERIFY(ops.moveNoReplace(in + "a.jpg", out + "a.jpg").ok());
+
+    const QString replaced = target ? out : in;
+    QVERIFY(QDir().rename(replaced, tmp.filePath(QStringLiteral("old"))));
+    QVERIFY(QDir().mkpath(replaced));
+    if (!target)
+        QVERIFY(QFile::rename(tmp.filePath(QStringLiteral("old/b.jpg")), in + "b.jpg"));
+
+    QVERIFY(ops.moveNoReplace(in + "b.jpg", out + "b.jpg").ok());
+    QCOMPARE(readBytes(out + "b.jpg"), contentFor(2));
+    QVERIFY(!entryExists(in + "b.jpg"));
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)
