@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -31,33 +30,14 @@ namespace {
 // What the directory said an entry is, links not followed.
 enum class EntryKind { Directory, RegularFile, Link, Other };
 
-} // namespace
-
-struct DirectoryListings::Listing {
+// What a directory holds, in directory order.
+struct Listing {
     struct Entry {
         QString name;
         EntryKind kind;
     };
-    std::vector<Entry> entries; // in directory order
+    std::vector<Entry> entries;
 };
-
-struct DirectoryListings::Store {
-    QHash<QString, Listing> byDir;
-};
-
-DirectoryListings::DirectoryListings() : m_store(std::make_unique<Store>()) {}
-DirectoryListings::~DirectoryListings() = default;
-
-const DirectoryListings::Listing* DirectoryListings::find(const QString& dir) const {
-    const auto it = m_store->byDir.constFind(dir);
-    return it == m_store->byDir.cend() ? nullptr : &*it;
-}
-
-void DirectoryListings::keep(const QString& dir, Listing listing) {
-    m_store->byDir.insert(dir, std::move(listing));
-}
-
-namespace {
 
 // The file-name part of a mask: "*" matches any run of characters, "?"
 // exactly one, letter case ignored. "*.*" matches every name, as it does in
@@ -137,7 +117,6 @@ struct ScanRequest {
     PathList* result = nullptr;
     const EntryCallback* entryCallback = nullptr;
     QStringList* subfolders = nullptr;
-    DirectoryListings* listings = nullptr; // where a read may be kept or found
 };
 
 #ifdef VELKAR_READDIR_LISTING
@@ -151,8 +130,8 @@ struct DirCloser {
 // walk does and put the gather past its bound (1.5 times a plain walk). On
 // POSIX systems the names and types come from readdir instead; the portable
 // build (VELKAR_PORTABLE_FILE_OPS) reads them through std::filesystem.
-DirectoryListings::Listing readListing(const QString& dir) {
-    DirectoryListings::Listing listing;
+Listing readListing(const QString& dir) {
+    Listing listing;
     const QByteArray native = dir.isEmpty() ? QByteArrayLiteral(".") : QFile::encodeName(dir);
     const std::unique_ptr<DIR, DirCloser> handle(opendir(native.constData()));
     if (!handle)
@@ -204,8 +183,8 @@ QString fileNameOf(const fs::path& path) {
 #endif
 }
 
-DirectoryListings::Listing readListing(const QString& dir) {
-    DirectoryListings::Listing listing;
+Listing readListing(const QString& dir) {
+    Listing listing;
     std::error_code ec;
     fs::directory_iterator it(nativePath(dir.isEmpty() ? QStringLiteral(".") : dir), ec);
     // A search finds nothing where it cannot look, and stops where the
@@ -246,7 +225,7 @@ bool entryAttributes(const QString& path, const QString& name, EntryKind kind, q
 }
 
 // Whether a search with the wanted mask collects the entry at path.
-bool collects(const QString& path, const DirectoryListings::Listing::Entry& entry, quint8 wanted) {
+bool collects(const QString& path, const Listing::Entry& entry, quint8 wanted) {
     quint32 attributes = 0;
     return wanted != 0 && entry.kind != EntryKind::Directory &&
            entryAttributes(path, entry.name, entry.kind, wanted, attributes) &&
@@ -254,12 +233,7 @@ bool collects(const QString& path, const DirectoryListings::Listing::Entry& entr
 }
 
 void scanDirectory(const ScanRequest& rq) {
-    const DirectoryListings::Listing* listing = rq.listings ? rq.listings->find(rq.dir) : nullptr;
-    DirectoryListings::Listing fresh;
-    if (!listing) {
-        fresh = readListing(rq.dir);
-        listing = &fresh;
-    }
+    const Listing listing = readListing(rq.dir);
     // The directory iterator skips "." and "..": a pattern that matches
     // them reports them as a directory enumeration would.
     if (rq.entryCallback && *rq.entryCallback) {
@@ -268,7 +242,7 @@ void scanDirectory(const ScanRequest& rq) {
                 (*rq.entryCallback)(dots);
         }
     }
-    for (const DirectoryListings::Listing::Entry& entry : listing->entries) {
+    for (const Listing::Entry& entry : listing.entries) {
         if (rq.pattern->matches(entry.name)) {
             const QString path = rq.dir + entry.name;
             if (collects(path, entry, rq.wanted))
@@ -280,13 +254,10 @@ void scanDirectory(const ScanRequest& rq) {
             !entry.name.startsWith(QLatin1Char('.')))
             rq.subfolders->append(rq.dir + entry.name + QDir::separator());
     }
-    if (rq.listings && listing == &fresh)
-        rq.listings->keep(rq.dir, std::move(fresh));
 }
 
 void findDeep(const QString& dir, const Pattern& pattern, const QString& patternText, quint8 wanted,
-              PathList& result, const EntryCallback& directoryCallback,
-              DirectoryListings* listings) {
+              PathList& result, const EntryCallback& directoryCallback) {
     if (directoryCallback)
         directoryCallback(dir + patternText);
     // One pass over the directory gives both its own matches, in
@@ -298,10 +269,9 @@ void findDeep(const QString& dir, const Pattern& pattern, const QString& pattern
     rq.wanted = wanted;
     rq.result = &result;
     rq.subfolders = &subfolders;
-    rq.listings = listings;
     scanDirectory(rq);
     for (const QString& sub : std::as_const(subfolders))
-        findDeep(sub, pattern, patternText, wanted, result, directoryCallback, listings);
+        findDeep(sub, pattern, patternText, wanted, result, directoryCallback);
 }
 
 // One walk of a tree for several patterns. The matches are kept apart by
@@ -320,10 +290,10 @@ void walkForPatterns(const QString& dir, PatternWalk& walk) {
     if (*walk.directoryCallback)
         (*walk.directoryCallback)(dir + walk.firstPatternText);
     walk.folders.append(dir);
-    const DirectoryListings::Listing listing = readListing(dir);
+    const Listing listing = readListing(dir);
     const CaseInsensitivePath folderKey(dir);
     QStringList subfolders;
-    for (const DirectoryListings::Listing::Entry& entry : listing.entries) {
+    for (const Listing::Entry& entry : listing.entries) {
         // The path, its key and whether it is collected are worked out once,
         // for the first pattern that matches, whatever the number of patterns.
         std::optional<CaseInsensitivePath> key;
@@ -407,15 +377,7 @@ void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
                         const EntryCallback& directoryCallback) {
     const QString patternText = fileNamePart(mask);
     const Pattern pattern(patternText);
-    findDeep(directoryPart(mask), pattern, patternText, wanted, result, directoryCallback, nullptr);
-}
-
-void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
-                        const EntryCallback& directoryCallback, DirectoryListings& listings) {
-    const QString patternText = fileNamePart(mask);
-    const Pattern pattern(patternText);
-    findDeep(directoryPart(mask), pattern, patternText, wanted, result, directoryCallback,
-             &listings);
+    findDeep(directoryPart(mask), pattern, patternText, wanted, result, directoryCallback);
 }
 
 } // namespace velkar

@@ -8,34 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
 
 namespace velkar {
 
 using EntryCallback = std::function<void(const QString&)>;
-
-// The entries of the directories that a series of searches has read, kept
-// so that searching one tree for several patterns in a row (first "*.JPG",
-// then "*.JPEG", then "*.BMP") reads each directory from the disk only once.
-// The later searches see the entries as they were at the first reading,
-// which is what the series would see if the tree held still meanwhile: use
-// one only for searches that run back to back, and drop it after them.
-class DirectoryListings {
-public:
-    DirectoryListings();
-    ~DirectoryListings();
-    DirectoryListings(const DirectoryListings&) = delete;
-    DirectoryListings& operator=(const DirectoryListings&) = delete;
-
-    struct Listing;
-    // The listing kept for dir, or null.
-    const Listing* find(const QString& dir) const;
-    void keep(const QString& dir, Listing listing);
-
-private:
-    struct Store;
-    std::unique_ptr<Store> m_store;
-};
 
 // Masks: the file-name part may hold "*" and "?", matched without regard to
 // letter case; "*.*" matches every name. Entries come in directory order,
@@ -49,10 +25,6 @@ void findFilesReportingEntries(const QString& mask, quint8 wanted, PathList& res
                                const EntryCallback& entryCallback);
 void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
                         const EntryCallback& directoryCallback);
-// The same, reading the directories through listings: a directory already
-// listed there is not read again, one read now is added.
-void findFilesRecursive(const QString& mask, quint8 wanted, PathList& result,
-                        const EntryCallback& directoryCallback, DirectoryListings& listings);
 // Searches one tree for several file-name patterns ("*.JPG", "*.JPEG",
 // "*.BMP"): the result, and the masks the directory callback gets, are those
 // of findFilesRecursive with folder + each pattern in turn (every match of

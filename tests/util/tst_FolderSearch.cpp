@@ -178,44 +178,6 @@ private slots:
         QCOMPARE(hidden.items(), QStringList{m_tree.at("P/S/.h.JPG")});
     }
 
-    void findFilesDeepThroughListings() {
-        // Several patterns over one tree through kept listings find exactly
-        // what separate walks find, in the same order, with the same folder
-        // reports: links, hidden entries and a link to a file included.
-        makeDir(m_tree.at("P/S1/T"));
-        makeDir(m_tree.at("P/S2"));
-        makeDir(m_tree.at("P/.hid"));
-        makeFile(m_tree.at("P/a.JPG"));
-        makeFile(m_tree.at("P/b.jpeg"));
-        makeFile(m_tree.at("P/S1/c.BMP"));
-        makeFile(m_tree.at("P/S1/T/d.JPG"));
-        makeFile(m_tree.at("P/S1/T/e.JPEG"));
-        makeFile(m_tree.at("P/S2/f.bmp"));
-        makeFile(m_tree.at("P/.hid/g.JPG"));
-        QVERIFY(QFile::link(m_tree.at("P/a.JPG"), m_tree.at("P/S2/link.JPG")));
-        QVERIFY(QFile::link(m_tree.at("P"), m_tree.at("P/S2/loop")));
-        const QStringList patterns{QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
-                                   QStringLiteral("*.BMP")};
-
-        QStringList plainMasks;
-        PathList plain;
-        for (const QString& p : patterns)
-            findFilesRecursive(m_tree.at("P/") + p, 0x19, plain,
-                               [&](const QString& m) { plainMasks.append(m); });
-
-        QStringList keptMasks;
-        PathList kept;
-        DirectoryListings listings;
-        for (const QString& p : patterns)
-            findFilesRecursive(
-                m_tree.at("P/") + p, 0x19, kept, [&](const QString& m) { keptMasks.append(m); },
-                listings);
-
-        QCOMPARE(plain.size(), 7);
-        QCOMPARE(kept.items(), plain.items());
-        QCOMPARE(keptMasks, plainMasks);
-    }
-
     void patternsInOneWalk_data() {
         QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<int>("wanted");
