@@ -130,7 +130,8 @@ BENCHMARK(BM_DropFolderTree)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3.0);
+    ->MinTime(1.0)
+    ->Repetitions(3);
 
 bool endsWithJpgNoCase(const std::string& s) {
     if (s.size() < 4)
@@ -155,17 +156,23 @@ void BM_PlainRecursiveWalk(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
 }
-BENCHMARK(BM_PlainRecursiveWalk)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PlainRecursiveWalk)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3);
 
+// Each benchmark runs three times; the ratio compares the fastest
+// repetition of each, which a busy machine disturbs least.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) {
-                const std::string name = run.benchmark_name();
-                realMs[name.substr(0, name.find("/min_time"))] = run.GetAdjustedRealTime();
-            }
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.benchmark_name();
+            const std::string key = name.substr(0, name.find("/min_time"));
+            const double ms = run.GetAdjustedRealTime();
+            if (!realMs.count(key) || ms < realMs[key])
+                realMs[key] = ms;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> realMs;
