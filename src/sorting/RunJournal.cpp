@@ -195,6 +195,10 @@ void JournalWriter::grow(qint64 needed) {
     if (const int error = ::posix_fallocate(m_file.handle(), 0, capacity))
         throw IOError(m_file.fileName(), qt_error_string(error));
 #endif
+    // QFile checks a mapping against the size it last read, which a resize
+    // behind its back leaves stale (QTBUG-16285): asking for the size reads
+    // it again, so that the map is not warned about as past the end.
+    m_file.size();
     m_map = m_file.map(0, capacity);
     if (!m_map)
         throw IOError(m_file.fileName(), reasonOf(m_file));

@@ -34,6 +34,7 @@ private slots:
     void notAJournal_data();
     void notAJournal();
     void writtenReadsBack();
+    void growsWithoutWarnings();
 };
 
 void TestRunJournal::read_data() {
@@ -132,6 +133,32 @@ void TestRunJournal::writtenReadsBack() {
     QVERIFY(!journal->unfinished);
     QVERIFY(journal->ended);
     QVERIFY(journal->undone);
+}
+
+// A run of thousands of files grows the journal's file many times over; at
+// the end it holds the lines and nothing of the space reserved for more.
+void TestRunJournal::growsWithoutWarnings() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    constexpr int Files = 3000;
+    {
+        JournalWriter writer(path, RunKind::Move, QStringLiteral("/data/job.KVX"));
+        for (int i = 0; i < Files; ++i) {
+            writer.begin(entry(i, QString::number(i)));
+            writer.done();
+        }
+        writer.end();
+    }
+
+    const std::optional<Journal> journal = readJournal(path);
+    QVERIFY(journal);
+    QCOMPARE(journal->done.size(), Files);
+    QCOMPARE(journal->done.last(), entry(Files - 1, QString::number(Files - 1)));
+    QVERIFY(journal->ended);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith("D\nEND\n"));
 }
 
 QTEST_GUILESS_MAIN(TestRunJournal)
