@@ -181,9 +181,9 @@ void BM_CopyReadWriteLoop(benchmark::State& state) {
 // fastest repetition of each, which a busy machine disturbs least.
 BENCHMARK(BM_MoveRun)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 BENCHMARK(BM_MoveRenameLoop)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
-BENCHMARK(BM_CopyRun)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_CopyPlatformLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_CopyReadWriteLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_CopyRun)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_CopyPlatformLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
+BENCHMARK(BM_CopyReadWriteLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
 class FastestReporter : public benchmark::ConsoleReporter {
 public:

@@ -374,8 +374,12 @@ int SystemFileOps::copyContent(int in, int out, const QString& target) {
                 continue;
             }
             if (n == 0) {
-                // Some file systems report 0 instead of an error for files
-                // they cannot copy: make sure with a plain read.
+                // The end of the file, once the kernel has copied some of
+                // it. Some file systems report 0 instead of an error for
+                // files they cannot copy: a file that seems empty is made
+                // sure of with a plain read.
+                if (written > 0)
+                    return 0;
                 kernelCopy = false;
                 continue;
             }
@@ -388,7 +392,7 @@ int SystemFileOps::copyContent(int in, int out, const QString& target) {
         }
 #endif
         if (!buffer)
-            buffer = std::make_unique<char[]>(CopyChunk);
+            buffer = std::make_unique_for_overwrite<char[]>(CopyChunk);
         const ssize_t n = ::read(in, buffer.get(), CopyChunk);
         if (n < 0) {
             if (errno == EINTR)
