@@ -62,7 +62,13 @@ Picture Picture::load(const QString& path) {
         return picture;
     }
 
-    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    // The file is opened here, so that one that cannot be opened is
+    // reported with the system's reason rather than read by the image
+    // plug-in as an empty device.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(path, file.errorString());
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     const QSize announced = reader.size();

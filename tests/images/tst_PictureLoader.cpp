@@ -159,6 +159,7 @@ void TestPictureLoader::failureAfterBitmapKeepsAWhiteArea() {
     QVERIFY(colourBitmap(40, 30).save(path("b.bmp"), "BMP"));
     PictureLoader loader;
     QVERIFY(loader.loadPicture(path("b.bmp"), {}));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QVERIFY(!loader.loadPicture(path("gone.bmp"), {}));
     QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
     QCOMPARE(loader.picture().size(), QSize(40, 30));
