@@ -229,9 +229,8 @@ bool MoveCopyRun::transferOne(const Item& item) {
     if (!done.ok() && (done.error() == EEXIST || ops.exists(entry.target))) {
         entry.target = m_asRename ? makeUniqueName(name, item.folder, ops) : QString();
         if (entry.target.isEmpty()) {
-            m_journal->clash(entry);
             m_clashes.append(entry);
-            return true;
+            return record([&] { m_journal->clash(entry); });
         }
         if (!record([&] { m_journal->begin(entry); }))
             return false;

@@ -205,9 +205,13 @@ void JournalWriter::grow(qint64 needed) {
     m_capacity = capacity;
 }
 
-void JournalWriter::append(const QByteArray& lines) {
-    if (m_size + lines.size() > m_capacity)
-        grow(m_size + lines.size());
+namespace {
+const QByteArray DoneLine = QByteArrayLiteral("D\n");
+} // namespace
+
+void JournalWriter::append(const QByteArray& lines, qint64 roomAfter) {
+    if (m_size + lines.size() + roomAfter > m_capacity)
+        grow(m_size + lines.size() + roomAfter);
     std::memcpy(m_map + m_size, lines.constData(), size_t(lines.size()));
     m_size += lines.size();
 }
@@ -215,11 +219,11 @@ void JournalWriter::append(const QByteArray& lines) {
 void JournalWriter::begin(const JournalEntry& entry) {
     m_line.resize(0); // keeps its memory for the next line
     appendEntryLine(m_line, 'B', entry);
-    append(m_line);
+    append(m_line, DoneLine.size());
 }
 
 void JournalWriter::done() {
-    append(QByteArrayLiteral("D\n"));
+    append(DoneLine); // its room was made by begin()
 }
 
 void JournalWriter::clash(const JournalEntry& entry) {

@@ -80,6 +80,9 @@ public:
     JournalWriter& operator=(const JournalWriter&) = delete;
 
     // Each adds one line. Throws IOError when the journal cannot grow.
+    // begin() makes room for the done() after it as well, so that a file
+    // whose operation has begun can always be marked done: done() never
+    // throws.
     void begin(const JournalEntry& entry);
     void done();
     void clash(const JournalEntry& entry);
@@ -88,7 +91,7 @@ public:
     void end();
 
 private:
-    void append(const QByteArray& lines);
+    void append(const QByteArray& lines, qint64 roomAfter = 0);
     void grow(qint64 needed);
     void release();
 

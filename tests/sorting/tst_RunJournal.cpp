@@ -3,7 +3,9 @@
 // writer writes reads back.
 
 #include "sorting/RunJournal.h"
+#include "support/FileSizeLimit.h"
 #include "support_movecopy.h"
+#include "util/Errors.h"
 
 #include <QtTest>
 
@@ -35,6 +37,7 @@ private slots:
     void notAJournal();
     void writtenReadsBack();
     void growsWithoutWarnings();
+    void begunFileCanAlwaysBeMarkedDone();
 };
 
 void TestRunJournal::read_data() {
@@ -159,6 +162,48 @@ void TestRunJournal::growsWithoutWarnings() {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().endsWith("D\nEND\n"));
+}
+
+// On a full disk the journal fails at the start of a file, before the
+// file is touched, never at its end: a file moved but not marked done
+// would stay in the job although it has left its place. The begin line
+// here ends right at the edge of the journal's first 4 KB, where the done
+// line after it needs more room than the disk has.
+void TestRunJournal::begunFileCanAlwaysBeMarkedDone() {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    const QString data = QStringLiteral("/data/job.KVX");
+    const auto name = [](qsizetype length) { return QString(length, QLatin1Char('n')); };
+    // The size of the head and one begin line, as written, for a name length.
+    const auto written = [&](qsizetype length) {
+        {
+            JournalWriter writer(path, RunKind::Move, data);
+            writer.begin(entry(0, name(length)));
+            writer.end();
+        }
+        return QFileInfo(path).size() - qint64(sizeof "END\n" - 1);
+    };
+    const qint64 shortest = written(1);
+    const qint64 perLetter = written(2) - shortest;
+    QVERIFY(perLetter > 0);
+    const qsizetype length = 1 + (4095 - shortest + perLetter - 1) / perLetter;
+    const qint64 size = written(length);
+    QVERIFY2(size >= 4095 && size <= 4096, qPrintable(QString::number(size)));
+
+    FileSizeLimit diskFull(4096);
+    if (!diskFull.active())
+        QSKIP("needs a file size limit");
+    JournalWriter writer(path, RunKind::Move, data);
+    bool begun = false;
+    try {
+        writer.begin(entry(0, name(length)));
+        begun = true;
+        writer.done();
+    } catch (const IOError& e) {
+        QVERIFY2(!begun, "a file begun could not be marked done");
+        QCOMPARE(e.message(), IOError(path, FileSizeLimit::reason()).message());
+    }
+    QVERIFY(!begun);
 }
 
 QTEST_GUILESS_MAIN(TestRunJournal)
