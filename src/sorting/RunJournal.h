@@ -81,8 +81,8 @@ public:
 
     // Each adds one line. Throws IOError when the journal cannot grow.
     // begin() makes room for the done() after it as well, so that a file
-    // whose operation has begun can always be marked done: done() never
-    // throws.
+    // whose operation has begun can always be marked done: done() after
+    // begin() never throws.
     void begin(const JournalEntry& entry);
     void done();
     void clash(const JournalEntry& entry);
