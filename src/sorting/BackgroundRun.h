@@ -9,6 +9,7 @@
 // thread.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -38,6 +39,13 @@ public:
     void setProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
 
 protected:
+    // Runs a write to the run's journal. When it fails, its error joins
+    // errors and stopped is set: without its journal a run killed from then
+    // on could not be completed at the next start, so it stops before its
+    // next file. Returns whether the write was made.
+    static bool storeInJournal(const std::function<void()>& write, QStringList& errors,
+                               bool& stopped);
+
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
     void reportProgress(const RunProgress& progress) const {
         if (m_progress)

@@ -164,19 +164,6 @@ void MoveCopyRun::prepare(TransferMode mode) {
     }
 }
 
-bool MoveCopyRun::record(const std::function<void()>& write) {
-    try {
-        write();
-        return true;
-    } catch (const IOError& e) {
-        // Without its journal a run killed from here on could not be
-        // completed at the next start: it stops before the next file.
-        m_errors << e.message();
-        m_stopped = true;
-        return false;
-    }
-}
-
 void MoveCopyRun::work() {
     FileOps& ops = *m_ops;
     m_done.reserve(m_items.size());
@@ -217,7 +204,7 @@ bool MoveCopyRun::transferOne(const Item& item) {
     FileOps& ops = *m_ops;
     const QString name = fileNamePart(item.source);
     JournalEntry entry{item.index, item.source, item.folder + name, item.folder};
-    if (!record([&] { m_journal->begin(entry); }))
+    if (!storeInJournal([&] { m_journal->begin(entry); }, m_errors, m_stopped))
         return false;
     // The operation itself is the check whether the name is free: it
     // refuses to replace anything, atomically, so there is no moment
@@ -230,9 +217,9 @@ bool MoveCopyRun::transferOne(const Item& item) {
         entry.target = m_asRename ? makeUniqueName(name, item.folder, ops) : QString();
         if (entry.target.isEmpty()) {
             m_clashes.append(entry);
-            return record([&] { m_journal->clash(entry); });
+            return storeInJournal([&] { m_journal->clash(entry); }, m_errors, m_stopped);
         }
-        if (!record([&] { m_journal->begin(entry); }))
+        if (!storeInJournal([&] { m_journal->begin(entry); }, m_errors, m_stopped))
             return false;
         done = transfer(ops, m_move, item.source, entry.target);
     }

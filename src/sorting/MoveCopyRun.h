@@ -141,8 +141,6 @@ private:
     };
     // One file; false when the journal could not be written.
     bool transferOne(const Item& item);
-    // Runs a journal write; false, with the error kept, when it failed.
-    bool record(const std::function<void()>& write);
 
     JobModel& m_job;
     ProgramPaths m_paths;

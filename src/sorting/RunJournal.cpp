@@ -45,23 +45,15 @@ std::optional<RunKind> kindFromName(const QString& name) {
     return std::nullopt;
 }
 
-// A move of many files on one disk writes a line per rename, which costs
-// about as much as the rename itself: the line is encoded straight into the
-// journal's buffer, without a string of its own.
 // Whether the folder is the target's own folder, as it is for every file a
 // run sends: then the line leaves it out, a third less to encode per file.
 bool folderIsTargetsOwn(const JournalEntry& entry) {
-    const qsizetype length = entry.folder.size();
-    if (length == 0 || entry.target.size() <= length || !entry.target.startsWith(entry.folder) ||
-        !isPathSeparator(entry.folder.back()))
-        return false;
-    for (qsizetype i = length; i < entry.target.size(); ++i) {
-        if (isPathSeparator(entry.target.at(i)))
-            return false;
-    }
-    return true;
+    return !entry.folder.isEmpty() && directoryPart(entry.target) == entry.folder;
 }
 
+// A move of many files on one disk writes a line per rename, which costs
+// about as much as the rename itself: the line is encoded straight into the
+// journal's buffer, without a string of its own.
 void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
     char number[16];
     const auto converted = std::to_chars(number, number + sizeof number, entry.index);

@@ -28,11 +28,23 @@ UndoRun::UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
 
 UndoRun::~UndoRun() = default;
 
+namespace {
+
+// The last run's journal when that run can be undone: it ended, did
+// something, and has not been undone. Throws IOError when it cannot be read.
+std::optional<Journal> undoableRun(const ProgramPaths& paths) {
+    std::optional<Journal> journal = readJournal(paths.logFile(runJournalName()));
+    if (journal && !journal->isUndo() && journal->ended && !journal->undone &&
+        !journal->done.isEmpty())
+        return journal;
+    return std::nullopt;
+}
+
+} // namespace
+
 bool UndoRun::isAvailable(const ProgramPaths& paths) {
     try {
-        const std::optional<Journal> journal = readJournal(paths.logFile(runJournalName()));
-        return journal && !journal->isUndo() && journal->ended && !journal->undone &&
-               !journal->done.isEmpty();
+        return undoableRun(paths).has_value();
     } catch (const Error&) {
         return false;
     }
@@ -45,10 +57,8 @@ UndoResult UndoRun::run() {
 }
 
 void UndoRun::prepare() {
-    const QString runJournal = m_paths.logFile(runJournalName());
-    const std::optional<Journal> journal = readJournal(runJournal);
-    if (!journal || journal->isUndo() || !journal->ended || journal->undone ||
-        journal->done.isEmpty())
+    const std::optional<Journal> journal = undoableRun(m_paths);
+    if (!journal)
         throw Error(QCoreApplication::translate("velkar::UndoRun", "元に戻せる処理がありません"));
     m_move = journal->kind == RunKind::Move;
     m_entries = journal->done;
@@ -57,17 +67,6 @@ void UndoRun::prepare() {
                                                 m_move ? RunKind::UndoMove : RunKind::UndoCopy,
                                                 m_job.dataFileName());
     m_status.showMessage(statusText::undoing());
-}
-
-bool UndoRun::record(const std::function<void()>& write) {
-    try {
-        write();
-        return true;
-    } catch (const IOError& e) {
-        m_errors << e.message();
-        m_stopped = true;
-        return false;
-    }
 }
 
 void UndoRun::work() {
@@ -100,7 +99,7 @@ bool UndoRun::undoOne(const JournalEntry& entry) {
             ++(ops.exists(step.source) && ops.exists(step.target) ? m_changedCopies : m_failed);
             return true;
         }
-        if (!record([&] { m_journal->begin(step); }))
+        if (!storeInJournal([&] { m_journal->begin(step); }, m_errors, m_stopped))
             return false;
         if (!ops.remove(step.source).ok()) {
             ++m_failed;
@@ -111,7 +110,7 @@ bool UndoRun::undoOne(const JournalEntry& entry) {
         return true;
     }
 
-    if (!record([&] { m_journal->begin(step); }))
+    if (!storeInJournal([&] { m_journal->begin(step); }, m_errors, m_stopped))
         return false;
     FileResult done = ops.moveNoReplace(step.source, step.target);
     if (!done.ok() && (done.error() == EEXIST || ops.exists(step.target))) {
@@ -120,7 +119,7 @@ bool UndoRun::undoOne(const JournalEntry& entry) {
             ++m_failed;
             return true;
         }
-        if (!record([&] { m_journal->begin(step); }))
+        if (!storeInJournal([&] { m_journal->begin(step); }, m_errors, m_stopped))
             return false;
         done = ops.moveNoReplace(step.source, step.target);
     }

@@ -66,7 +66,6 @@ public:
 
 private:
     bool undoOne(const JournalEntry& entry);
-    bool record(const std::function<void()>& write);
 
     JobModel& m_job;
     ProgramPaths m_paths;

@@ -7,6 +7,7 @@
 
 #include "app/BusyLock.h"
 #include "core/DataFile.h"
+#include "support/FileFixtures.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -50,7 +51,7 @@ class Pictures {
 public:
     Pictures() {
         for (const char* name : {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "x.gif"})
-            write(QString::fromLatin1(name));
+            test::makeFile(m_dir.filePath(QString::fromLatin1(name)), "x");
         QFile job(path(QStringLiteral("job.KVX")));
         if (job.open(QIODevice::WriteOnly))
             job.write(dataFileBytes({path(QStringLiteral("P/b.BMP"))}, {QString()}, 0));
@@ -67,13 +68,6 @@ public:
     }
 
 private:
-    void write(const QString& name) const {
-        const QString p = m_dir.filePath(name);
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        QFile file(p);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("x");
-    }
     QTemporaryDir m_dir;
 };
 

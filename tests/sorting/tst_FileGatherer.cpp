@@ -3,10 +3,9 @@
 // lone data file and the texts for the message panel.
 
 #include "sorting/FileGatherer.h"
+#include "support/FileFixtures.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,10 +29,7 @@ public:
     }
     QString file(const QString& name) const {
         const QString p = path(name);
-        QDir().mkpath(QFileInfo(p).absolutePath());
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
-            qFatal("cannot write fixture");
+        test::makeFile(p, "x");
         return p;
     }
     QString root() const { return QDir::toNativeSeparators(m_dir.path()); }
