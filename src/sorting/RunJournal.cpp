@@ -137,6 +137,18 @@ std::optional<Journal> readJournal(const QString& path) {
     return journal;
 }
 
+bool journalHasEnded(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return !file.exists();
+    const QByteArrayView endLine("\nEND\n");
+    const QByteArrayView undoneLine("\nUNDONE\n");
+    if (!file.seek(qMax<qint64>(0, file.size() - undoneLine.size())))
+        return false;
+    const QByteArray tail = file.readAll();
+    return tail.endsWith(endLine) || tail.endsWith(undoneLine);
+}
+
 JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile)
     : m_file(path) {
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))

@@ -58,6 +58,11 @@ struct Journal {
 // IOError when it exists but cannot be read.
 std::optional<Journal> readJournal(const QString& path);
 
+// Whether the journal at path, if any, ends in "END" or "UNDONE": true when
+// there is none. Reads only the end of the file, so that a start after a
+// run of many files need not read the whole journal to find it complete.
+bool journalHasEnded(const QString& path);
+
 // Writes a journal. The file is mapped into memory, shared with the
 // system: a line stored there is in the system's hands at once, and a
 // killed process loses none, as with a write() per line, but without the

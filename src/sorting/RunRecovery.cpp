@@ -154,6 +154,8 @@ RecoveryReport recoverInterruptedRun(const ProgramPaths& paths, FileOps& ops) {
     for (const QString& name : {undoJournalName(), runJournalName()}) {
         const QString path = paths.logFile(name);
         try {
+            if (journalHasEnded(path))
+                continue;
             std::optional<Journal> journal = readJournal(path);
             if (journal && !journal->ended)
                 complete(*journal, path, paths, ops, report);

@@ -257,8 +257,10 @@ QTEST_GUILESS_MAIN(TestSorting)
 #include "tst_sorting.moc"
 
 // Three hundred pictures moved to another file system (each copied, made
-// durable, then removed at its source): long enough for the progress
-// dialog. Ctrl+Z then brings every one back, and the job with them.
+// durable, then removed at its source). Each carries a megabyte, so that
+// the run lasts over a second after its progress dialog appears: with a
+// quarter of that, the run could end before the dialog was seen. Ctrl+Z then brings every one back,
+// and the job with them.
 void TestSorting::movesHundredsUnderProgressThenUndoes() {
     QTemporaryDir shm(QStringLiteral("/dev/shm/velkar-e2e-XXXXXX"));
     if (!shm.isValid())
@@ -268,7 +270,7 @@ void TestSorting::movesHundredsUnderProgressThenUndoes() {
     QStringList lines{QStringLiteral("CurrentPosition=0")};
     QStringList pictures;
     QList<QByteArray> bytes;
-    const QByteArray filler(256 * 1024, 'x');
+    const QByteArray filler(1024 * 1024, 'x');
     for (int i = 0; i < 300; ++i) {
         const QString path =
             shm.filePath(QStringLiteral("IMG_%1.bmp").arg(i, 4, 10, QLatin1Char('0')));

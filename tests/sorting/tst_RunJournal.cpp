@@ -91,6 +91,7 @@ void TestRunJournal::read() {
         clashNames << e.source.mid(4);
     QCOMPARE(clashNames, clashes);
     QCOMPARE(journal->ended, ended);
+    QCOMPARE(journalHasEnded(path), ended);
 }
 
 void TestRunJournal::notAJournal_data() {
@@ -107,6 +108,7 @@ void TestRunJournal::notAJournal() {
     QVERIFY(writeBytes(path, text));
     QVERIFY(!readJournal(path));
     QVERIFY(!readJournal(tmp.filePath(QStringLiteral("missing"))));
+    QVERIFY(journalHasEnded(tmp.filePath(QStringLiteral("missing"))));
 }
 
 // Paths with quotes, commas and non-ASCII letters come back as written.
@@ -125,6 +127,7 @@ void TestRunJournal::writtenReadsBack() {
         writer.end();
     }
     markJournalUndone(path);
+    QVERIFY(journalHasEnded(path));
 
     const std::optional<Journal> journal = readJournal(path);
     QVERIFY(journal);
