@@ -8,7 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "app/PictureArea.h"
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "support/JpegFixtures.h"
 #include "util/FolderSearch.h"
 #include "util/PathList.h"

@@ -1,6 +1,6 @@
 #include "app/ErrorReport.h"
 
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "util/Errors.h"
 
 namespace velkar {

@@ -1,6 +1,6 @@
 #include "app/ExternalProgram.h"
 
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include <QProcess>
 #include <QUrl>

@@ -6,7 +6,7 @@
 #include "app/PaletteController.h"
 #include "app/RunProgressDialog.h"
 #include "app/SortingConsole.h"
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
 #include "core/StatusTexts.h"

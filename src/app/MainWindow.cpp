@@ -7,7 +7,7 @@
 #include "app/PaletteController.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
-#include "components/FileDropTarget.h"
+#include "platform/FileDropTarget.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
 #include "core/WindowGeometry.h"

@@ -9,7 +9,7 @@
 // Settings and Help menus, and the external viewer and editor.
 
 #include "app/ErrorReport.h"
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"

@@ -1,6 +1,6 @@
 #include "app/PaletteController.h"
 
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "core/JobModel.h"
 #include "dialogs/NumberPalette.h"
 

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "app/VelkarApplication.h"
-#include "components/SingleInstanceGuard.h"
+#include "platform/SingleInstanceGuard.h"
 #include "core/SettingsFile.h"
 #include "core/StatusTexts.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/BehaviourDialog.h"
 
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/DestinationDialog.h"
 
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "core/DestinationFile.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"

@@ -1,7 +1,7 @@
 #include "dialogs/NumberPalette.h"
 
-#include "components/FileDropTarget.h"
-#include "components/PlatformServices.h"
+#include "platform/FileDropTarget.h"
+#include "platform/PlatformServices.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"

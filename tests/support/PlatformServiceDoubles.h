@@ -3,7 +3,7 @@
 // Test doubles of the platform seams: file dialogs answered in advance,
 // message boxes and program starts recorded instead of shown.
 
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "components/FileDropTarget.h"
+#include "platform/FileDropTarget.h"
 #include "util/Errors.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

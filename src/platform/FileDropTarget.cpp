@@ -1,6 +1,6 @@
-#include "components/FileDropTarget.h"
+#include "platform/FileDropTarget.h"
 
-#include "components/PlatformServices.h"
+#include "platform/PlatformServices.h"
 #include "util/Errors.h"
 
 #include <QCoreApplication>

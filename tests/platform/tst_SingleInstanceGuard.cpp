@@ -1,4 +1,4 @@
-#include "components/SingleInstanceGuard.h"
+#include "platform/SingleInstanceGuard.h"
 
 #include <QApplication>
 #include <QDialog>
