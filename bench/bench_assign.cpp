@@ -10,19 +10,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
-velkar::JobModel makeJob(int files) {
-    velkar::JobModel job;
+std::unique_ptr<velkar::JobModel> makeJob(int files) {
+    auto job = std::make_unique<velkar::JobModel>();
     QStringList names;
     names.reserve(files);
     for (int i = 0; i < files; ++i)
         names << QStringLiteral("/photos/2026/holiday/IMG_%1.JPG").arg(i, 6, 10, QLatin1Char('0'));
-    job.replaceFiles(names);
-    job.setDestinations({QStringLiteral("family"), QStringLiteral("friends"),
-                         QStringLiteral("landscape"), QStringLiteral("trash")},
-                        {QStringLiteral("/photos/family/"), QStringLiteral("/photos/friends/"),
-                         QStringLiteral("/photos/landscape/"), QStringLiteral("/photos/trash/")});
+    job->replaceFiles(names);
+    job->setDestinations({QStringLiteral("family"), QStringLiteral("friends"),
+                          QStringLiteral("landscape"), QStringLiteral("trash")},
+                         {QStringLiteral("/photos/family/"), QStringLiteral("/photos/friends/"),
+                          QStringLiteral("/photos/landscape/"), QStringLiteral("/photos/trash/")});
     return job;
 }
 
@@ -32,18 +34,18 @@ void BM_AssignKeyByKey(benchmark::State& state) {
     int shown = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        velkar::JobModel job = makeJob(files);
-        job.setCurrentIndex(0);
+        std::unique_ptr<velkar::JobModel> job = makeJob(files);
+        job->setCurrentIndex(0);
         state.ResumeTiming();
         for (int i = 0; i < files; ++i) {
             // Destination 0 is the cancel entry; keys choose 1..4 in turn.
-            velkar::assignAndAdvance(job, 1 + i % 4, status);
-            shown += velkar::shownDestination(job, job.currentIndex());
-            shown += velkar::previousDestination(job);
+            velkar::assignAndAdvance(*job, 1 + i % 4, status);
+            shown += velkar::shownDestination(*job, job->currentIndex());
+            shown += velkar::previousDestination(*job);
         }
         benchmark::DoNotOptimize(shown);
         state.PauseTiming();
-        job = velkar::JobModel(); // the teardown is not part of the sorting
+        job.reset(); // the teardown is not part of the sorting
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * files);

@@ -67,7 +67,7 @@ struct Fixture {
         plainTarget = dir.filePath(QStringLiteral("plain.kvx"));
         MemoryStatusSink status;
         saveDataFile(job, dataFile, status);
-        bytes = dataFileBytes(job.files(), job.assignments(), job.currentIndex());
+        bytes = dataFileBytes(job.entries(), job.currentIndex());
     }
     ProgramPaths paths() const {
         return ProgramPaths(dir.filePath(QStringLiteral("prog")), QStringLiteral("velkar"));

@@ -204,9 +204,9 @@ void MainMenus::rebuildNextDestinationMenu() {
         m_nextDestinationGroup->removeAction(*it);
         (*it)->deleteLater();
     }
-    const QStringList names = m_job.entryNames();
-    for (int k = 0; k < names.size(); ++k) {
-        auto* item = new QAction(names.at(k), m_nextDestinationMenu);
+    const QList<Destination>& destinations = m_job.destinations();
+    for (int k = 0; k < destinations.size(); ++k) {
+        auto* item = new QAction(destinations.at(k).name, m_nextDestinationMenu);
         item->setObjectName(
             QStringLiteral("actionNextDestination%1").arg(k, 2, 10, QLatin1Char('0')));
         item->setData(k);
@@ -215,7 +215,7 @@ void MainMenus::rebuildNextDestinationMenu() {
         m_nextDestinationMenu->addAction(item);
         connect(item, &QAction::triggered, this, [this, k] { emit nextDestinationTriggered(k); });
     }
-    if (!names.isEmpty())
+    if (!destinations.isEmpty())
         markNextDestination(0);
 }
 

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListView>
-#include <QStringListModel>
 
 namespace velkar {
 
@@ -29,11 +28,11 @@ SortingConsole::SortingConsole(JobModel& job, StatusSink& status, ErrorReport er
                                QComboBox* destinationBox, QComboBox* fileBox,
                                PictureArea* pictureArea, QObject* parent)
     : QObject(parent), m_job(job), m_status(status), m_errorReport(std::move(errorReport)),
-      m_destinationBox(destinationBox), m_fileBox(fileBox), m_fileModel(new QStringListModel(this)),
-      m_pictureArea(pictureArea) {
-    // A list of many thousands of paths: a plain string model, uniform rows
-    // and no measuring of every item when the list first opens.
-    m_fileBox->setModel(m_fileModel);
+      m_destinationBox(destinationBox), m_fileBox(fileBox), m_pictureArea(pictureArea) {
+    // The file box is a view of the job itself. A list of many thousands of
+    // paths: uniform rows and no measuring of every item when the list first
+    // opens.
+    m_fileBox->setModel(&m_job);
     m_fileBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (auto* view = qobject_cast<QListView*>(m_fileBox->view()))
         view->setUniformItemSizes(true);
@@ -43,6 +42,18 @@ SortingConsole::SortingConsole(JobModel& job, StatusSink& status, ErrorReport er
             [this](int) { m_errorReport.guard([this] { onDestinationChosen(); }); });
     connect(m_fileBox, &QComboBox::activated, this,
             [this](int index) { m_errorReport.guard([this, index] { onFileChosen(index); }); });
+
+    // Files added, removed, reordered or replaced: the decoded pictures are
+    // dropped at the next refresh (see refreshFileBox). An assignment
+    // changes no file and keeps them.
+    const auto listChanged = [this] { m_fileListChanged = true; };
+    connect(&m_job, &QAbstractItemModel::modelReset, this, listChanged);
+    connect(&m_job, &QAbstractItemModel::rowsInserted, this, listChanged);
+    connect(&m_job, &QAbstractItemModel::rowsRemoved, this, listChanged);
+    connect(&m_job, &QAbstractItemModel::rowsMoved, this, listChanged);
+    connect(&m_job, &QAbstractItemModel::layoutChanged, this, listChanged);
+    connect(&m_job, &JobModel::destinationsChanged, this, &SortingConsole::fillDestinationBox);
+    fillDestinationBox();
 }
 
 // ---------------------------------------------------------------- in step with the job
@@ -50,23 +61,24 @@ SortingConsole::SortingConsole(JobModel& job, StatusSink& status, ErrorReport er
 void SortingConsole::refreshDestinationBox() {
     m_destinationBox->setMaxVisibleItems(qMax(1, m_job.settings.destinationBoxRows));
     m_fileBox->setMaxVisibleItems(qMax(1, m_job.settings.fileCount));
-    if (m_shownDestinationsRevision == m_job.destinationsRevision())
-        return;
-    m_shownDestinationsRevision = m_job.destinationsRevision();
+}
+
+void SortingConsole::fillDestinationBox() {
     const QSignalBlocker block(m_destinationBox);
     m_destinationBox->clear();
-    m_destinationBox->addItems(m_job.entryNames());
+    for (const Destination& d : m_job.destinations())
+        m_destinationBox->addItem(d.name);
     m_destinationBox->setCurrentIndex(-1);
 }
 
 void SortingConsole::refreshFileBox() {
-    if (m_shownFilesRevision != m_job.filesRevision()) {
-        m_shownFilesRevision = m_job.filesRevision();
+    if (m_fileListChanged) {
+        m_fileListChanged = false;
         // A new list, or files moved away: nothing decoded before may stand
-        // for a file any more.
+        // for a file any more. Dropped here rather than on each signal, so
+        // that a run that takes away a thousand files drops them once.
         m_pictureArea->dropCache();
         m_lastShownIndex = -1;
-        m_fileModel->setStringList(m_job.files());
     }
     m_fileBox->setCurrentIndex(m_job.currentIndex());
 }
@@ -101,7 +113,7 @@ void SortingConsole::loadCurrentPicture() {
     for (int k = 1; k <= 2; ++k) {
         const int next = index + k * step;
         if (next >= 0 && next < m_job.fileCount())
-            ahead.append(m_job.files().at(next));
+            ahead.append(m_job.file(next));
     }
     m_pictureArea->prefetch(ahead, s);
 }
@@ -143,7 +155,7 @@ void SortingConsole::goToNextUnassigned() {
 void SortingConsole::goToNextWithDestination(int index) {
     if (index < 0 || index >= m_job.destinationCount())
         return;
-    goToFile(findNextWithFolder(m_job, m_job.entryFolders().at(index), m_status));
+    goToFile(findNextWithFolder(m_job, m_job.destination(index).folder, m_status));
 }
 
 void SortingConsole::goToLastAssigned() {

@@ -20,7 +20,6 @@
 #include <QObject>
 
 class QComboBox;
-class QStringListModel;
 
 namespace velkar {
 
@@ -49,12 +48,12 @@ public:
     // box, whose window may have lost them to the palette.
     void chooseDestination(int index);
 
-    // The destination box's items from the job's destination list, and the
-    // drop-down counts of both boxes from the settings.
+    // The drop-down counts of both boxes from the settings. The destination
+    // box's items follow the job's destination list by themselves.
     void refreshDestinationBox();
-    // The file box's list from the job's (refilled only when it changed,
-    // which also drops the decoded pictures kept) and its selection from
-    // the current file.
+    // The file box's selection from the current file; when the file list
+    // changed since the last refresh, the decoded pictures kept are dropped.
+    // The file box's rows follow the job by themselves.
     void refreshFileBox();
     void showDestinationOfCurrent();
     void showPosition();
@@ -81,16 +80,15 @@ private:
     void onDestinationChosen();
     void onFileChosen(int index);
     void showCurrentFile();
+    void fillDestinationBox();
 
     JobModel& m_job;
     StatusSink& m_status;
     ErrorReport m_errorReport;
     QComboBox* m_destinationBox;
     QComboBox* m_fileBox;
-    QStringListModel* m_fileModel;
     PictureArea* m_pictureArea;
-    quint64 m_shownFilesRevision = ~quint64(0);
-    quint64 m_shownDestinationsRevision = ~quint64(0);
+    bool m_fileListChanged = true;
     int m_lastShownIndex = -1; // for the direction of travel
 };
 

@@ -121,16 +121,18 @@ QString cleanAbsolute(const QString& path) {
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
-} // namespace
-
-QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
-    if (files.isEmpty())
+// The bytes of count entries, entry i's path and folder given by pathAt(i)
+// and folderAt(i): the job's own entries are written without copying them
+// into lists first.
+template <typename PathAt, typename FolderAt>
+QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt, int current) {
+    if (count == 0)
         return QByteArray();
     // The names are encoded straight into one buffer: a UTF-8 character
     // takes at most three bytes per UTF-16 unit, a doubled quote six.
     qsizetype room = 64;
-    for (qsizetype i = 0; i < files.size(); ++i)
-        room += 6 * (files.at(i).size() + assignments.value(i).size()) + 8;
+    for (qsizetype i = 0; i < count; ++i)
+        room += 6 * (pathAt(i).size() + folderAt(i).size()) + 8;
     QByteArray bytes(room, Qt::Uninitialized);
     char* out = bytes.data();
     QStringEncoder utf8(QStringEncoder::Utf8);
@@ -161,10 +163,9 @@ QByteArray dataFileBytes(const QStringList& files, const QStringList& assignment
     putLatin1(kPositionKey);
     putLatin1(QLatin1String(QByteArray::number(current)));
     putLatin1(crlf);
-    const QString none;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString& path = files.at(i);
-        const QString& folder = i < assignments.size() ? assignments.at(i) : none;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& path = pathAt(i);
+        const QString& folder = folderAt(i);
         const NameContent inPath = scanName(path);
         const NameContent inFolder = scanName(folder);
         // One line per entry: such a name would come back as two entries,
@@ -184,6 +185,24 @@ QByteArray dataFileBytes(const QStringList& files, const QStringList& assignment
     }
     bytes.truncate(out - bytes.constData());
     return bytes;
+}
+
+} // namespace
+
+QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
+    const QString none;
+    return encodeDataFile(
+        files.size(), [&](qsizetype i) -> const QString& { return files.at(i); },
+        [&](qsizetype i) -> const QString& {
+            return i < assignments.size() ? assignments.at(i) : none;
+        },
+        current);
+}
+
+QByteArray dataFileBytes(const QList<JobEntry>& entries, int current) {
+    return encodeDataFile(
+        entries.size(), [&](qsizetype i) -> const QString& { return entries.at(i).file; },
+        [&](qsizetype i) -> const QString& { return entries.at(i).assignment; }, current);
 }
 
 DataFileContent parseDataFile(QStringView text) {
@@ -270,7 +289,7 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     // the error gives the system's reason. A QSaveFile of its own here would
     // put a cut-off file in place when the disk fills up while a small job
     // waits in Qt's buffer: commit() does not notice that flushing failed.
-    writeFileAtomic(path, dataFileBytes(job.files(), job.assignments(), job.currentIndex()));
+    writeFileAtomic(path, dataFileBytes(job.entries(), job.currentIndex()));
     status.showMessage(statusText::savingDone());
 }
 

@@ -13,6 +13,8 @@
 // a comma (or begins with a double quote) is written "<path>","" and comes
 // back unassigned.
 
+#include "core/JobEntry.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,9 @@ struct DataLoadResult {
 // The bytes of a data file. Throws Error, writing nothing, when a path or a
 // folder holds a line break: it could not be read back as one entry.
 QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current);
+// The same for a job's entries (their companion files are not part of a data
+// file).
+QByteArray dataFileBytes(const QList<JobEntry>& entries, int current);
 
 // Reads the lines of a data file; the position is already checked against
 // the number of entries (not less than it, negative or not an integer: -1).

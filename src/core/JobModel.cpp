@@ -11,113 +11,231 @@ QString cancelEntryName() {
     return QCoreApplication::translate("velkar", "取り消し");
 }
 
-JobModel::JobModel() : m_entryNames{cancelEntryName()}, m_entryFolders{QString()} {}
+JobModel::JobModel(QObject* parent)
+    : QAbstractListModel(parent), m_destinations{{cancelEntryName(), QString()}} {}
+
+// ---------------------------------------------------------------- the model
+
+int JobModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : fileCount();
+}
+
+QVariant JobModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const JobEntry& e = m_entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case PathRole:
+        return e.file;
+    case AssignmentRole:
+        return e.assignment;
+    case DestinationIndexRole:
+        return destinationIndexOfFolder(e.assignment);
+    case CompanionsRole:
+        return e.companions;
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> JobModel::roleNames() const {
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(PathRole, QByteArrayLiteral("path"));
+    names.insert(AssignmentRole, QByteArrayLiteral("assignment"));
+    names.insert(DestinationIndexRole, QByteArrayLiteral("destinationIndex"));
+    names.insert(CompanionsRole, QByteArrayLiteral("companions"));
+    return names;
+}
+
+void JobModel::emitRowChanged(int i, const QList<int>& roles) {
+    const QModelIndex at = index(i);
+    emit dataChanged(at, at, roles);
+}
+
+// ---------------------------------------------------------------- entries
+
+QStringList JobModel::files() const {
+    QStringList out;
+    out.reserve(m_entries.size());
+    for (const JobEntry& e : m_entries)
+        out.append(e.file);
+    return out;
+}
+
+QStringList JobModel::assignments() const {
+    QStringList out;
+    out.reserve(m_entries.size());
+    for (const JobEntry& e : m_entries)
+        out.append(e.assignment);
+    return out;
+}
 
 void JobModel::setCurrentIndex(int index) {
-    m_current = (index >= 0 && index < fileCount()) ? index : -1;
+    m_current = isRow(index) ? index : -1;
+}
+
+void JobModel::setEntries(QList<JobEntry> entries, int current) {
+    beginResetModel();
+    m_entries = std::move(entries);
+    // Set before the views hear of the reset, so that they see the current
+    // file of the new list.
+    setCurrentIndex(current);
+    endResetModel();
 }
 
 void JobModel::replaceFiles(const QStringList& files) {
-    m_files = files;
-    m_assignments = QStringList(files.size(), QString());
-    m_current = -1;
-    ++m_filesRevision;
+    QList<JobEntry> entries;
+    entries.reserve(files.size());
+    for (const QString& f : files)
+        entries.append(JobEntry{f, QString(), {}});
+    setEntries(std::move(entries), -1);
 }
 
 void JobModel::setFiles(const QStringList& files, const QStringList& assignments, int current) {
-    m_files = files;
-    m_assignments = assignments;
-    resizeAssignments(fileCount());
-    setCurrentIndex(current);
-    ++m_filesRevision;
+    QList<JobEntry> entries;
+    entries.reserve(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        entries.append(JobEntry{files.at(i), assignments.value(i), {}});
+    setEntries(std::move(entries), current);
 }
 
 int JobModel::appendFilesUnique(const QStringList& paths) {
     QSet<QString> keys;
-    keys.reserve(m_files.size() + paths.size());
-    for (const QString& f : std::as_const(m_files))
-        keys.insert(f.toCaseFolded());
-    int added = 0;
+    keys.reserve(m_entries.size() + paths.size());
+    for (const JobEntry& e : std::as_const(m_entries))
+        keys.insert(e.file.toCaseFolded());
+    QList<JobEntry> added;
     for (const QString& p : paths) {
         const QString key = p.toCaseFolded();
         if (keys.contains(key))
             continue;
         keys.insert(key);
-        m_files.append(p);
-        m_assignments.append(QString());
-        ++added;
+        added.append(JobEntry{p, QString(), {}});
     }
-    if (added > 0)
-        ++m_filesRevision;
-    return added;
+    if (added.isEmpty())
+        return 0;
+    const int first = fileCount();
+    beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
+    m_entries.append(std::move(added));
+    endInsertRows();
+    return fileCount() - first;
 }
 
 void JobModel::removeFile(int i) {
-    if (i < 0 || i >= fileCount())
+    if (!isRow(i))
         return;
-    m_files.removeAt(i);
-    m_assignments.removeAt(i);
+    beginRemoveRows(QModelIndex(), i, i);
+    m_entries.removeAt(i);
     if (m_current == i)
         m_current = -1;
     else if (m_current > i)
         --m_current;
-    ++m_filesRevision;
+    endRemoveRows();
 }
 
 void JobModel::reorder(const QList<int>& order) {
-    if (order.size() != m_files.size())
+    if (order.size() != m_entries.size())
         return;
-    QStringList files;
-    QStringList sends;
-    files.reserve(order.size());
-    sends.reserve(order.size());
-    for (int old : order) {
-        files.append(m_files.at(old));
-        sends.append(m_assignments.at(old));
+    // newRow[old] is where the entry at old goes; a repeated or missing row
+    // would duplicate one file and lose another.
+    QList<int> newRow(order.size(), -1);
+    for (int k = 0; k < order.size(); ++k) {
+        const int old = order.at(k);
+        if (!isRow(old) || newRow.at(old) >= 0)
+            return;
+        newRow[old] = k;
     }
-    m_files = std::move(files);
-    m_assignments = std::move(sends);
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<JobEntry> entries;
+    entries.reserve(order.size());
+    for (int old : order)
+        entries.append(std::move(m_entries[old]));
+    m_entries = std::move(entries);
     m_current = -1;
-    ++m_filesRevision;
+    // Indexes a view holds on to follow their files to the new places.
+    const QModelIndexList held = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(held.size());
+    for (const QModelIndex& at : held)
+        moved.append(index(newRow.at(at.row())));
+    changePersistentIndexList(held, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void JobModel::setAssignment(int i, const QString& folder) {
-    if (i >= 0 && i < fileCount())
-        m_assignments[i] = folder;
+    if (!isRow(i) || m_entries.at(i).assignment == folder)
+        return;
+    m_entries[i].assignment = folder;
+    emitRowChanged(i, {AssignmentRole, DestinationIndexRole});
 }
 
-void JobModel::resizeAssignments(int count) {
-    while (m_assignments.size() < count)
-        m_assignments.append(QString());
-    while (m_assignments.size() > count)
-        m_assignments.removeLast();
+void JobModel::setCompanions(int i, const QStringList& companions) {
+    if (!isRow(i) || m_entries.at(i).companions == companions)
+        return;
+    m_entries[i].companions = companions;
+    emitRowChanged(i, {CompanionsRole});
 }
 
 int JobModel::findNextUnassigned(int start) const {
     for (int i = qMax(0, start); i < fileCount(); ++i) {
-        if (m_assignments.at(i).isEmpty())
+        if (!isAssigned(i))
             return i;
     }
     return -1;
 }
 
+// ---------------------------------------------------------------- destinations
+
+QStringList JobModel::entryNames() const {
+    QStringList out;
+    out.reserve(m_destinations.size());
+    for (const Destination& d : m_destinations)
+        out.append(d.name);
+    return out;
+}
+
+QStringList JobModel::entryFolders() const {
+    QStringList out;
+    out.reserve(m_destinations.size());
+    for (const Destination& d : m_destinations)
+        out.append(d.folder);
+    return out;
+}
+
+QStringList JobModel::destinationNames() const {
+    return entryNames().mid(1);
+}
+
+QStringList JobModel::destinationFolders() const {
+    return entryFolders().mid(1);
+}
+
+void JobModel::setDestinations(const QList<Destination>& destinations) {
+    QList<Destination> list;
+    list.reserve(destinations.size() + 1);
+    list.append(Destination{cancelEntryName(), QString()});
+    list.append(destinations);
+    m_destinations = std::move(list);
+    emit destinationsChanged();
+    // Which destination a file's folder belongs to may have changed for any
+    // file, assigned or not.
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(fileCount() - 1), {DestinationIndexRole});
+}
+
 void JobModel::setDestinations(const QStringList& names, const QStringList& folders) {
-    QStringList n = names;
-    QStringList f = folders;
-    while (n.size() < f.size())
-        n.append(QString());
-    while (f.size() < n.size())
-        f.append(QString());
-    n.prepend(cancelEntryName());
-    f.prepend(QString());
-    m_entryNames = std::move(n);
-    m_entryFolders = std::move(f);
-    ++m_destinationsRevision;
+    const qsizetype count = qMax(names.size(), folders.size());
+    QList<Destination> list;
+    list.reserve(count);
+    for (qsizetype k = 0; k < count; ++k)
+        list.append(Destination{names.value(k), folders.value(k)});
+    setDestinations(list);
 }
 
 int JobModel::destinationIndexOfFolder(const QString& folder) const {
     for (int k = 0; k < destinationCount(); ++k) {
-        if (samePath(m_entryFolders.at(k), folder))
+        if (samePath(m_destinations.at(k).folder, folder))
             return k;
     }
     return -1;

@@ -1,17 +1,24 @@
 #pragma once
 
-// The state of one sort: the file list with one assignment per file, the
-// current file, the destination list with its cancel entry, the data file,
-// and the settings and options in force. The main window owns one and mirrors
-// it into its two boxes and its menu check marks.
+// The state of one sort: the job's entries (each file with its assignment and
+// its companion files), the current file, the destination list with its
+// cancel entry, the data file, and the settings and options in force.
+//
+// The entries are a list model, one row per file, so that any view (the file
+// box, a grid of the job grouped by destination) follows the job through the
+// model's signals instead of copying its lists. The main window owns one job.
 //
 // Invariants kept by every operation:
-//  - entryNames() and entryFolders() have the same length; entry 0 is the
-//    cancel entry (name "取り消し", folder empty);
-//  - assignments() has exactly one entry per file;
-//  - currentIndex() is -1 or a valid file index;
+//  - destinations() is never empty; entry 0 is the cancel entry (name
+//    "取り消し", folder empty);
+//  - currentIndex() is -1 or a valid row;
 //  - an assignment is a folder path; the empty string means unassigned.
 
+#include "core/Destination.h"
+#include "core/JobEntry.h"
+
+#include <QAbstractListModel>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -45,57 +52,83 @@ struct Options {
     bool numberSend = false;
 };
 
-class JobModel {
+class JobModel : public QAbstractListModel {
+    Q_OBJECT
 public:
-    JobModel();
+    // Qt::DisplayRole gives the file's path as the file box lists it.
+    enum Role {
+        PathRole = Qt::UserRole + 1, // QString: the file's path
+        AssignmentRole,              // QString: the assigned folder, empty when unassigned
+        DestinationIndexRole,        // int: see destinationIndexOfFolder(); 0 when unassigned
+        CompanionsRole,              // QStringList: the files that travel with this one
+    };
 
-    // --- file list and assignments
-    const QStringList& files() const { return m_files; }
-    int fileCount() const { return int(m_files.size()); }
-    const QString& file(int i) const { return m_files.at(i); }
-    const QStringList& assignments() const { return m_assignments; }
-    const QString& assignment(int i) const { return m_assignments.at(i); }
-    bool isAssigned(int i) const { return !m_assignments.at(i).isEmpty(); }
+    explicit JobModel(QObject* parent = nullptr);
+
+    // --- the model
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // --- entries
+    const QList<JobEntry>& entries() const { return m_entries; }
+    const JobEntry& entry(int i) const { return m_entries.at(i); }
+    int fileCount() const { return int(m_entries.size()); }
+    const QString& file(int i) const { return m_entries.at(i).file; }
+    const QString& assignment(int i) const { return m_entries.at(i).assignment; }
+    bool isAssigned(int i) const { return m_entries.at(i).isAssigned(); }
+    // Copies of one column, for callers that want a plain list.
+    QStringList files() const;
+    QStringList assignments() const;
 
     int currentIndex() const { return m_current; }
     // -1 or a valid index; anything else is ignored and leaves no file current.
     void setCurrentIndex(int index);
     bool hasCurrent() const { return m_current >= 0; }
-    QString currentFile() const { return hasCurrent() ? m_files.at(m_current) : QString(); }
+    QString currentFile() const { return hasCurrent() ? file(m_current) : QString(); }
 
+    // The entries become exactly entries, with current as the current file
+    // (checked as setCurrentIndex does). Views see a reset.
+    void setEntries(QList<JobEntry> entries, int current);
     // The file list becomes exactly files, every file unassigned, none current.
     void replaceFiles(const QStringList& files);
-    // The file list and assignments as a data file gives them.
+    // The file list and assignments as a data file gives them. A surplus
+    // assignment is dropped and a missing one is taken as unassigned.
     void setFiles(const QStringList& files, const QStringList& assignments, int current);
     // Appends each path unless one equal to it without regard to letter case
     // is listed already; new files are unassigned. Returns how many were added.
     int appendFilesUnique(const QStringList& paths);
-    // Removes file i and its assignment; the current index follows its file
-    // (or becomes -1 when the current file itself was removed).
+    // Removes entry i; the current index follows its file (or becomes -1 when
+    // the current file itself was removed).
     void removeFile(int i);
-    // Reorders files and assignments together: order[k] is the old index of
-    // the file that goes to place k. No file is current afterwards.
+    // Reorders the entries: order[k] is the old index of the entry that goes
+    // to place k. An order that is not a permutation of all rows is ignored.
+    // No file is current afterwards.
     void reorder(const QList<int>& order);
 
     void setAssignment(int i, const QString& folder);
-    // Makes the assignment list exactly count entries long: empty entries
-    // are appended, surplus entries cut from the end.
-    void resizeAssignments(int count);
+    void setCompanions(int i, const QStringList& companions);
     // Index of the first unassigned file at or after start, or -1.
     int findNextUnassigned(int start) const;
 
     // --- destinations (entry 0 is the cancel entry)
-    const QStringList& entryNames() const { return m_entryNames; }
-    const QStringList& entryFolders() const { return m_entryFolders; }
-    int destinationCount() const { return int(m_entryNames.size()); }
-    // Replaces the list with real destinations (no cancel entry); the cancel
-    // entry is put in front. When a hand-edited file gives lists of different
-    // lengths, the shorter one is padded with empty strings, so no name and no
-    // folder is lost (a destination with no folder assigns nothing).
-    void setDestinations(const QStringList& names, const QStringList& folders);
+    const QList<Destination>& destinations() const { return m_destinations; }
+    const Destination& destination(int k) const { return m_destinations.at(k); }
+    int destinationCount() const { return int(m_destinations.size()); }
+    // Names and folders of every entry, the cancel entry first.
+    QStringList entryNames() const;
+    QStringList entryFolders() const;
     // Names and folders without the cancel entry.
-    QStringList destinationNames() const { return m_entryNames.mid(1); }
-    QStringList destinationFolders() const { return m_entryFolders.mid(1); }
+    QStringList destinationNames() const;
+    QStringList destinationFolders() const;
+    // Replaces the list with real destinations (no cancel entry); the cancel
+    // entry is put in front.
+    void setDestinations(const QList<Destination>& destinations);
+    // The same from the two lists a settings or destination file holds. When
+    // a hand-edited file gives lists of different lengths, the shorter one is
+    // padded with empty strings, so no name and no folder is lost (a
+    // destination with no folder assigns nothing).
+    void setDestinations(const QStringList& names, const QStringList& folders);
     // The first destination whose folder equals folder (as paths compare on
     // this platform), or -1 when none does. The empty folder gives the cancel
     // entry 0.
@@ -112,21 +145,20 @@ public:
     Options options;
     void setDefaults(); // settings and options to their defaults; destinations untouched
 
-    // Counters that change whenever the file list or the destination list
-    // changes, so that a window refills its boxes only when needed.
-    quint64 filesRevision() const { return m_filesRevision; }
-    quint64 destinationsRevision() const { return m_destinationsRevision; }
+signals:
+    // The destination list was replaced. Every row's DestinationIndexRole is
+    // reported changed as well.
+    void destinationsChanged();
 
 private:
-    QStringList m_files;
-    QStringList m_assignments;
+    bool isRow(int i) const { return i >= 0 && i < fileCount(); }
+    void emitRowChanged(int i, const QList<int>& roles);
+
+    QList<JobEntry> m_entries;
     int m_current = -1;
-    QStringList m_entryNames;
-    QStringList m_entryFolders;
+    QList<Destination> m_destinations;
     QString m_dataFileName;
     bool m_autoSaveEnabled = false;
-    quint64 m_filesRevision = 0;
-    quint64 m_destinationsRevision = 0;
 };
 
 } // namespace velkar

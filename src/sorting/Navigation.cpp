@@ -11,7 +11,7 @@ AssignResult assignAndAdvance(JobModel& job, int destIndex, StatusSink& status) 
     const int current = job.currentIndex();
     if (current < 0 || destIndex < 0 || destIndex >= job.destinationCount())
         return result;
-    job.setAssignment(current, job.entryFolders().at(destIndex));
+    job.setAssignment(current, job.destination(destIndex).folder);
     result.assigned = true;
     if (current < job.fileCount() - 1) {
         job.setCurrentIndex(current + 1);

@@ -18,12 +18,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 
     QString iniPath() const { return m_dir->filePath(QStringLiteral("velkar.INI")); }
-    JobModel loaded(const QByteArray& content) {
+    std::unique_ptr<JobModel> m_loaded;
+
+    const JobModel& loaded(const QByteArray& content) {
         makeFile(iniPath(), content);
-        JobModel job;
-        job.setDefaults();
-        loadSettings(job, iniPath());
-        return job;
+        m_loaded = std::make_unique<JobModel>();
+        m_loaded->setDefaults();
+        loadSettings(*m_loaded, iniPath());
+        return *m_loaded;
     }
 
 private slots:
@@ -34,30 +36,30 @@ private slots:
     void cleanup() { m_dir.reset(); }
 
     void everyKeyReachesItsPlace() {
-        const JobModel job = loaded("[Folder]\r\n"
-                                    "SendName=Cats,\"Dogs and more\"\r\n"
-                                    "SendFolder=/s/cats/,/s/dogs/\r\n"
-                                    "[Setting]\r\n"
-                                    "AsRename=0\r\n"
-                                    "JPEGScale=3\r\n"
-                                    "[Advanced]\r\n"
-                                    "FileMaxWidth=450\r\n"
-                                    "SendNameCount=12\r\n"
-                                    "FileCount=20\r\n"
-                                    "GraphicViewer=/usr/bin/viewer --full\r\n"
-                                    "ScaleByte1=1000\r\n"
-                                    "ScaleByte2=2000\r\n"
-                                    "ScaleByte3=3000\r\n"
-                                    "AdvancedMenu=1\r\n"
-                                    "StatusBar=0\r\n"
-                                    "AutoSave=1\r\n"
-                                    "RecursiveSearch=1\r\n"
-                                    "AddFile=1\r\n"
-                                    "KVXEditor=/usr/bin/editor\r\n"
-                                    "JPEGLoadSpeed=1\r\n"
-                                    "JPEGGrayScale=1\r\n"
-                                    "AutoScale=1\r\n"
-                                    "NumberSend=1\r\n");
+        const JobModel& job = loaded("[Folder]\r\n"
+                                     "SendName=Cats,\"Dogs and more\"\r\n"
+                                     "SendFolder=/s/cats/,/s/dogs/\r\n"
+                                     "[Setting]\r\n"
+                                     "AsRename=0\r\n"
+                                     "JPEGScale=3\r\n"
+                                     "[Advanced]\r\n"
+                                     "FileMaxWidth=450\r\n"
+                                     "SendNameCount=12\r\n"
+                                     "FileCount=20\r\n"
+                                     "GraphicViewer=/usr/bin/viewer --full\r\n"
+                                     "ScaleByte1=1000\r\n"
+                                     "ScaleByte2=2000\r\n"
+                                     "ScaleByte3=3000\r\n"
+                                     "AdvancedMenu=1\r\n"
+                                     "StatusBar=0\r\n"
+                                     "AutoSave=1\r\n"
+                                     "RecursiveSearch=1\r\n"
+                                     "AddFile=1\r\n"
+                                     "KVXEditor=/usr/bin/editor\r\n"
+                                     "JPEGLoadSpeed=1\r\n"
+                                     "JPEGGrayScale=1\r\n"
+                                     "AutoScale=1\r\n"
+                                     "NumberSend=1\r\n");
         QCOMPARE(job.entryNames(), (QStringList{cancelEntryName(), "Cats", "Dogs and more"}));
         QCOMPARE(job.entryFolders(), (QStringList{"", "/s/cats/", "/s/dogs/"}));
         const Settings& s = job.settings;
@@ -153,8 +155,8 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(bool, asRename);
         QFETCH(bool, numberSend);
-        const JobModel job = loaded("[Setting]\r\nAsRename=" + value +
-                                    "\r\n[Advanced]\r\nNumberSend=" + value + "\r\n");
+        const JobModel& job = loaded("[Setting]\r\nAsRename=" + value +
+                                     "\r\n[Advanced]\r\nNumberSend=" + value + "\r\n");
         QCOMPARE(job.settings.asRename, asRename);
         QCOMPARE(job.options.numberSend, numberSend);
     }
@@ -175,8 +177,8 @@ private slots:
         QFETCH(QByteArray, value);
         QFETCH(int, jpegScale);
         QFETCH(int, fileBoxMaxWidth);
-        const JobModel job = loaded("[Setting]\r\nJPEGScale=" + value +
-                                    "\r\n[Advanced]\r\nFileMaxWidth=" + value + "\r\n");
+        const JobModel& job = loaded("[Setting]\r\nJPEGScale=" + value +
+                                     "\r\n[Advanced]\r\nFileMaxWidth=" + value + "\r\n");
         QCOMPARE(int(job.settings.jpegScale), jpegScale);
         QCOMPARE(job.settings.fileBoxMaxWidth, fileBoxMaxWidth);
     }
@@ -224,7 +226,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QStringList, names);
         QFETCH(bool, asRename);
-        const JobModel job = loaded(content);
+        const JobModel& job = loaded(content);
         QCOMPARE(job.destinationNames(), names);
         QCOMPARE(job.settings.asRename, asRename);
     }

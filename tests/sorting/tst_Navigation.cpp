@@ -10,14 +10,14 @@ using namespace velkar;
 
 namespace {
 
-JobModel job(int files, const QStringList& assignments = {}) {
-    JobModel j;
+// Fills j with files /in/0.jpg... and four destinations, two of them with
+// the same folder.
+void fill(JobModel& j, int files, const QStringList& assignments = {}) {
     j.setDestinations({"Apple", "Banana", "Berry", "Cherry"}, {"/a/", "/b/", "/b/", "/c/"});
     QStringList names;
     for (int i = 0; i < files; ++i)
         names << QStringLiteral("/in/%1.jpg").arg(i);
     j.setFiles(names, assignments, files > 0 ? 0 : -1);
-    return j;
 }
 
 } // namespace
@@ -39,12 +39,12 @@ private Q_SLOTS:
     void separationIsStable();
     void prefix_data();
     void prefix();
-    void fitSendToList();
     void assignmentsSurviveDestinationChanges();
 };
 
 void TestNavigation::assignAndAdvance() {
-    JobModel j = job(2);
+    JobModel j;
+    fill(j, 2);
     MemoryStatusSink status;
     AssignResult r = velkar::assignAndAdvance(j, 4, status);
     QVERIFY(r.assigned && r.advanced);
@@ -60,11 +60,13 @@ void TestNavigation::assignAndAdvance() {
 }
 
 void TestNavigation::assignWithoutCurrentFile() {
-    JobModel j = job(0);
+    JobModel j;
+    fill(j, 0);
     MemoryStatusSink status;
     const AssignResult r = velkar::assignAndAdvance(j, 1, status);
     QVERIFY(!r.assigned && !r.advanced);
-    JobModel k = job(2);
+    JobModel k;
+    fill(k, 2);
     QVERIFY(!velkar::assignAndAdvance(k, 9, status).assigned);
     QVERIFY(!velkar::assignAndAdvance(k, -1, status).assigned);
     QCOMPARE(k.assignments(), (QStringList{"", ""}));
@@ -82,7 +84,8 @@ void TestNavigation::previousDestination_data() {
 void TestNavigation::previousDestination() {
     QFETCH(QString, previous);
     QFETCH(int, expected);
-    JobModel j = job(3, {previous, "", ""});
+    JobModel j;
+    fill(j, 3, {previous, "", ""});
     j.setCurrentIndex(1);
     QCOMPARE(velkar::previousDestination(j), expected);
     j.setCurrentIndex(0);
@@ -100,7 +103,8 @@ void TestNavigation::findNextUnassigned_data() {
 void TestNavigation::findNextUnassigned() {
     QFETCH(int, start);
     QFETCH(int, expected);
-    JobModel j = job(5, {"", "/a/", "/a/", "/a/", ""});
+    JobModel j;
+    fill(j, 5, {"", "/a/", "/a/", "/a/", ""});
     MemoryStatusSink status;
     QCOMPARE(velkar::findNextUnassigned(j, start, status), expected);
     QCOMPARE(status.panelText(StatusSink::Panel::Message),
@@ -108,7 +112,8 @@ void TestNavigation::findNextUnassigned() {
 }
 
 void TestNavigation::findNextWithFolderIsExact() {
-    JobModel j = job(4, {"/c/", "/C/", "", "/c/"});
+    JobModel j;
+    fill(j, 4, {"/c/", "/C/", "", "/c/"});
     MemoryStatusSink status;
     QCOMPARE(findNextWithFolder(j, "/c/", status), 3);
     QCOMPARE(findNextWithFolder(j, "", status), 2);
@@ -129,7 +134,8 @@ void TestNavigation::lastAssigned_data() {
 void TestNavigation::lastAssigned() {
     QFETCH(QStringList, assignments);
     QFETCH(int, expected);
-    const JobModel j = job(int(assignments.size()), assignments);
+    JobModel j;
+    fill(j, int(assignments.size()), assignments);
     QCOMPARE(lastAssignedIndex(j), expected);
 }
 
@@ -146,7 +152,8 @@ void TestNavigation::separationIsStable_data() {
 void TestNavigation::separationIsStable() {
     QFETCH(QStringList, assignments);
     QFETCH(QList<int>, order);
-    JobModel j = job(int(assignments.size()), assignments);
+    JobModel j;
+    fill(j, int(assignments.size()), assignments);
     const QStringList files = j.files();
     separateFiles(j);
     QCOMPARE(j.fileCount(), files.size());
@@ -178,18 +185,9 @@ void TestNavigation::prefix() {
     QCOMPARE(findDestinationByPrefix(names, from, text), expected);
 }
 
-void TestNavigation::fitSendToList() {
-    JobModel j = job(3, {"/a/", "/b/", "/c/"});
-    j.resizeAssignments(3);
-    QCOMPARE(j.assignments(), (QStringList{"/a/", "/b/", "/c/"}));
-    j.resizeAssignments(5);
-    QCOMPARE(j.assignments(), (QStringList{"/a/", "/b/", "/c/", "", ""}));
-    j.resizeAssignments(2);
-    QCOMPARE(j.assignments(), (QStringList{"/a/", "/b/"}));
-}
-
 void TestNavigation::assignmentsSurviveDestinationChanges() {
-    JobModel j = job(2, {"/b/", "/c/"});
+    JobModel j;
+    fill(j, 2, {"/b/", "/c/"});
     j.setDestinations({"Cherry"}, {"/c/"});
     QCOMPARE(j.assignment(0), QStringLiteral("/b/"));
     QCOMPARE(shownDestination(j, 0), -1);
