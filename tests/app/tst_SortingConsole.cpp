@@ -61,6 +61,7 @@ private Q_SLOTS:
     void nextSendSubmenu();
     void lastAssigned_data();
     void lastAssigned();
+    void boxesFollowTheJob();
 };
 
 void TestSortingConsole::letterAssignsAndAdvances() {
@@ -322,6 +323,31 @@ void TestSortingConsole::lastAssigned() {
     f.console().goToFile(2);
     f.action("actionFirstFile")->trigger();
     QCOMPARE(w.job().currentIndex(), 0);
+}
+
+void TestSortingConsole::boxesFollowTheJob() {
+    // Whatever changes the job, the boxes show it without being refilled.
+    WindowFixture f;
+    MainWindow& w = sortingWindow(f, 3);
+    const QStringList files = w.job().files();
+    QComboBox* box = f.fileBox();
+
+    w.job().removeFile(0);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->itemText(0), files.at(1));
+    w.job().appendFilesUnique({files.at(0)});
+    QCOMPARE(box->count(), 3);
+    QCOMPARE(box->itemText(2), files.at(0));
+    w.job().reorder({2, 0, 1});
+    QCOMPARE(box->itemText(0), files.at(0));
+
+    w.job().setDestinations({"Plum", "Quince"}, {"/p/", "/q/"});
+    QCOMPARE(f.destinationBox()->count(), 3);
+    QCOMPARE(f.destinationBox()->itemText(2), QStringLiteral("Quince"));
+    // The letters choose among the new destinations at once.
+    w.job().setCurrentIndex(0);
+    key(f, Qt::Key_Q);
+    QCOMPARE(w.job().assignment(0), QStringLiteral("/q/"));
 }
 
 QTEST_MAIN(TestSortingConsole)
