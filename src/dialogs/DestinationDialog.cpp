@@ -1,9 +1,9 @@
 #include "dialogs/DestinationDialog.h"
 
-#include "platform/PlatformServices.h"
 #include "core/DestinationFile.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
+#include "platform/PlatformServices.h"
 #include "util/Errors.h"
 
 #include <QComboBox>
@@ -100,48 +100,49 @@ QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width) {
     return QString();
 }
 
-DestinationWorkList::DestinationWorkList(const QStringList& names, const QStringList& folders)
-    : m_names(names), m_folders(folders) {
-    // The two lists always have the same length; a short one is padded so
-    // that no name and no folder is lost.
-    while (m_folders.size() < m_names.size())
-        m_folders.append(QString());
-    while (m_names.size() < m_folders.size())
-        m_names.append(QString());
+QStringList DestinationWorkList::names() const {
+    QStringList out;
+    out.reserve(m_destinations.size());
+    for (const Destination& d : m_destinations)
+        out.append(d.name);
+    return out;
+}
+
+QStringList DestinationWorkList::folders() const {
+    QStringList out;
+    out.reserve(m_destinations.size());
+    for (const Destination& d : m_destinations)
+        out.append(d.folder);
+    return out;
 }
 
 void DestinationWorkList::add(const QString& name, const QString& folder) {
-    m_names.append(name);
-    m_folders.append(folder);
+    m_destinations.append(Destination{name, folder});
 }
 
 bool DestinationWorkList::moveUp(int i) {
     if (i <= 0 || i >= count())
         return false;
-    m_names.swapItemsAt(i, i - 1);
-    m_folders.swapItemsAt(i, i - 1);
+    m_destinations.swapItemsAt(i, i - 1);
     return true;
 }
 
 bool DestinationWorkList::moveDown(int i) {
     if (i < 0 || i >= count() - 1)
         return false;
-    m_names.swapItemsAt(i, i + 1);
-    m_folders.swapItemsAt(i, i + 1);
+    m_destinations.swapItemsAt(i, i + 1);
     return true;
 }
 
 bool DestinationWorkList::remove(int i) {
     if (i < 0 || i >= count())
         return false;
-    m_names.removeAt(i);
-    m_folders.removeAt(i);
+    m_destinations.removeAt(i);
     return true;
 }
 
 void DestinationWorkList::clear() {
-    m_names.clear();
-    m_folders.clear();
+    m_destinations.clear();
 }
 
 DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
@@ -289,18 +290,12 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
 
 DestinationDialog::~DestinationDialog() = default;
 
-void DestinationDialog::setSourceLists(const QStringList& names, const QStringList& folders) {
-    m_sourceNames = names;
-    m_sourceFolders = folders;
-}
-
-bool DestinationDialog::edit(QStringList& names, QStringList& folders, const QString& saveTarget) {
-    setSourceLists(names, folders);
+bool DestinationDialog::edit(QList<Destination>& destinations, const QString& saveTarget) {
+    setSourceList(destinations);
     setSaveTarget(saveTarget);
     if (exec() != QDialog::Accepted)
         return false;
-    names = m_sourceNames;
-    folders = m_sourceFolders;
+    destinations = m_source;
     return true;
 }
 
@@ -330,7 +325,7 @@ void DestinationDialog::done(int result) {
 }
 
 void DestinationDialog::prepareToShow() {
-    m_work = DestinationWorkList(m_sourceNames, m_sourceFolders);
+    m_work = DestinationWorkList(m_source);
     fillLists();
     if (m_orderList->count() > 0)
         m_orderList->setCurrentRow(0);
@@ -425,7 +420,7 @@ void DestinationDialog::onDeleteChoiceChanged() {
     const int k = m_deleteChoice->currentIndex();
     if (k < 0 || k >= m_work.count())
         return;
-    showFolder(m_deleteFolderEdit, m_work.folders().at(k));
+    showFolder(m_deleteFolderEdit, m_work.destinations().at(k).folder);
     m_deleteButton->setEnabled(true);
 }
 
@@ -455,8 +450,7 @@ void DestinationDialog::onOkClicked() {
             return;
         }
     }
-    m_sourceNames = m_work.names();
-    m_sourceFolders = m_work.folders();
+    m_source = m_work.destinations();
     accept();
 }
 
@@ -470,11 +464,11 @@ void DestinationDialog::onHelpClicked() {
 }
 
 bool editDestinations(DestinationDialog& dialog, JobModel& job, const ProgramPaths& paths) {
-    QStringList names = job.destinationNames();
-    QStringList folders = job.destinationFolders();
-    if (!dialog.edit(names, folders, destinationListTarget(job, paths)))
+    // Without the cancel entry, which the user does not edit.
+    QList<Destination> destinations = job.destinations().mid(1);
+    if (!dialog.edit(destinations, destinationListTarget(job, paths)))
         return false;
-    job.setDestinations(names, folders);
+    job.setDestinations(destinations);
     return true;
 }
 

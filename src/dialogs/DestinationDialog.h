@@ -1,12 +1,15 @@
 #pragma once
 
 // The destination folder dialog: the user adds, reorders and deletes
-// destinations on private copies of the job's two parallel lists. OK hands
-// the copies back and stores them ([Folder] of the settings file, or of the
+// destinations on a private copy of the job's destination list. OK hands
+// the copy back and stores them ([Folder] of the settings file, or of the
 // destination file beside the job's data file); Cancel throws them away.
+
+#include "core/Destination.h"
 
 #include <QByteArray>
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -40,16 +43,19 @@ QString lastFolderName(const QString& path);
 // well; at worst the result is empty. A path that fits is returned as it is.
 QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width);
 
-// The two parallel lists the dialog edits. Every change keeps them the same
-// length; a move or delete with an index out of range does nothing.
+// The list the dialog edits. A move or delete with an index out of range does
+// nothing.
 class DestinationWorkList {
 public:
     DestinationWorkList() = default;
-    DestinationWorkList(const QStringList& names, const QStringList& folders);
+    explicit DestinationWorkList(const QList<Destination>& destinations)
+        : m_destinations(destinations) {}
 
-    const QStringList& names() const { return m_names; }
-    const QStringList& folders() const { return m_folders; }
-    int count() const { return int(m_names.size()); }
+    const QList<Destination>& destinations() const { return m_destinations; }
+    // The names as the lists show them, and the folders, in order.
+    QStringList names() const;
+    QStringList folders() const;
+    int count() const { return int(m_destinations.size()); }
 
     void add(const QString& name, const QString& folder);
     // Exchange entries i and i - 1 (i + 1); false when i has no neighbour there.
@@ -59,8 +65,7 @@ public:
     void clear();
 
 private:
-    QStringList m_names;
-    QStringList m_folders;
+    QList<Destination> m_destinations;
 };
 
 class DestinationDialog : public QDialog {
@@ -73,22 +78,21 @@ public:
                       QWidget* parent = nullptr);
     ~DestinationDialog() override;
 
-    // Hand-over from the main window: its destination names and folders
-    // (without the cancel entry) and the file OK writes them to. Call before
-    // showing the dialog; prepareToShow copies the lists into the work lists.
-    void setSourceLists(const QStringList& names, const QStringList& folders);
+    // Hand-over from the main window: its destinations (without the cancel
+    // entry) and the file OK writes them to. Call before showing the dialog;
+    // prepareToShow copies the list into the work list.
+    void setSourceList(const QList<Destination>& destinations) { m_source = destinations; }
     void setSaveTarget(const QString& iniPath) { m_saveTarget = iniPath; }
 
-    // After OK: the edited lists. Before the first OK: the source lists.
-    const QStringList& resultNames() const { return m_sourceNames; }
-    const QStringList& resultFolders() const { return m_sourceFolders; }
+    // After OK: the edited list. Before the first OK: the source list.
+    const QList<Destination>& result() const { return m_source; }
 
-    // Shows the dialog modally on names and folders; on OK both are
-    // replaced by the edited lists (already written to saveTarget) and the
-    // result is true. On cancel they stay as they were.
-    bool edit(QStringList& names, QStringList& folders, const QString& saveTarget);
+    // Shows the dialog modally on destinations; on OK they are replaced by
+    // the edited list (already written to saveTarget) and the result is
+    // true. On cancel they stay as they were.
+    bool edit(QList<Destination>& destinations, const QString& saveTarget);
 
-    // The work lists while the dialog is open (empty when it is closed).
+    // The work list while the dialog is open (empty when it is closed).
     const DestinationWorkList& workList() const { return m_work; }
     // The folder the next Add appends: the last one chosen in this run.
     QString chosenFolder() const { return m_chosenFolder; }
@@ -126,8 +130,7 @@ private:
     std::shared_ptr<MessageBoxes> m_messages;
     HelpOpener m_openHelp;
 
-    QStringList m_sourceNames; // the list the dialog edits, as the job holds it
-    QStringList m_sourceFolders;
+    QList<Destination> m_source; // the list the dialog edits, as the job holds it
     QString m_saveTarget;
     DestinationWorkList m_work;
     QString m_chosenFolder; // the folder dialog's last answer, kept across openings

@@ -27,6 +27,21 @@ QString Sep() {
     return QString(QDir::separator());
 }
 
+QList<Destination> destinationList(const QStringList& names, const QStringList& folders) {
+    QList<Destination> list;
+    for (qsizetype k = 0; k < names.size(); ++k)
+        list.append(Destination{names.at(k), folders.value(k)});
+    return list;
+}
+
+// "name -> folder" for each destination, so that a comparison shows both.
+QStringList shown(const QList<Destination>& list) {
+    QStringList out;
+    for (const Destination& d : list)
+        out.append(d.name + QStringLiteral(" -> ") + d.folder);
+    return out;
+}
+
 // A destination dialog wired to scripted services, and its controls.
 struct Fixture {
     std::shared_ptr<ScriptedFileDialogs> files = std::make_shared<ScriptedFileDialogs>();
@@ -49,7 +64,7 @@ struct Fixture {
     QPushButton* button(const char* n) { return child<QPushButton>(n); }
 
     void open(const QStringList& n, const QStringList& f, const QString& target = QString()) {
-        dialog.setSourceLists(n, f);
+        dialog.setSourceList(destinationList(n, f));
         dialog.setSaveTarget(target);
         dialog.show();
     }
@@ -79,7 +94,7 @@ private slots:
     void lastFolderName();
     void fitPathToWidth_data();
     void fitPathToWidth();
-    void workListKeepsListsParallel();
+    void workListMovesAndRemovesWithinBounds();
 
     void formShowCopiesListsAndResets();
     void folderChoiceProposesName_data();
@@ -149,9 +164,8 @@ void TestDestinationDialog::fitPathToWidth() {
     QVERIFY(fm.horizontalAdvance(shown) <= width);
 }
 
-void TestDestinationDialog::workListKeepsListsParallel() {
-    DestinationWorkList w({"A", "B"}, {"/a/"});
-    QCOMPARE(w.folders(), QStringList({"/a/", ""}));
+void TestDestinationDialog::workListMovesAndRemovesWithinBounds() {
+    DestinationWorkList w(destinationList({"A", "B"}, {"/a/", ""}));
     QVERIFY(!w.moveUp(0));
     QVERIFY(!w.moveDown(1));
     QVERIFY(!w.moveDown(-1));
@@ -365,8 +379,7 @@ void TestDestinationDialog::cancelHandsNothingBack() {
     QTemporaryDir tmp;
     const QString target = tmp.filePath("velkar.INI");
     Fixture f;
-    QStringList names{"A", "B"};
-    QStringList folders{"/a/", "/b/"};
+    QList<Destination> list = destinationList({"A", "B"}, {"/a/", "/b/"});
     QTimer::singleShot(0, &f.dialog, [&] {
         f.pages()->setCurrentIndex(2);
         f.pickName(0);
@@ -375,9 +388,8 @@ void TestDestinationDialog::cancelHandsNothingBack() {
         f.click("addButton");
         QTest::mouseClick(f.button("cancelButton"), Qt::LeftButton);
     });
-    QVERIFY(!f.dialog.edit(names, folders, target));
-    QCOMPARE(names, QStringList({"A", "B"}));
-    QCOMPARE(folders, QStringList({"/a/", "/b/"}));
+    QVERIFY(!f.dialog.edit(list, target));
+    QCOMPARE(shown(list), QStringList({"A -> /a/", "B -> /b/"}));
     QVERIFY(!QFile::exists(target));
 }
 
@@ -394,9 +406,9 @@ void TestDestinationDialog::okWithoutChangesWritesTheSameList() {
     QStringList folders{"/a b/", "/c/"};
     QTimer::singleShot(0, &f.dialog,
                        [&] { QTest::mouseClick(f.button("okButton"), Qt::LeftButton); });
-    QVERIFY(f.dialog.edit(names, folders, target));
-    QCOMPARE(names, QStringList({"A B", "C,D"}));
-    QCOMPARE(folders, QStringList({"/a b/", "/c/"}));
+    QList<Destination> list = destinationList(names, folders);
+    QVERIFY(f.dialog.edit(list, target));
+    QCOMPARE(shown(list), shown(destinationList(names, folders)));
     QCOMPARE(fromCommaText(readIniLineValue(target, "Folder", "SendName", "?")), names);
     QCOMPARE(fromCommaText(readIniLineValue(target, "Folder", "SendFolder", "?")), folders);
     QCOMPARE(readIniLineValue(target, "Setting", "AsRename", "?"), QStringLiteral("0"));
@@ -455,10 +467,10 @@ void TestDestinationDialog::okThatCannotWriteKeepsTheDialogOpen() {
     f.click("okButton");
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.dialog.isVisible());
-    QCOMPARE(f.dialog.resultNames(), QStringList{"A"});
+    QCOMPARE(shown(f.dialog.result()), QStringList{"A -> /a/"});
     QCOMPARE(f.dialog.workList().names(), QStringList({"A", "B"}));
     f.click("cancelButton");
-    QCOMPARE(f.dialog.resultNames(), QStringList{"A"});
+    QCOMPARE(shown(f.dialog.result()), QStringList{"A -> /a/"});
 }
 
 void TestDestinationDialog::helpAndContextHelp() {
