@@ -93,6 +93,35 @@ void activate(QWidget* window, const QString& token) {
     qunsetenv(kTokenVariable);
 }
 
+// Sends a request to the first instance; true when it was taken.
+bool sendRequest(const QString& serverName, const QByteArray& request,
+                 const QDeadlineTimer& deadline) {
+    QLocalSocket socket;
+    // The first instance may have taken the lock a moment ago and not be
+    // listening yet: try again until the deadline.
+    for (;;) {
+        socket.connectToServer(serverName);
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        socket.abort();
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    socket.write(request);
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    while (!socket.canReadLine() && !deadline.hasExpired() &&
+           socket.state() == QLocalSocket::ConnectedState) {
+        socket.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    const bool taken = socket.canReadLine() && socket.readLine() == kActivateAnswer;
+    socket.abort();
+    return taken;
+}
+
 // The guards alive in this process; only this unit changes it.
 int& liveGuards() {
     static int count = 0;
@@ -422,32 +451,17 @@ void SingleInstanceGuard::askFirstInstanceToActivate() const {
                       ? QByteArray(kActivateRequest)
                       : kOpenRequest + QByteArray::number(payload.size()) + '\n' + payload;
     }
-    const QByteArray token = m_activationToken.toLatin1();
-    if (isUsableToken(token) && QString::fromLatin1(token) == m_activationToken)
-        request = kTokenRequest + token + '\n' + request;
     const QDeadlineTimer deadline(kAskTimeoutMs);
-    QLocalSocket socket;
-    // The first instance may have taken the lock a moment ago and not be
-    // listening yet: try again until the deadline.
-    for (;;) {
-        socket.connectToServer(serverName());
-        if (socket.waitForConnected(int(deadline.remainingTime())))
-            break;
-        socket.abort();
-        if (deadline.hasExpired())
+    const QByteArray token = m_activationToken.toLatin1();
+    if (isUsableToken(token) && QString::fromLatin1(token) == m_activationToken) {
+        if (sendRequest(serverName(), kTokenRequest + token + '\n' + request, deadline) ||
+            deadline.hasExpired())
             return;
-        QThread::msleep(50);
+        // A first instance of an earlier version, still running after an
+        // update, knows no token and hangs up on it at once: it still takes
+        // the names.
     }
-    socket.write(request);
-    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return;
-    }
-    while (!socket.canReadLine() && !deadline.hasExpired() &&
-           socket.state() == QLocalSocket::ConnectedState) {
-        socket.waitForReadyRead(int(deadline.remainingTime()));
-    }
-    socket.abort();
+    sendRequest(serverName(), request, deadline);
 }
 
 void SingleInstanceGuard::rememberActiveWindow(QWindow* window) {

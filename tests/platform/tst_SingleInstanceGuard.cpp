@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -345,6 +347,52 @@ private slots:
         QCOMPARE(activated.first().at(1).toString(), received);
         QCOMPARE(handed, names.isEmpty() ? QList<QStringList>() : QList<QStringList>{names});
         QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    }
+
+    // A first instance of an earlier version, still running after an
+    // update, hangs up on a request that begins with a token: the later start
+    // asks again without it, and the names still arrive.
+    void firstInstanceThatKnowsNoTokenStillTakesTheNames() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString serverName;
+        {
+            SingleInstanceGuard probe;
+            probe.setRuntimeDirectory(dir.path());
+            probe.setUniqueName(kName);
+            serverName = probe.serverName();
+        }
+        QLockFile lock(lockPathIn(dir.path()));
+        QVERIFY(lock.tryLock(0));
+        QLocalServer earlier;
+        QVERIFY(earlier.listen(serverName));
+        QList<QByteArray> refused;
+        QList<QByteArray> taken;
+        connect(&earlier, &QLocalServer::newConnection, this, [&] {
+            QLocalSocket* socket = earlier.nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, socket, [&, socket] {
+                const QByteArray request = socket->peek(socket->bytesAvailable());
+                if (!request.startsWith("VELKAR-OPEN ")) {
+                    refused << request;
+                    socket->abort();
+                    return;
+                }
+                const qsizetype header = request.indexOf('\n') + 1;
+                if (header == 0 || request.size() < header + request.mid(12, header - 13).toInt())
+                    return;
+                taken << socket->readAll();
+                socket->write("OK\n");
+                socket->disconnectFromServer();
+            });
+        });
+
+        GuardProcess second(dir.path(), "activate", {QStringLiteral("/p/a.jpg")},
+                            QStringLiteral("abc123"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused.first().startsWith("VELKAR-TOKEN abc123\n"));
+        QCOMPARE(taken, QList<QByteArray>{QByteArray("VELKAR-OPEN 9\n/p/a.jpg\0", 23)});
     }
 
     // What a stranger writes to the socket is dropped without an effect.
