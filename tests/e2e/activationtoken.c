@@ -21,8 +21,8 @@ struct state {
     int done;
 };
 
-static void global(void* data, struct wl_registry* registry, uint32_t name,
-                   const char* interface, uint32_t version) {
+static void global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
+                   uint32_t version) {
     struct state* s = data;
     (void)version;
     if (strcmp(interface, xdg_activation_v1_interface.name) == 0)

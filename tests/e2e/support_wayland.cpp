@@ -14,6 +14,9 @@
 #ifndef VELKAR_ACTIVATION_TOKEN_TOOL
 #error "VELKAR_ACTIVATION_TOKEN_TOOL must name the built token tool"
 #endif
+#ifndef VELKAR_VIRTUAL_POINTER
+#error "VELKAR_VIRTUAL_POINTER must name the built pointer tool"
+#endif
 
 namespace velkar::e2e {
 
@@ -49,6 +52,8 @@ WaylandDesktop::WaylandDesktop() = default;
 
 WaylandDesktop::~WaylandDesktop() {
     stopPrograms();
+    if (m_pointer)
+        stopProcess(*m_pointer);
     if (m_keyboard)
         stopProcess(*m_keyboard);
     if (m_compositor)
@@ -285,6 +290,49 @@ bool WaylandDesktop::keys(const QString& window, const QStringList& keyNames) {
 bool WaylandDesktop::type(const QString& text) {
     return run(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("100"),
                                          QStringLiteral("-d"), QStringLiteral("20"), text});
+}
+
+bool WaylandDesktop::pointer(const QByteArray& command) {
+    const auto answer = [&](const char* expected) {
+        QByteArray line;
+        const bool answered = waitUntil(
+            [&] {
+                if (!m_pointer->canReadLine())
+                    m_pointer->waitForReadyRead(50);
+                if (!m_pointer->canReadLine())
+                    return false;
+                line = m_pointer->readLine().trimmed();
+                return true;
+            },
+            kCommandTimeoutMs);
+        if (answered && line == expected)
+            return true;
+        return fail(QStringLiteral("the virtual pointer answered \"%1\" to %2: %3")
+                        .arg(QString::fromLatin1(line), QString::fromLatin1(command),
+                             QString::fromLocal8Bit(m_pointer->readAllStandardError())));
+    };
+    if (!m_pointer) {
+        m_pointer = std::make_unique<QProcess>();
+        m_pointer->setChildProcessModifier(dieWithParent);
+        m_pointer->setProcessEnvironment(toolEnvironment());
+        m_pointer->start(QStringLiteral(VELKAR_VIRTUAL_POINTER), {});
+        if (!answer("ready"))
+            return false;
+    }
+    m_pointer->write(command + '\n');
+    return answer("ok");
+}
+
+bool WaylandDesktop::pointerTo(const QPoint& point) {
+    return pointer(QStringLiteral("move %1 %2").arg(point.x()).arg(point.y()).toLatin1());
+}
+
+bool WaylandDesktop::pointerPress() {
+    return pointer("press");
+}
+
+bool WaylandDesktop::pointerRelease() {
+    return pointer("release");
 }
 
 QString WaylandDesktop::activationToken(const QString& appId) {

@@ -3,6 +3,7 @@
 // The real program as a native client of a private Wayland compositor: sway
 // with its headless back end (no screen, no input devices, software
 // rendering), keys typed through the virtual-keyboard protocol with wtype,
+// a pointer moved and pressed through the virtual-pointer protocol,
 // screenshots with grim, windows found and focused through swaymsg. The
 // program gets no X display and no QT_QPA_PLATFORM, as on a Wayland desktop.
 //
@@ -46,6 +47,11 @@ public:
     bool focus(const QString& window);
     // Types text into whatever has the focus.
     bool type(const QString& text);
+    // Moves the pointer to a point of the screen, and presses or releases
+    // its left button there.
+    bool pointerTo(const QPoint& point);
+    bool pointerPress();
+    bool pointerRelease();
 
     // A fresh xdg-activation token from the compositor, as a launcher gets
     // one for the program it starts; empty when there is none.
@@ -68,6 +74,9 @@ private:
     bool swaymsg(const QStringList& arguments, QByteArray* out = nullptr);
     QList<QJsonObject> windows();
     bool unavailable(const QString& message);
+    // Sends one command to the pointer and waits until the compositor has
+    // it; the pointer is made with the first command.
+    bool pointer(const QByteArray& command);
 
     QTemporaryDir m_compositorFolder;
     QString m_socket;    // the compositor's Wayland socket, by path
@@ -78,6 +87,7 @@ private:
     // has no keyboard, and a program would take its keyboard only when the
     // first typed key has come and gone.
     std::unique_ptr<QProcess> m_keyboard;
+    std::unique_ptr<QProcess> m_pointer;
 };
 
 } // namespace velkar::e2e

@@ -1,8 +1,9 @@
 // The real program on a Wayland desktop, as a native client of a headless
 // sway: it sorts by keys and saves, shows its picture fitted to the window,
-// keeps the size it was closed with while the compositor places it, and a
-// second start hands a folder over and brings the running window forward
-// with the activation token a launcher gave it.
+// keeps the size it was closed with while the compositor places it, gathers
+// what another program's window drops on it, and a second start hands a
+// folder over and brings the running window forward with the activation
+// token a launcher gave it.
 
 #include "support_wayland.h"
 
@@ -52,10 +53,14 @@ private slots:
     void cleanup();
 
     void sortsByKeysAndShowsThePictureFitted();
+    void gathersWhatAnotherProgramDrops();
     void secondStartHandsOverAndComesForward_data();
     void secondStartHandsOverAndComesForward();
 
 private:
+    // Saves the job through the file dialog under the name, from the window.
+    bool saveAs(const QString& window, const QString& path);
+
     std::unique_ptr<WaylandDesktop> d;
 };
 
@@ -149,6 +154,67 @@ void TestWayland::sortsByKeysAndShowsThePictureFitted() {
     QVERIFY2(!output.contains(QStringLiteral("qt.qpa")), qPrintable(output));
 }
 
+bool TestWayland::saveAs(const QString& window, const QString& path) {
+    if (!d->keys(window, {QStringLiteral("ctrl+s")}))
+        return false;
+    const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));
+    return !dialog.isEmpty() && d->keys(dialog, {QStringLiteral("ctrl+a")}) && d->type(path) &&
+           d->keys(dialog, {QStringLiteral("Return")});
+}
+
+// A file manager's drag through the compositor's data device: a folder and
+// a file, gathered as on X11.
+void TestWayland::gathersWhatAnotherProgramDrops() {
+    const QString z = d->writeJpeg(QStringLiteral("z.jpg"), Qt::red);
+    const QString a = d->writeBmp(QStringLiteral("shots/a.bmp"), Qt::cyan);
+    const QString b = d->writeJpeg(QStringLiteral("shots/b.jpg"), Qt::yellow);
+    d->writeFile(QStringLiteral("shots/notes.txt"), "not a picture");
+
+    d->startVelkar();
+    const QString window = d->waitForWindow(QStringLiteral("^VELKAR$"));
+    QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
+    QProcess* source =
+        d->startProgram(QStringLiteral(VELKAR_DRAG_SOURCE), {d->work(QStringLiteral("shots")), z});
+    source->setReadChannel(QProcess::StandardOutput);
+    const QString sourceWindow = d->waitForWindow(QStringLiteral("^velkar-e2e-drag-source$"));
+    QVERIFY2(!sourceWindow.isEmpty(), qPrintable(d->lastError()));
+
+    // VELKAR floats above the source, which fills the screen: the drag
+    // starts in a corner of the source and ends in VELKAR's middle.
+    QByteArray said;
+    const auto heard = [&](const char* line) {
+        return waitUntil([&] {
+            source->waitForReadyRead(50);
+            said += source->readAllStandardOutput();
+            return said.contains(line);
+        });
+    };
+    const QRect from = d->windowRect(sourceWindow);
+    const QRect to = d->windowRect(window);
+    QVERIFY(!to.contains(from.topLeft() + QPoint(20, 20)));
+    QVERIFY2(d->pointerTo(from.topLeft() + QPoint(20, 20)), qPrintable(d->lastError()));
+    QVERIFY2(d->pointerPress(), qPrintable(d->lastError()));
+    QVERIFY2(heard("drag started"), said.constData());
+    // In steps, as a hand moves, so that the window sees the drag enter.
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint start = from.topLeft() + QPoint(20, 20);
+        QVERIFY2(d->pointerTo(start + (to.center() - start) * step / 8),
+                 qPrintable(d->lastError()));
+    }
+    QVERIFY2(heard("action accept"), said.constData());
+    QVERIFY2(d->pointerRelease(), qPrintable(d->lastError()));
+    QVERIFY2(heard("drag ended accept"), said.constData());
+
+    // The gathered job has no data file yet: Ctrl+S asks for a name.
+    const QString saved = d->work(QStringLiteral("dropped.KVX"));
+    QVERIFY2(saveAs(window, saved), qPrintable(d->lastError()));
+    // A folder gives its JPEG files, then its BMP files; the file dropped
+    // after it follows.
+    const QByteArray expected = crlfLines({QStringLiteral("CurrentPosition=0"), b, a, z});
+    waitUntil([&] { return readFile(saved) == expected; });
+    QCOMPARE(readFile(saved), expected);
+}
+
 void TestWayland::secondStartHandsOverAndComesForward_data() {
     QTest::addColumn<bool>("withToken");
     QTest::newRow("started with a launcher's token") << true;
@@ -194,13 +260,8 @@ void TestWayland::secondStartHandsOverAndComesForward() {
     }
 
     // Saved through the file dialog, the job lists the folder's pictures.
-    QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
-    const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));
-    QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
     const QString saved = d->work(QStringLiteral("handed.KVX"));
-    QVERIFY2(d->keys(dialog, {QStringLiteral("ctrl+a")}), qPrintable(d->lastError()));
-    QVERIFY2(d->type(saved), qPrintable(d->lastError()));
-    QVERIFY2(d->keys(dialog, {QStringLiteral("Return")}), qPrintable(d->lastError()));
+    QVERIFY2(saveAs(window, saved), qPrintable(d->lastError()));
     const QByteArray expected = crlfLines({QStringLiteral("CurrentPosition=0"), p1, p2});
     waitUntil([&] { return readFile(saved) == expected; });
     QCOMPARE(readFile(saved), expected);
