@@ -25,4 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6network6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libjpeg62-turbo (>= 1:2.1), \
 qt6-translations-l10n, libc6, libstdc++6 (>= 12)")
+# On a Wayland desktop Qt shows the window natively through its Wayland
+# plug-in; without it the program still runs, through XWayland, so the
+# plug-in is recommended rather than required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland (>= 6.4)")
 include(CPack)

@@ -10,6 +10,7 @@ packages=(
     libjpeg62-turbo-dev libexif-dev
     libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
+    qt6-wayland sway wtype grim libwayland-dev wayland-protocols
     fonts-vlgothic
     ccache
     desktop-file-utils appstream shared-mime-info

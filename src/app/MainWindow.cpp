@@ -7,7 +7,6 @@
 #include "app/PaletteController.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
-#include "platform/FileDropTarget.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
 #include "core/WindowGeometry.h"
@@ -15,6 +14,7 @@
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
 #include "dialogs/HelpViewer.h"
+#include "platform/FileDropTarget.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunRecovery.h"
 #include "util/Errors.h"
@@ -319,6 +319,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// A Wayland compositor places every window itself, and tells a client
+// nothing of where: the window brings only its size.
+static WindowPlacement windowPlacement() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+               ? WindowPlacement::ByCompositor
+               : WindowPlacement::ByProgram;
+}
+
 void MainWindow::restoreWindowGeometry() {
     QList<QRect> screens;
     if (QScreen* primary = QGuiApplication::primaryScreen())
@@ -331,7 +339,10 @@ void MainWindow::restoreWindowGeometry() {
     // is only read.
     const WindowGeometry g = initialWindowGeometry(readWindowGeometry(m_paths.settingsFile()),
                                                    screens, MinimumWindowSize);
-    setGeometry(g.rect);
+    if (windowPlacement() == WindowPlacement::ByCompositor)
+        resize(g.rect.size());
+    else
+        setGeometry(g.rect);
     if (g.maximized)
         showMaximized();
     else
@@ -345,7 +356,7 @@ void MainWindow::saveWindowGeometry() {
     if (!g.rect.isValid())
         return;
     try {
-        writeWindowGeometry(m_paths.settingsFile(), g);
+        writeWindowGeometry(m_paths.settingsFile(), g, windowPlacement());
     } catch (const Error&) {
         // Only the next start's size is at stake: the window closes all the
         // same rather than keep the user from quitting.

@@ -3,9 +3,9 @@
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "app/VelkarApplication.h"
-#include "platform/SingleInstanceGuard.h"
 #include "core/SettingsFile.h"
 #include "core/StatusTexts.h"
+#include "platform/SingleInstanceGuard.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
     singleInstance.setErrorMessage(QStringLiteral("すでに起動されています"));
     singleInstance.setUniqueName(QStringLiteral("Ident745"));
     singleInstance.setArgumentsToHandOver(arguments);
+    // A launcher on a Wayland desktop starts us with a token that lets a
+    // window take the focus; when another instance runs, that window is its.
+    singleInstance.setActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
     if (!singleInstance.start())
         return 0;
 

@@ -2,11 +2,16 @@
 
 #include "util/IniFile.h"
 
+#include <limits>
+
 namespace velkar {
 
 namespace {
 
 const QString WindowSection = QStringLiteral("Window");
+
+// What readInteger gives for a key that is missing or not a number.
+constexpr int NoValue = std::numeric_limits<int>::min();
 
 // A window counts as on a screen when this much of it shows there: enough
 // to grab its title bar and move it back.
@@ -29,8 +34,10 @@ std::optional<WindowGeometry> readWindowGeometry(const QString& settingsFile) {
     if (!ini.hasSection(WindowSection))
         return std::nullopt;
     WindowGeometry g;
-    g.rect = QRect(ini.readInteger(WindowSection, QStringLiteral("Left"), 0),
-                   ini.readInteger(WindowSection, QStringLiteral("Top"), 0),
+    const int left = ini.readInteger(WindowSection, QStringLiteral("Left"), NoValue);
+    const int top = ini.readInteger(WindowSection, QStringLiteral("Top"), NoValue);
+    g.hasPosition = left != NoValue && top != NoValue;
+    g.rect = QRect(g.hasPosition ? left : 0, g.hasPosition ? top : 0,
                    ini.readInteger(WindowSection, QStringLiteral("Width"), 0),
                    ini.readInteger(WindowSection, QStringLiteral("Height"), 0));
     g.maximized = ini.readBool(WindowSection, QStringLiteral("Maximized"), false);
@@ -39,10 +46,13 @@ std::optional<WindowGeometry> readWindowGeometry(const QString& settingsFile) {
     return g;
 }
 
-void writeWindowGeometry(const QString& settingsFile, const WindowGeometry& geometry) {
+void writeWindowGeometry(const QString& settingsFile, const WindowGeometry& geometry,
+                         WindowPlacement placement) {
     IniFile ini(settingsFile);
-    ini.writeInteger(WindowSection, QStringLiteral("Left"), geometry.rect.x());
-    ini.writeInteger(WindowSection, QStringLiteral("Top"), geometry.rect.y());
+    if (placement == WindowPlacement::ByProgram && geometry.hasPosition) {
+        ini.writeInteger(WindowSection, QStringLiteral("Left"), geometry.rect.x());
+        ini.writeInteger(WindowSection, QStringLiteral("Top"), geometry.rect.y());
+    }
     ini.writeInteger(WindowSection, QStringLiteral("Width"), geometry.rect.width());
     ini.writeInteger(WindowSection, QStringLiteral("Height"), geometry.rect.height());
     ini.writeBool(WindowSection, QStringLiteral("Maximized"), geometry.maximized);
@@ -58,7 +68,7 @@ WindowGeometry initialWindowGeometry(const std::optional<WindowGeometry>& stored
         g.maximized = stored->maximized;
         size = stored->rect.size().expandedTo(minimum);
         const QRect placed(stored->rect.topLeft(), size);
-        if (liesOnAScreen(placed, screens)) {
+        if (stored->hasPosition && liesOnAScreen(placed, screens)) {
             g.rect = placed;
             return g;
         }

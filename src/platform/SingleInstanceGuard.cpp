@@ -40,6 +40,17 @@ constexpr char kOpenRequest[] = "VELKAR-OPEN ";
 constexpr qint64 kMaxPayloadLength = 16 * 1024 * 1024;
 // Set on a connection once its header announced a payload: its length.
 constexpr char kPayloadLengthProperty[] = "velkarPayloadLength";
+// A later start that was given an activation token sends it first, on a line
+// of its own ("VELKAR-TOKEN abc123\n"), then its request as above.
+constexpr char kTokenRequest[] = "VELKAR-TOKEN ";
+// Compositors hand out tokens of a few dozen characters; this leaves room
+// for any of them and keeps a stranger from filling the first instance.
+constexpr qsizetype kMaxTokenLength = 256;
+constexpr qint64 kMaxTokenLineLength = qint64(sizeof kTokenRequest) - 1 + kMaxTokenLength + 1;
+// Set on a connection once its token line was read: the token.
+constexpr char kTokenProperty[] = "velkarActivationToken";
+// The variable through which Qt's Wayland plug-in takes a token, see activate().
+constexpr char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 
 // How long a later start tries to reach the first one before it ends anyway.
 constexpr int kAskTimeoutMs = 2000;
@@ -52,6 +63,64 @@ constexpr qint64 kUnreadableLockAgeMs = 5000;
 // How long a start waits for such a young lock to name its holder; writing
 // one takes a moment, so a lock still unreadable after this cannot be judged.
 constexpr int kUnreadableLockWaitMs = 250;
+
+// A token travels as one line and ends up in the environment: visible ASCII
+// only, as every compositor makes them.
+bool isUsableToken(QByteArrayView token) {
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
+        return false;
+    for (const char c : token) {
+        if (c < '!' || c > '~')
+            return false;
+    }
+    return true;
+}
+
+// Qt 6.4 has no call that hands a window an activation token. Its Wayland
+// shell integration reads XDG_ACTIVATION_TOKEN when a window asks to be
+// activated, passes it to the compositor through xdg-activation and clears
+// it. So the token is put there for that one call; a token left from this
+// process's own start is removed first, since it is spent; and the variable
+// is cleared after the call in any case (X11, or a compositor without
+// xdg-activation, leaves it), so that no later activation and no program
+// started from here presents a spent token.
+void activate(QWidget* window, const QString& token) {
+    if (token.isEmpty())
+        qunsetenv(kTokenVariable);
+    else
+        qputenv(kTokenVariable, token.toLatin1());
+    window->activateWindow();
+    qunsetenv(kTokenVariable);
+}
+
+// Sends a request to the first instance; true when it was taken.
+bool sendRequest(const QString& serverName, const QByteArray& request,
+                 const QDeadlineTimer& deadline) {
+    QLocalSocket socket;
+    // The first instance may have taken the lock a moment ago and not be
+    // listening yet: try again until the deadline.
+    for (;;) {
+        socket.connectToServer(serverName);
+        if (socket.waitForConnected(int(deadline.remainingTime())))
+            break;
+        socket.abort();
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    socket.write(request);
+    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    while (!socket.canReadLine() && !deadline.hasExpired() &&
+           socket.state() == QLocalSocket::ConnectedState) {
+        socket.waitForReadyRead(int(deadline.remainingTime()));
+    }
+    const bool taken = socket.canReadLine() && socket.readLine() == kActivateAnswer;
+    socket.abort();
+    return taken;
+}
 
 // The guards alive in this process; only this unit changes it.
 int& liveGuards() {
@@ -293,15 +362,29 @@ void SingleInstanceGuard::serveConnection() {
 
 void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
     qint64 payloadLength = socket->property(kPayloadLengthProperty).toLongLong();
-    if (payloadLength == 0) {
+    while (payloadLength == 0) {
+        const bool tokenLine = socket->peek(qint64(sizeof kTokenRequest) - 1) == kTokenRequest;
+        const qint64 maxLength = tokenLine ? kMaxTokenLineLength : kMaxRequestLength;
         if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > kMaxRequestLength)
+            if (socket->bytesAvailable() > maxLength)
                 socket->abort();
             return;
         }
-        const QByteArray line = socket->readLine(kMaxRequestLength + 1);
+        const QByteArray line = socket->readLine(maxLength + 1);
+        const QString token = socket->property(kTokenProperty).toString();
+        if (tokenLine) {
+            // One token, before the request.
+            const QByteArrayView value =
+                QByteArrayView(line).sliced(qsizetype(sizeof kTokenRequest) - 1).chopped(1);
+            if (!line.endsWith('\n') || !token.isEmpty() || !isUsableToken(value)) {
+                socket->abort();
+                return;
+            }
+            socket->setProperty(kTokenProperty, QString::fromLatin1(value));
+            continue;
+        }
         if (line == QByteArray(kActivateRequest)) {
-            answerRequest(socket, {});
+            answerRequest(socket, {}, token);
             return;
         }
         if (!line.startsWith(kOpenRequest) || !line.endsWith('\n')) {
@@ -332,12 +415,13 @@ void SingleInstanceGuard::serveRequest(QLocalSocket* socket) {
         }
         arguments << QString::fromUtf8(argument);
     }
-    answerRequest(socket, arguments);
+    answerRequest(socket, arguments, socket->property(kTokenProperty).toString());
 }
 
-void SingleInstanceGuard::answerRequest(QLocalSocket* socket, const QStringList& arguments) {
+void SingleInstanceGuard::answerRequest(QLocalSocket* socket, const QStringList& arguments,
+                                        const QString& token) {
     if (arguments.isEmpty())
-        activateFirstInstance();
+        activateFirstInstance(token);
     socket->write(kActivateAnswer);
     socket->flush();
     socket->disconnectFromServer();
@@ -346,9 +430,9 @@ void SingleInstanceGuard::answerRequest(QLocalSocket* socket, const QStringList&
     // The later start may end as soon as its request is taken; what the
     // arguments start here can take a while and let events run, so it runs
     // outside the socket's signal, once the socket may be gone.
-    QTimer::singleShot(0, this, [this, arguments] {
+    QTimer::singleShot(0, this, [this, arguments, token] {
         emit argumentsHandedOver(arguments);
-        activateFirstInstance();
+        activateFirstInstance(token);
     });
 }
 
@@ -368,28 +452,16 @@ void SingleInstanceGuard::askFirstInstanceToActivate() const {
                       : kOpenRequest + QByteArray::number(payload.size()) + '\n' + payload;
     }
     const QDeadlineTimer deadline(kAskTimeoutMs);
-    QLocalSocket socket;
-    // The first instance may have taken the lock a moment ago and not be
-    // listening yet: try again until the deadline.
-    for (;;) {
-        socket.connectToServer(serverName());
-        if (socket.waitForConnected(int(deadline.remainingTime())))
-            break;
-        socket.abort();
-        if (deadline.hasExpired())
+    const QByteArray token = m_activationToken.toLatin1();
+    if (isUsableToken(token) && QString::fromLatin1(token) == m_activationToken) {
+        if (sendRequest(serverName(), kTokenRequest + token + '\n' + request, deadline) ||
+            deadline.hasExpired())
             return;
-        QThread::msleep(50);
+        // A first instance of an earlier version, still running after an
+        // update, knows no token and hangs up on it at once: it still takes
+        // the names.
     }
-    socket.write(request);
-    while (socket.bytesToWrite() > 0 && !deadline.hasExpired()) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return;
-    }
-    while (!socket.canReadLine() && !deadline.hasExpired() &&
-           socket.state() == QLocalSocket::ConnectedState) {
-        socket.waitForReadyRead(int(deadline.remainingTime()));
-    }
-    socket.abort();
+    sendRequest(serverName(), request, deadline);
 }
 
 void SingleInstanceGuard::rememberActiveWindow(QWindow* window) {
@@ -420,16 +492,16 @@ QWidget* SingleInstanceGuard::windowToActivate() const {
     return nullptr;
 }
 
-void SingleInstanceGuard::activateFirstInstance() {
+void SingleInstanceGuard::activateFirstInstance(const QString& activationToken) {
     QWidget* window = windowToActivate();
     if (window != nullptr) {
         if (window->isMinimized())
             window->setWindowState((window->windowState() & ~Qt::WindowMinimized) |
                                    Qt::WindowActive);
         window->raise();
-        window->activateWindow();
+        activate(window, activationToken);
     }
-    emit firstInstanceActivated(window);
+    emit firstInstanceActivated(window, activationToken);
 }
 
 } // namespace velkar

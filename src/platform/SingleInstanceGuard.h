@@ -8,7 +8,10 @@
 // to bring its last active window (or its open modal dialog) to the front,
 // and ends. Arguments set with setArgumentsToHandOver go along with the
 // request: the running process receives them (argumentsHandedOver) before
-// it comes forward. A lock left behind by a process that died is taken
+// it comes forward. So does the activation token the later start was given
+// (setActivationToken): on Wayland a window may take the focus only with a
+// token from the compositor, and the one a launcher gave to the later start
+// is what lets the running window come forward. A lock left behind by a process that died is taken
 // over, so a crash never blocks the next start; a lock that can be neither
 // taken nor judged lets the program run without the guard rather than not
 // at all.
@@ -84,6 +87,12 @@ public:
     // as the running one shall understand them (absolute paths, say).
     void setArgumentsToHandOver(const QStringList& arguments) { m_argumentsToHandOver = arguments; }
 
+    // The xdg-activation token this start was given (XDG_ACTIVATION_TOKEN),
+    // which a duplicate start hands over with its request. A token that is
+    // empty, longer than 256 characters or holds anything but visible ASCII
+    // is not sent.
+    void setActivationToken(const QString& token) { m_activationToken = token; }
+
     QString lockFilePath() const;
     QString serverName() const;
 
@@ -109,16 +118,18 @@ public:
 
 public slots:
     // In the first instance: brings the open modal dialog, or else the window
-    // that was active last, to the front. Run when a later start asks.
-    void activateFirstInstance();
+    // that was active last, to the front. Run when a later start asks, with
+    // the activation token it handed over (empty when it had none).
+    void activateFirstInstance(const QString& activationToken = QString());
 
 signals:
     // In the first instance: the arguments a later start handed over, in
     // its order, emitted before the instance is brought forward.
     void argumentsHandedOver(const QStringList& arguments);
     // In the first instance, after a later start asked it to come forward:
-    // the window brought to the front (nullptr when there was none).
-    void firstInstanceActivated(QWidget* window);
+    // the window brought to the front (nullptr when there was none) and the
+    // activation token it was brought forward with.
+    void firstInstanceActivated(QWidget* window, const QString& activationToken);
 
 private:
     QString runtimeFolder() const;
@@ -128,7 +139,7 @@ private:
     void startServer();
     void serveConnection();
     void serveRequest(QLocalSocket* socket);
-    void answerRequest(QLocalSocket* socket, const QStringList& arguments);
+    void answerRequest(QLocalSocket* socket, const QStringList& arguments, const QString& token);
     void askFirstInstanceToActivate() const;
     void rememberActiveWindow(QWindow* window);
     QWidget* windowToActivate() const;
@@ -139,6 +150,7 @@ private:
     DuplicateHandler m_duplicateHandler;
     QString m_runtimeDirectory;
     QStringList m_argumentsToHandOver;
+    QString m_activationToken;
 
     std::unique_ptr<QLockFile> m_lock;      // held while this is the first instance
     std::unique_ptr<QLocalServer> m_server; // listens for later starts

@@ -10,6 +10,7 @@ using namespace velkar::test;
 
 using OptionalGeometry = std::optional<WindowGeometry>;
 Q_DECLARE_METATYPE(OptionalGeometry)
+Q_DECLARE_METATYPE(WindowGeometry)
 
 class TestWindowGeometry : public QObject {
     Q_OBJECT
@@ -19,6 +20,8 @@ private slots:
     void initialGeometry();
     void readsWhatWasWritten();
     void writeKeepsEveryOtherLine();
+    void compositorPlacedWindowStoresNoPosition_data();
+    void compositorPlacedWindowStoresNoPosition();
     void unusableSections_data();
     void unusableSections();
 };
@@ -29,6 +32,11 @@ const QSize Minimum(425, 290);
 
 WindowGeometry stored(int x, int y, int w, int h, bool maximized = false) {
     return WindowGeometry{QRect(x, y, w, h), maximized};
+}
+
+// A size without a position, as a Wayland session stores it.
+WindowGeometry sizeOnly(int w, int h, bool maximized = false) {
+    return WindowGeometry{QRect(0, 0, w, h), maximized, false};
 }
 
 } // namespace
@@ -64,6 +72,8 @@ void TestWindowGeometry::initialGeometry_data() {
         << OptionalGeometry(stored(1900, 0, 800, 600)) << one << QRect(560, 220, 800, 600) << false;
     QTest::newRow("partly off the edge stays") << OptionalGeometry(stored(-100, -5, 800, 600))
                                                << one << QRect(-100, -5, 800, 600) << false;
+    QTest::newRow("size without a position: centred")
+        << OptionalGeometry(sizeOnly(800, 600, true)) << one << QRect(560, 220, 800, 600) << true;
     QTest::newRow("stored size below the minimum grows to it")
         << OptionalGeometry(stored(10, 10, 100, 100)) << one << QRect(10, 10, 425, 290) << false;
 }
@@ -110,6 +120,39 @@ void TestWindowGeometry::writeKeepsEveryOtherLine() {
                                       "Width=600\r\n"
                                       "Height=450\r\n"
                                       "Maximized=0\r\n");
+}
+
+// Where the compositor places the window, the size and the maximised state
+// are stored, and no position the program never knew: a position stored by
+// an X11 session stays for the next X11 session.
+void TestWindowGeometry::compositorPlacedWindowStoresNoPosition_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<WindowGeometry>("readBack");
+    QTest::newRow("no section yet") << QByteArray() << sizeOnly(800, 600, true);
+    QTest::newRow("position of an X11 session")
+        << QByteArray("[Window]\r\nLeft=-3\r\nTop=4\r\nWidth=600\r\nHeight=450\r\nMaximized=0\r\n")
+        << stored(-3, 4, 800, 600, true);
+    QTest::newRow("position that is no number")
+        << QByteArray("[Window]\r\nLeft=x\r\nTop=4\r\nWidth=600\r\nHeight=450\r\n")
+        << sizeOnly(800, 600, true);
+}
+
+void TestWindowGeometry::compositorPlacedWindowStoresNoPosition() {
+    QFETCH(QByteArray, before);
+    QFETCH(WindowGeometry, readBack);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("velkar.INI"));
+    makeFile(ini, before);
+    // Under Wayland, Qt reports the origin as the window's position.
+    writeWindowGeometry(ini, stored(0, 0, 800, 600, true), WindowPlacement::ByCompositor);
+    const OptionalGeometry read = readWindowGeometry(ini);
+    QVERIFY(read.has_value());
+    QCOMPARE(*read, readBack);
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QCOMPARE(content.count("Left="), before.count("Left="));
+    QCOMPARE(content.count("Top="), before.count("Top="));
 }
 
 void TestWindowGeometry::unusableSections_data() {

@@ -24,15 +24,17 @@ namespace {
 
 constexpr int kCommandTimeoutMs = 20000;
 
+} // namespace
+
 // A child is killed when the test process dies, so that not even a crashed
-// test leaves an X server or a program behind.
+// test leaves a display server or a program behind.
 void dieWithParent() {
 #ifdef Q_OS_LINUX
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
 }
 
-void stop(QProcess& process) {
+void stopProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
@@ -41,8 +43,6 @@ void stop(QProcess& process) {
         process.waitForFinished(5000);
     }
 }
-
-} // namespace
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
@@ -74,31 +74,45 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-Desktop::Desktop() = default;
+Workspace::Workspace() = default;
 
-Desktop::~Desktop() {
-    // The programs go first: a program whose display vanished under it
-    // would only report that.
-    for (auto& p : m_programs)
-        stop(*p);
-    if (m_server)
-        stop(*m_server);
+Workspace::~Workspace() {
+    stopPrograms();
 }
 
-bool Desktop::fail(const QString& message) {
+void Workspace::stopPrograms() {
+    for (auto& p : m_programs)
+        stopProcess(*p);
+}
+
+bool Workspace::fail(const QString& message) {
     m_error = message;
     return false;
 }
 
-bool Desktop::start() {
+bool Workspace::makeFolders() {
     if (!m_root.isValid())
         return fail(QStringLiteral("no temporary folder"));
     QDir().mkpath(home());
-    const QString run = m_root.filePath(QStringLiteral("run"));
+    const QString run = runtimeFolder();
     QDir().mkpath(run);
     // A runtime folder must be the user's alone.
     QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(work());
+    return true;
+}
+
+Desktop::Desktop() = default;
+
+Desktop::~Desktop() {
+    stopPrograms();
+    if (m_server)
+        stopProcess(*m_server);
+}
+
+bool Desktop::start() {
+    if (!makeFolders())
+        return false;
 
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
@@ -113,7 +127,7 @@ bool Desktop::start() {
     m_server = std::make_unique<QProcess>();
     m_server->setChildProcessModifier(dieWithParent);
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
-    m_server->setStandardErrorFile(m_root.filePath(QStringLiteral("xvfb.log")));
+    m_server->setStandardErrorFile(rootFile(QStringLiteral("xvfb.log")));
     m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
                            QStringLiteral("-screen"), QStringLiteral("0"),
                            QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
@@ -130,21 +144,21 @@ bool Desktop::start() {
     number = number.trimmed();
     if (number.isEmpty())
         return fail(QStringLiteral("Xvfb reported no display: ") +
-                    QString::fromLocal8Bit(readFile(m_root.filePath(QStringLiteral("xvfb.log")))));
+                    QString::fromLocal8Bit(readFile(rootFile(QStringLiteral("xvfb.log")))));
     m_display = QLatin1Char(':') + QString::fromLatin1(number);
     return true;
 }
 
-QString Desktop::homeFile(const QString& name) const {
+QString Workspace::homeFile(const QString& name) const {
     return QDir(home()).filePath(name);
 }
 
-QString Desktop::work(const QString& relative) const {
+QString Workspace::work(const QString& relative) const {
     const QString base = m_root.filePath(QStringLiteral("work"));
     return relative.isEmpty() ? base : QDir(base).filePath(relative);
 }
 
-QString Desktop::writeFile(const QString& name, const QByteArray& bytes) const {
+QString Workspace::writeFile(const QString& name, const QByteArray& bytes) const {
     const QString path = QFileInfo(name).isAbsolute() ? name : work(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -153,7 +167,8 @@ QString Desktop::writeFile(const QString& name, const QByteArray& bytes) const {
     return path;
 }
 
-QString Desktop::writeJpeg(const QString& name, const QColor& color, int width, int height) const {
+QString Workspace::writeJpeg(const QString& name, const QColor& color, int width,
+                             int height) const {
     const QString path = QFileInfo(name).isAbsolute() ? name : work(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(width, height, QImage::Format_RGB32);
@@ -167,7 +182,7 @@ QString Desktop::writeJpeg(const QString& name, const QColor& color, int width, 
     return path;
 }
 
-QString Desktop::writeBmp(const QString& name, const QColor& color) const {
+QString Workspace::writeBmp(const QString& name, const QColor& color) const {
     const QString path = QFileInfo(name).isAbsolute() ? name : work(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(40, 30, QImage::Format_RGB32);
@@ -177,14 +192,14 @@ QString Desktop::writeBmp(const QString& name, const QColor& color) const {
     return path;
 }
 
-QString Desktop::makeFolder(const QString& name) const {
+QString Workspace::makeFolder(const QString& name) const {
     const QString path = QFileInfo(name).isAbsolute() ? name : work(name);
     QDir().mkpath(path);
     return QDir::cleanPath(path) + QLatin1Char('/');
 }
 
-void Desktop::writeSettings(const QStringList& names, const QStringList& folders,
-                            const QByteArray& extra) const {
+void Workspace::writeSettings(const QStringList& names, const QStringList& folders,
+                              const QByteArray& extra) const {
     // Every item quoted: valid comma text whatever the names hold.
     QStringList n, f;
     for (const QString& s : names)
@@ -196,28 +211,39 @@ void Desktop::writeSettings(const QStringList& names, const QStringList& folders
                   "\r\nSendFolder=" + f.join(QLatin1Char(',')).toUtf8() + "\r\n" + extra);
 }
 
-QProcessEnvironment Desktop::programEnvironment() const {
+QProcessEnvironment Workspace::workspaceEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("VELKAR_HOME"), home());
-    env.insert(QStringLiteral("VELKAR_RUNTIME_DIR"), m_root.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("VELKAR_RUNTIME_DIR"), runtimeFolder());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     // Qt's own dialogs, whatever desktop the developer runs on.
     env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
     env.remove(QStringLiteral("XAUTHORITY"));
+    // A token of the developer's own desktop would not be this display's.
+    env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
     return env;
 }
 
-QProcess* Desktop::launch(const QString& program, const QStringList& arguments) {
+QProcessEnvironment Desktop::programEnvironment() const {
+    QProcessEnvironment env = workspaceEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
+
+QProcess* Workspace::launch(const QString& program, const QStringList& arguments,
+                            const QStringList& environment) {
     auto process = std::make_unique<QProcess>();
     process->setChildProcessModifier(dieWithParent);
-    process->setProcessEnvironment(programEnvironment());
+    QProcessEnvironment env = programEnvironment();
+    for (const QString& variable : environment)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    process->setProcessEnvironment(env);
     process->setWorkingDirectory(work());
-    const QString log = m_root.filePath(QStringLiteral("program%1.log").arg(m_programs.size() + 1));
+    const QString log = rootFile(QStringLiteral("program%1.log").arg(m_programs.size() + 1));
     process->setStandardErrorFile(log);
     process->start(program, arguments);
     if (!process->waitForStarted(kCommandTimeoutMs))
@@ -226,12 +252,27 @@ QProcess* Desktop::launch(const QString& program, const QStringList& arguments) 
     return m_programs.back().get();
 }
 
-QProcess* Desktop::startVelkar(const QStringList& arguments) {
-    return launch(QStringLiteral(VELKAR_PROGRAM), arguments);
+QProcess* Workspace::startVelkar(const QStringList& arguments, const QStringList& environment) {
+    return launch(QStringLiteral(VELKAR_PROGRAM), arguments, environment);
 }
 
-QProcess* Desktop::startProgram(const QString& program, const QStringList& arguments) {
-    return launch(program, arguments);
+QProcess* Workspace::startProgram(const QString& program, const QStringList& arguments) {
+    return launch(program, arguments, {});
+}
+
+QByteArray Workspace::errorOutput(const QProcess* program) const {
+    for (size_t i = 0; i < m_programs.size(); ++i) {
+        if (m_programs[i].get() == program)
+            return readFile(rootFile(QStringLiteral("program%1.log").arg(i + 1)));
+    }
+    return QByteArray();
+}
+
+void Workspace::printProgramOutput() const {
+    for (size_t i = 1; i <= m_programs.size(); ++i) {
+        const QString log = rootFile(QStringLiteral("program%1.log").arg(i));
+        qInfo("--- error output of program %d:\n%s", int(i), readFile(log).constData());
+    }
 }
 
 bool Desktop::xdotool(const QStringList& arguments, QByteArray* out) {
@@ -321,12 +362,8 @@ bool Desktop::screenshot(const QString& path) {
 }
 
 void Desktop::reportFailure(const QString& tag) {
-    for (size_t i = 1; i <= m_programs.size(); ++i) {
-        const QString log = m_root.filePath(QStringLiteral("program%1.log").arg(i));
-        qInfo("--- error output of program %d:\n%s", int(i), readFile(log).constData());
-    }
-    qInfo("--- X server log:\n%s",
-          readFile(m_root.filePath(QStringLiteral("xvfb.log"))).constData());
+    printProgramOutput();
+    qInfo("--- X server log:\n%s", readFile(rootFile(QStringLiteral("xvfb.log"))).constData());
     if (m_display.isEmpty())
         return;
     QString name = tag;

@@ -1,11 +1,11 @@
 #pragma once
 
-// The real program on a private X server: each Desktop starts its own Xvfb
-// (on a display number the server picks itself, so that tests may run side
-// by side), gives the program its own program folder and runtime folder in a
-// temporary directory, and sends real key and mouse events with xdotool.
-// Everything it starts is ended when it goes, and dies with the test process
-// should that crash first.
+// The real program on a private display. A Workspace gives the program its
+// own program folder and runtime folder in a temporary directory, makes the
+// fixtures and starts the programs; a Desktop adds an X server of its own and
+// real key and mouse events through xdotool (WaylandDesktop, in
+// support_wayland.h, a Wayland compositor). Everything they start is ended
+// when they go, and dies with the test process should that crash first.
 
 #include <QByteArray>
 #include <QColor>
@@ -32,15 +32,18 @@ QByteArray crlfLines(const QStringList& lines);
 // doubled.
 QString quoted(const QString& text);
 
-class Desktop {
-public:
-    Desktop();
-    ~Desktop();
-    Desktop(const Desktop&) = delete;
-    Desktop& operator=(const Desktop&) = delete;
+// Makes the child end when the test process ends, however that ends: for
+// QProcess::setChildProcessModifier.
+void dieWithParent();
+// Asks the process to end, and kills it when it does not soon.
+void stopProcess(QProcess& process);
 
-    // Starts the X server; false (with lastError()) when it does not come up.
-    bool start();
+class Workspace {
+public:
+    virtual ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
     QString lastError() const { return m_error; }
 
     // The program folder (VELKAR_HOME) and a work folder for pictures,
@@ -64,11 +67,49 @@ public:
     void writeSettings(const QStringList& names, const QStringList& folders,
                        const QByteArray& extra = QByteArray()) const;
 
-    // Starts the program with the arguments; it runs until the Desktop goes
-    // or it ends by itself.
-    QProcess* startVelkar(const QStringList& arguments = {});
-    // Starts another X program on this display.
+    // Starts the program with the arguments, and the environment variables
+    // ("NAME=value") on top of its usual ones; it runs until the workspace
+    // goes or it ends by itself.
+    QProcess* startVelkar(const QStringList& arguments = {}, const QStringList& environment = {});
+    // Starts another program on this display.
     QProcess* startProgram(const QString& program, const QStringList& arguments);
+    // What a program started here wrote to its error output so far.
+    QByteArray errorOutput(const QProcess* program) const;
+
+protected:
+    Workspace();
+    // Makes the program, runtime and work folders; false when there is no
+    // temporary folder.
+    bool makeFolders();
+    // What the programs on this display run with: the program and runtime
+    // folders of this workspace and the display's own variables.
+    virtual QProcessEnvironment programEnvironment() const = 0;
+    QProcessEnvironment workspaceEnvironment() const;
+    QString rootFile(const QString& name) const { return m_root.filePath(name); }
+    bool fail(const QString& message);
+    // Ends the programs; a display goes after them, since a program whose
+    // display vanished under it would only report that.
+    void stopPrograms();
+    // Prints what the programs wrote to their error output.
+    void printProgramOutput() const;
+
+    QString m_error;
+
+private:
+    QProcess* launch(const QString& program, const QStringList& arguments,
+                     const QStringList& environment);
+
+    QTemporaryDir m_root;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
+
+class Desktop : public Workspace {
+public:
+    Desktop();
+    ~Desktop() override;
+
+    // Starts the X server; false (with lastError()) when it does not come up.
+    bool start();
 
     // The id of a visible window whose title matches the pattern, waiting
     // for it to appear; empty when none did in time.
@@ -94,16 +135,12 @@ public:
     // output and keeps a picture of the screen in the current folder.
     void reportFailure(const QString& tag);
 
-private:
-    QProcessEnvironment programEnvironment() const;
-    QProcess* launch(const QString& program, const QStringList& arguments);
-    bool fail(const QString& message);
+protected:
+    QProcessEnvironment programEnvironment() const override;
 
-    QTemporaryDir m_root;
+private:
     QString m_display;
-    QString m_error;
     std::unique_ptr<QProcess> m_server;
-    std::vector<std::unique_ptr<QProcess>> m_programs;
 };
 
 } // namespace velkar::e2e

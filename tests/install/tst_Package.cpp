@@ -70,17 +70,21 @@ QString TestPackage::field(const QString& name) const {
 }
 
 void TestPackage::controlDataDeclaresTheRuntime_data() {
+    QTest::addColumn<QString>("relation");
     QTest::addColumn<QString>("dependency");
     for (const char* package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
                                 "qt6-qpa-plugins", "libjpeg62-turbo", "qt6-translations-l10n"})
-        QTest::newRow(package) << QString::fromLatin1(package);
+        QTest::newRow(package) << QStringLiteral("Depends") << QString::fromLatin1(package);
+    // The native window on a Wayland desktop; XWayland serves without it.
+    QTest::newRow("qt6-wayland") << QStringLiteral("Recommends") << QStringLiteral("qt6-wayland");
 }
 
 void TestPackage::controlDataDeclaresTheRuntime() {
+    QFETCH(QString, relation);
     QFETCH(QString, dependency);
     QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("velkar"));
     QCOMPARE(field(QStringLiteral("Version")), QStringLiteral(VELKAR_PACKAGE_VERSION));
-    const QStringList depends = field(QStringLiteral("Depends")).split(QStringLiteral(", "));
+    const QStringList depends = field(relation).split(QStringLiteral(", "));
     QStringList names;
     for (const QString& entry : depends)
         names << entry.section(QLatin1Char(' '), 0, 0);

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSocketNotifier>
@@ -30,7 +32,9 @@ constexpr int kProcessTimeoutMs = 30000;
 
 // ---------------------------------------------------------------------------
 // The other process: this same executable started with
-//   --guard-child <runtime dir> <activate|exception|terminate>
+//   --guard-child <runtime dir> <activate|exception|terminate> [names...]
+// and the activation token, if any, in XDG_ACTIVATION_TOKEN, as a launcher
+// gives it.
 // It reports on its standard output, one line each: DUPLICATE when its
 // duplicateHandler runs, ENDED when its guard sends it away, EXCEPTION:<text>,
 // READY once it runs as the first instance, ACTIVATED:<window> each time a
@@ -61,6 +65,7 @@ int runGuardChild(int argc, char** argv) {
     for (int i = 4; i < argc; ++i)
         handOver << QString::fromLocal8Bit(argv[i]);
     guard->setArgumentsToHandOver(handOver);
+    guard->setActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
     guard->setDuplicateHandler([guard](QObject* sender) {
         say(sender == guard ? QStringLiteral("DUPLICATE") : QStringLiteral("DUPLICATE:bad sender"));
     });
@@ -92,11 +97,17 @@ int runGuardChild(int argc, char** argv) {
 // One started copy of the child, with everything it said so far.
 class GuardProcess {
 public:
-    GuardProcess(const QString& dir, const char* action, const QStringList& handOver = {}) {
+    GuardProcess(const QString& dir, const char* action, const QStringList& handOver = {},
+                 const QString& activationToken = QString()) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             m_output += QString::fromUtf8(m_process.readAllStandardOutput());
         });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        if (!activationToken.isEmpty())
+            environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), activationToken);
+        m_process.setProcessEnvironment(environment);
         m_process.start(
             QCoreApplication::applicationFilePath(),
             QStringList{QStringLiteral("--guard-child"), dir, QString::fromLatin1(action)} +
@@ -287,6 +298,103 @@ private slots:
         QCOMPARE(received.size(), 1);
     }
 
+    // The activation token a later start was given comes with its request,
+    // with names or without; one that could not travel intact as a line of
+    // visible ASCII stays behind, and the first instance comes forward all
+    // the same. Once used, a token is spent: none is left in the
+    // environment, neither the one handed over nor one left from this
+    // process's own start.
+    void activationTokenTravelsWithTheRequest_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("received");
+        const QString token = QStringLiteral("4fa6474ddb5537a070e0ef20f173ec7f");
+        QTest::newRow("token alone") << QStringList() << token << token;
+        QTest::newRow("token with names") << QStringList{"/p/a.jpg", "/p/folder"}
+                                          << QStringLiteral("kwin-12_x/y:z") << "kwin-12_x/y:z";
+        QTest::newRow("no token") << QStringList{"/p/a.jpg"} << QString() << QString();
+        QTest::newRow("a blank in it") << QStringList{"/p/a.jpg"} << "abc def" << QString();
+        QTest::newRow("not ASCII") << QStringList() << "t\u00f6ken" << QString();
+        QTest::newRow("too long") << QStringList() << QString(257, QLatin1Char('x')) << QString();
+        QTest::newRow("longest") << QStringList() << QString(256, QLatin1Char('x'))
+                                 << QString(256, QLatin1Char('x'));
+    }
+
+    void activationTokenTravelsWithTheRequest() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, token);
+        QFETCH(QString, received);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QWidget main;
+        main.setObjectName(QStringLiteral("main"));
+        auto* guard = new SingleInstanceGuard(&main);
+        guard->setRuntimeDirectory(dir.path());
+        guard->setUniqueName(kName);
+        QVERIFY(guard->start());
+        main.show();
+        qputenv("XDG_ACTIVATION_TOKEN", "left-from-this-start");
+
+        QList<QStringList> handed;
+        connect(guard, &SingleInstanceGuard::argumentsHandedOver, this,
+                [&](const QStringList& arguments) { handed << arguments; });
+        QSignalSpy activated(guard, &SingleInstanceGuard::firstInstanceActivated);
+        GuardProcess second(dir.path(), "activate", names, token);
+        QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(activated.count(), 1);
+        QCOMPARE(activated.first().at(0).value<QWidget*>(), &main);
+        QCOMPARE(activated.first().at(1).toString(), received);
+        QCOMPARE(handed, names.isEmpty() ? QList<QStringList>() : QList<QStringList>{names});
+        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    }
+
+    // A first instance of an earlier version, still running after an
+    // update, hangs up on a request that begins with a token: the later start
+    // asks again without it, and the names still arrive.
+    void firstInstanceThatKnowsNoTokenStillTakesTheNames() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString serverName;
+        {
+            SingleInstanceGuard probe;
+            probe.setRuntimeDirectory(dir.path());
+            probe.setUniqueName(kName);
+            serverName = probe.serverName();
+        }
+        QLockFile lock(lockPathIn(dir.path()));
+        QVERIFY(lock.tryLock(0));
+        QLocalServer earlier;
+        QVERIFY(earlier.listen(serverName));
+        QList<QByteArray> refused;
+        QList<QByteArray> taken;
+        connect(&earlier, &QLocalServer::newConnection, this, [&] {
+            QLocalSocket* socket = earlier.nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, socket, [&, socket] {
+                const QByteArray request = socket->peek(socket->bytesAvailable());
+                if (!request.startsWith("VELKAR-OPEN ")) {
+                    refused << request;
+                    socket->abort();
+                    return;
+                }
+                const qsizetype header = request.indexOf('\n') + 1;
+                if (header == 0 || request.size() < header + request.mid(12, header - 13).toInt())
+                    return;
+                taken << socket->readAll();
+                socket->write("OK\n");
+                socket->disconnectFromServer();
+            });
+        });
+
+        GuardProcess second(dir.path(), "activate", {QStringLiteral("/p/a.jpg")},
+                            QStringLiteral("abc123"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused.first().startsWith("VELKAR-TOKEN abc123\n"));
+        QCOMPARE(taken, QList<QByteArray>{QByteArray("VELKAR-OPEN 9\n/p/a.jpg\0", 23)});
+    }
+
     // What a stranger writes to the socket is dropped without an effect.
     void malformedRequestsAreRefused_data() {
         QTest::addColumn<QByteArray>("request");
@@ -299,6 +407,14 @@ private slots:
         QTest::newRow("empty name") << QByteArray("VELKAR-OPEN 3\na\0\0", 17);
         QTest::newRow("payload shorter than announced") << QByteArray("VELKAR-OPEN 10\nabc\0", 19);
         QTest::newRow("header without line end") << QByteArray(100, 'V');
+        QTest::newRow("token without a request") << QByteArray("VELKAR-TOKEN abc\n");
+        QTest::newRow("empty token") << QByteArray("VELKAR-TOKEN \nVELKAR-ACTIVATE\n");
+        QTest::newRow("two tokens")
+            << QByteArray("VELKAR-TOKEN a\nVELKAR-TOKEN b\nVELKAR-ACTIVATE\n");
+        QTest::newRow("token with a control character")
+            << QByteArray("VELKAR-TOKEN a\tb\nVELKAR-ACTIVATE\n");
+        QTest::newRow("token line beyond the limit")
+            << QByteArray("VELKAR-TOKEN ") + QByteArray(300, 'x') + "\nVELKAR-ACTIVATE\n";
     }
 
     void malformedRequestsAreRefused() {
