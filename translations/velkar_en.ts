@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ja">
 <context>
-    <name>FileDropTarget</name>
-    <message>
-        <source>Invalidate Window Handle in FileDrop</source>
-        <translation>Invalidate Window Handle in FileDrop</translation>
-    </message>
-</context>
-<context>
     <name>SingleInstanceGuard</name>
     <message>
         <source>Only single component allowed</source>
@@ -536,6 +529,10 @@
     <message>
         <source>%1 / %2 ﾌｧｲﾙ</source>
         <translation>%1 of %2 files</translation>
+    </message>
+    <message>
+        <source>%1   %2 / %3</source>
+        <translation>%1   %2 / %3</translation>
     </message>
 </context>
 <context>

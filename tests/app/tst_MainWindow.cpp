@@ -3,7 +3,7 @@
 
 #include "support_window.h"
 
-#include "app/BusyLock.h"
+#include "app/CommandGuard.h"
 #include "app/PictureArea.h"
 #include "core/DataFile.h"
 #include "core/StatusTexts.h"
@@ -359,7 +359,7 @@ void TestMainWindow::busyLockRefusesClose() {
     WindowFixture f;
     MainWindow& w = f.start();
     {
-        BusyLock lock(w);
+        const CommandGuard::Hold hold = w.commandGuard().hold();
         QVERIFY(!w.commandsEnabled());
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());

@@ -135,6 +135,7 @@ void TestRunProgress::progressAndCancel() {
         looked = true;
     });
     f.action(copy ? "actionCopy" : "actionMove")->trigger();
+    QVERIFY(f.waitUntilIdle());
 
     QVERIFY(looked);
     // Files are visited from the last: p5, p4 and p3 went, p3 completed
@@ -162,6 +163,8 @@ void TestRunProgress::failedFilesAreCounted() {
 
     f.action("actionMove")->trigger();
 
+    QVERIFY(f.waitUntilIdle());
+
     QCOMPARE(w.job().files(), (QStringList{f.pictures[0], f.pictures[2]}));
     QCOMPARE(w.job().assignments(), (QStringList{missing, missing}));
     QCOMPARE(w.panelText(StatusSink::Panel::Message),
@@ -179,10 +182,14 @@ void TestRunProgress::undoThroughTheMenu() {
     QCOMPARE(f.action("actionUndo")->text(), QStringLiteral("元に戻す(&U)"));
 
     f.action("actionMove")->trigger();
+
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(w.job().fileCount(), 1);
     QVERIFY(f.action("actionUndo")->isEnabled());
 
     f.action("actionUndo")->trigger();
+
+    QVERIFY(f.waitUntilIdle());
 
     QCOMPARE(w.job().files(), files);
     QCOMPARE(w.job().assignments(), assignments);
