@@ -595,14 +595,6 @@
         <translation>Building the file list</translation>
     </message>
     <message>
-        <source> ﾌｫﾙﾀﾞ検索中</source>
-        <translation> searching folder</translation>
-    </message>
-    <message>
-        <source>を読み込み中 (</source>
-        <translation> loading (</translation>
-    </message>
-    <message>
         <source>ﾌｧｲﾙが読み込めませんでした</source>
         <translation>The file could not be read</translation>
     </message>
@@ -681,6 +673,14 @@
     <message>
         <source>中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)</source>
         <translation>Completed an interrupted undo (%1 files)</translation>
+    </message>
+    <message>
+        <source>%1 ﾌｫﾙﾀﾞ検索中</source>
+        <translation>%1 searching folder</translation>
+    </message>
+    <message>
+        <source>%1を読み込み中 (%2%)</source>
+        <translation>%1 loading (%2%)</translation>
     </message>
 </context>
 </TS>

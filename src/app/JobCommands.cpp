@@ -54,8 +54,7 @@ JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs
     : QObject(window.widget), m_widget(window.widget), m_job(window.job), m_paths(window.paths),
       m_status(window.status), m_guard(window.guard), m_errorReport(std::move(window.errorReport)),
       m_updateTitle(std::move(window.updateTitle)), m_showNotice(std::move(window.showNotice)),
-      m_fileDialogs(std::move(fileDialogs)), m_fileOps(std::make_shared<SystemFileOps>()),
-      m_console(console), m_menus(menus), m_palette(palette),
+      m_fileDialogs(std::move(fileDialogs)), m_console(console), m_menus(menus), m_palette(palette),
       m_cancelGathering(new QShortcut(QKeySequence(Qt::Key_Escape), window.widget)) {
     m_cancelGathering->setObjectName(QStringLiteral("cancelGathering"));
     m_cancelGathering->setContext(Qt::WindowShortcut);
@@ -74,8 +73,11 @@ void JobCommands::stopWork() {
         m_gather->watcher->waitForFinished();
         m_gather.reset();
     }
-    if (m_run)
+    if (m_run) {
         m_run->stopAndWait();
+        // The run refers to the job: it goes while the job is still there.
+        delete m_run.data();
+    }
     m_runHold.release();
 }
 

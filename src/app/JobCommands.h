@@ -64,7 +64,8 @@ public:
                 MainMenus& menus, PaletteController& palette);
     ~JobCommands() override;
 
-    // The file layer the runs work through.
+    // The file layer the runs work through, the window's; set before any
+    // run.
     void setFileOps(std::shared_ptr<FileOps> ops) { m_fileOps = std::move(ops); }
 
     // The file dialog's pictures replace the file list, or in add mode are

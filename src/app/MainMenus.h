@@ -44,7 +44,7 @@ public:
     void rebuildNextDestinationMenu();
     // Moves the check mark and Ctrl+T to the entry of destination index.
     void markNextDestination(int index);
-    // The five top-level menus, for the busy lock.
+    // The five top-level menus, greyed while the command guard is busy.
     void setMenusEnabled(bool enabled);
 
 signals:

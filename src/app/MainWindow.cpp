@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
@@ -45,7 +46,7 @@ const QSize MinimumWindowSize(425, 290);
 MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
                        PlatformServices services, QWidget* parent)
     : QMainWindow(parent), m_paths(paths), m_arguments(arguments), m_services(std::move(services)),
-      m_errorReport(m_services.messages, this) {
+      m_fileOps(std::make_shared<SystemFileOps>()), m_errorReport(m_services.messages, this) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(appName());
     m_applicationTitle = appName();
@@ -75,27 +76,40 @@ void MainWindow::createWidgets() {
 
     auto* destinationLabel = new QLabel(tr("送り先"), m_topPanel);
     destinationLabel->setObjectName(QStringLiteral("destinationLabel"));
-    destinationLabel->move(8, 10);
 
     m_destinationBox = new QComboBox(m_topPanel);
     m_destinationBox->setObjectName(QStringLiteral("destinationBox"));
-    m_destinationBox->setGeometry(48, 7, 105, 20);
+    m_destinationBox->setFixedSize(105, 20);
     m_destinationBox->setEditable(false);
     m_destinationBox->setFocusPolicy(Qt::StrongFocus);
 
     auto* fileLabel = new QLabel(tr("ﾌｧｲﾙ"), m_topPanel);
     fileLabel->setObjectName(QStringLiteral("fileLabel"));
-    fileLabel->move(168, 10);
 
     m_fileBox = new QComboBox(m_topPanel);
     m_fileBox->setObjectName(QStringLiteral("fileBox"));
-    m_fileBox->setGeometry(200, 7, 209, 20);
+    m_fileBox->setFixedHeight(20);
     m_fileBox->setEditable(false);
+    // The file box grows with the panel up to FileMaxWidth (see
+    // fitFileBox); a lower bound keeps it usable in a very narrow window.
+    m_fileBox->setMinimumWidth(40);
+    m_fileBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     destinationLabel->setBuddy(m_destinationBox);
     fileLabel->setBuddy(m_fileBox);
     QWidget::setTabOrder(m_destinationBox, m_fileBox);
-    // The file box follows the panel's width.
-    m_topPanel->installEventFilter(this);
+
+    auto* row = new QHBoxLayout(m_topPanel);
+    row->setContentsMargins(8, 0, 6, 0);
+    row->setSpacing(0);
+    row->addWidget(destinationLabel);
+    row->addSpacing(6);
+    row->addWidget(m_destinationBox);
+    row->addSpacing(15);
+    row->addWidget(fileLabel);
+    row->addSpacing(6);
+    row->addWidget(m_fileBox, 1);
+    // What the file box does not take once at its largest.
+    row->addStretch(0);
 
     m_pictureArea = new PictureArea(this, central);
     m_pictureArea->setObjectName(QStringLiteral("pictureArea"));
@@ -137,6 +151,7 @@ void MainWindow::createPieces() {
                             [this](const QString& dataFile) { updateTitle(dataFile); },
                             [this](const QString& text) { showNotice(text); }},
         m_services.fileDialogs, *m_console, *m_menus, *m_palette);
+    m_commands->setFileOps(m_fileOps);
 
     m_fileDrop = new FileDropTarget(this);
     m_fileDrop->setObjectName(QStringLiteral("fileDropTarget"));
@@ -207,7 +222,8 @@ void MainWindow::runCommand(const std::function<void()>& command) {
 }
 
 void MainWindow::setFileOps(std::shared_ptr<FileOps> ops) {
-    m_commands->setFileOps(std::move(ops));
+    m_fileOps = std::move(ops);
+    m_commands->setFileOps(m_fileOps);
 }
 
 // ---------------------------------------------------------------- status and title
@@ -362,20 +378,9 @@ void MainWindow::saveWindowGeometry() {
 
 // ---------------------------------------------------------------- size and place
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_topPanel && event->type() == QEvent::Resize)
-        fitFileBox();
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::fitFileBox() {
-    // The file box grows with the panel up to FileMaxWidth; a lower bound
-    // keeps it usable in a very narrow window.
-    constexpr int minimumFileBoxWidth = 40;
-    const int width =
-        qMax(qMin(m_topPanel->width() - m_fileBox->x() - 6, int(m_job.settings.fileBoxMaxWidth)),
-             minimumFileBoxWidth);
-    m_fileBox->resize(width, m_fileBox->height());
+    m_fileBox->setMaximumWidth(
+        qMax(int(m_job.settings.fileBoxMaxWidth), m_fileBox->minimumWidth()));
 }
 
 void MainWindow::placePalette() {

@@ -5,7 +5,7 @@
 // pieces that work on it (the menus, the sorting console, the job commands
 // and the palette's controller), wires them to one another, and takes care
 // of what belongs to the window itself: the status panels, the title, the
-// busy lock's greying, start-up, closing with AutoSave, the dialogs of the
+// command guard's greying, start-up, closing with AutoSave, the dialogs of the
 // Settings and Help menus, and the external viewer and editor.
 
 #include "app/CommandGuard.h"
@@ -95,7 +95,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createWidgets();
@@ -106,6 +105,7 @@ private:
     // The window while the guard is busy: menus greyed, the two boxes
     // hidden, drops refused, closing refused.
     void showBusy(bool busy);
+    // The file box's largest width from the settings (FileMaxWidth).
     void fitFileBox();
     void placePalette();
     // Size, position and maximised state: the last close's, or a first
@@ -122,6 +122,8 @@ private:
     ProgramPaths m_paths;
     QStringList m_arguments;
     PlatformServices m_services;
+    // The one file layer of the window, handed to every run.
+    std::shared_ptr<FileOps> m_fileOps;
     ErrorReport m_errorReport;
     JobModel m_job;
     QString m_applicationTitle;

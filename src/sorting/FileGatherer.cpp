@@ -68,7 +68,7 @@ void FileGatherer::gatherPaths(const QStringList& paths, PathList& pictures, Gat
         bool readable = false;
         const quint32 attributes = fileAttributes(path, &readable);
         if (!readable || (attributes & DirectoryAttribute)) {
-            report(path + statusText::searchingFolder());
+            report(statusText::searchingFolder(path));
             searchFolder(path, pictures);
             PathList destinationFiles;
             findFiles(withSeparator(path) + QStringLiteral("*.KVP"), OrdinaryFiles,
@@ -91,7 +91,7 @@ void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
     if (m_recursive) {
         const EntryCallback folderSearched = [this](const QString& mask) {
             throwIfStopped();
-            report(mask + statusText::searchingFolder());
+            report(statusText::searchingFolder(mask));
         };
         // The three passes in one walk of the tree: each folder is read from
         // the disk once and each name matched against the three patterns at

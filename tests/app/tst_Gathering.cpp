@@ -1,5 +1,5 @@
 // Gathering image files into the job on the real window: the file dialog
-// and drops of files and folders, with the busy lock.
+// and drops of files and folders, with the command guard.
 
 #include "support_window.h"
 

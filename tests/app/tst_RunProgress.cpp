@@ -125,8 +125,11 @@ void TestRunProgress::progressAndCancel() {
         PaintCounter counter(w.statusBar());
         w.statusBar()->update();
         QTRY_VERIFY(counter.paints > 0);
-        // A command that reaches the window meanwhile is refused.
+        // A command that reaches the window meanwhile is refused, and so is
+        // closing it.
         f.action("actionSaveAs")->trigger();
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
         QCOMPARE(f.dialogs->requests().size(), 1); // only the file selection
         QPushButton* cancel = dialog->findChild<QPushButton*>();
         QVERIFY(cancel);
