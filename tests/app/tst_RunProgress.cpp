@@ -72,12 +72,56 @@ class TestRunProgress : public QObject {
     Q_OBJECT
 
 private slots:
+    void commandReturnsWhileTheRunWorks_data();
+    void commandReturnsWhileTheRunWorks();
     void progressAndCancel_data();
     void progressAndCancel();
     void failedFilesAreCounted();
     void undoThroughTheMenu();
     void interruptedRunCompletedAtStart();
 };
+
+void TestRunProgress::commandReturnsWhileTheRunWorks_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("move") << "actionMove";
+    QTest::newRow("copy") << "actionCopy";
+    QTest::newRow("undo") << "actionUndo";
+}
+
+// The command hands the files to a worker and returns to the event loop at
+// once; the guard stays held until the worker is through and the job has
+// the result.
+void TestRunProgress::commandReturnsWhileTheRunWorks() {
+    QFETCH(QString, command);
+    RunFixture f;
+    MainWindow& w = f.startWith(2);
+    if (command == QLatin1String("actionUndo")) {
+        f.action("actionMove")->trigger();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(w.job().fileCount(), 0);
+    }
+    QSemaphore gate;
+    std::atomic<int> steps{0};
+    w.setFileOps(std::make_shared<SystemFileOps>([&](FileStep, const QString&) {
+        if (steps++ == 0)
+            gate.acquire();
+        return 0;
+    }));
+
+    f.action(command)->trigger();
+    const auto release = qScopeGuard([&] { gate.release(); });
+    QTRY_VERIFY(steps.load() > 0);
+    QVERIFY(!w.commandsEnabled());
+    QVERIFY(!w.close());
+    const QStringList during = w.job().files();
+    gate.release();
+    QVERIFY(f.waitUntilIdle());
+
+    // Moved or copied out of the job, or back in after the undo.
+    QCOMPARE(w.job().fileCount(), command == QLatin1String("actionUndo") ? 2 : 0);
+    QCOMPARE(during.size(), command == QLatin1String("actionUndo") ? 0 : 2);
+    QVERIFY(f.messages->errors().isEmpty());
+}
 
 void TestRunProgress::progressAndCancel_data() {
     QTest::addColumn<bool>("copy");
