@@ -148,7 +148,6 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
             m_status.showMessage(outcome.lastText);
             acceptGathered(outcome.found);
         });
-        emit workFinished();
     });
 
     m_gather->watcher->setFuture(QtConcurrent::run([this, gatherer, paths] {
@@ -313,6 +312,8 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
     run->setFileOps(m_fileOps.get());
     run->prepare(mode);
     m_runHold = std::move(hold);
+    // ops keeps the file layer the worker goes through alive until it ends,
+    // even if the window is given another meanwhile.
     m_run = RunProgressDialog::start(
         run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(), m_widget,
         [this, run, ops = m_fileOps](std::exception_ptr failure) {
@@ -326,7 +327,6 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
             updateUndoItem();
             // Reported once the window takes commands again.
             m_errorReport.guard([&] { result.raiseErrors(); });
-            emit workFinished();
         });
 }
 
@@ -342,20 +342,19 @@ void JobCommands::undoLastRun() {
         updateItem.dismiss();
     }
     m_runHold = std::move(hold);
-    m_run = RunProgressDialog::start(undo, statusText::undoing(), m_widget,
-                                     [this, undo, ops = m_fileOps](std::exception_ptr failure) {
-                                         UndoResult result;
-                                         m_errorReport.guard([&] {
-                                             const auto release =
-                                                 qScopeGuard([this] { m_runHold.release(); });
-                                             if (failure)
-                                                 std::rethrow_exception(failure);
-                                             result = undo->finish();
-                                         });
-                                         updateUndoItem();
-                                         m_errorReport.guard([&] { result.raiseErrors(); });
-                                         emit workFinished();
-                                     });
+    // ops: as for a move.
+    const auto finished = [this, undo, ops = m_fileOps](std::exception_ptr failure) {
+        UndoResult result;
+        m_errorReport.guard([&] {
+            const auto release = qScopeGuard([this] { m_runHold.release(); });
+            if (failure)
+                std::rethrow_exception(failure);
+            result = undo->finish();
+        });
+        updateUndoItem();
+        m_errorReport.guard([&] { result.raiseErrors(); });
+    };
+    m_run = RunProgressDialog::start(undo, statusText::undoing(), m_widget, finished);
 }
 
 void JobCommands::showPositionAfterRun(int index) {

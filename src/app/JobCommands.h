@@ -106,10 +106,6 @@ public:
     // window that goes away.
     void stopWork();
 
-signals:
-    // A gather or a run has ended and its result is in the job.
-    void workFinished();
-
 private:
     struct Gather;
 
