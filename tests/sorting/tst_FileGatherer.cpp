@@ -1,6 +1,6 @@
 // Gathering pictures from dropped paths, without a window: the order of the
 // three patterns, the recursion option, duplicates, destination files, a
-// lone data file and the texts for the message panel.
+// lone data file, the texts for the message panel, and a stop midway.
 
 #include "sorting/FileGatherer.h"
 #include "support/FileFixtures.h"
