@@ -104,6 +104,10 @@ void BM_DropFolderTree(benchmark::State& state) {
     const QStringList dropped{g_fixture->tree.path()};
     for (auto _ : state) {
         drop(w.get(), dropped);
+        // The drop is gathered on a worker and taken into the job on the
+        // window thread; the window takes commands again once it is.
+        while (!w->commandsEnabled())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (paint) {
             // The first picture decodes on a worker: painted is when it is
             // on screen.

@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ja">
 <context>
-    <name>FileDropTarget</name>
-    <message>
-        <source>Invalidate Window Handle in FileDrop</source>
-        <translation>Invalidate Window Handle in FileDrop</translation>
-    </message>
-</context>
-<context>
     <name>SingleInstanceGuard</name>
     <message>
         <source>Only single component allowed</source>
@@ -537,6 +530,10 @@
         <source>%1 / %2 ﾌｧｲﾙ</source>
         <translation>%1 of %2 files</translation>
     </message>
+    <message>
+        <source>%1   %2 / %3</source>
+        <translation>%1   %2 / %3</translation>
+    </message>
 </context>
 <context>
     <name>velkar::SingleInstanceGuard</name>
@@ -596,14 +593,6 @@
     <message>
         <source>ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中</source>
         <translation>Building the file list</translation>
-    </message>
-    <message>
-        <source> ﾌｫﾙﾀﾞ検索中</source>
-        <translation> searching folder</translation>
-    </message>
-    <message>
-        <source>を読み込み中 (</source>
-        <translation> loading (</translation>
     </message>
     <message>
         <source>ﾌｧｲﾙが読み込めませんでした</source>
@@ -684,6 +673,14 @@
     <message>
         <source>中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)</source>
         <translation>Completed an interrupted undo (%1 files)</translation>
+    </message>
+    <message>
+        <source>%1 ﾌｫﾙﾀﾞ検索中</source>
+        <translation>%1 searching folder</translation>
+    </message>
+    <message>
+        <source>%1を読み込み中 (%2%)</source>
+        <translation>%1 loading (%2%)</translation>
     </message>
 </context>
 </TS>

@@ -1,34 +1,85 @@
 #include "app/JobCommands.h"
 
-#include "app/BusyLock.h"
 #include "app/MainMenus.h"
-#include "app/MainWindow.h"
 #include "app/PaletteController.h"
 #include "app/RunProgressDialog.h"
 #include "app/SortingConsole.h"
-#include "platform/PlatformServices.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
+#include "core/StatusSink.h"
 #include "core/StatusTexts.h"
-#include "sorting/FileGatherer.h"
+#include "platform/PlatformServices.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
 #include "sorting/UndoRun.h"
 #include "util/PathRules.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QShortcut>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velkar {
 
-JobCommands::JobCommands(MainWindow& window, std::shared_ptr<FileDialogs> fileDialogs,
-                         ErrorReport errorReport, SortingConsole& console, MainMenus& menus,
-                         PaletteController& palette)
-    : QObject(&window), m_window(window), m_job(window.job()),
-      m_fileDialogs(std::move(fileDialogs)), m_errorReport(std::move(errorReport)),
-      m_console(console), m_menus(menus), m_palette(palette) {}
+namespace {
+
+// A deep tree names a folder every few microseconds; the message panel gets
+// at most one of them in this interval, which is as often as anyone can read.
+constexpr int GatherTextIntervalMs = 40;
+
+struct GatherOutcome {
+    GatheredFiles found;
+    std::exception_ptr failure;
+    QString lastText; // what the gather last had to say, shown once it is through
+};
+
+} // namespace
+
+struct JobCommands::Gather {
+    explicit Gather(QObject* parent) : watcher(new QFutureWatcher<GatherOutcome>(parent)) {}
+    // The watcher may be what is ending the gather, from its own signal.
+    ~Gather() { watcher->deleteLater(); }
+    Gather(const Gather&) = delete;
+    Gather& operator=(const Gather&) = delete;
+
+    CommandGuard::Hold hold;
+    std::shared_ptr<FileGatherer> gatherer = std::make_shared<FileGatherer>();
+    QFutureWatcher<GatherOutcome>* watcher;
+};
+
+JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs,
+                         SortingConsole& console, MainMenus& menus, PaletteController& palette)
+    : QObject(window.widget), m_widget(window.widget), m_job(window.job), m_paths(window.paths),
+      m_status(window.status), m_guard(window.guard), m_errorReport(std::move(window.errorReport)),
+      m_updateTitle(std::move(window.updateTitle)), m_showNotice(std::move(window.showNotice)),
+      m_fileDialogs(std::move(fileDialogs)), m_console(console), m_menus(menus), m_palette(palette),
+      m_cancelGathering(new QShortcut(QKeySequence(Qt::Key_Escape), window.widget)) {
+    m_cancelGathering->setObjectName(QStringLiteral("cancelGathering"));
+    m_cancelGathering->setContext(Qt::WindowShortcut);
+    m_cancelGathering->setEnabled(false);
+    connect(m_cancelGathering, &QShortcut::activated, this, &JobCommands::cancelGathering);
+}
+
+JobCommands::~JobCommands() {
+    stopWork();
+}
+
+void JobCommands::stopWork() {
+    if (m_gather) {
+        m_gather->gatherer->requestStop();
+        m_gather->watcher->disconnect(this);
+        m_gather->watcher->waitForFinished();
+        m_gather.reset();
+    }
+    if (m_run) {
+        m_run->stopAndWait();
+        // The run refers to the job: it goes while the job is still there.
+        delete m_run.data();
+    }
+    m_runHold.release();
+}
 
 // ---------------------------------------------------------------- gathering
 
@@ -37,11 +88,11 @@ void JobCommands::selectFiles() {
     request.title = tr("送るﾌｧｲﾙ選択");
     request.filter = tr("JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|"
                         "全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP");
-    const QStringList chosen = m_fileDialogs->openFileNames(&m_window, request);
+    const QStringList chosen = m_fileDialogs->openFileNames(m_widget, request);
     if (chosen.isEmpty())
         return;
-    BusyLock lock(m_window);
-    m_window.showMessage(statusText::buildingFileList());
+    const CommandGuard::Hold hold = m_guard.hold();
+    m_status.showMessage(statusText::buildingFileList());
     if (m_job.options.addFile)
         m_job.appendFilesUnique(chosen);
     else
@@ -52,40 +103,98 @@ void JobCommands::selectFiles() {
     m_console.loadCurrentPicture();
     m_console.showPosition();
     m_job.setDataFileName(QString());
-    m_window.updateTitle(QString());
+    m_updateTitle(QString());
 }
 
 void JobCommands::gatherDroppedFiles(const QStringList& paths) {
-    BusyLock lock(m_window);
-    m_job.setDataFileName(QString());
-    FileGatherer gatherer;
-    gatherer.setRecursive(m_job.options.recursiveSearch);
-    gatherer.setTextReport([this](const QString& text) { m_window.showMessageNow(text); });
-    // A search of one folder lets pending events run after each entry; the
-    // busy lock keeps the commands out of reach meanwhile.
-    gatherer.setEntryHook([] { QCoreApplication::processEvents(); });
-    gatherer.setDestinationFileHandler([&](const QString& path) {
-        loadDestinationFile(path);
-        gatherer.setRecursive(m_job.options.recursiveSearch);
-    });
-    const GatheredFiles found = gatherer.gather(paths);
-    if (!found.dataFile.isEmpty()) {
-        loadDataFile(found.dataFile);
-    } else {
-        if (!found.pictures.isEmpty()) {
-            m_window.showMessage(statusText::buildingFileList());
-            if (m_job.options.addFile)
-                m_job.appendFilesUnique(found.pictures);
-            else
-                m_job.replaceFiles(found.pictures);
-        }
-        // A destination file loaded on the way gave the job its data file.
-        m_window.updateTitle(m_job.dataFileName());
+    const QString dataFile = FileGatherer::loneDataFile(paths);
+    if (!dataFile.isEmpty()) {
+        // Reading one data file is what the drop asks for: no walk to wait on.
+        const CommandGuard::Hold hold = m_guard.hold();
+        m_job.setDataFileName(QString());
+        loadDataFile(dataFile);
         m_console.refreshFileBox();
-        // Also when nothing was gathered; in add mode the current file stays.
-        if (m_job.fileCount() > 0 && !m_job.options.addFile)
-            m_console.goToFile(0);
+        m_console.showPosition();
+        return;
     }
+
+    m_gather = std::make_unique<Gather>(this);
+    m_gather->hold = m_guard.hold();
+    m_cancelGathering->setEnabled(true);
+    const std::shared_ptr<FileGatherer> gatherer = m_gather->gatherer;
+    gatherer->setRecursive(m_job.options.recursiveSearch);
+    // A destination file met on the way counts for the folders dropped after
+    // it; the job takes it only when the gather is accepted, so the worker
+    // reads what it makes of the options into a copy of its own.
+    gatherer->setDestinationFileHandler(
+        [g = gatherer.get(), options = m_job.options](const QString& path) mutable {
+            options = optionsAfterDestinationFile(path, options);
+            g->setRecursive(options.recursiveSearch);
+        });
+
+    connect(m_gather->watcher, &QFutureWatcherBase::finished, this, [this] {
+        const GatherOutcome outcome = m_gather->watcher->result();
+        m_cancelGathering->setEnabled(false);
+        m_errorReport.guard([&] {
+            // The guard is free once the job has the result, also when taking
+            // it fails.
+            const auto release = qScopeGuard([this] { m_gather.reset(); });
+            if (outcome.failure)
+                std::rethrow_exception(outcome.failure);
+            if (outcome.found.stopped) {
+                m_status.showMessage(QString());
+                return;
+            }
+            m_status.showMessage(outcome.lastText);
+            acceptGathered(outcome.found);
+        });
+    });
+
+    m_gather->watcher->setFuture(QtConcurrent::run([this, gatherer, paths] {
+        GatherOutcome outcome;
+        QElapsedTimer sinceShown;
+        gatherer->setTextReport([&](const QString& text) {
+            outcome.lastText = text;
+            if (sinceShown.isValid() && !sinceShown.hasExpired(GatherTextIntervalMs))
+                return;
+            sinceShown.start();
+            // Delivered before the watcher's end: both are posted to the
+            // window thread, in this order.
+            QMetaObject::invokeMethod(
+                this, [this, text] { m_status.showMessage(text); }, Qt::QueuedConnection);
+        });
+        try {
+            outcome.found = gatherer->gather(paths);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    }));
+}
+
+void JobCommands::cancelGathering() {
+    if (m_gather)
+        m_gather->gatherer->requestStop();
+}
+
+void JobCommands::acceptGathered(const GatheredFiles& found) {
+    m_job.setDataFileName(QString());
+    // In the order met: a later one replaces what an earlier one gave.
+    for (const QString& destinationFile : found.destinationFiles)
+        loadDestinationFile(destinationFile);
+    if (!found.pictures.isEmpty()) {
+        m_status.showMessage(statusText::buildingFileList());
+        if (m_job.options.addFile)
+            m_job.appendFilesUnique(found.pictures);
+        else
+            m_job.replaceFiles(found.pictures);
+    }
+    // A destination file loaded on the way gave the job its data file.
+    m_updateTitle(m_job.dataFileName());
+    m_console.refreshFileBox();
+    // Also when nothing was gathered; in add mode the current file stays.
+    if (m_job.fileCount() > 0 && !m_job.options.addFile)
+        m_console.goToFile(0);
     m_console.refreshFileBox();
     m_console.showPosition();
 }
@@ -93,7 +202,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
 // ---------------------------------------------------------------- data and destination files
 
 void JobCommands::openStartupDataFile(const QStringList& arguments) {
-    const QString defaultData = m_window.paths().defaultDataFile();
+    const QString defaultData = m_paths.defaultDataFile();
     if (QFileInfo(defaultData).isFile()) {
         m_errorReport.guard([&] { loadDataFile(defaultData); });
         // Also when it could not be read: saving goes there, and AutoSave
@@ -109,8 +218,8 @@ void JobCommands::openStartupDataFile(const QStringList& arguments) {
 }
 
 void JobCommands::loadDataFile(const QString& path) {
-    const DataLoadResult result = velkar::loadDataFile(m_job, path, m_window.paths(), m_window);
-    m_window.updateTitle(path);
+    const DataLoadResult result = velkar::loadDataFile(m_job, path, m_paths, m_status);
+    m_updateTitle(path);
     if (result.destinationsReplaced)
         applyLoadedDestinations();
     m_console.refreshFileBox();
@@ -121,9 +230,9 @@ void JobCommands::loadDataFile(const QString& path) {
     m_proposedDataFile = path;
     m_menus.updateAutoSaveItem();
     if (result.droppedFiles > 0)
-        m_window.showNotice(statusText::missingFilesDropped(result.droppedFiles));
+        m_showNotice(statusText::missingFilesDropped(result.droppedFiles));
     else
-        m_window.showMessage(QString());
+        m_status.showMessage(QString());
 }
 
 void JobCommands::loadDestinationFile(const QString& path) {
@@ -146,10 +255,10 @@ void JobCommands::openDataFile() {
     request.filter = tr("ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|振り分け先ﾃﾞｰﾀ (*.KVP)|*.KVP|"
                         "番号ﾌｧｲﾙ (*.KVM)|*.KVM|全てのﾌｧｲﾙ (*.*)|*.*");
     request.defaultSuffix = QStringLiteral("KVX");
-    const QString path = m_fileDialogs->openFileName(&m_window, request);
+    const QString path = m_fileDialogs->openFileName(m_widget, request);
     if (path.isEmpty())
         return;
-    BusyLock lock(m_window);
+    const CommandGuard::Hold hold = m_guard.hold();
     const QString ext = upperExtension(path);
     if (ext == QStringLiteral(".KVP"))
         loadDestinationFile(path);
@@ -172,17 +281,17 @@ void JobCommands::saveAs() {
     request.filter = tr("ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|全てのﾌｧｲﾙ (*.*)|*.*");
     request.defaultSuffix = QStringLiteral("KVX");
     request.fileName = m_proposedDataFile;
-    const QString path = m_fileDialogs->saveFileName(&m_window, request);
+    const QString path = m_fileDialogs->saveFileName(m_widget, request);
     if (path.isEmpty())
         return;
     m_proposedDataFile = path;
-    m_window.updateTitle(path);
-    saveDataFileAs(m_job, path, m_window.paths(), m_window);
+    m_updateTitle(path);
+    saveDataFileAs(m_job, path, m_paths, m_status);
     m_menus.updateAutoSaveItem();
 }
 
 void JobCommands::saveDataFile(const QString& path) {
-    velkar::saveDataFile(m_job, path, m_window);
+    velkar::saveDataFile(m_job, path, m_status);
 }
 
 // ---------------------------------------------------------------- move, copy, separation
@@ -196,38 +305,56 @@ void JobCommands::copyAssignedFiles() {
 }
 
 void JobCommands::transferAssignedFiles(TransferMode mode) {
-    MoveCopyResult result;
-    {
-        BusyLock lock(m_window);
-        MoveCopyRun run(
-            m_job, m_window.paths(), m_window, [this](const QString& path) { saveDataFile(path); },
-            [this](int index) { showPositionAfterRun(index); });
-        run.setFileOps(m_window.fileOps());
-        run.prepare(mode);
-        RunProgressDialog::execute(
-            run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(),
-            &m_window);
-        result = run.finish();
-    }
-    updateUndoItem();
-    // Reported once the window takes commands again.
-    result.raiseErrors();
+    CommandGuard::Hold hold = m_guard.hold();
+    auto run = std::make_shared<MoveCopyRun>(
+        m_job, m_paths, m_status, [this](const QString& path) { saveDataFile(path); },
+        [this](int index) { showPositionAfterRun(index); });
+    run->setFileOps(m_fileOps.get());
+    run->prepare(mode);
+    m_runHold = std::move(hold);
+    // ops keeps the file layer the worker goes through alive until it ends,
+    // even if the window is given another meanwhile.
+    m_run = RunProgressDialog::start(
+        run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(), m_widget,
+        [this, run, ops = m_fileOps](std::exception_ptr failure) {
+            MoveCopyResult result;
+            m_errorReport.guard([&] {
+                const auto release = qScopeGuard([this] { m_runHold.release(); });
+                if (failure)
+                    std::rethrow_exception(failure);
+                result = run->finish();
+            });
+            updateUndoItem();
+            // Reported once the window takes commands again.
+            m_errorReport.guard([&] { result.raiseErrors(); });
+        });
 }
 
 void JobCommands::undoLastRun() {
-    UndoResult result;
+    CommandGuard::Hold hold = m_guard.hold();
+    auto undo = std::make_shared<UndoRun>(
+        m_job, m_paths, m_status, [this](const QString& path) { saveDataFile(path); },
+        [this](int index) { showPositionAfterRun(index); });
+    undo->setFileOps(m_fileOps.get());
     {
-        BusyLock lock(m_window);
-        UndoRun undo(
-            m_job, m_window.paths(), m_window, [this](const QString& path) { saveDataFile(path); },
-            [this](int index) { showPositionAfterRun(index); });
-        undo.setFileOps(m_window.fileOps());
-        const auto updateItem = qScopeGuard([this] { updateUndoItem(); });
-        undo.prepare();
-        RunProgressDialog::execute(undo, statusText::undoing(), &m_window);
-        result = undo.finish();
+        auto updateItem = qScopeGuard([this] { updateUndoItem(); });
+        undo->prepare();
+        updateItem.dismiss();
     }
-    result.raiseErrors();
+    m_runHold = std::move(hold);
+    // ops: as for a move.
+    const auto finished = [this, undo, ops = m_fileOps](std::exception_ptr failure) {
+        UndoResult result;
+        m_errorReport.guard([&] {
+            const auto release = qScopeGuard([this] { m_runHold.release(); });
+            if (failure)
+                std::rethrow_exception(failure);
+            result = undo->finish();
+        });
+        updateUndoItem();
+        m_errorReport.guard([&] { result.raiseErrors(); });
+    };
+    m_run = RunProgressDialog::start(undo, statusText::undoing(), m_widget, finished);
 }
 
 void JobCommands::showPositionAfterRun(int index) {
@@ -241,27 +368,23 @@ void JobCommands::showPositionAfterRun(int index) {
 }
 
 RecoveryReport JobCommands::recoverInterruptedRun() {
-    SystemFileOps system;
-    FileOps* ops = m_window.fileOps();
-    const RecoveryReport report =
-        velkar::recoverInterruptedRun(m_window.paths(), ops ? *ops : system);
+    const RecoveryReport report = velkar::recoverInterruptedRun(m_paths, *m_fileOps);
     if (!report.errors.isEmpty())
-        m_window.reportError(report.errors.join(QLatin1Char('\n')));
+        m_errorReport.show(report.errors.join(QLatin1Char('\n')));
     updateUndoItem();
     return report;
 }
 
 void JobCommands::updateUndoItem() {
-    m_menus.action(QStringLiteral("actionUndo"))
-        ->setEnabled(UndoRun::isAvailable(m_window.paths()));
+    m_menus.action(QStringLiteral("actionUndo"))->setEnabled(UndoRun::isAvailable(m_paths));
 }
 
 void JobCommands::separateFiles() {
-    m_window.showMessage(statusText::separating());
+    m_status.showMessage(statusText::separating());
     velkar::separateFiles(m_job);
     m_console.refreshFileBox();
     m_console.goToFile(0);
-    m_window.showMessage(QString());
+    m_status.showMessage(QString());
 }
 
 } // namespace velkar

@@ -21,8 +21,9 @@ QMenu* named(QMenu* menu, const char* name) {
 
 } // namespace
 
-MainMenus::MainMenus(QMainWindow* window, JobModel& job, const QComboBox* fileBox)
-    : QObject(window), m_window(window), m_job(job), m_fileBox(fileBox) {
+MainMenus::MainMenus(QMainWindow* window, JobModel& job, const QComboBox* fileBox,
+                     CommandGuard& guard)
+    : QObject(window), m_window(window), m_job(job), m_guard(guard), m_fileBox(fileBox) {
     window->menuBar()->setObjectName(QStringLiteral("menuBar"));
     createFileMenu();
     createViewMenu();
@@ -49,7 +50,13 @@ QAction* MainMenus::addToggle(QMenu* menu, const char* name, const QString& capt
     item->setCheckable(true);
     // The parts that use an option read it when they run; nothing else
     // happens here, and the settings file is not written.
-    connect(item, &QAction::toggled, this, [this, option](bool on) { m_job.options.*option = on; });
+    // A refused toggle gets its old check mark back.
+    connect(item, &QAction::triggered, this, [this, item, option](bool on) {
+        if (m_guard.admit())
+            m_job.options.*option = on;
+        else
+            item->setChecked(!on);
+    });
     return item;
 }
 
@@ -116,8 +123,16 @@ void MainMenus::createAdvancedMenu() {
         m_scaleGroup->addAction(item);
         // The picture shown stays as it is: the scale counts from the next
         // picture loaded.
-        connect(item, &QAction::triggered, this,
-                [this, scale] { m_job.settings.jpegScale = quint8(scale); });
+        connect(item, &QAction::triggered, this, [this, item, scale] {
+            if (m_guard.admit()) {
+                m_job.settings.jpegScale = quint8(scale);
+                m_markedScale = item;
+            } else if (m_markedScale) {
+                m_markedScale->setChecked(true);
+            } else {
+                item->setChecked(false);
+            }
+        });
     }
     m_scaleMenu->addSeparator();
     addToggle(m_scaleMenu, "actionAutoScale", tr("ｵｰﾄｻｲｽﾞ(&A)"), &Options::autoScale);
@@ -125,7 +140,11 @@ void MainMenus::createAdvancedMenu() {
     m_advancedMenu->addSeparator();
     QAction* statusBarItem = addItem(m_advancedMenu, "actionStatusBar", tr("ｽﾃｰﾀｽﾊﾞｰ(&T)"));
     statusBarItem->setCheckable(true);
-    connect(statusBarItem, &QAction::triggered, this, [this](bool on) {
+    connect(statusBarItem, &QAction::triggered, this, [this, statusBarItem](bool on) {
+        if (!m_guard.admit()) {
+            statusBarItem->setChecked(!on);
+            return;
+        }
         m_job.options.statusBar = on;
         m_window->statusBar()->setVisible(on);
     });
@@ -166,8 +185,10 @@ void MainMenus::updateAdvancedMenu() {
     // Any other value leaves the marks as they are.
     const int scale = m_job.settings.jpegScale;
     const QList<QAction*> items = m_scaleGroup->actions();
-    if (scale >= 0 && scale < items.size())
+    if (scale >= 0 && scale < items.size()) {
         items.at(scale)->setChecked(true);
+        m_markedScale = items.at(scale);
+    }
 }
 
 void MainMenus::updateCheckMarks() {
@@ -213,7 +234,14 @@ void MainMenus::rebuildNextDestinationMenu() {
         item->setCheckable(true);
         m_nextDestinationGroup->addAction(item);
         m_nextDestinationMenu->addAction(item);
-        connect(item, &QAction::triggered, this, [this, k] { emit nextDestinationTriggered(k); });
+        connect(item, &QAction::triggered, this, [this, item, k] {
+            if (m_guard.admit())
+                emit nextDestinationTriggered(k);
+            else if (m_markedDestination >= 0)
+                markNextDestination(m_markedDestination);
+            else
+                item->setChecked(false);
+        });
     }
     if (!destinations.isEmpty())
         markNextDestination(0);
@@ -229,6 +257,7 @@ void MainMenus::markNextDestination(int index) {
     }
     entries.at(index)->setChecked(true);
     entries.at(index)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_markedDestination = index;
 }
 
 void MainMenus::setMenusEnabled(bool enabled) {

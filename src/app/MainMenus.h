@@ -8,6 +8,7 @@
 // items and the status bar item act on the job and the window here; the
 // main window connects every other command to the piece that carries it out.
 
+#include "app/CommandGuard.h"
 #include "core/JobModel.h"
 
 #include <QObject>
@@ -26,7 +27,8 @@ class MainMenus : public QObject {
 public:
     // Builds the menus into the window's menu bar. fileBox: the View menu's
     // commands need a current file, which is the one the file box shows.
-    MainMenus(QMainWindow* window, JobModel& job, const QComboBox* fileBox);
+    // The items that act here pass guard as every other command does.
+    MainMenus(QMainWindow* window, JobModel& job, const QComboBox* fileBox, CommandGuard& guard);
 
     // A command of the menus by its object name ("actionMove").
     QAction* action(const QString& name) const;
@@ -42,7 +44,7 @@ public:
     void rebuildNextDestinationMenu();
     // Moves the check mark and Ctrl+T to the entry of destination index.
     void markNextDestination(int index);
-    // The five top-level menus, for the busy lock.
+    // The five top-level menus, greyed while the command guard is busy.
     void setMenusEnabled(bool enabled);
 
 signals:
@@ -63,6 +65,7 @@ private:
 
     QMainWindow* m_window;
     JobModel& m_job;
+    CommandGuard& m_guard;
     const QComboBox* m_fileBox;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
@@ -73,6 +76,10 @@ private:
     QMenu* m_helpMenu = nullptr;
     QActionGroup* m_scaleGroup = nullptr;
     QActionGroup* m_nextDestinationGroup = nullptr;
+    // The marks shown before an item of the two groups was chosen, given
+    // back when the guard refuses the choice.
+    QAction* m_markedScale = nullptr;
+    int m_markedDestination = -1;
 };
 
 } // namespace velkar

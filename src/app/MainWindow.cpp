@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/BusyLock.h"
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
 #include "app/MainMenus.h"
@@ -26,6 +25,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
@@ -46,7 +46,7 @@ const QSize MinimumWindowSize(425, 290);
 MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
                        PlatformServices services, QWidget* parent)
     : QMainWindow(parent), m_paths(paths), m_arguments(arguments), m_services(std::move(services)),
-      m_errorReport(m_services.messages, this) {
+      m_fileOps(std::make_shared<SystemFileOps>()), m_errorReport(m_services.messages, this) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(appName());
     m_applicationTitle = appName();
@@ -55,9 +55,14 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
     createWidgets();
     createPieces();
     connectCommands();
+    connect(&m_guard, &CommandGuard::busyChanged, this, &MainWindow::showBusy);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // A worker still gathering or running reads the job's paths: it ends
+    // before they go.
+    m_commands->stopWork();
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -71,27 +76,40 @@ void MainWindow::createWidgets() {
 
     auto* destinationLabel = new QLabel(tr("送り先"), m_topPanel);
     destinationLabel->setObjectName(QStringLiteral("destinationLabel"));
-    destinationLabel->move(8, 10);
 
     m_destinationBox = new QComboBox(m_topPanel);
     m_destinationBox->setObjectName(QStringLiteral("destinationBox"));
-    m_destinationBox->setGeometry(48, 7, 105, 20);
+    m_destinationBox->setFixedSize(105, 20);
     m_destinationBox->setEditable(false);
     m_destinationBox->setFocusPolicy(Qt::StrongFocus);
 
     auto* fileLabel = new QLabel(tr("ﾌｧｲﾙ"), m_topPanel);
     fileLabel->setObjectName(QStringLiteral("fileLabel"));
-    fileLabel->move(168, 10);
 
     m_fileBox = new QComboBox(m_topPanel);
     m_fileBox->setObjectName(QStringLiteral("fileBox"));
-    m_fileBox->setGeometry(200, 7, 209, 20);
+    m_fileBox->setFixedHeight(20);
     m_fileBox->setEditable(false);
+    // The file box grows with the panel up to FileMaxWidth (see
+    // fitFileBox); a lower bound keeps it usable in a very narrow window.
+    m_fileBox->setMinimumWidth(40);
+    m_fileBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     destinationLabel->setBuddy(m_destinationBox);
     fileLabel->setBuddy(m_fileBox);
     QWidget::setTabOrder(m_destinationBox, m_fileBox);
-    // The file box follows the panel's width.
-    m_topPanel->installEventFilter(this);
+
+    auto* row = new QHBoxLayout(m_topPanel);
+    row->setContentsMargins(8, 0, 6, 0);
+    row->setSpacing(0);
+    row->addWidget(destinationLabel);
+    row->addSpacing(6);
+    row->addWidget(m_destinationBox);
+    row->addSpacing(15);
+    row->addWidget(fileLabel);
+    row->addSpacing(6);
+    row->addWidget(m_fileBox, 1);
+    // What the file box does not take once at its largest.
+    row->addStretch(0);
 
     m_pictureArea = new PictureArea(this, central);
     m_pictureArea->setObjectName(QStringLiteral("pictureArea"));
@@ -122,22 +140,24 @@ void MainWindow::createWidgets() {
 }
 
 void MainWindow::createPieces() {
-    m_menus = new MainMenus(this, m_job, m_fileBox);
+    m_menus = new MainMenus(this, m_job, m_fileBox, m_guard);
     m_console = new SortingConsole(m_job, *this, m_errorReport, m_destinationBox, m_fileBox,
                                    m_pictureArea, this);
     m_palette = new PaletteController(this, m_job, m_services.messages, m_services.fileDialogs,
                                       m_pictureArea);
-    m_commands = new JobCommands(*this, m_services.fileDialogs, m_errorReport, *m_console, *m_menus,
-                                 *m_palette);
+    m_console->setCommandGuard(&m_guard);
+    m_commands = new JobCommands(
+        JobCommands::Window{this, m_job, m_paths, *this, m_guard, m_errorReport,
+                            [this](const QString& dataFile) { updateTitle(dataFile); },
+                            [this](const QString& text) { showNotice(text); }},
+        m_services.fileDialogs, *m_console, *m_menus, *m_palette);
+    m_commands->setFileOps(m_fileOps);
 
     m_fileDrop = new FileDropTarget(this);
     m_fileDrop->setObjectName(QStringLiteral("fileDropTarget"));
-    // The drop target reports what a drop throws.
-    m_fileDrop->setDropHandler([this](QObject*, int, const QStringList& files, int, int) {
-        m_commands->gatherDroppedFiles(files);
+    connect(m_fileDrop, &FileDropTarget::filesDropped, this, [this](const QStringList& paths) {
+        runCommand([&] { m_commands->gatherDroppedFiles(paths); });
     });
-    m_fileDrop->setErrorReporter([this](const QString& text) { reportError(text); });
-    m_fileDrop->attach();
 
     // The dialogs are made once and reused, so that they keep their state
     // between openings.
@@ -152,13 +172,10 @@ void MainWindow::createPieces() {
 
 void MainWindow::connectCommands() {
     const auto on = [this](const char* name, std::function<void()> command) {
-        // A shortcut reaches its command even while the busy lock greys the
+        // A shortcut reaches its command even while the guard greys the
         // menus: the command is refused here then.
         connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this,
-                [this, command = std::move(command)] {
-                    if (m_commandsEnabled)
-                        m_errorReport.guard(command);
-                });
+                [this, command = std::move(command)] { runCommand(command); });
     };
     on("actionSelectFiles", [this] { m_commands->selectFiles(); });
     on("actionOpenData", [this] { m_commands->openDataFile(); });
@@ -174,8 +191,10 @@ void MainWindow::connectCommands() {
     on("actionOpenInViewer", [this] { openInViewer(); });
     on("actionDestinations", [this] { editDestinations(); });
     on("actionBehaviour", [this] { m_behaviourDialog->exec(); });
-    on("actionNumberSend", [this] {
-        setNumberSendMode(m_menus->action(QStringLiteral("actionNumberSend"))->isChecked());
+    QAction* numberSend = m_menus->action(QStringLiteral("actionNumberSend"));
+    connect(numberSend, &QAction::triggered, this, [this, numberSend](bool on) {
+        if (!m_guard.run([&] { m_errorReport.guard([&] { setNumberSendMode(on); }); }))
+            numberSend->setChecked(!on);
     });
     on("actionSaveNumbers", [this] { m_palette->saveNumbers(); });
     on("actionResetNumbers", [this] { m_palette->resetNumbers(); });
@@ -185,16 +204,26 @@ void MainWindow::connectCommands() {
     on("actionAbout", [this] { m_aboutBox->exec(); });
 
     connect(m_menus, &MainMenus::nextDestinationTriggered, this, [this](int index) {
-        m_errorReport.guard([this, index] {
+        runCommand([this, index] {
             m_console->goToNextWithDestination(index);
             m_menus->markNextDestination(index);
         });
     });
-    connect(m_console, &SortingConsole::numberKeyPressed, m_palette,
-            &PaletteController::pressButton);
+    connect(m_console, &SortingConsole::numberKeyPressed, this,
+            [this](int digit) { runCommand([this, digit] { m_palette->pressButton(digit); }); });
+    // The palette floats beside the window, out of reach of its greying.
     connect(m_palette, &PaletteController::destinationRequested, this, [this](int index) {
-        m_errorReport.guard([this, index] { m_console->chooseDestination(index); });
+        runCommand([this, index] { m_console->chooseDestination(index); });
     });
+}
+
+void MainWindow::runCommand(const std::function<void()>& command) {
+    m_guard.run([&] { m_errorReport.guard(command); });
+}
+
+void MainWindow::setFileOps(std::shared_ptr<FileOps> ops) {
+    m_fileOps = std::move(ops);
+    m_commands->setFileOps(m_fileOps);
 }
 
 // ---------------------------------------------------------------- status and title
@@ -205,11 +234,6 @@ void MainWindow::setPanelText(Panel panel, const QString& text) {
 
 QString MainWindow::panelText(Panel panel) const {
     return m_statusPanels[int(panel)]->text();
-}
-
-void MainWindow::showMessageNow(const QString& text) {
-    showMessage(text);
-    m_statusPanels[int(Panel::Message)]->repaint();
 }
 
 void MainWindow::showNotice(const QString& text) {
@@ -259,7 +283,6 @@ void MainWindow::start() {
     // The panel and the picture area have their real sizes only once shown.
     fitFileBox();
     placePalette();
-    repaint();
     m_destinationBox->setFocus();
 
     // A run cut short last time is completed before anything reads the
@@ -277,15 +300,16 @@ void MainWindow::start() {
         !m_arguments.isEmpty() &&
         upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
     if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
-        m_errorReport.guard([&] { m_commands->gatherDroppedFiles(m_arguments); });
+        runCommand([&] { m_commands->gatherDroppedFiles(m_arguments); });
     if (recovery.recovered)
         showNotice(recovery.message());
 }
 
 void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
-    if (!m_commandsEnabled || QApplication::activeModalWidget() != nullptr)
+    // A modal dialog keeps drops out, and so the names handed over too.
+    if (QApplication::activeModalWidget() != nullptr)
         return;
-    m_errorReport.guard([&] { m_commands->gatherDroppedFiles(paths); });
+    runCommand([&] { m_commands->gatherDroppedFiles(paths); });
 }
 
 void MainWindow::showStartNotice(const QString& text) {
@@ -296,7 +320,7 @@ void MainWindow::showStartNotice(const QString& text) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!isCloseEnabled(this)) {
+    if (m_guard.isBusy()) {
         event->ignore();
         return;
     }
@@ -365,20 +389,9 @@ void MainWindow::saveWindowGeometry() {
 
 // ---------------------------------------------------------------- size and place
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_topPanel && event->type() == QEvent::Resize)
-        fitFileBox();
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::fitFileBox() {
-    // The file box grows with the panel up to FileMaxWidth; a lower bound
-    // keeps it usable in a very narrow window.
-    constexpr int minimumFileBoxWidth = 40;
-    const int width =
-        qMax(qMin(m_topPanel->width() - m_fileBox->x() - 6, int(m_job.settings.fileBoxMaxWidth)),
-             minimumFileBoxWidth);
-    m_fileBox->resize(width, m_fileBox->height());
+    m_fileBox->setMaximumWidth(
+        qMax(int(m_job.settings.fileBoxMaxWidth), m_fileBox->minimumWidth()));
 }
 
 void MainWindow::placePalette() {
@@ -396,15 +409,13 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     placePalette();
 }
 
-// ---------------------------------------------------------------- busy lock
+// ---------------------------------------------------------------- command guard
 
-void MainWindow::setCommandsEnabled(bool enabled) {
-    m_commandsEnabled = enabled;
-    m_fileDrop->setAccepting(enabled);
-    setCloseEnabled(this, enabled);
-    m_topPanel->setVisible(enabled);
-    m_menus->setMenusEnabled(enabled);
-    if (enabled)
+void MainWindow::showBusy(bool busy) {
+    m_fileDrop->setAccepting(!busy);
+    m_topPanel->setVisible(!busy);
+    m_menus->setMenusEnabled(!busy);
+    if (!busy)
         m_destinationBox->setFocus();
 }
 

@@ -5,16 +5,18 @@
 // pieces that work on it (the menus, the sorting console, the job commands
 // and the palette's controller), wires them to one another, and takes care
 // of what belongs to the window itself: the status panels, the title, the
-// busy lock's greying, start-up, closing with AutoSave, the dialogs of the
+// command guard's greying, start-up, closing with AutoSave, the dialogs of the
 // Settings and Help menus, and the external viewer and editor.
 
+#include "app/CommandGuard.h"
 #include "app/ErrorReport.h"
-#include "platform/PlatformServices.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
+#include "platform/PlatformServices.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -61,6 +63,10 @@ public:
     // could not reach it either.
     void gatherHandedOverFiles(const QStringList& paths);
 
+    // The check every command passes; see CommandGuard.
+    CommandGuard& commandGuard() { return m_guard; }
+    bool commandsEnabled() const { return !m_guard.isBusy(); }
+
     JobModel& job() { return m_job; }
     const JobModel& job() const { return m_job; }
     const ProgramPaths& paths() const { return m_paths; }
@@ -68,9 +74,6 @@ public:
     // StatusSink: the three panels of the status bar.
     void setPanelText(Panel panel, const QString& text) override;
     QString panelText(Panel panel) const override;
-    // Shows a text in the message panel and paints it at once, for work
-    // that handles no events while it runs.
-    void showMessageNow(const QString& text);
     // Shows a text in the message panel that must stay there: the picture
     // still waiting for its first drawing is decoded first, as the end of a
     // decoding empties the panel.
@@ -84,24 +87,25 @@ public:
     void updateTitle(const QString& dataFile);
     QString applicationTitle() const { return m_applicationTitle; }
 
-    // The file layer that moves, copies and undoes; the system's unless a
-    // test sets another (not owned by the caller alone).
-    void setFileOps(std::shared_ptr<FileOps> ops) { m_fileOps = std::move(ops); }
-    FileOps* fileOps() const { return m_fileOps.get(); }
-    // The busy lock's switch; see BusyLock.
-    void setCommandsEnabled(bool enabled);
-    bool commandsEnabled() const { return m_commandsEnabled; }
+    // The file layer that moves, copies, undoes and completes a run cut
+    // short; the system's unless a test sets another.
+    void setFileOps(std::shared_ptr<FileOps> ops);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createWidgets();
     void createPieces();
     void connectCommands();
+    // Runs a command through the guard and the standard error report.
+    void runCommand(const std::function<void()>& command);
+    // The window while the guard is busy: menus greyed, the two boxes
+    // hidden, drops refused, closing refused.
+    void showBusy(bool busy);
+    // The file box's largest width from the settings (FileMaxWidth).
     void fitFileBox();
     void placePalette();
     // Size, position and maximised state: the last close's, or a first
@@ -118,11 +122,12 @@ private:
     ProgramPaths m_paths;
     QStringList m_arguments;
     PlatformServices m_services;
+    // The one file layer of the window, handed to every run.
     std::shared_ptr<FileOps> m_fileOps;
     ErrorReport m_errorReport;
     JobModel m_job;
     QString m_applicationTitle;
-    bool m_commandsEnabled = true;
+    CommandGuard m_guard;
 
     QWidget* m_topPanel = nullptr;
     QComboBox* m_destinationBox = nullptr;

@@ -3,15 +3,9 @@
 #include "sorting/BackgroundRun.h"
 #include "util/PathRules.h"
 
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QLocale>
-#include <QMutex>
-#include <QPointer>
-#include <QThread>
-
-#include <atomic>
-#include <exception>
-#include <memory>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velkar {
 
@@ -19,30 +13,10 @@ namespace {
 
 // How long a run may take before its dialog appears.
 constexpr int ShowAfterMs = 400;
-
-// The worker's latest progress, handed to the window thread. A report is
-// posted only when the one before has been shown, so that a run of many
-// small files does not flood the window with events: the window shows the
-// newest state whenever it gets to it.
-class ProgressMailbox {
-public:
-    void put(const RunProgress& progress) {
-        const QMutexLocker lock(&m_mutex);
-        m_latest = progress;
-    }
-    RunProgress take() {
-        const QMutexLocker lock(&m_mutex);
-        m_posted.store(false);
-        return m_latest;
-    }
-    // True for the caller that is to post the next report.
-    bool claimPost() { return !m_posted.exchange(true); }
-
-private:
-    QMutex m_mutex;
-    RunProgress m_latest;
-    std::atomic<bool> m_posted{false};
-};
+// A copy reports its bytes many times per file; those of one file reach the
+// window at most this often, so that a large file does not flood it. Each
+// new file is reported at once: a slow one shows as the file at hand.
+constexpr int ByteReportIntervalMs = 40;
 
 } // namespace
 
@@ -50,7 +24,10 @@ RunProgressDialog::RunProgressDialog(const QString& title, bool countsBytes, QWi
     : QProgressDialog(parent), m_countsBytes(countsBytes) {
     setObjectName(QStringLiteral("runProgressDialog"));
     setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
+    // Not modal: a modal progress dialog handles pending events inside
+    // setValue(). The command guard keeps the window's commands out of reach
+    // instead.
+    setWindowModality(Qt::NonModal);
     setCancelButtonText(tr("ｷｬﾝｾﾙ"));
     setAutoClose(false);
     setAutoReset(false);
@@ -64,14 +41,15 @@ RunProgressDialog::RunProgressDialog(const QString& title, bool countsBytes, QWi
 
 void RunProgressDialog::showProgress(const RunProgress& progress) {
     const QLocale locale;
-    QString text =
+    const QString files =
         tr("%1 / %2 ﾌｧｲﾙ")
             .arg(locale.toString(progress.filesDone), locale.toString(progress.filesTotal));
-    if (m_countsBytes)
-        text += QStringLiteral("   ") + locale.formattedDataSize(progress.bytesDone) +
-                QStringLiteral(" / ") + locale.formattedDataSize(progress.bytesTotal);
-    text += QLatin1Char('\n') + fileNamePart(progress.currentFile);
-    setLabelText(text);
+    const QString bytes = m_countsBytes
+                              ? tr("%1   %2 / %3")
+                                    .arg(files, locale.formattedDataSize(progress.bytesDone),
+                                         locale.formattedDataSize(progress.bytesTotal))
+                              : files;
+    setLabelText(bytes + QLatin1Char('\n') + fileNamePart(progress.currentFile));
     // The bar counts kilobytes for copies (an int holds 2 TB of them) and
     // files otherwise.
     const qint64 total = m_countsBytes ? progress.bytesTotal / 1024 : progress.filesTotal;
@@ -80,41 +58,56 @@ void RunProgressDialog::showProgress(const RunProgress& progress) {
     setValue(int(qMin(done, total)));
 }
 
-void RunProgressDialog::execute(BackgroundRun& run, const QString& title, QWidget* parent) {
-    RunProgressDialog dialog(title, run.countsBytes(), parent);
-    connect(&dialog, &QProgressDialog::canceled, &dialog, [&run] { run.requestStop(); });
+RunProgressDialog* RunProgressDialog::start(std::shared_ptr<BackgroundRun> run,
+                                            const QString& title, QWidget* parent,
+                                            Finished finished) {
+    auto* dialog = new RunProgressDialog(title, run->countsBytes(), parent);
+    dialog->m_run = run;
+    connect(dialog, &QProgressDialog::canceled, dialog, [dialog] { dialog->m_run->requestStop(); });
 
-    const auto mailbox = std::make_shared<ProgressMailbox>();
-    const QPointer<RunProgressDialog> receiver(&dialog);
-    run.setProgressCallback([mailbox, receiver](const RunProgress& progress) {
-        mailbox->put(progress);
-        if (!mailbox->claimPost())
+    // Called on the worker. The dialog outlives the work (it goes only once
+    // the watcher has seen the end), and a report still queued when it goes
+    // is dropped with it.
+    run->setProgressCallback([dialog, lastFile = QString(), lastDone = -1,
+                              sinceSent = QElapsedTimer()](const RunProgress& progress) mutable {
+        const bool sameFile = progress.filesDone == lastDone && progress.currentFile == lastFile;
+        if (sameFile && sinceSent.isValid() && !sinceSent.hasExpired(ByteReportIntervalMs))
             return;
+        lastFile = progress.currentFile;
+        lastDone = progress.filesDone;
+        sinceSent.start();
         QMetaObject::invokeMethod(
-            receiver,
-            [mailbox, receiver] {
-                if (receiver && !receiver->wasCanceled())
-                    receiver->showProgress(mailbox->take());
+            dialog,
+            [dialog, progress] {
+                if (!dialog->wasCanceled())
+                    dialog->showProgress(progress);
             },
             Qt::QueuedConnection);
     });
 
-    std::exception_ptr failure;
-    QEventLoop loop;
-    std::unique_ptr<QThread> worker(QThread::create([&run, &failure] {
+    connect(&dialog->m_watcher, &QFutureWatcherBase::finished, dialog,
+            [dialog, finished = std::move(finished)] {
+                const std::exception_ptr failure = dialog->m_watcher.result();
+                dialog->m_run->setProgressCallback({});
+                dialog->hide();
+                dialog->deleteLater();
+                finished(failure);
+            });
+    dialog->m_watcher.setFuture(QtConcurrent::run([run]() -> std::exception_ptr {
         try {
-            run.work();
+            run->work();
+            return nullptr;
         } catch (...) {
-            failure = std::current_exception();
+            return std::current_exception();
         }
     }));
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec();
-    worker->wait();
-    run.setProgressCallback({});
-    if (failure)
-        std::rethrow_exception(failure);
+    return dialog;
+}
+
+void RunProgressDialog::stopAndWait() {
+    m_run->requestStop();
+    m_watcher.disconnect(this);
+    m_watcher.waitForFinished();
 }
 
 } // namespace velkar

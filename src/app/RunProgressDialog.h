@@ -2,12 +2,18 @@
 
 // The progress of a move, copy or undo run: files done of the total, the
 // file at hand, bytes for copies, and a Cancel button that stops the run
-// after the current file. execute() runs the run's file work on a worker
-// thread and returns when it has ended; meanwhile the window's events go on
-// (it repaints, and the busy lock keeps its commands out of reach), and the
-// dialog appears once the run lasts more than a moment.
+// after the current file. start() runs the run's file work on a worker
+// thread and returns at once; the window's events go on meanwhile (it
+// repaints, and the command guard refuses its commands), the dialog appears
+// once the run lasts more than a moment, and a callback on the window thread
+// learns when the work has ended.
 
+#include <QFutureWatcher>
 #include <QProgressDialog>
+
+#include <exception>
+#include <functional>
+#include <memory>
 
 namespace velkar {
 
@@ -17,15 +23,27 @@ struct RunProgress;
 class RunProgressDialog : public QProgressDialog {
     Q_OBJECT
 public:
+    // Called on the window thread once work() has ended, with what it threw
+    // (null when it returned).
+    using Finished = std::function<void(std::exception_ptr failure)>;
+
     RunProgressDialog(const QString& title, bool countsBytes, QWidget* parent);
 
     void showProgress(const RunProgress& progress);
 
-    // Runs run.work() on a worker thread under a dialog titled title.
-    static void execute(BackgroundRun& run, const QString& title, QWidget* parent);
+    // Runs run->work() on a worker thread under a dialog titled title, and
+    // then finished. The dialog deletes itself after finished; the run is
+    // kept alive until then.
+    static RunProgressDialog* start(std::shared_ptr<BackgroundRun> run, const QString& title,
+                                    QWidget* parent, Finished finished);
+    // Asks the run to stop and waits for its worker: for a window that goes
+    // away while a run works.
+    void stopAndWait();
 
 private:
     bool m_countsBytes;
+    std::shared_ptr<BackgroundRun> m_run;
+    QFutureWatcher<std::exception_ptr> m_watcher;
 };
 
 } // namespace velkar

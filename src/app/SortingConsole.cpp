@@ -1,5 +1,6 @@
 #include "app/SortingConsole.h"
 
+#include "app/CommandGuard.h"
 #include "app/PictureArea.h"
 #include "core/JobModel.h"
 #include "core/StatusSink.h"
@@ -193,6 +194,10 @@ void SortingConsole::chooseDestination(int index) {
 bool SortingConsole::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_destinationBox || event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
+    // The box is hidden while the guard is busy, but a key already on its
+    // way would still arrive.
+    if (m_guard && !m_guard->admit())
+        return true;
     auto* key = static_cast<QKeyEvent*>(event);
     bool consumed = false;
     m_errorReport.guard([&] { consumed = handleDestinationKey(key->key(), key->modifiers()); });

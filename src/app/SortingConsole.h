@@ -23,6 +23,7 @@ class QComboBox;
 
 namespace velkar {
 
+class CommandGuard;
 class JobModel;
 class PictureArea;
 class StatusSink;
@@ -33,6 +34,10 @@ public:
     SortingConsole(JobModel& job, StatusSink& status, ErrorReport errorReport,
                    QComboBox* destinationBox, QComboBox* fileBox, PictureArea* pictureArea,
                    QObject* parent = nullptr);
+
+    // The keys of the destination box pass guard as the window's other
+    // commands do.
+    void setCommandGuard(CommandGuard* guard) { m_guard = guard; }
 
     // Makes file index current and shows it: its picture, its destination
     // and its position. An index outside the list does nothing.
@@ -83,6 +88,7 @@ private:
     void fillDestinationBox();
 
     JobModel& m_job;
+    CommandGuard* m_guard = nullptr;
     StatusSink& m_status;
     ErrorReport m_errorReport;
     QComboBox* m_destinationBox;

@@ -15,13 +15,12 @@ inline QString tr(const char* text) {
 inline QString buildingFileList() {
     return tr("ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中");
 }
-// Follows a folder path or a search mask.
-inline QString searchingFolder() {
-    return tr(" ﾌｫﾙﾀﾞ検索中");
+// A folder path or a search mask being searched.
+inline QString searchingFolder(const QString& folderOrMask) {
+    return tr("%1 ﾌｫﾙﾀﾞ検索中").arg(folderOrMask);
 }
-// "<name>を読み込み中 (<percent>%)"
 inline QString loadingPicture(const QString& name, int percent) {
-    return name + tr("を読み込み中 (") + QString::number(percent) + QStringLiteral("%)");
+    return tr("%1を読み込み中 (%2%)").arg(name).arg(percent);
 }
 inline QString cannotReadFile() {
     return tr("ﾌｧｲﾙが読み込めませんでした");

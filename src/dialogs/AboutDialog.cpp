@@ -1,6 +1,6 @@
 #include "dialogs/AboutDialog.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -33,11 +33,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_programNameLabel);
     layout->addWidget(m_versionLabel);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(m_okButton);
-    row->addStretch();
-    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox;
+    buttons->setCenterButtons(true);
+    buttons->addButton(m_okButton, QDialogButtonBox::AcceptRole);
+    layout->addWidget(buttons);
     resize(231, 111);
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });

@@ -5,6 +5,7 @@
 #include "util/IniFile.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,12 +76,12 @@ BehaviourDialog::BehaviourDialog(const QString& settingsFile,
     scaleRow->addStretch();
     layout->addLayout(scaleRow);
     layout->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_helpButton);
-    layout->addLayout(buttons);
+    // The buttons keep their own handlers: OK saves before it closes.
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(m_okButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
+    buttons->addButton(m_helpButton, QDialogButtonBox::HelpRole);
+    layout->addWidget(buttons);
     resize(303, 175);
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });

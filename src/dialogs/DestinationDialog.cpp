@@ -7,6 +7,7 @@
 #include "util/Errors.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -266,12 +267,13 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pages);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_helpButton);
-    layout->addLayout(buttons);
+    // The buttons keep their own handlers: OK checks and saves the list
+    // before it closes.
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(m_okButton, QDialogButtonBox::AcceptRole);
+    buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
+    buttons->addButton(m_helpButton, QDialogButtonBox::HelpRole);
+    layout->addWidget(buttons);
     resize(381, 191);
 
     connect(m_chooseFolderButton, &QPushButton::clicked, this, [this] { chooseFolder(); });

@@ -59,15 +59,8 @@ NumberPalette::NumberPalette(QWidget* owner, DestinationSource destinations,
 
     m_numberFileDrop = new FileDropTarget(this);
     m_numberFileDrop->setObjectName(QStringLiteral("numberFileDropTarget"));
-    m_numberFileDrop->setDropHandler(
-        [this](QObject* sender, int num, const QStringList& files, int x, int y) {
-            onNumberFileDropped(sender, num, files, x, y);
-        });
-    m_numberFileDrop->setErrorReporter([this](const QString& text) {
-        if (m_messages)
-            m_messages->error(this, text);
-    });
-    m_numberFileDrop->attach();
+    connect(m_numberFileDrop, &FileDropTarget::filesDropped, this,
+            &NumberPalette::onNumberFileDropped);
 
     // No number text is kept until one is applied.
     m_numberText.clear();
@@ -165,15 +158,19 @@ void NumberPalette::onRetargetChosen(int picked) {
     m_retargetBox->hide();
 }
 
-void NumberPalette::onNumberFileDropped(QObject*, int Num, const QStringList& Files, int, int) {
-    if (Num != 1 || Files.size() != 1)
+void NumberPalette::onNumberFileDropped(const QStringList& files) {
+    if (files.size() != 1 || upperExtension(files.constFirst()) != QStringLiteral(".KVM"))
         return;
-    if (upperExtension(Files.constFirst()) != QStringLiteral(".KVM"))
-        return;
-    QByteArray bytes;
-    readWholeFile(Files.constFirst(), bytes);
-    m_numberText = decodeText(bytes);
-    applyNumberText(*this, m_numberText);
+    try {
+        QByteArray bytes;
+        readWholeFile(files.constFirst(), bytes);
+        m_numberText = decodeText(bytes);
+        applyNumberText(*this, m_numberText);
+    } catch (...) {
+        // The drop has been answered already; the palette keeps its numbering.
+        if (m_messages)
+            m_messages->error(this, errorText(std::current_exception()));
+    }
 }
 
 QPushButton* numberButton(NumberPalette& palette, int n) {

@@ -52,7 +52,7 @@ public:
     void onRetargetChosen(int picked);
     // Reads a dropped number file into the kept text and applies it. Throws
     // IOError or Error; the drop target reports them.
-    void onNumberFileDropped(QObject* sender, int count, const QStringList& files, int x, int y);
+    void onNumberFileDropped(const QStringList& files);
 
 signals:
     // A number button was clicked whose destination exists in the box.

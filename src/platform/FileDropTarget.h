@@ -1,22 +1,23 @@
 #pragma once
 
-// FileDropTarget: makes a widget accept files dragged from the desktop and turns
-// each drop into one dropHandler call with the dropped names and the drop point.
+// Makes a widget accept files dragged from the desktop: a drop of local
+// files is taken as a copy (never a move, or the source would delete what
+// it believes we took), finished at once, and reported by filesDropped()
+// with the names and the drop point. What the receiver then does with the
+// names does not keep the drag source waiting for its answer, and what a
+// receiver throws is the receiver's to report.
 //
-// The component is owned by a form. It watches its target widget with an
-// event filter: drag and drop events are handled here, everything else goes
-// on to the widget unchanged. The target is the widget named by Control, or
-// the owner form itself when Control is none.
+// The target watches its widget, which is also its parent, with an event
+// filter: drag and drop events are handled here, drops on children that
+// take none themselves arrive in the widget's coordinates, and every other
+// event goes on to the widget unchanged.
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QStringList>
-#include <QWidget>
-#include <functional>
 
 class QMimeData;
+class QWidget;
 
 namespace velkar {
 
@@ -24,66 +25,24 @@ class FileDropTarget : public QObject {
     Q_OBJECT
 
 public:
-    // Sender: the FileDropTarget that received the drop; Num: number of names;
-    // Files: the names, in the order the desktop gave them (the list lives
-    // only for the call: copy it to keep it); X, Y: the drop point in the
-    // coordinates of the target widget.
-    using DropHandler =
-        std::function<void(QObject* sender, int count, const QStringList& files, int x, int y)>;
+    explicit FileDropTarget(QWidget* target);
 
-    // owner: the form the component sits on. Nothing is hooked until attach()
-    // or setTarget().
-    explicit FileDropTarget(QObject* owner);
-    ~FileDropTarget() override;
+    QWidget* target() const;
 
-    FileDropTarget(const FileDropTarget&) = delete;
-    FileDropTarget& operator=(const FileDropTarget&) = delete;
+    // While false, drags are refused: the desktop shows they cannot land.
+    bool isAccepting() const { return m_accepting; }
+    void setAccepting(bool accepting);
 
-    bool accepts() const { return m_accepting; }
-    void setAccepting(bool value);
-
-    // The widget that receives drops; nullptr = the owner form. Setting it
-    // re-hooks at once; throws Error("Invalidate Window Handle in FileDrop")
-    // when nullptr is set and the owner is not a widget.
-    QWidget* target() const { return m_target; }
-    void setTarget(QWidget* control);
-
-    const DropHandler& dropHandler() const { return m_dropHandler; }
-    void setDropHandler(DropHandler handler) { m_dropHandler = std::move(handler); }
-
-    // Shows an error raised by the handler (the standard error report).
-    // Without one, a message box over the target widget shows it.
-    void setErrorReporter(std::function<void(const QString&)> report) {
-        m_errorReporter = std::move(report);
-    }
-
-    // The widget currently served; nullptr when none.
-    QWidget* targetWindow() const { return m_window.data(); }
-
-    // Called by the form once its properties are set: serves the owner form
-    // when no Control was given.
-    virtual void attach();
+signals:
+    // paths: in the order the desktop gave them; position: in the target's
+    // coordinates.
+    void filesDropped(const QStringList& paths, const QPoint& position);
 
 protected:
-    // Reads the local file names of a drop and calls dropHandler.
-    virtual void dropFiles(const QMimeData* data, QPoint point);
-    virtual void hookWindow();
-    virtual void unhookWindow();
-
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* resolveTargetWindow(bool raiseError) const;
-    void onTargetDestroyed(QObject* control);
-    void ReportError(const QString& text);
-
     bool m_accepting = true;
-    QWidget* m_target = nullptr; // compared with the sender of destroyed()
-    QMetaObject::Connection m_targetWatch;
-    DropHandler m_dropHandler;
-    QPointer<QWidget> m_window;
-    bool m_windowAcceptedDrops = false; // the target's own setting, given back on unhook
-    std::function<void(const QString&)> m_errorReporter;
 };
 
 // The local file and folder names carried by a drag, in their order, with

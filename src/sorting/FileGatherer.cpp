@@ -1,5 +1,6 @@
 #include "sorting/FileGatherer.h"
 
+#include "core/DestinationFile.h"
 #include "core/StatusTexts.h"
 #include "util/FileAttributes.h"
 #include "util/FolderSearch.h"
@@ -25,7 +26,18 @@ bool isPicture(const QString& path) {
            ext == QStringLiteral(".BMP");
 }
 
+// Thrown from inside a walk to leave it when a stop was asked for; the
+// listings it unwinds through close their directories themselves.
+struct GatherStopped {};
+
 } // namespace
+
+Options optionsAfterDestinationFile(const QString& path, const Options& inForce) {
+    JobModel scratch;
+    scratch.options = inForce;
+    loadDestinationFile(scratch, path);
+    return scratch.options;
+}
 
 QString FileGatherer::loneDataFile(const QStringList& paths) {
     if (paths.size() == 1 && upperExtension(paths.constFirst()) == QStringLiteral(".KVX"))
@@ -41,11 +53,22 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
 
     report(statusText::buildingFileList());
     PathList pictures;
+    try {
+        gatherPaths(paths, pictures, found);
+    } catch (const GatherStopped&) {
+        return GatheredFiles{{}, {}, {}, true};
+    }
+    found.pictures = pictures.items();
+    return found;
+}
+
+void FileGatherer::gatherPaths(const QStringList& paths, PathList& pictures, GatheredFiles& found) {
     for (const QString& path : paths) {
+        throwIfStopped();
         bool readable = false;
         const quint32 attributes = fileAttributes(path, &readable);
         if (!readable || (attributes & DirectoryAttribute)) {
-            report(path + statusText::searchingFolder());
+            report(statusText::searchingFolder(path));
             searchFolder(path, pictures);
             PathList destinationFiles;
             findFiles(withSeparator(path) + QStringLiteral("*.KVP"), OrdinaryFiles,
@@ -59,8 +82,6 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
         else if (upperExtension(path) == QStringLiteral(".KVP"))
             destinationFileFound(path, found);
     }
-    found.pictures = pictures.items();
-    return found;
 }
 
 void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
@@ -69,7 +90,8 @@ void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
                                QStringLiteral("*.BMP")};
     if (m_recursive) {
         const EntryCallback folderSearched = [this](const QString& mask) {
-            report(mask + statusText::searchingFolder());
+            throwIfStopped();
+            report(statusText::searchingFolder(mask));
         };
         // The three passes in one walk of the tree: each folder is read from
         // the disk once and each name matched against the three patterns at
@@ -77,10 +99,9 @@ void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
         findPatternsRecursive(base, patterns, OrdinaryFiles, pictures, folderSearched);
         return;
     }
-    // Without a hook the search need not report the entries it passes over.
-    EntryCallback entryRead;
-    if (m_entryHook)
-        entryRead = [this](const QString&) { m_entryHook(); };
+    // A folder of many thousand pictures takes a while even unwalked: a stop
+    // is looked for after each entry.
+    const EntryCallback entryRead = [this](const QString&) { throwIfStopped(); };
     for (const QString& pattern : patterns)
         findFilesReportingEntries(base + pattern, OrdinaryFiles, pictures, entryRead);
 }
@@ -88,6 +109,11 @@ void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
 void FileGatherer::report(const QString& text) const {
     if (m_textReport)
         m_textReport(text);
+}
+
+void FileGatherer::throwIfStopped() const {
+    if (stopRequested())
+        throw GatherStopped{};
 }
 
 void FileGatherer::destinationFileFound(const QString& path, GatheredFiles& found) const {

@@ -13,9 +13,16 @@
 // folder dropped before it gave the same path. A dropped name whose
 // attributes cannot be read (deleted meanwhile) counts as a folder and gives
 // nothing. Names of any other kind are passed over silently.
+//
+// A gather may run on a worker thread: it touches no job and no widget,
+// reports through callbacks called on its own thread, and stops early when
+// asked to from any thread.
+
+#include "core/JobModel.h"
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 namespace velkar {
@@ -31,30 +38,30 @@ struct GatheredFiles {
     // A data file (".KVX") dropped alone: the drop opens it, and nothing
     // else is gathered. Dropped with other names it is passed over.
     QString dataFile;
+    // The gather was asked to stop before it was through: what it holds is
+    // incomplete and is to be thrown away.
+    bool stopped = false;
 };
 
 class FileGatherer {
 public:
     using TextReport = std::function<void(const QString& text)>;
-    using EntryHook = std::function<void()>;
     using DestinationFileHandler = std::function<void(const QString& path)>;
 
     void setRecursive(bool recursive) { m_recursive = recursive; }
+    bool recursive() const { return m_recursive; }
 
     // Receives what the message panel shows while gathering runs: first
     // "ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中", then, for each dropped folder, its path followed by
     // " ﾌｫﾙﾀﾞ検索中", and in a recursive search the same after each pattern
-    // of each folder searched ("/photos/trip/*.JPG ﾌｫﾙﾀﾞ検索中"). No event
-    // is handled during a recursive search, so the receiver has to paint
-    // the text itself.
+    // of each folder searched ("/photos/trip/*.JPG ﾌｫﾙﾀﾞ検索中"). Called on
+    // the gathering thread.
     void setTextReport(TextReport report) { m_textReport = std::move(report); }
-    // Called after every directory entry that a search of one folder (not
-    // recursive) reads, so that the caller can let pending events run.
-    void setEntryHook(EntryHook hook) { m_entryHook = std::move(hook); }
     // Called with each destination file as soon as it is met, before the
-    // next dropped path is looked at: a destination file may carry options,
-    // and loaded at once it counts for the paths dropped after it. The
-    // handler may change the recursion for them.
+    // next dropped path is looked at, on the gathering thread: a destination
+    // file may carry options, which count for the paths dropped after it.
+    // The handler may change the recursion for them; what it throws ends
+    // the gather and leaves gather().
     void setDestinationFileHandler(DestinationFileHandler handler) {
         m_destinationFileHandler = std::move(handler);
     }
@@ -62,19 +69,33 @@ public:
     // The paths in the order the desktop gave them.
     GatheredFiles gather(const QStringList& paths);
 
+    // Makes a gather under way stop soon: between two dropped paths, two
+    // folders of a walk or two entries of a folder. Safe from any thread.
+    void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+
     // The data file that paths stand for: the only path, when it has the
     // extension ".KVX" in any letter case; empty otherwise.
     static QString loneDataFile(const QStringList& paths);
 
 private:
+    void gatherPaths(const QStringList& paths, PathList& pictures, GatheredFiles& found);
     void searchFolder(const QString& folder, PathList& pictures);
     void report(const QString& text) const;
     void destinationFileFound(const QString& path, GatheredFiles& found) const;
+    void throwIfStopped() const;
 
     bool m_recursive = false;
     TextReport m_textReport;
-    EntryHook m_entryHook;
     DestinationFileHandler m_destinationFileHandler;
+    std::atomic<bool> m_stop{false};
 };
+
+// The options in force once the destination file at path is loaded over
+// inForce, read without touching any job: a gather learns from it the
+// recursion for the folders dropped after the file, while the job takes the
+// file only when the gather is accepted. Throws IOError as
+// loadDestinationFile() does for a file that is there but cannot be read.
+Options optionsAfterDestinationFile(const QString& path, const Options& inForce);
 
 } // namespace velkar

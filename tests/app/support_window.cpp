@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 namespace velkar::test {
@@ -36,7 +37,13 @@ MainWindow& WindowFixture::start(const QStringList& arguments) {
     PlatformServices services{dialogs, messages, processes};
     window = std::make_unique<MainWindow>(programPaths(), arguments, services);
     window->start();
+    if (!waitUntilIdle())
+        qFatal("the start's gather did not end");
     return *window;
+}
+
+bool WindowFixture::waitUntilIdle() const {
+    return QTest::qWaitFor([this] { return window->commandsEnabled(); }, 20000);
 }
 
 QString WindowFixture::write(const QString& name, const QByteArray& bytes) const {
@@ -67,6 +74,13 @@ void WindowFixture::settings(const QStringList& names, const QStringList& folder
 }
 
 bool WindowFixture::drop(const QStringList& paths) const {
+    const bool taken = sendDrop(paths);
+    if (taken && !waitUntilIdle())
+        qFatal("the drop's gather did not end");
+    return taken;
+}
+
+bool WindowFixture::sendDrop(const QStringList& paths) const {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& p : paths)

@@ -36,8 +36,12 @@ struct WindowFixture {
     QString path(const QString& name) const { return dir.filePath(name); }
     ProgramPaths programPaths() const { return ProgramPaths(dir.path(), QStringLiteral("velkar")); }
 
-    // Builds the window and starts it.
+    // Builds the window and starts it, and waits for a gather of the start's
+    // arguments.
     MainWindow& start(const QStringList& arguments = {});
+    // Waits until no gather or run holds the command guard; false when one
+    // still does after the wait.
+    bool waitUntilIdle() const;
     // Writes a file (creating folders) and returns its path.
     QString write(const QString& name, const QByteArray& bytes) const;
     // Writes a small BMP picture and returns its path.
@@ -47,8 +51,11 @@ struct WindowFixture {
     void settings(const QStringList& names, const QStringList& folders,
                   const QByteArray& extra = QByteArray()) const;
     // Drags the paths onto the window and drops them, as the desktop does;
-    // returns whether the window took the drop.
+    // returns whether the window took the drop. A drop taken is waited for
+    // until its gather has ended.
     bool drop(const QStringList& paths) const;
+    // The same without the wait: the gather may still be under way.
+    bool sendDrop(const QStringList& paths) const;
 
     // Widgets and commands of the started window; a missing one ends the
     // test program.

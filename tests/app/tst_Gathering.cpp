@@ -1,9 +1,9 @@
 // Gathering image files into the job on the real window: the file dialog
-// and drops of files and folders, with the busy lock.
+// and drops of files and folders, with the command guard.
 
 #include "support_window.h"
 
-#include "app/BusyLock.h"
+#include "app/CommandGuard.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
@@ -12,8 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include "support/JpegFixtures.h"
 
@@ -36,24 +39,6 @@ QString p(const WindowFixture& f, const QString& name) {
     return QDir::toNativeSeparators(f.path(name));
 }
 
-// Records the text of a label each time it is painted.
-class PaintedTexts : public QObject {
-public:
-    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_label && event->type() == QEvent::Paint &&
-            (texts.isEmpty() || texts.constLast() != m_label->text()))
-            texts << m_label->text();
-        return false;
-    }
-
-private:
-    QLabel* m_label;
-};
-
 } // namespace
 
 class TestGathering : public QObject {
@@ -62,7 +47,9 @@ class TestGathering : public QObject {
 private Q_SLOTS:
     void folderOrders_data();
     void folderOrders();
-    void folderSearchTextsArePainted();
+    void gatherRunsAfterTheDropEvent();
+    void cancelledDropLeavesTheJob();
+    void unreadableDestinationFileLeavesTheJob();
     void addModeSkipsListedPaths();
     void addModeOnEmptyList();
     void unrecognisedKindsReturnToFirstFile();
@@ -107,28 +94,123 @@ void TestGathering::folderOrders() {
     QVERIFY(w.commandsEnabled());
 }
 
-void TestGathering::folderSearchTextsArePainted() {
-    // No event is handled during a recursive search, so the folder being
-    // searched must reach the screen while the search runs: each folder's
-    // mask of each pass is painted, in the order of the walk.
+// Holds the gathering worker back: the pool that runs it gets one thread,
+// which waits at a gate until released, so that the test sees the window
+// with a drop taken and its gather not yet started.
+class HeldWorker {
+public:
+    HeldWorker() {
+        m_threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] { m_gate.acquire(); });
+    }
+    ~HeldWorker() {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    void release() {
+        if (!m_released)
+            m_gate.release();
+        m_released = true;
+    }
+
+private:
+    QSemaphore m_gate;
+    int m_threads = 0;
+    bool m_released = false;
+};
+
+// The drop event returns before the gather; the job takes nothing until the
+// gather is through, and a destination file met on the way counts for the
+// folders dropped after it (here: it switches the recursive search on).
+void TestGathering::gatherRunsAfterTheDropEvent() {
     WindowFixture f;
-    f.settings({}, {}, "[Advanced]\r\nRecursiveSearch=1\r\n");
     MainWindow& w = f.start();
-    auto* panel = w.findChild<QLabel*>(QStringLiteral("statusPanel2"));
-    QVERIFY(panel);
-    QVERIFY(QTest::qWaitForWindowExposed(&w)); // as it is when anything is dropped on it
-    PaintedTexts painted(panel);
+    const QString old = f.bmp("old.bmp");
+    f.dialogs->setNextFileNames({old});
+    f.action("actionSelectFiles")->trigger();
+    f.write("A/a.jpg", "x");
+    f.write("A/Sub/a2.jpg", "x");
+    const QString kvp = f.write("switch.kvp", "[Folder]\r\nSendName=One\r\nSendFolder=/1/\r\n"
+                                              "[Advanced]\r\nRecursiveSearch=1\r\n");
+    f.write("B/b.jpg", "x");
+    f.write("B/Sub/b2.jpg", "x");
+
+    HeldWorker held;
+    QVERIFY(f.sendDrop({f.path("A"), kvp, f.path("B")}));
+    QVERIFY(!w.commandsEnabled());
+    QCOMPARE(w.job().files(), QStringList{old});
+    QCOMPARE(w.job().entryNames(), QStringList{"取り消し"});
+    QVERIFY(!w.job().options.recursiveSearch);
+    held.release();
+    QVERIFY(f.waitUntilIdle());
+
+    QCOMPARE(w.job().files(),
+             (QStringList{p(f, "A/a.jpg"), p(f, "B/b.jpg"), p(f, "B/Sub/b2.jpg")}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "One"}));
+    QVERIFY(w.job().options.recursiveSearch);
+    QCOMPARE(w.windowTitle(), QStringLiteral("switch.KVX - VELKAR"));
+}
+
+// Esc during a gather ends it with the job exactly as before the drop,
+// destination files and all, and the window takes commands again.
+void TestGathering::cancelledDropLeavesTheJob() {
+    WindowFixture f;
+    f.settings({"Keep"}, {"/keep/"}, "[Advanced]\r\nRecursiveSearch=1\r\n");
+    MainWindow& w = f.start();
+    const QString old = f.bmp("old.bmp");
+    f.dialogs->setNextFileNames({old});
+    f.action("actionSelectFiles")->trigger();
+    w.job().setAssignment(0, "/keep/");
+    const QString kvp = f.write("other.kvp", "[Folder]\r\nSendName=Other\r\nSendFolder=/o/\r\n"
+                                             "[Advanced]\r\nAddFile=1\r\n");
+    const QString title = w.windowTitle();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    HeldWorker held;
+    QVERIFY(f.sendDrop({kvp, tree(f)}));
+    QVERIFY(!w.commandsEnabled());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    held.release();
+    QVERIFY(f.waitUntilIdle());
+
+    QCOMPARE(w.job().files(), QStringList{old});
+    QCOMPARE(w.job().assignments(), QStringList{"/keep/"});
+    QCOMPARE(w.job().currentIndex(), 0);
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Keep"}));
+    QVERIFY(!w.job().options.addFile);
+    QVERIFY(w.job().dataFileName().isEmpty());
+    QCOMPARE(w.windowTitle(), title);
+    QCOMPARE(f.fileBox()->count(), 1);
+    QVERIFY(f.topPanel()->isVisible());
+    QVERIFY(f.messages->errors().isEmpty());
+
+    // Esc with no gather under way does nothing, and the next drop works.
+    QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(f.drop({tree(f)}));
-    QStringList expected;
-    for (const char* pattern : {"*.JPG", "*.JPEG", "*.BMP"})
-        for (const char* folder : {"P/", "P/S/"})
-            expected << p(f, QLatin1String(folder) + QLatin1String(pattern)) +
-                            QStringLiteral(" ﾌｫﾙﾀﾞ検索中");
-    QStringList searching;
-    for (const QString& text : std::as_const(painted.texts))
-        if (text.endsWith(QStringLiteral(" ﾌｫﾙﾀﾞ検索中")) && !text.startsWith(p(f, "P") + " "))
-            searching << text;
-    QCOMPARE(searching, expected);
+    QCOMPARE(w.job().fileCount(), 4);
+}
+
+// A destination file that is there but cannot be read ends the gather with
+// its error, before the job takes anything of the drop.
+void TestGathering::unreadableDestinationFileLeavesTheJob() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    const QString old = f.bmp("old.bmp");
+    f.dialogs->setNextFileNames({old});
+    f.action("actionSelectFiles")->trigger();
+    const QString kvp = f.write("locked.kvp", "[Folder]\r\nSendName=L\r\nSendFolder=/l/\r\n");
+    QVERIFY(QFile::setPermissions(kvp, QFileDevice::Permissions()));
+    if (QFile(kvp).open(QIODevice::ReadOnly))
+        QSKIP("running with rights that read any file");
+    QVERIFY(f.drop({f.bmp("new.bmp"), kvp}));
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(f.messages->errors().at(0).contains(kvp));
+    QCOMPARE(w.job().files(), QStringList{old});
+    QCOMPARE(w.job().entryNames(), QStringList{"取り消し"});
+    QVERIFY(w.commandsEnabled());
 }
 
 void TestGathering::addModeSkipsListedPaths() {
@@ -270,7 +352,7 @@ void TestGathering::lockIsReleasedWhenAStepFails() {
     // While locked, drops are refused.
     WindowFixture g;
     MainWindow& v = g.start();
-    BusyLock lock(v);
+    const CommandGuard::Hold hold = v.commandGuard().hold();
     QVERIFY(!g.drop({g.bmp("a.bmp")}));
     QCOMPARE(v.job().fileCount(), 0);
 }

@@ -245,6 +245,7 @@ void TestJobCommands::moveThroughTheMenu() {
     w.job().setAssignment(2, out);
     f.console().goToFile(2);
     f.action("actionMove")->trigger();
+    QVERIFY(f.waitUntilIdle());
     QVERIFY(QFile::exists(out + "a.bmp"));
     QVERIFY(QFile::exists(out + "c.bmp"));
     QVERIFY(!QFile::exists(a));
@@ -274,6 +275,7 @@ void TestJobCommands::copyReportsUnwritableLog() {
     // A folder in the way of the log: the copy is done, the log cannot be.
     QDir().mkpath(f.path("COPIED.TXT"));
     f.action("actionCopy")->trigger();
+    QVERIFY(f.waitUntilIdle());
     QVERIFY(QFile::exists(a));
     QVERIFY(QFile::exists(out + "a.bmp"));
     QCOMPARE(w.job().fileCount(), 0);

@@ -1,9 +1,9 @@
 // The main window: start-up, closing with AutoSave, the file box's width,
-// titles, external programs, the standard error report and the busy lock.
+// titles, external programs, the standard error report and the command guard.
 
 #include "support_window.h"
 
-#include "app/BusyLock.h"
+#include "app/CommandGuard.h"
 #include "app/PictureArea.h"
 #include "core/DataFile.h"
 #include "core/StatusTexts.h"
@@ -43,7 +43,7 @@ private Q_SLOTS:
     void titles();
     void viewerAndEditor();
     void handlerErrorIsReportedAndWindowGoesOn();
-    void busyLockRefusesClose();
+    void commandGuardRefusesClose();
     void firstStartOpensAtThreeQuartersOfTheScreen();
     void geometryOfTheLastCloseIsRestored();
     void storedPositionOffEveryScreenIsIgnored();
@@ -279,7 +279,7 @@ void TestMainWindow::fileBoxWidth_data() {
     QTest::addColumn<int>("windowWidth");
     QTest::addColumn<int>("expected");
     QTest::newRow("limited by FileMaxWidth") << 150 << 800 << 150;
-    QTest::newRow("narrow window") << 300 << 425 << -206;
+    QTest::newRow("narrow window: up to the panel's edge") << 300 << 425 << -6;
     QTest::newRow("very narrow panel keeps a usable box") << 300 << 0 << 40;
 }
 
@@ -299,7 +299,7 @@ void TestMainWindow::fileBoxWidth() {
         // keeps the box usable.
         panel->resize(150, panel->height());
     }
-    const int want = expected < 0 ? panel->width() + expected : expected;
+    const int want = expected < 0 ? panel->width() + expected - f.fileBox()->x() : expected;
     QCOMPARE(f.fileBox()->width(), want);
 }
 
@@ -355,11 +355,11 @@ void TestMainWindow::handlerErrorIsReportedAndWindowGoesOn() {
     QCOMPARE(w.job().fileCount(), 1);
 }
 
-void TestMainWindow::busyLockRefusesClose() {
+void TestMainWindow::commandGuardRefusesClose() {
     WindowFixture f;
     MainWindow& w = f.start();
     {
-        BusyLock lock(w);
+        const CommandGuard::Hold hold = w.commandGuard().hold();
         QVERIFY(!w.commandsEnabled());
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());

@@ -72,12 +72,56 @@ class TestRunProgress : public QObject {
     Q_OBJECT
 
 private slots:
+    void commandReturnsWhileTheRunWorks_data();
+    void commandReturnsWhileTheRunWorks();
     void progressAndCancel_data();
     void progressAndCancel();
     void failedFilesAreCounted();
     void undoThroughTheMenu();
     void interruptedRunCompletedAtStart();
 };
+
+void TestRunProgress::commandReturnsWhileTheRunWorks_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("move") << "actionMove";
+    QTest::newRow("copy") << "actionCopy";
+    QTest::newRow("undo") << "actionUndo";
+}
+
+// The command hands the files to a worker and returns to the event loop at
+// once; the guard stays held until the worker is through and the job has
+// the result.
+void TestRunProgress::commandReturnsWhileTheRunWorks() {
+    QFETCH(QString, command);
+    RunFixture f;
+    MainWindow& w = f.startWith(2);
+    if (command == QLatin1String("actionUndo")) {
+        f.action("actionMove")->trigger();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(w.job().fileCount(), 0);
+    }
+    QSemaphore gate;
+    std::atomic<int> steps{0};
+    w.setFileOps(std::make_shared<SystemFileOps>([&](FileStep, const QString&) {
+        if (steps++ == 0)
+            gate.acquire();
+        return 0;
+    }));
+
+    f.action(command)->trigger();
+    const auto release = qScopeGuard([&] { gate.release(); });
+    QTRY_VERIFY(steps.load() > 0);
+    QVERIFY(!w.commandsEnabled());
+    QVERIFY(!w.close());
+    const QStringList during = w.job().files();
+    gate.release();
+    QVERIFY(f.waitUntilIdle());
+
+    // Moved or copied out of the job, or back in after the undo.
+    QCOMPARE(w.job().fileCount(), command == QLatin1String("actionUndo") ? 2 : 0);
+    QCOMPARE(during.size(), command == QLatin1String("actionUndo") ? 0 : 2);
+    QVERIFY(f.messages->errors().isEmpty());
+}
 
 void TestRunProgress::progressAndCancel_data() {
     QTest::addColumn<bool>("copy");
@@ -125,8 +169,11 @@ void TestRunProgress::progressAndCancel() {
         PaintCounter counter(w.statusBar());
         w.statusBar()->update();
         QTRY_VERIFY(counter.paints > 0);
-        // A command that reaches the window meanwhile is refused.
+        // A command that reaches the window meanwhile is refused, and so is
+        // closing it.
         f.action("actionSaveAs")->trigger();
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
         QCOMPARE(f.dialogs->requests().size(), 1); // only the file selection
         QPushButton* cancel = dialog->findChild<QPushButton*>();
         QVERIFY(cancel);
@@ -135,6 +182,7 @@ void TestRunProgress::progressAndCancel() {
         looked = true;
     });
     f.action(copy ? "actionCopy" : "actionMove")->trigger();
+    QVERIFY(f.waitUntilIdle());
 
     QVERIFY(looked);
     // Files are visited from the last: p5, p4 and p3 went, p3 completed
@@ -162,6 +210,8 @@ void TestRunProgress::failedFilesAreCounted() {
 
     f.action("actionMove")->trigger();
 
+    QVERIFY(f.waitUntilIdle());
+
     QCOMPARE(w.job().files(), (QStringList{f.pictures[0], f.pictures[2]}));
     QCOMPARE(w.job().assignments(), (QStringList{missing, missing}));
     QCOMPARE(w.panelText(StatusSink::Panel::Message),
@@ -179,10 +229,14 @@ void TestRunProgress::undoThroughTheMenu() {
     QCOMPARE(f.action("actionUndo")->text(), QStringLiteral("元に戻す(&U)"));
 
     f.action("actionMove")->trigger();
+
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(w.job().fileCount(), 1);
     QVERIFY(f.action("actionUndo")->isEnabled());
 
     f.action("actionUndo")->trigger();
+
+    QVERIFY(f.waitUntilIdle());
 
     QCOMPARE(w.job().files(), files);
     QCOMPARE(w.job().assignments(), assignments);

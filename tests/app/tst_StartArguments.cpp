@@ -5,7 +5,7 @@
 
 #include "support_window.h"
 
-#include "app/BusyLock.h"
+#include "app/CommandGuard.h"
 #include "core/DataFile.h"
 #include "support/FileFixtures.h"
 
@@ -157,6 +157,7 @@ void TestStartArguments::handOverGathersAsADrop() {
     running.action("actionSelectFiles")->trigger();
     QCOMPARE(running.window->job().fileCount(), 1);
     running.window->gatherHandedOverFiles(pictures.paths(names));
+    QVERIFY(running.waitUntilIdle());
 
     QCOMPARE(running.window->job().files(), pictures.paths(expected));
     compareOutcomes(outcomeOf(running), outcomeOf(dropped));
@@ -212,7 +213,7 @@ void TestStartArguments::handOverWaitsForNoBusyWindow() {
     f.action("actionSelectFiles")->trigger();
 
     if (state == QLatin1String("busy")) {
-        BusyLock lock(w);
+        const CommandGuard::Hold hold = w.commandGuard().hold();
         w.gatherHandedOverFiles(pictures.paths({"P"}));
     } else {
         QDialog dialog(&w);
@@ -225,6 +226,7 @@ void TestStartArguments::handOverWaitsForNoBusyWindow() {
     QVERIFY(w.commandsEnabled());
     // Once free again, the window takes them.
     w.gatherHandedOverFiles(pictures.paths({"P"}));
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(w.job().files(), pictures.paths({"P/a.jpg", "P/b.BMP"}));
 }
 

@@ -281,7 +281,7 @@ void TestNumberPalette::droppedNumberFiles() {
     }
     Fixture f;
     f.palette.show();
-    f.palette.onNumberFileDropped(nullptr, int(paths.size()), paths, 10, 10);
+    f.palette.onNumberFileDropped(paths);
     QCOMPARE(currentNumberText(f.palette), expectedText);
     QCOMPARE(f.palette.numberText(), expectedText == DefaultText ? QString() : expectedText);
     QVERIFY(f.messages->errors().isEmpty());
@@ -337,7 +337,7 @@ void TestNumberPalette::showingAgainReappliesKeptText() {
     QCOMPARE(f.button(2)->text(), QStringLiteral("2 : Dogs"));
 
     test::makeFile(tmp.filePath("n.KVM"), "1,1,1,1,1,1,1,1,1,4");
-    f.palette.onNumberFileDropped(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
+    f.palette.onNumberFileDropped({tmp.filePath("n.KVM")});
     f.rightPickEntry(9, 0);
     QCOMPARE(f.button(9)->text(), QStringLiteral("9 : 取り消し"));
     f.hideAndShow();
@@ -350,7 +350,7 @@ void TestNumberPalette::resetAfterNewDestinationList() {
     Fixture f;
     f.palette.show();
     test::makeFile(tmp.filePath("n.KVM"), "5,5,5,5,5,5,5,5,5,5");
-    f.palette.onNumberFileDropped(nullptr, 1, {tmp.filePath("n.KVM")}, 0, 0);
+    f.palette.onNumberFileDropped({tmp.filePath("n.KVM")});
     // A destination file brought a new list: the main window resets.
     f.box = QStringList{QStringLiteral("取り消し"), "Red", "Green"};
     resetNumbers(f.palette);

@@ -1,5 +1,4 @@
 #include "platform/FileDropTarget.h"
-#include "util/Errors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,18 +11,14 @@
 #include <QUrl>
 #include <QWidget>
 #include <memory>
-#include <stdexcept>
 
 using namespace velkar;
 
 namespace {
 
 struct DropCall {
-    QObject* sender = nullptr;
-    int num = -1;
     QStringList files;
-    int x = -1;
-    int y = -1;
+    QPoint point;
 };
 
 // A widget that records the drag and drop events that reach its own handlers.
@@ -98,17 +93,16 @@ private:
         QLabel* label = nullptr;
         FileDropTarget* drop = nullptr;
         QList<DropCall> calls;
-        QStringList errors;
 
         Form() {
             window.resize(300, 200);
             label = new QLabel(&window);
             label->setGeometry(40, 30, 100, 50);
             drop = new FileDropTarget(&window);
-            drop->setErrorReporter([this](const QString& text) { errors.append(text); });
-            drop->setDropHandler([this](QObject* s, int n, const QStringList& f, int x, int y) {
-                calls.append({s, n, f, x, y});
-            });
+            QObject::connect(drop, &FileDropTarget::filesDropped, drop,
+                             [this](const QStringList& files, const QPoint& point) {
+                                 calls.append({files, point});
+                             });
         }
     };
 
@@ -144,32 +138,25 @@ private slots:
         QFETCH(QList<QUrl>, urls);
         QFETCH(QStringList, expected);
         Form form;
-        form.drop->attach();
 
         const DragResult r = dragAndDrop(&form.window, urls, QPoint(210, 150));
         QVERIFY(r.entered);
         QVERIFY(r.dropped);
         QCOMPARE(form.calls.size(), 1);
         const DropCall& call = form.calls.first();
-        QCOMPARE(call.sender, form.drop);
-        QCOMPARE(call.num, int(expected.size()));
         QCOMPARE(call.files, expected);
-        QCOMPARE(call.x, 210);
-        QCOMPARE(call.y, 150);
+        QCOMPARE(call.point, QPoint(210, 150));
         QCOMPARE(form.window.ownDrops, 0);
-        QVERIFY(form.errors.isEmpty());
     }
 
     // A drop over a child that takes no drops itself reaches the form, with
     // the point in the form's coordinates.
     void dropOnChildArrivesAtFormInFormCoordinates() {
         Form form;
-        form.drop->attach();
         const DragResult r = dragAndDrop(form.label, {url("a.jpg")}, QPoint(5, 7));
         QVERIFY(r.dropped);
         QCOMPARE(form.calls.size(), 1);
-        QCOMPARE(form.calls.first().x, 45);
-        QCOMPARE(form.calls.first().y, 37);
+        QCOMPARE(form.calls.first().point, QPoint(45, 37));
     }
 
     // Only names are taken: the source must never be told the files moved.
@@ -189,7 +176,6 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(int, action);
         Form form;
-        form.drop->attach();
         const DragResult r =
             dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1), Qt::DropActions(offered));
         QCOMPARE(r.entered, taken);
@@ -201,7 +187,6 @@ private slots:
 
     void dragWithoutLocalFilesIsRefused() {
         Form form;
-        form.drop->attach();
         const DragResult r = dragAndDrop(
             &form.window, {QUrl(QStringLiteral("https://example.com/a.jpg"))}, QPoint(10, 10));
         QVERIFY(!r.entered);
@@ -211,12 +196,11 @@ private slots:
 
     void acceptFalseRefusesUntilSwitchedBack() {
         Form form;
-        form.drop->attach();
-        QVERIFY(form.drop->accepts());
+        QVERIFY(form.drop->isAccepting());
         QVERIFY(form.window.acceptDrops());
 
         form.drop->setAccepting(false);
-        QVERIFY(!form.drop->accepts());
+        QVERIFY(!form.drop->isAccepting());
         QVERIFY(!form.window.acceptDrops());
         QVERIFY(!dragAndDrop(&form.window, {url("a.jpg")}, QPoint(10, 10)).entered);
         QVERIFY(!dragAndDrop(form.label, {url("a.jpg")}, QPoint(1, 1)).entered);
@@ -234,151 +218,29 @@ private slots:
         QCOMPARE(form.calls.size(), 1);
     }
 
-    void dropWithoutHandlerLeavesNoTrace() {
-        Form form;
-        form.drop->setDropHandler(nullptr);
-        form.drop->attach();
-        const DragResult first = dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1));
-        QVERIFY(first.dropped);
-        QVERIFY(form.errors.isEmpty());
-        QCOMPARE(form.window.ownDrops, 0);
-
-        form.drop->setDropHandler([&](QObject*, int n, const QStringList&, int, int) {
-            form.calls.append({nullptr, n, {}, 0, 0});
-        });
-        QVERIFY(dragAndDrop(&form.window, {url("a.jpg"), url("c.bmp")}, QPoint(1, 1)).dropped);
-        QCOMPARE(form.calls.size(), 1);
-        QCOMPARE(form.calls.first().num, 2);
-    }
-
-    void handlerErrorIsReportedAndDropFinished_data() {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("program error") << 0 << QStringLiteral("ﾌｧｲﾙが読めません");
-        QTest::newRow("standard exception") << 1 << QStringLiteral("bad thing");
-        QTest::newRow("anything else") << 2 << QStringLiteral("Unknown error");
-    }
-
-    void handlerErrorIsReportedAndDropFinished() {
-        QFETCH(int, kind);
-        QFETCH(QString, text);
-        Form form;
-        form.drop->attach();
+    // Everything but drag and drop reaches the widget unchanged, and the
+    // widget's own drop handling is left out while it is served.
+    void widgetKeepsItsOtherEvents() {
+        auto* target = new RecordingWidget;
+        const std::unique_ptr<RecordingWidget> owner(target);
+        target->resize(100, 100);
+        auto* drop = new FileDropTarget(target);
         int calls = 0;
-        form.drop->setDropHandler([&](QObject*, int, const QStringList&, int, int) {
-            if (++calls > 1)
-                return;
-            if (kind == 0)
-                throw Error(text);
-            if (kind == 1)
-                throw std::runtime_error(text.toStdString());
-            throw 42;
-        });
-        QVERIFY(dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1)).dropped);
-        QCOMPARE(form.errors, QStringList{text});
-        // The window keeps working: the next drop arrives normally.
-        QVERIFY(dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1)).dropped);
-        QCOMPARE(calls, 2);
-        QCOMPARE(form.errors.size(), 1);
-    }
-
-    void controlServesAnotherWidgetAndMovesTheHook() {
-        Form form;
-        form.drop->attach();
-        auto* panel = new RecordingWidget(&form.window);
-        panel->setGeometry(150, 100, 100, 80);
-
-        form.drop->setTarget(panel);
-        QCOMPARE(form.drop->target(), panel);
-        QCOMPARE(form.drop->targetWindow(), panel);
-        // The form has its own drop handling back; the panel is served now.
-        QVERIFY(!form.window.acceptDrops());
-        QVERIFY(dragAndDrop(panel, {url("c.bmp")}, QPoint(8, 9)).dropped);
-        QCOMPARE(form.calls.size(), 1);
-        QCOMPARE(form.calls.first().x, 8);
-        QCOMPARE(form.calls.first().y, 9);
-        QCOMPARE(panel->ownDrops, 0);
-
-        // None again: back to the form.
-        form.drop->setTarget(nullptr);
-        QCOMPARE(form.drop->targetWindow(), &form.window);
-        QVERIFY(!panel->acceptDrops());
-        QVERIFY(dragAndDrop(&form.window, {url("a.jpg")}, QPoint(2, 3)).dropped);
-        QCOMPARE(form.calls.size(), 2);
-    }
-
-    void destroyedControlReadsNoneAndAcceptFalse() {
-        Form form;
-        auto* panel = new QWidget(&form.window);
-        form.drop->setTarget(panel);
-        form.drop->attach(); // a Control is set: the form is not hooked
-        QCOMPARE(form.drop->targetWindow(), panel);
-        QVERIFY(!form.window.acceptDrops());
-
-        delete panel;
-        QCOMPARE(form.drop->target(), nullptr);
-        QVERIFY(!form.drop->accepts());
-        QCOMPARE(form.drop->targetWindow(), nullptr);
-        QVERIFY(!form.window.acceptDrops());
-
-        // Serving the form again works, and drops wait for Accept.
-        form.drop->setTarget(nullptr);
-        QVERIFY(!dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1)).entered);
-        form.drop->setAccepting(true);
-        QVERIFY(dragAndDrop(&form.window, {url("a.jpg")}, QPoint(1, 1)).dropped);
-        QCOMPARE(form.calls.size(), 1);
-    }
-
-    void noWindowToServeRaisesError() {
-        QObject owner;
-        FileDropTarget drop(&owner);
-        try {
-            drop.attach();
-            QFAIL("no error raised");
-        } catch (const Error& e) {
-            QCOMPARE(e.message(), QStringLiteral("Invalidate Window Handle in FileDrop"));
-        }
-        QCOMPARE(drop.targetWindow(), nullptr);
-        QVERIFY_THROWS_EXCEPTION(Error, drop.setTarget(nullptr));
-
-        // A control of its own makes it work without a form.
-        QWidget target;
-        drop.setTarget(&target);
-        QCOMPARE(drop.targetWindow(), &target);
-        QVERIFY(target.acceptDrops());
-    }
-
-    // Everything but drag and drop reaches the widget unchanged, and once
-    // the component is gone the widget handles drops on its own again.
-    void widgetKeepsItsOwnHandlingAndGetsItBack() {
-        RecordingWidget target;
-        target.resize(100, 100);
-        target.setAcceptDrops(true);
-        auto drop = std::make_unique<FileDropTarget>(nullptr);
-        int calls = 0;
-        drop->setDropHandler([&](QObject*, int, const QStringList&, int, int) { ++calls; });
-        drop->setTarget(&target);
+        connect(drop, &FileDropTarget::filesDropped, this, [&] { ++calls; });
 
         QEvent user(QEvent::User);
-        QCoreApplication::sendEvent(&target, &user);
-        QCOMPARE(target.userEvents, 1);
-        QVERIFY(dragAndDrop(&target, {url("a.jpg")}, QPoint(1, 1)).dropped);
+        QCoreApplication::sendEvent(target, &user);
+        QCOMPARE(target->userEvents, 1);
+        QVERIFY(dragAndDrop(target, {url("a.jpg")}, QPoint(1, 1)).dropped);
         QCOMPARE(calls, 1);
-        QCOMPARE(target.ownDrops, 0);
-
-        drop->setAccepting(false);
-        drop.reset();
-        QVERIFY(target.acceptDrops());
-        QVERIFY(dragAndDrop(&target, {url("a.jpg")}, QPoint(1, 1)).dropped);
-        QCOMPARE(target.ownDrops, 1);
-        QCOMPARE(calls, 1);
+        QCOMPARE(target->ownDrops, 0);
+        QCOMPARE(target->ownEnters, 0);
     }
 
-    // The component on a form is destroyed with it without touching the
-    // half-destroyed window.
-    void formDestroyedWithComponent() {
+    // The target goes with its widget, without touching the half-destroyed
+    // widget.
+    void destroyedWithItsWidget() {
         auto form = std::make_unique<Form>();
-        form->drop->attach();
         QPointer<FileDropTarget> drop = form->drop;
         form.reset();
         QVERIFY(drop.isNull());

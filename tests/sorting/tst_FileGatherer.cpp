@@ -1,6 +1,6 @@
 // Gathering pictures from dropped paths, without a window: the order of the
 // three patterns, the recursion option, duplicates, destination files, a
-// lone data file and the texts for the message panel.
+// lone data file, the texts for the message panel, and a stop midway.
 
 #include "sorting/FileGatherer.h"
 #include "support/FileFixtures.h"
@@ -74,8 +74,10 @@ private Q_SLOTS:
     void loneDataFile();
     void folderTexts_data();
     void folderTexts();
-    void entryHookOnlyInFlatSearch_data();
-    void entryHookOnlyInFlatSearch();
+    void stopMidway_data();
+    void stopMidway();
+    void optionsAfterDestinationFile_data();
+    void optionsAfterDestinationFile();
 };
 
 void TestFileGatherer::patternOrder_data() {
@@ -270,27 +272,66 @@ void TestFileGatherer::folderTexts() {
     QCOMPARE(texts, expected);
 }
 
-void TestFileGatherer::entryHookOnlyInFlatSearch_data() {
+void TestFileGatherer::stopMidway_data() {
     QTest::addColumn<bool>("recursive");
-    QTest::addColumn<int>("calls");
-    // a.jpg matches "*.JPG", b.BMP "*.BMP"; nothing matches "*.JPEG".
-    QTest::newRow("flat: each entry a pattern matches") << false << 2;
-    QTest::newRow("recursive: none") << true << 0;
+    QTest::addColumn<QString>("stopAt"); // the text on which the stop is asked for
+    QTest::newRow("flat, within the folder") << false << "P ﾌｫﾙﾀﾞ検索中";
+    QTest::newRow("recursive, within the walk") << true << "P/S/*.JPG ﾌｫﾙﾀﾞ検索中";
+    QTest::newRow("before the next dropped path") << true << "P/S/T/*.BMP ﾌｫﾙﾀﾞ検索中";
 }
 
-void TestFileGatherer::entryHookOnlyInFlatSearch() {
+void TestFileGatherer::stopMidway() {
     QFETCH(bool, recursive);
-    QFETCH(int, calls);
+    QFETCH(QString, stopAt);
     Tree tree;
     tree.file("P/a.jpg");
-    tree.file("P/b.BMP");
-    tree.folder("P/S");
+    tree.file("P/S/d.jpg");
+    tree.file("P/S/T/e.Bmp");
+    const QString later = tree.file("later.jpg");
+    const QString kvp = tree.file("later.kvp");
     FileGatherer gatherer;
     gatherer.setRecursive(recursive);
-    int hooked = 0;
-    gatherer.setEntryHook([&] { ++hooked; });
-    QCOMPARE(gatherer.gather({tree.path("P")}).pictures, tree.paths({"P/a.jpg", "P/b.BMP"}));
-    QCOMPARE(hooked, calls);
+    stopAt = QDir::toNativeSeparators(tree.root() + QLatin1Char('/') + stopAt);
+    QStringList texts;
+    gatherer.setTextReport([&](const QString& text) {
+        texts << text;
+        if (text == stopAt)
+            gatherer.requestStop();
+    });
+    int handled = 0;
+    gatherer.setDestinationFileHandler([&](const QString&) { ++handled; });
+    const GatheredFiles found = gatherer.gather({tree.path("P"), later, kvp});
+    QVERIFY(texts.contains(stopAt));
+    // Nothing of a stopped gather is kept, and nothing after the stop is met.
+    QVERIFY(found.stopped);
+    QVERIFY(found.pictures.isEmpty());
+    QVERIFY(found.destinationFiles.isEmpty());
+    QCOMPARE(handled, 0);
+    QCOMPARE(texts.constLast(), stopAt);
+}
+
+void TestFileGatherer::optionsAfterDestinationFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("recursiveBefore");
+    QTest::addColumn<bool>("recursiveAfter");
+    QTest::newRow("switched on") << QByteArray("[Advanced]\r\nRecursiveSearch=1\r\n") << false
+                                 << true;
+    QTest::newRow("an [Advanced] section without the key switches it off")
+        << QByteArray("[Advanced]\r\nAddFile=1\r\n") << true << false;
+    QTest::newRow("no [Advanced] section keeps it")
+        << QByteArray("[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n") << true << true;
+}
+
+void TestFileGatherer::optionsAfterDestinationFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, recursiveBefore);
+    QFETCH(bool, recursiveAfter);
+    Tree tree;
+    const QString kvp = tree.path("d.kvp");
+    test::makeFile(kvp, content);
+    Options inForce;
+    inForce.recursiveSearch = recursiveBefore;
+    QCOMPARE(velkar::optionsAfterDestinationFile(kvp, inForce).recursiveSearch, recursiveAfter);
 }
 
 QTEST_GUILESS_MAIN(TestFileGatherer)
