@@ -528,6 +528,25 @@
     </message>
 </context>
 <context>
+    <name>velkar::RunJournal</name>
+    <message>
+        <source>通常のﾌｧｲﾙではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>大きすぎます</source>
+        <translation>Too large to be a journal</translation>
+    </message>
+    <message>
+        <source>ほかのﾌﾟﾛｸﾞﾗﾑに削除されたか置き換えられました</source>
+        <translation>Removed or replaced by another program</translation>
+    </message>
+    <message>
+        <source>ほかのﾌﾟﾛｸﾞﾗﾑに短くされました</source>
+        <translation>Cut short by another program</translation>
+    </message>
+</context>
+<context>
     <name>velkar::RunProgressDialog</name>
     <message>
         <source>ｷｬﾝｾﾙ</source>
@@ -536,6 +555,13 @@
     <message>
         <source>%1 / %2 ﾌｧｲﾙ</source>
         <translation>%1 of %2 files</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::RunRecovery</name>
+    <message>
+        <source>データファイルではないため更新しませんでした</source>
+        <translation>Not updated, as it is not a data file</translation>
     </message>
 </context>
 <context>
@@ -684,6 +710,10 @@
     <message>
         <source>中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)</source>
         <translation>Completed an interrupted undo (%1 files)</translation>
+    </message>
+    <message>
+        <source>確認できなかった %1 ﾌｧｲﾙは両方の場所に残しました</source>
+        <translation>Kept %1 files that could not be confirmed at both places</translation>
     </message>
 </context>
 </TS>

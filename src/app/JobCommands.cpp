@@ -6,10 +6,10 @@
 #include "app/PaletteController.h"
 #include "app/RunProgressDialog.h"
 #include "app/SortingConsole.h"
-#include "platform/PlatformServices.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
 #include "core/StatusTexts.h"
+#include "platform/PlatformServices.h"
 #include "sorting/FileGatherer.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
@@ -199,10 +199,12 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
     MoveCopyResult result;
     {
         BusyLock lock(m_window);
+        SystemFileOps system;
+        FileOps* ops = m_window.fileOps();
         MoveCopyRun run(
-            m_job, m_window.paths(), m_window, [this](const QString& path) { saveDataFile(path); },
+            m_job, m_window.paths(), m_window, ops ? *ops : system,
+            [this](const QString& path) { saveDataFile(path); },
             [this](int index) { showPositionAfterRun(index); });
-        run.setFileOps(m_window.fileOps());
         run.prepare(mode);
         RunProgressDialog::execute(
             run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(),
@@ -218,10 +220,12 @@ void JobCommands::undoLastRun() {
     UndoResult result;
     {
         BusyLock lock(m_window);
+        SystemFileOps system;
+        FileOps* ops = m_window.fileOps();
         UndoRun undo(
-            m_job, m_window.paths(), m_window, [this](const QString& path) { saveDataFile(path); },
+            m_job, m_window.paths(), m_window, ops ? *ops : system,
+            [this](const QString& path) { saveDataFile(path); },
             [this](int index) { showPositionAfterRun(index); });
-        undo.setFileOps(m_window.fileOps());
         const auto updateItem = qScopeGuard([this] { updateUndoItem(); });
         undo.prepare();
         RunProgressDialog::execute(undo, statusText::undoing(), &m_window);

@@ -508,7 +508,7 @@ void TestMoveCopyFaults::killedAtEachStep() {
 
 // The undo of a move, killed at its third file and completed at start: the
 // files taken back are in the job again, the others stay where the run put
-// them, and the run counts as undone.
+// them, and the next undo takes those.
 void TestMoveCopyFaults::undoKilledMidway() {
     MoveCopyFixture f;
     const QList<Item> items = makeItems(f, 5, f.out);
@@ -550,6 +550,16 @@ void TestMoveCopyFaults::undoKilledMidway() {
     QCOMPARE(saved.files, sources.mid(0, 2));
     QCOMPARE(saved.assignments, folders.mid(0, 2));
     QCOMPARE(readBytes(f.log(undoLogName())).count("\r\n"), 2);
+
+    QVERIFY(UndoRun::isAvailable(paths));
+    f.job.setFiles(saved.files, saved.assignments, saved.position);
+    UndoRun rest(f.job, paths, f.status, ops, f.saveHook);
+    QCOMPARE(rest.run().undone, 3);
+    for (const Item& it : items) {
+        QCOMPARE(readBytes(it.source), it.bytes);
+        QVERIFY(!entryExists(it.target));
+    }
+    QCOMPARE(f.job.files(), sources);
     QVERIFY(!UndoRun::isAvailable(paths));
 }
 
@@ -603,8 +613,7 @@ static int runChild(int argc, char** argv) {
     MemoryStatusSink status;
     const auto save = [&](const QString& path) { saveDataFile(job, path, status); };
     if (how == "undo") {
-        UndoRun undo(job, paths, status, save);
-        undo.setFileOps(&ops);
+        UndoRun undo(job, paths, status, ops, save);
         undo.run();
         return 0;
     }
@@ -622,8 +631,7 @@ static int runChild(int argc, char** argv) {
         }
     }
     job.setFiles(files, folders, 0);
-    MoveCopyRun run(job, paths, status, save);
-    run.setFileOps(&ops);
+    MoveCopyRun run(job, paths, status, ops, save);
     int lastDone = 0;
     run.setProgressCallback([&](const RunProgress& progress) {
         if (progress.filesDone != lastDone) {

@@ -20,9 +20,10 @@ Q_DECLARE_METATYPE(velkar::TransferMode)
 
 namespace {
 
-UndoResult undo(MoveCopyFixture& f) {
+UndoResult undo(MoveCopyFixture& f, FileOps* ops = nullptr) {
+    SystemFileOps system;
     UndoRun run(
-        f.job, ProgramPaths(f.program, QStringLiteral("velkar")), f.status,
+        f.job, ProgramPaths(f.program, QStringLiteral("velkar")), f.status, ops ? *ops : system,
         [&f](const QString& path) {
             f.saves << path;
             f.savedFiles << f.job.files();
