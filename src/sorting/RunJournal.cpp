@@ -366,12 +366,13 @@ JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& d
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
         throw IOError(path, m_file.errorString());
 #else
-    // Whatever is at path is replaced only when it is a journal file: a
-    // link to a device is refused rather than written to.
+    // Whatever is at path is replaced only when it is a file of its own: a
+    // link is refused rather than followed, so that a run never cuts short
+    // the file it leads to, nor writes to a device.
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+                          O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw IOError(path, qt_error_string(errno));
+        throw IOError(path, errno == ELOOP ? notRegularReason() : qt_error_string(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

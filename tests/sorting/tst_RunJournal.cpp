@@ -315,6 +315,14 @@ void TestRunJournal::notARegularFile() {
         QCOMPARE(e.path(), path);
     }
     QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/zero"));
+
+    // Nor is a link to someone's file followed and the file cut short.
+    const QString theirs = tmp.filePath(QStringLiteral("notes.txt"));
+    const QString linked = tmp.filePath(QStringLiteral("UNDO.JOURNAL"));
+    QVERIFY(writeBytes(theirs, "keep me"));
+    QVERIFY(QFile::link(theirs, linked));
+    QVERIFY_THROWS_EXCEPTION(IOError, JournalWriter(linked, RunKind::Move, QString()));
+    QCOMPARE(readBytes(theirs), QByteArray("keep me"));
 }
 
 QTEST_GUILESS_MAIN(TestRunJournal)
