@@ -7,13 +7,13 @@
 #include <QByteArrayList>
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <charconv>
 
 #ifdef Q_OS_WIN
 #include <QFileInfo>
 #include <io.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
