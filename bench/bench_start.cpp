@@ -3,25 +3,31 @@
 // started on the offscreen platform (settings, window, the run journals
 // looked at, the default data file), then closed. A start reads only the
 // journal's head and end to find it complete and the run undoable, so the
-// goal is a start with the journal at most 1.1 times one without.
+// goal is a start with the journal at most 1.1 times one without. The two
+// starts take turns in one loop.
 //
-// A third case, for information: the same journal cut short by a kill, so
-// that the start completes the run from the whole journal.
+// For information: the journals' part of a start alone, and the same
+// journal cut short by a kill, so that the start completes the run from the
+// whole journal.
 
 #include "app/MainWindow.h"
 #include "core/ProgramPaths.h"
+#include "sorting/FileOps.h"
 #include "sorting/RunJournal.h"
+#include "sorting/RunRecovery.h"
+#include "sorting/UndoRun.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
+#include <vector>
 
 using namespace velkar;
 
@@ -60,16 +66,24 @@ void startOnce(benchmark::State& state, const ProgramFolder& folder, bool withJo
         state.SkipWithError("the journal went away");
 }
 
-void BM_StartWithoutJournal(benchmark::State& state) {
-    const ProgramFolder folder(false);
-    for (auto _ : state)
-        startOnce(state, folder, false);
-}
-
-void BM_StartWithJournal(benchmark::State& state) {
-    const ProgramFolder folder(true);
-    for (auto _ : state)
-        startOnce(state, folder, true);
+// Starts without and with the journal in turn, so that whatever drifts in
+// the process or on the machine meets both alike; the ratio of their total
+// times is the "with / without" counter.
+void BM_StartWithAndWithoutJournal(benchmark::State& state) {
+    const ProgramFolder without(false);
+    const ProgramFolder with(true);
+    std::chrono::duration<double> timeWithout{};
+    std::chrono::duration<double> timeWith{};
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        startOnce(state, without, false);
+        const auto t1 = std::chrono::steady_clock::now();
+        startOnce(state, with, true);
+        const auto t2 = std::chrono::steady_clock::now();
+        timeWithout += t1 - t0;
+        timeWith += t2 - t1;
+    }
+    state.counters["with / without"] = timeWith / timeWithout;
 }
 
 // Each iteration completes the run anew from a fresh copy of the journal.
@@ -87,37 +101,56 @@ void BM_StartCompletingJournal(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_StartWithoutJournal)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
-BENCHMARK(BM_StartWithJournal)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+// The journal's part of a start alone, in microseconds: what a start does
+// with the program folder's journals, with the large one and without.
+void lookAtJournals(benchmark::State& state, bool withJournal) {
+    const ProgramFolder folder(withJournal);
+    SystemFileOps ops;
+    for (auto _ : state) {
+        const RecoveryReport report = recoverInterruptedRun(folder.paths, ops);
+        const bool undoable = UndoRun::isAvailable(folder.paths);
+        if (report.recovered || !report.errors.isEmpty() || undoable != withJournal)
+            state.SkipWithError("not the start expected");
+    }
+}
+
+void BM_JournalsAtStartWithout(benchmark::State& state) {
+    lookAtJournals(state, false);
+}
+
+void BM_JournalsAtStartWith(benchmark::State& state) {
+    lookAtJournals(state, true);
+}
+
+BENCHMARK(BM_JournalsAtStartWithout)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_JournalsAtStartWith)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_StartWithAndWithoutJournal)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(5);
 BENCHMARK(BM_StartCompletingJournal)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
 
-// The ratio compares the fastest repetition of each, which a busy machine
-// disturbs least.
-class FastestReporter : public benchmark::ConsoleReporter {
+// Gathers the ratio of each repetition; the median of them is the figure.
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double ms = run.GetAdjustedRealTime();
-            if (!fastest.count(name) || ms < fastest[name])
-                fastest[name] = ms;
-            const double cpu = run.GetAdjustedCPUTime();
-            if (!fastestCpu.count(name) || cpu < fastestCpu[name])
-                fastestCpu[name] = cpu;
+            const auto counter = run.counters.find("with / without");
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
+                counter != run.counters.end())
+                ratios.push_back(counter->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> fastest;
-    std::map<std::string, double> fastestCpu;
+    std::vector<double> ratios;
 
-    // Both the wall time and the processor time: on a busy machine the
-    // wall time of a start of a few milliseconds is mostly waiting.
-    void ratio(const char* a, const char* b, const char* goal) {
-        if (fastest.count(a) && fastest.count(b))
-            std::printf("%s / %s: %.2f wall, %.2f CPU (%s)\n", a, b, fastest[a] / fastest[b],
-                        fastestCpu[a] / fastestCpu[b], goal);
+    void print() {
+        if (ratios.empty())
+            return;
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("start with journal / start without: median %.3f, lowest %.3f, highest %.3f "
+                    "(goal <= 1.1)\n",
+                    ratios[ratios.size() / 2], ratios.front(), ratios.back());
     }
 };
 
@@ -129,10 +162,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    FastestReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
-    reporter.ratio("BM_StartWithJournal", "BM_StartWithoutJournal", "goal <= 1.1");
+    reporter.print();
     benchmark::Shutdown();
     return 0;
 }

@@ -228,10 +228,16 @@ QByteArray readAt(QFile& file, const QString& path, qint64 at, qint64 length) {
 // The first line of the file, without its LF; empty when it has none
 // within the bound a head can take (a long data file path and some).
 QByteArray headLine(QFile& file, const QString& path) {
-    constexpr qint64 MaxHead = 64 * 1024;
-    const QByteArray start = readAt(file, path, 0, MaxHead);
-    const qsizetype end = start.indexOf('\n');
-    return end < 0 ? QByteArray() : start.left(end);
+    // Most heads fit the first read; a long data file path takes a second.
+    for (const qint64 length : {qint64(1024), qint64(64 * 1024)}) {
+        const QByteArray start = readAt(file, path, 0, length);
+        const qsizetype end = start.indexOf('\n');
+        if (end >= 0)
+            return start.left(end);
+        if (start.size() < length)
+            break;
+    }
+    return QByteArray();
 }
 
 } // namespace
