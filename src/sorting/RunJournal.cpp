@@ -442,7 +442,7 @@ void JournalWriter::reserve(qint64 needed) {
 #else
     // The space itself is allocated, not only promised, so that a full
     // disk shows here and not in a write of a line that must be stored.
-    if (const int error = ::posix_fallocate(m_file.handle(), 0, reserved))
+    if (const int error = ::posix_fallocate(m_file.handle(), m_reserved, reserved - m_reserved))
         throw IOError(m_path, qt_error_string(error));
 #endif
     m_reserved = reserved;
