@@ -71,8 +71,9 @@ struct Tree {
 
 velkar::MoveCopyResult runJob(velkar::JobModel& job, const Tree& tree, velkar::TransferMode mode) {
     velkar::MemoryStatusSink status;
+    velkar::SystemFileOps ops;
     velkar::MoveCopyRun run(job, velkar::ProgramPaths(tree.program, QStringLiteral("velkar")),
-                            status, [](const QString&) {});
+                            status, ops, [](const QString&) {});
     return run.run(mode);
 }
 

@@ -521,6 +521,25 @@
     </message>
 </context>
 <context>
+    <name>velkar::RunJournal</name>
+    <message>
+        <source>通常のﾌｧｲﾙではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>大きすぎます</source>
+        <translation>Too large to be a journal</translation>
+    </message>
+    <message>
+        <source>ほかのﾌﾟﾛｸﾞﾗﾑに削除されたか置き換えられました</source>
+        <translation>Removed or replaced by another program</translation>
+    </message>
+    <message>
+        <source>ほかのﾌﾟﾛｸﾞﾗﾑに短くされました</source>
+        <translation>Cut short by another program</translation>
+    </message>
+</context>
+<context>
     <name>velkar::RunProgressDialog</name>
     <message>
         <source>ｷｬﾝｾﾙ</source>
@@ -533,6 +552,13 @@
     <message>
         <source>%1   %2 / %3</source>
         <translation>%1   %2 / %3</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::RunRecovery</name>
+    <message>
+        <source>データファイルではないため更新しませんでした</source>
+        <translation>Not updated, as it is not a data file</translation>
     </message>
 </context>
 <context>
@@ -676,11 +702,15 @@
     </message>
     <message>
         <source>%1 ﾌｫﾙﾀﾞ検索中</source>
-        <translation>%1 searching folder</translation>
+        <translation>Searching folder %1</translation>
     </message>
     <message>
         <source>%1を読み込み中 (%2%)</source>
-        <translation>%1 loading (%2%)</translation>
+        <translation>Loading %1 (%2%)</translation>
+    </message>
+    <message>
+        <source>確認できなかった %1 ﾌｧｲﾙは両方の場所に残しました</source>
+        <translation>Kept %1 files that could not be confirmed at both places</translation>
     </message>
 </context>
 </TS>

@@ -307,9 +307,8 @@ void JobCommands::copyAssignedFiles() {
 void JobCommands::transferAssignedFiles(TransferMode mode) {
     CommandGuard::Hold hold = m_guard.hold();
     auto run = std::make_shared<MoveCopyRun>(
-        m_job, m_paths, m_status, [this](const QString& path) { saveDataFile(path); },
+        m_job, m_paths, m_status, *m_fileOps, [this](const QString& path) { saveDataFile(path); },
         [this](int index) { showPositionAfterRun(index); });
-    run->setFileOps(m_fileOps.get());
     run->prepare(mode);
     m_runHold = std::move(hold);
     // ops keeps the file layer the worker goes through alive until it ends,
@@ -333,9 +332,8 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
 void JobCommands::undoLastRun() {
     CommandGuard::Hold hold = m_guard.hold();
     auto undo = std::make_shared<UndoRun>(
-        m_job, m_paths, m_status, [this](const QString& path) { saveDataFile(path); },
+        m_job, m_paths, m_status, *m_fileOps, [this](const QString& path) { saveDataFile(path); },
         [this](int index) { showPositionAfterRun(index); });
-    undo->setFileOps(m_fileOps.get());
     {
         auto updateItem = qScopeGuard([this] { updateUndoItem(); });
         undo->prepare();

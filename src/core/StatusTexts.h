@@ -97,6 +97,11 @@ inline QString interruptedCopyCompleted(int count) {
 inline QString interruptedUndoCompleted(int count) {
     return tr("中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)").arg(count);
 }
+// After that: files found both at their place and, with the same bytes, at
+// their target, where nothing proved the target the run's; both were kept.
+inline QString unconfirmedFilesKept(int count) {
+    return tr("確認できなかった %1 ﾌｧｲﾙは両方の場所に残しました").arg(count);
+}
 inline QString separating() {
     return tr("ﾌｧｲﾙ選り分け中");
 }

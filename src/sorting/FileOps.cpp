@@ -48,6 +48,15 @@ bool isTemporaryCopyName(const QString& fileName) {
     return fileName.size() == prefix.size() + 6 && fileName.startsWith(prefix);
 }
 
+#ifndef Q_OS_WIN
+std::optional<FileIdentity> fileIdentity(const QString& path) {
+    struct stat st;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+#endif
+
 bool SystemFileOps::usesLinuxCalls() {
     return VELKAR_LINUX_FILE_CALLS;
 }
@@ -306,6 +315,8 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
                 error = errno;
         }
     }
+    if (error == 0)
+        error = reportMade(out.get());
     if (const int closeError = out.close(); error == 0)
         error = closeError;
     if (error == 0)
@@ -340,7 +351,11 @@ int SystemFileOps::copyDirect(int in, const struct stat& st, const QByteArray& t
     Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid())
         return errno;
-    int error = copyContent(in, out.get(), target);
+    // The file has the target's name from its first byte: it is told now,
+    // so that a copy cut short there is known as ours and not the user's.
+    int error = reportMade(out.get());
+    if (error == 0)
+        error = copyContent(in, out.get(), target);
     if (error == 0)
         applyAttributes(out.get(), st);
     if (error == 0 && durable) {
@@ -353,6 +368,13 @@ int SystemFileOps::copyDirect(int in, const struct stat& st, const QByteArray& t
     if (error != 0)
         ::unlink(to.constData()); // created by us exclusively above
     return error;
+}
+
+int SystemFileOps::reportMade(int fd) const {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    return reportTargetMaking(FileIdentity{quint64(st.st_dev), quint64(st.st_ino)});
 }
 
 int SystemFileOps::copyContent(int in, int out, const QString& target) {

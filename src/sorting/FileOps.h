@@ -18,6 +18,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 #ifndef Q_OS_WIN
 struct stat;
@@ -37,6 +38,19 @@ public:
 private:
     int m_error = 0;
 };
+
+// Which file a name leads to: the same pair means the same file, whatever
+// its name. A rename keeps it; a copy is a new file with a pair of its own.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at path itself (a link is not followed);
+// nullopt when there is none, or where the system gives no identity.
+std::optional<FileIdentity> fileIdentity(const QString& path);
 
 class FileOps {
 public:
@@ -62,14 +76,26 @@ public:
     using CopyProgress = std::function<void(qint64 bytesWritten)>;
     void setCopyProgress(CopyProgress progress) { m_copyProgress = std::move(progress); }
 
+    // Told the identity of the file a copy (or a move across file systems)
+    // has written, right before that file takes the target's name: a caller
+    // that records it can later tell its own file at the target from one
+    // that was there before. A non-zero result (an errno value) cancels the
+    // operation, with nothing left at the target.
+    using TargetMaking = std::function<int(const FileIdentity& made)>;
+    void setTargetMaking(TargetMaking making) { m_targetMaking = std::move(making); }
+
 protected:
     void reportCopied(qint64 bytesWritten) const {
         if (m_copyProgress)
             m_copyProgress(bytesWritten);
     }
+    int reportTargetMaking(const FileIdentity& made) const {
+        return m_targetMaking ? m_targetMaking(made) : 0;
+    }
 
 private:
     CopyProgress m_copyProgress;
+    TargetMaking m_targetMaking;
 };
 
 // Copies are written under a hidden temporary name in the target folder and
@@ -142,6 +168,8 @@ private:
     int copyDirect(int in, const struct stat& st, const QByteArray& to, const QString& target,
                    bool durable);
     int copyContent(int in, int out, const QString& target);
+    // Tells the identity of the open file fd to the target-making callback.
+    int reportMade(int fd) const;
 #endif
 
     Hook m_hook;

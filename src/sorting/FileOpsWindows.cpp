@@ -117,6 +117,12 @@ constexpr DWORD CopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDD
 
 } // namespace
 
+// Not told here: a run's recovery then proves no copy its own, and keeps
+// both files where it finds the source and a copy.
+std::optional<FileIdentity> fileIdentity(const QString&) {
+    return std::nullopt;
+}
+
 bool SystemFileOps::exists(const QString& path) const {
     if (path.isEmpty())
         return false;

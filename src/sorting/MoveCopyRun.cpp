@@ -19,14 +19,6 @@
 
 namespace velkar {
 
-namespace {
-
-FileResult transfer(FileOps& ops, bool move, const QString& from, const QString& to) {
-    return move ? ops.moveNoReplace(from, to) : ops.copyNoReplace(from, to);
-}
-
-} // namespace
-
 QString existsLogName() {
     return QStringLiteral("EXISTS.TXT");
 }
@@ -126,15 +118,28 @@ bool sameContent(const QString& a, const QString& b) {
     return first.error() == QFileDevice::NoError && second.error() == QFileDevice::NoError;
 }
 
+namespace {
+
+// The place of path in the job's file list, -1 when it is not there; one
+// file at a time, as the job hands them out.
+int indexOfFile(const JobModel& job, const QString& path) {
+    for (int i = 0; i < job.fileCount(); ++i) {
+        if (job.file(i) == path)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 void MoveCopyResult::raiseErrors() const {
     if (!errors.isEmpty())
         throw Error(errors.join(QLatin1Char('\n')));
 }
 
-MoveCopyRun::MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
+MoveCopyRun::MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
                          SaveCallback saveDataFile, PositionCallback goToFile)
-    : m_job(job), m_paths(paths), m_status(status), m_saveDataFile(std::move(saveDataFile)),
-      m_goToFile(std::move(goToFile)) {}
+    : JournaledRun(job, paths, status, ops, std::move(saveDataFile), std::move(goToFile)) {}
 
 MoveCopyRun::~MoveCopyRun() = default;
 
@@ -165,7 +170,7 @@ void MoveCopyRun::prepare(TransferMode mode) {
 }
 
 void MoveCopyRun::work() {
-    FileOps& ops = *m_ops;
+    FileOps& ops = m_ops;
     m_done.reserve(m_items.size());
     RunProgress progress;
     progress.filesTotal = int(m_items.size());
@@ -181,6 +186,7 @@ void MoveCopyRun::work() {
         reportProgress(progress);
     });
     const auto detach = qScopeGuard([&] { ops.setCopyProgress({}); });
+    const MadeFilesRecorder recorder(*this);
 
     for (const Item& item : std::as_const(m_items)) {
         if (m_stopped || stopRequested()) {
@@ -201,35 +207,22 @@ void MoveCopyRun::work() {
 }
 
 bool MoveCopyRun::transferOne(const Item& item) {
-    FileOps& ops = *m_ops;
-    const QString name = fileNamePart(item.source);
-    JournalEntry entry{item.index, item.source, item.folder + name, item.folder};
-    if (!storeInJournal([&] { m_journal->begin(entry); }, m_errors, m_stopped))
-        return false;
-    // The operation itself is the check whether the name is free: it
-    // refuses to replace anything, atomically, so there is no moment
-    // between a check and the operation in which another file could slip
-    // in. It also saves a look-up per file. When the operation fails for
-    // another reason, a file at the target still counts as a clash, as it
-    // would have before the operation.
-    FileResult done = transfer(ops, m_move, item.source, entry.target);
-    if (!done.ok() && (done.error() == EEXIST || ops.exists(entry.target))) {
-        entry.target = m_asRename ? makeUniqueName(name, item.folder, ops) : QString();
-        if (entry.target.isEmpty()) {
-            m_clashes.append(entry);
-            return storeInJournal([&] { m_journal->clash(entry); }, m_errors, m_stopped);
-        }
-        if (!storeInJournal([&] { m_journal->begin(entry); }, m_errors, m_stopped))
-            return false;
-        done = transfer(ops, m_move, item.source, entry.target);
-    }
-    if (!done.ok()) {
+    JournalEntry entry{item.index, item.source, item.folder + fileNamePart(item.source),
+                       item.folder};
+    switch (transfer(m_move, entry, m_asRename)) {
+    case Step::Done:
+        m_done.append(std::move(entry));
+        return true;
+    case Step::Failed:
         ++m_failed; // the file stays in the job, assigned
         return true;
+    case Step::Clash:
+        m_clashes.append(entry);
+        return store([&] { m_journal->clash(entry); });
+    case Step::Stopped:
+        return false;
     }
-    m_journal->done();
-    m_done.append(std::move(entry));
-    return true;
+    return false;
 }
 
 MoveCopyResult MoveCopyRun::finish() {
@@ -251,7 +244,7 @@ MoveCopyResult MoveCopyRun::finish() {
     for (const JournalEntry& entry : std::as_const(m_done)) {
         int i = entry.index;
         if (i >= m_job.fileCount() || m_job.file(i) != entry.source)
-            i = int(m_job.files().indexOf(entry.source));
+            i = indexOfFile(m_job, entry.source);
         if (i >= 0)
             m_job.removeFile(i);
     }
@@ -261,37 +254,14 @@ MoveCopyResult MoveCopyRun::finish() {
     // the next run after files that are gone.
     writeRunLogs(m_paths, m_move, doneLogLines(m_done), clashLogLines(m_clashes), result.errors);
 
-    const QString dataFile = m_job.dataFileName();
-    if (!dataFile.isEmpty()) {
-        try {
-            if (!m_saveDataFile)
-                throw Error(QStringLiteral("No data file writer given for %1").arg(dataFile));
-            m_saveDataFile(dataFile);
-        } catch (const std::exception&) {
-            result.errors << errorText(std::current_exception());
-        }
-    }
+    saveJob(result.errors);
     // The journal is complete only now: a run killed before this point is
     // completed at the next start from the journal, logs and data file
     // included.
-    if (m_journal) {
-        try {
-            m_journal->end();
-        } catch (const IOError& e) {
-            result.errors << e.message();
-        }
-        m_journal.reset();
-    }
+    endJournal(int(m_done.size()), result.errors);
 
     result.nextIndex = m_job.findNextUnassigned(0);
-    try {
-        if (m_goToFile)
-            m_goToFile(result.nextIndex);
-        else if (result.nextIndex >= 0)
-            m_job.setCurrentIndex(result.nextIndex);
-    } catch (const std::exception&) {
-        result.errors << errorText(std::current_exception());
-    }
+    goToFile(result.nextIndex, result.errors);
     return result;
 }
 

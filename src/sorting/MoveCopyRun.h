@@ -17,7 +17,7 @@
 //
 // How the main window runs a move (a copy the same with TransferMode::Copy):
 //
-//     MoveCopyRun run(job, paths, status,
+//     MoveCopyRun run(job, paths, status, fileOps,
 //                     [this](const QString& path) { saveDataFile(path); },
 //                     [this](int index) { refillBoxesFromJob(); goToFile(index); });
 //     run.prepare(TransferMode::Move);  // throws when the journal cannot be made
@@ -107,22 +107,14 @@ struct MoveCopyResult {
     void raiseErrors() const;
 };
 
-class MoveCopyRun : public BackgroundRun {
+class MoveCopyRun : public JournaledRun {
 public:
-    using SaveCallback = std::function<void(const QString& path)>;
-    using PositionCallback = std::function<void(int index)>;
-
-    // saveDataFile writes the job to the data file at path (throwing on
-    // failure); goToFile is the window's position step, see above. Without
-    // goToFile the run only sets the job's current index.
-    MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
+    // ops is the file layer the run works through (the window's). See
+    // JournaledRun for the callbacks; without goToFile the run only sets the
+    // job's current index.
+    MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
                 SaveCallback saveDataFile, PositionCallback goToFile = {});
     ~MoveCopyRun() override;
-    MoveCopyRun(const MoveCopyRun&) = delete;
-    MoveCopyRun& operator=(const MoveCopyRun&) = delete;
-
-    // The file layer to use instead of the real one (tests). Not owned.
-    void setFileOps(FileOps* ops) { m_ops = ops ? ops : &m_system; }
 
     // Takes the assigned files from the job and starts the journal; throws
     // IOError, with nothing done, when the journal cannot be written.
@@ -142,24 +134,12 @@ private:
     // One file; false when the journal could not be written.
     bool transferOne(const Item& item);
 
-    JobModel& m_job;
-    ProgramPaths m_paths;
-    StatusSink& m_status;
-    SaveCallback m_saveDataFile;
-    PositionCallback m_goToFile;
-    SystemFileOps m_system;
-    FileOps* m_ops = &m_system;
-
     bool m_move = true;
     bool m_asRename = true;
     QList<Item> m_items; // assigned files, last first
-    std::unique_ptr<JournalWriter> m_journal;
     // What work() did, for finish().
     QList<JournalEntry> m_done;
     QList<JournalEntry> m_clashes;
-    int m_failed = 0;
-    bool m_stopped = false;
-    QStringList m_errors;
 };
 
 } // namespace velkar

@@ -5,14 +5,17 @@
 #include "util/PathRules.h"
 
 #include <QByteArrayList>
+#include <QCoreApplication>
 
+#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #ifdef Q_OS_WIN
+#include <QFileInfo>
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,8 +23,12 @@ namespace velkar {
 
 namespace {
 
+QString notRegularReason() {
+    return QCoreApplication::translate("velkar::RunJournal", "通常のﾌｧｲﾙではありません");
+}
+
 const QLatin1String HeadTag("velkar-journal");
-const QLatin1String Version("1");
+constexpr int Version = 2;
 
 QLatin1String kindName(RunKind kind) {
     switch (kind) {
@@ -51,79 +58,252 @@ bool folderIsTargetsOwn(const JournalEntry& entry) {
     return !entry.folder.isEmpty() && directoryPart(entry.target) == entry.folder;
 }
 
-// A move of many files on one disk writes a line per rename, which costs
-// about as much as the rename itself: the line is encoded straight into the
-// journal's buffer, without a string of its own.
+bool needsEscape(char c) {
+    return uchar(c) < 0x20 || c == '%' || c == 0x7f;
+}
+
+// A field in quotes, as in the logs, with "%" and control characters as
+// "%XX": a journal line is one line whatever the name holds.
+void appendField(QByteArray& out, QStringView field) {
+    const qsizetype at = out.size();
+    appendQuotedUtf8(out, field);
+    const qsizetype end = out.size() - 1; // the closing quote
+    qsizetype i = at + 1;
+    while (i < end && !needsEscape(out.at(i)))
+        ++i;
+    if (i == end)
+        return; // the usual case: nothing to escape
+    const QByteArray inner = out.mid(at + 1, end - at - 1);
+    out.truncate(at + 1);
+    for (const char c : inner) {
+        if (needsEscape(c)) {
+            constexpr char hex[] = "0123456789ABCDEF";
+            out += '%';
+            out += hex[uchar(c) >> 4];
+            out += hex[uchar(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+QString unescape(const QString& field) {
+    if (!field.contains(QLatin1Char('%')))
+        return field;
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        bool ok = false;
+        const int code = field.at(i) == QLatin1Char('%') ? field.mid(i + 1, 2).toInt(&ok, 16) : -1;
+        if (ok && i + 2 < field.size()) {
+            out += QChar(code);
+            i += 2;
+        } else {
+            out += field.at(i);
+        }
+    }
+    return out;
+}
+
+void appendNumber(QByteArray& out, quint64 number) {
+    char text[24];
+    const auto converted = std::to_chars(text, text + sizeof text, number);
+    out.append(text, converted.ptr - text);
+}
+
 void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
-    char number[16];
-    const auto converted = std::to_chars(number, number + sizeof number, entry.index);
     out += tag;
     out += ',';
-    out.append(number, converted.ptr - number);
-    for (const QString* field : {&entry.source, &entry.target}) {
-        out += ',';
-        appendQuotedUtf8(out, *field);
-    }
+    appendNumber(out, quint64(qMax(entry.index, 0)));
     out += ',';
-    appendQuotedUtf8(out, folderIsTargetsOwn(entry) ? QString() : entry.folder);
+    appendField(out, entry.source);
+    out += ',';
+    appendField(out, entry.target);
+    out += ',';
+    appendField(out, folderIsTargetsOwn(entry) ? QString() : entry.folder);
     out += '\n';
 }
 
-std::optional<JournalEntry> parseEntry(const QStringList& fields) {
+std::optional<JournalEntry> parseEntry(const QStringList& fields, int version) {
     if (fields.size() != 5)
         return std::nullopt;
     bool ok = false;
     const int index = fields[1].toInt(&ok);
     if (!ok || index < 0)
         return std::nullopt;
-    const QString folder = fields[4].isEmpty() ? directoryPart(fields[3]) : fields[4];
-    return JournalEntry{index, fields[2], fields[3], folder};
+    const auto field = [&](int i) { return version >= 2 ? unescape(fields[i]) : fields[i]; };
+    const QString target = field(3);
+    const QString folder = fields[4].isEmpty() ? directoryPart(target) : field(4);
+    return JournalEntry{index, field(2), target, folder};
 }
 
-QString reasonOf(const QFile& file) {
-    return file.errorString();
+// The number after "<tag>," in line, or nullopt when line is not such a line.
+std::optional<qint64> numberAfter(QByteArrayView line, QByteArrayView tag) {
+    if (!line.startsWith(tag) || line.size() <= tag.size() + 1 || line.at(tag.size()) != ',')
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = line.sliced(tag.size() + 1).toLongLong(&ok);
+    return ok && number >= 0 ? std::optional<qint64>(number) : std::nullopt;
+}
+
+struct Head {
+    int version = 0;
+    RunKind kind = RunKind::Move;
+    QString dataFile;
+};
+
+std::optional<Head> parseHead(const QByteArray& line) {
+    const QStringList fields = fromCommaText(QString::fromUtf8(line));
+    if (fields.size() != 4 || fields[0] != HeadTag)
+        return std::nullopt;
+    bool ok = false;
+    const int version = fields[1].toInt(&ok);
+    const std::optional<RunKind> kind = kindFromName(fields[2]);
+    if (!ok || version < 1 || version > Version || !kind)
+        return std::nullopt;
+    return Head{version, *kind, version >= 2 ? unescape(fields[3]) : fields[3]};
+}
+
+// Opens an existing journal when it is a regular file, so that a link to a
+// device or a pipe is never read from or written to. False when there is
+// none; throws IOError when there is something else, or it cannot be opened.
+bool openRegular(QFile& file, const QString& path, QIODevice::OpenMode mode) {
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (!info.isFile())
+        throw IOError(path, notRegularReason());
+    file.setFileName(path);
+    if (!file.open(mode))
+        throw IOError(path, file.errorString());
+    return true;
+#else
+    const int access = mode & QIODevice::WriteOnly
+                           ? ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) |
+                                 ((mode & QIODevice::Append) ? O_APPEND : 0)
+                           : O_RDONLY;
+    // Non-blocking: opening a pipe would otherwise wait for a writer.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw IOError(path, qt_error_string(errno));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw IOError(path, notRegularReason());
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IOError(path, file.errorString());
+    }
+    return true;
+#endif
+}
+
+qint64 sizeOf(QFile& file) {
+#ifdef Q_OS_WIN
+    return file.size();
+#else
+    struct stat st;
+    return ::fstat(file.handle(), &st) == 0 ? qint64(st.st_size) : -1;
+#endif
+}
+
+QByteArray readAt(QFile& file, const QString& path, qint64 at, qint64 length) {
+    if (!file.seek(at))
+        throw IOError(path, file.errorString());
+    QByteArray bytes = file.read(length);
+    if (file.error() != QFileDevice::NoError)
+        throw IOError(path, file.errorString());
+    return bytes;
+}
+
+// The first line of the file, without its LF; empty when it has none
+// within the bound a head can take (a long data file path and some).
+QByteArray headLine(QFile& file, const QString& path) {
+    // Most heads fit the first read; a long data file path takes a second.
+    for (const qint64 length : {qint64(1024), qint64(64 * 1024)}) {
+        const QByteArray start = readAt(file, path, 0, length);
+        const qsizetype end = start.indexOf('\n');
+        if (end >= 0)
+            return start.left(end);
+        if (start.size() < length)
+            break;
+    }
+    return QByteArray();
 }
 
 } // namespace
 
 std::optional<Journal> readJournal(const QString& path) {
-    QFile file(path);
-    if (!file.exists())
+    QFile file;
+    if (!openRegular(file, path, QIODevice::ReadOnly))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOError(path, reasonOf(file));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw IOError(path, reasonOf(file));
+    const qint64 size = sizeOf(file);
+    if (size > MaxJournalSize)
+        throw IOError(path, QCoreApplication::translate("velkar::RunJournal", "大きすぎます"));
+    const QByteArray bytes = readAt(file, path, 0, size);
 
     // A line without its LF was cut short by a kill: it was never complete.
+    // Behind the last line there may be room reserved for more, all zeros.
     QByteArrayList lines = bytes.split('\n');
     lines.removeLast();
     if (lines.isEmpty())
         return std::nullopt;
-    const QStringList head = fromCommaText(QString::fromUtf8(lines.first()));
-    if (head.size() != 4 || head[0] != HeadTag || head[1] != Version || !kindFromName(head[2]))
+    const std::optional<Head> head = parseHead(lines.first());
+    if (!head)
         return std::nullopt;
 
     Journal journal;
-    journal.kind = *kindFromName(head[2]);
-    journal.dataFile = head[3];
+    journal.version = head->version;
+    journal.kind = head->kind;
+    journal.dataFile = head->dataFile;
+    journal.linesSize = bytes.lastIndexOf('\n') + 1;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray& line = lines.at(i);
         if (line == "D") {
             if (journal.unfinished)
                 journal.done.append(*std::exchange(journal.unfinished, std::nullopt));
-        } else if (line == "END") {
+            journal.made.reset();
+        } else if (line == "END" || line.startsWith("END,")) {
             journal.ended = true;
         } else if (line == "UNDONE") {
+            // An older program's undo took back every file.
             journal.undone = true;
+            for (int n = 0; n < journal.done.size(); ++n) {
+                if (!journal.returned.contains(n))
+                    journal.returned.append(n);
+            }
+        } else if (line.startsWith("UNDONE,")) {
+            journal.undone = true;
+        } else if (const std::optional<qint64> number = numberAfter(line, "R")) {
+            if (*number < journal.done.size() && !journal.returned.contains(int(*number)))
+                journal.returned.append(int(*number));
+        } else if (line.startsWith("I,")) {
+            const QByteArrayList fields = line.split(',');
+            bool deviceOk = false;
+            bool inodeOk = false;
+            if (journal.unfinished && fields.size() == 3) {
+                const FileIdentity identity{fields[1].toULongLong(&deviceOk),
+                                            fields[2].toULongLong(&inodeOk)};
+                if (deviceOk && inodeOk)
+                    journal.made = identity;
+            }
         } else if (line.startsWith("B,") || line.startsWith("C,")) {
             const std::optional<JournalEntry> entry =
-                parseEntry(fromCommaText(QString::fromUtf8(line)));
+                parseEntry(fromCommaText(QString::fromUtf8(line)), journal.version);
             if (!entry)
                 continue; // not written by us: ignored rather than guessed at
             // A "B" still waiting for its "D" here failed.
             journal.unfinished.reset();
+            journal.made.reset();
             if (line.startsWith('C')) {
                 journal.clashes.append(*entry);
                 continue;
@@ -137,35 +317,103 @@ std::optional<Journal> readJournal(const QString& path) {
     return journal;
 }
 
+JournalState readJournalState(const QString& path) {
+    QFile file;
+    JournalState state;
+    if (!openRegular(file, path, QIODevice::ReadOnly))
+        return state;
+    const std::optional<Head> head = parseHead(headLine(file, path));
+    if (!head)
+        return state;
+    state.exists = true;
+    state.kind = head->kind;
+    state.ended = false;
+
+    // The last complete line. A run writes its end only after every other
+    // line, and an undo its marks in the same write as the "UNDONE" after
+    // them, so the end of the file tells whether the journal is complete.
+    constexpr qint64 Tail = 4096;
+    const qint64 size = sizeOf(file);
+    QByteArray tail = readAt(file, path, qMax<qint64>(0, size - Tail), Tail);
+    while (tail.endsWith('\0'))
+        tail.chop(1); // room reserved by a run cut short
+    if (!tail.endsWith('\n'))
+        return state;
+    tail.chop(1);
+    const QByteArrayView last = QByteArrayView(tail).sliced(tail.lastIndexOf('\n') + 1);
+    const bool isRun = head->kind == RunKind::Move || head->kind == RunKind::Copy;
+    if (const auto count = numberAfter(last, "END")) {
+        state.ended = true;
+        state.undoable = isRun ? int(*count) : 0;
+    } else if (const auto left = numberAfter(last, "UNDONE")) {
+        state.ended = true;
+        state.undoable = isRun ? int(*left) : 0;
+    } else if (last == "END" || last == "UNDONE" || numberAfter(last, "R")) {
+        // An older program's journal, or an undo's marks without their
+        // end: only the whole journal tells.
+        const std::optional<Journal> journal = readJournal(path);
+        state.ended = journal && journal->ended;
+        state.undoable =
+            isRun && journal ? int(journal->done.size() - journal->returned.size()) : 0;
+    }
+    return state;
+}
+
 bool journalHasEnded(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return !file.exists();
-    const QByteArrayView endLine("\nEND\n");
-    const QByteArrayView undoneLine("\nUNDONE\n");
-    if (!file.seek(qMax<qint64>(0, file.size() - undoneLine.size())))
-        return false;
-    const QByteArray tail = file.readAll();
-    return tail.endsWith(endLine) || tail.endsWith(undoneLine);
+    return readJournalState(path).ended;
 }
 
 JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile)
-    : m_file(path) {
-    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        throw IOError(path, reasonOf(m_file));
-    QString head =
-        HeadTag + QLatin1Char(',') + Version + QLatin1Char(',') + kindName(kind) + QLatin1Char(',');
-    appendQuotedField(head, dataFile);
-    append((head + QLatin1Char('\n')).toUtf8());
+    : m_path(path) {
+#ifdef Q_OS_WIN
+    m_file.setFileName(path);
+    if (QFileInfo(path).exists() && !QFileInfo(path).isFile())
+        throw IOError(path, notRegularReason());
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw IOError(path, m_file.errorString());
+#else
+    // Whatever is at path is replaced only when it is a file of its own: a
+    // link is refused rather than followed, so that a run never cuts short
+    // the file it leads to, nor writes to a device.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw IOError(path, errno == ELOOP ? notRegularReason() : qt_error_string(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw IOError(path, notRegularReason());
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw IOError(path, qt_error_string(error));
+    }
+    m_file.setFileName(path);
+    if (!m_file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                     QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IOError(path, m_file.errorString());
+    }
+#endif
+    m_line = HeadTag.latin1();
+    m_line += ',';
+    appendNumber(m_line, Version);
+    m_line += ',';
+    m_line += kindName(kind).latin1();
+    m_line += ',';
+    appendField(m_line, dataFile);
+    m_line += '\n';
+    write(0);
 }
 
-JournalWriter::JournalWriter(const QString& path) : m_file(path) {
-    if (!m_file.open(QIODevice::ReadWrite))
-        throw IOError(path, reasonOf(m_file));
-    // After a kill the file may end in a part of a line, or in space
-    // allocated for lines that never came.
-    const QByteArray bytes = m_file.readAll();
-    m_size = bytes.lastIndexOf('\n') + 1;
+JournalWriter::JournalWriter(const QString& path, const Journal& journal) : m_path(path) {
+    if (!openRegular(m_file, path, QIODevice::ReadWrite))
+        throw IOError(path, qt_error_string(ENOENT));
+    m_size = journal.linesSize;
+    m_reserved = sizeOf(m_file);
+    if (!m_file.seek(m_size))
+        throw IOError(path, m_file.errorString());
 }
 
 JournalWriter::~JournalWriter() {
@@ -173,88 +421,128 @@ JournalWriter::~JournalWriter() {
 }
 
 void JournalWriter::release() {
-    if (m_map)
-        m_file.unmap(m_map);
-    m_map = nullptr;
-    m_capacity = 0;
-    if (m_file.isOpen())
+    if (m_file.isOpen() && m_reserved > m_size)
         m_file.resize(m_size);
+    m_reserved = m_size;
 }
 
-void JournalWriter::grow(qint64 needed) {
-    qint64 capacity = qMax<qint64>(m_capacity, 4096);
-    while (capacity < needed)
-        capacity *= 2;
-    if (m_map)
-        m_file.unmap(m_map);
-    m_map = nullptr;
-    m_capacity = 0;
+void JournalWriter::reserve(qint64 needed) {
+    if (needed <= m_reserved)
+        return;
+    // Growing steps, up to 64 KB: a few hundred files a step, so that
+    // reserving costs nothing beside the writes, while a run of a few files
+    // takes a few kilobytes; a start finds an ended journal's end within the
+    // few kilobytes it reads, as the room is cut off at the end.
+    qint64 reserved = qMax<qint64>(m_reserved, 4096);
+    while (reserved < needed)
+        reserved += qMin<qint64>(reserved, 64 * 1024);
 #ifdef Q_OS_WIN
-    // Windows gives a file that grows its disk space at once.
-    if (!m_file.resize(capacity))
-        throw IOError(m_file.fileName(), reasonOf(m_file));
+    if (!m_file.resize(reserved))
+        throw IOError(m_path, m_file.errorString());
 #else
-    // Space that is only reserved in name would make a store into the
-    // mapping fault on a full disk: it is allocated now.
-    if (const int error = ::posix_fallocate(m_file.handle(), 0, capacity))
-        throw IOError(m_file.fileName(), qt_error_string(error));
+    // The space itself is allocated, not only promised, so that a full
+    // disk shows here and not in a write of a line that must be stored.
+    if (const int error = ::posix_fallocate(m_file.handle(), m_reserved, reserved - m_reserved))
+        throw IOError(m_path, qt_error_string(error));
 #endif
-    // QFile checks a mapping against the size it last read, which a resize
-    // behind its back leaves stale (QTBUG-16285): asking for the size reads
-    // it again, so that the map is not warned about as past the end.
-    m_file.size();
-    m_map = m_file.map(0, capacity);
-    if (!m_map)
-        throw IOError(m_file.fileName(), reasonOf(m_file));
-    m_capacity = capacity;
+    m_reserved = reserved;
+}
+
+// Whether the journal is still the file this writer made, at its length:
+// another program may have cut it short, removed it or put another file in
+// its place, and lines written on would then be lost to the next start.
+void JournalWriter::check() {
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (::fstat(m_file.handle(), &st) != 0)
+        throw IOError(m_path, qt_error_string(errno));
+    if (st.st_nlink == 0)
+        throw IOError(m_path,
+                      QCoreApplication::translate("velkar::RunJournal",
+                                                  "ほかのﾌﾟﾛｸﾞﾗﾑに削除されたか置き換えられました"));
+    if (st.st_size < m_reserved)
+        throw IOError(m_path, QCoreApplication::translate("velkar::RunJournal",
+                                                          "ほかのﾌﾟﾛｸﾞﾗﾑに短くされました"));
+#endif
+}
+
+// Writes m_line, after a waiting "D", in one write, and keeps roomAfter
+// bytes reserved behind it.
+void JournalWriter::write(qint64 roomAfter) {
+    if (m_doneWaiting)
+        m_line.prepend("D\n");
+    reserve(m_size + m_line.size() + roomAfter);
+    if (m_file.write(m_line) != m_line.size())
+        throw IOError(m_path, m_file.errorString());
+    m_doneWaiting = false;
+    m_size += m_line.size();
+    // The reserved room lies behind every line: a journal shorter than the
+    // lines written was cut short, even when this write made it longer again.
+    if (m_reserved > m_size)
+        check();
 }
 
 namespace {
-const QByteArray DoneLine = QByteArrayLiteral("D\n");
+// Room kept behind a begin line: its "I", its "D" and the run's "END".
+constexpr qint64 RoomAfterBegin = 2 + 48 + 2 + 24;
 } // namespace
-
-void JournalWriter::append(const QByteArray& lines, qint64 roomAfter) {
-    if (m_size + lines.size() + roomAfter > m_capacity)
-        grow(m_size + lines.size() + roomAfter);
-    std::memcpy(m_map + m_size, lines.constData(), size_t(lines.size()));
-    m_size += lines.size();
-}
 
 void JournalWriter::begin(const JournalEntry& entry) {
     m_line.resize(0); // keeps its memory for the next line
     appendEntryLine(m_line, 'B', entry);
-    append(m_line, DoneLine.size());
+    write(RoomAfterBegin);
+}
+
+void JournalWriter::made(const FileIdentity& identity) {
+    m_line = "I,";
+    appendNumber(m_line, identity.device);
+    m_line += ',';
+    appendNumber(m_line, identity.inode);
+    m_line += '\n';
+    write(0);
 }
 
 void JournalWriter::done() {
-    append(DoneLine); // its room was made by begin()
+    m_doneWaiting = true;
 }
 
 void JournalWriter::clash(const JournalEntry& entry) {
     m_line.resize(0);
     appendEntryLine(m_line, 'C', entry);
-    append(m_line);
+    write(24);
 }
 
-void JournalWriter::end() {
-    append(QByteArrayLiteral("END\n"));
+void JournalWriter::end(int doneCount) {
+    m_line = "END,";
+    appendNumber(m_line, quint64(qMax(doneCount, 0)));
+    m_line += '\n';
+    write(0);
     release();
-    if (!m_file.flush())
-        throw IOError(m_file.fileName(), reasonOf(m_file));
 #ifdef Q_OS_WIN
     const int synced = ::_commit(m_file.handle());
 #else
     const int synced = ::fsync(m_file.handle());
 #endif
     if (synced != 0)
-        throw IOError(m_file.fileName(), qt_error_string(errno));
+        throw IOError(m_path, qt_error_string(errno));
 }
 
-void markJournalUndone(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write("UNDONE\n") != 7 ||
-        !file.flush())
-        throw IOError(path, reasonOf(file));
+void markJournalUndone(const QString& path, const QList<int>& returned, int left) {
+    QFile file;
+    if (!openRegular(file, path, QIODevice::WriteOnly | QIODevice::Append))
+        throw IOError(path, qt_error_string(ENOENT));
+    // One write: a start that finds "UNDONE" at the end finds every mark.
+    QByteArray lines;
+    for (const int number : returned) {
+        lines += "R,";
+        appendNumber(lines, quint64(number));
+        lines += '\n';
+    }
+    lines += "UNDONE,";
+    appendNumber(lines, quint64(qMax(left, 0)));
+    lines += '\n';
+    if (file.write(lines) != lines.size())
+        throw IOError(path, file.errorString());
 }
 
 } // namespace velkar

@@ -5,26 +5,40 @@
 // accounted for at the next start, and the last run can be undone.
 //
 // Text form, UTF-8, each line ended by LF, paths quoted as in the logs:
-//   velkar-journal,1,<kind>,"<data file>"      the head; kind: move, copy,
+//   velkar-journal,2,<kind>,"<data file>"      the head; kind: move, copy,
 //                                               undo-move or undo-copy
 //   B,<index>,"<source>","<target>","<folder>" a file's operation begins
+//   I,<device>,<inode>                          the file that operation made is
+//                                               about to take the target's name
 //   D                                           the operation begun last is done
 //   C,<index>,"<source>","","<folder>"         a clash: the file was skipped
-//   END                                         the run's bookkeeping is complete
-//   UNDONE                                      the run has been undone
+//   END,<done>                                  the run's bookkeeping is complete;
+//                                               done: how many files it did
+//   R,<number>                                  an undo took back the run's done
+//                                               file of that number (0 the first)
+//   UNDONE,<left>                               an undo ended; left: how many of
+//                                               the run's files it can still take
 // index is the file's place in the job before the run, folder its
 // assignment, left empty when it is the target's own folder. An undo's line has the file's place
 // before the undo as source and the place it returns to as target; for an undone copy, the copy
-// that is deleted and the original that returns to the job.
+// that is deleted and the original that returns to the job. Inside the quotes a quote is
+// doubled, and "%", CR, LF and the other control characters are written as "%" and two hex
+// digits, so that a name holding a line break keeps its line whole.
 //
 // A "B" line is written before its operation starts, together with the
 // "D" of the file before, in one write: a file whose "B" is followed by
-// another "B" failed and is unchanged; only the last "B" may be in flight.
+// another "B" failed and is unchanged; only the last "B" may be in flight,
+// and whether it happened is read from the disk (RunRecovery).
+//
+// Version 1 journals (an older program's) have no "I" lines, no escapes,
+// and "END" and "UNDONE" without their numbers; they are still read.
 
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <optional>
+
+#include "sorting/FileOps.h"
 
 namespace velkar {
 
@@ -40,74 +54,99 @@ struct JournalEntry {
 };
 
 struct Journal {
+    int version = 2;
     RunKind kind = RunKind::Move;
     QString dataFile;                       // the job's data file at the run, "" for none
     QList<JournalEntry> done;               // in the order done
+    QList<int> returned;                    // numbers in done that an undo took back
     QList<JournalEntry> clashes;            // in the order met
     std::optional<JournalEntry> unfinished; // the last "B" without its "D"
+    std::optional<FileIdentity> made;       // its "I", where it made a file
     QStringList targetFolders;              // folders of every target begun, each once
+    qint64 linesSize = 0;                   // bytes of complete lines
     bool ended = false;
-    bool undone = false;
+    bool undone = false; // an undo ended on it (possibly taking back only part)
 
     bool isUndo() const { return kind == RunKind::UndoMove || kind == RunKind::UndoCopy; }
     bool moves() const { return kind == RunKind::Move || kind == RunKind::UndoMove; }
+    // Whether each file can be told done from its "I" line: version 2 on.
+    bool recordsMadeFiles() const { return version >= 2; }
 };
+
+// The most of a journal a start reads: a run of a hundred thousand files
+// writes some twenty megabytes; more is not a journal of ours.
+constexpr qint64 MaxJournalSize = qint64(512) << 20;
 
 // The journal at path; nullopt when there is none, or when it holds no
 // complete head (a run killed while creating it had done nothing). Throws
-// IOError when it exists but cannot be read.
+// IOError when it exists but cannot be read, is not a regular file, or is
+// larger than MaxJournalSize.
 std::optional<Journal> readJournal(const QString& path);
 
-// Whether the journal at path, if any, ends in "END" or "UNDONE": true when
-// there is none. Reads only the end of the file, so that a start after a
-// run of many files need not read the whole journal to find it complete.
+// What a start needs to know of a journal, read from its head and its last
+// lines only, whatever its length.
+struct JournalState {
+    bool exists = false; // a journal with a complete head
+    RunKind kind = RunKind::Move;
+    bool ended = true; // true also when there is none
+    int undoable = 0;  // files of a run an undo can still take back
+};
+
+// Throws IOError as readJournal does.
+JournalState readJournalState(const QString& path);
+
+// Whether the journal at path, if any, has ended: true when there is none.
+// Throws IOError as readJournal does.
 bool journalHasEnded(const QString& path);
 
-// Writes a journal. The file is mapped into memory, shared with the
-// system: a line stored there is in the system's hands at once, and a
-// killed process loses none, as with a write() per line, but without the
-// system call. A move of many files on one disk renames each in a few
-// microseconds, and a write per rename cost about a tenth on top, more
-// than the 1.3x bound of a move run against a plain rename loop allowed.
-// The file grows in steps whose disk space is allocated beforehand, so a
-// full disk is an error at a step, never a fault in a store.
+// Writes a journal with one write() per line: what is written is in the
+// system's hands at once, and a killed process loses none. Disk space is
+// reserved ahead in steps, so that a full disk fails a begin(), before the
+// file is touched, and never the lines after it. A journal that another
+// program cuts short, removes or replaces meanwhile fails the next line
+// with IOError saying so.
 class JournalWriter {
 public:
     // Creates the journal at path, replacing any, and writes its head.
     // Throws IOError.
     JournalWriter(const QString& path, RunKind kind, const QString& dataFile);
-    // Reopens an existing journal to add to it (recovery), after its last
-    // complete line. Throws IOError.
-    explicit JournalWriter(const QString& path);
+    // Reopens the journal read as journal to add to it (recovery), after its
+    // last complete line. Throws IOError.
+    JournalWriter(const QString& path, const Journal& journal);
     // Cuts the file to the lines written.
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
     JournalWriter& operator=(const JournalWriter&) = delete;
 
-    // Each adds one line. Throws IOError when the journal cannot grow.
-    // begin() makes room for the done() after it as well, so that a file
-    // whose operation has begun can always be marked done: done() after
-    // begin() never throws.
+    // Each adds one line. Throws IOError when it cannot be stored.
+    // begin() makes room for the "I", the done() and the end() after it.
     void begin(const JournalEntry& entry);
+    void made(const FileIdentity& identity);
+    // Kept to go out with the next line: the file's operation is already
+    // done, and should the process die first, the disk tells it.
     void done();
     void clash(const JournalEntry& entry);
-    // Adds "END", cuts the file to its lines and flushes it to disk.
-    // Throws IOError.
-    void end();
+    // Adds "END" with the number of files done, cuts the file to its lines
+    // and flushes it to disk. Throws IOError.
+    void end(int doneCount);
 
 private:
-    void append(const QByteArray& lines, qint64 roomAfter = 0);
-    void grow(qint64 needed);
+    void write(qint64 roomAfter);
+    void reserve(qint64 needed);
+    void check();
     void release();
 
+    QString m_path;
     QFile m_file;
-    uchar* m_map = nullptr;
-    qint64 m_capacity = 0; // bytes mapped
+    qint64 m_reserved = 0; // bytes the file holds, lines and room for more
     qint64 m_size = 0;     // bytes of lines in them
-    QByteArray m_line;     // the line being made, its memory kept
+    bool m_doneWaiting = false;
+    QByteArray m_line; // the lines being made, their memory kept
 };
 
-// Adds "UNDONE" to the journal at path. Throws IOError.
-void markJournalUndone(const QString& path);
+// Adds to the ended run journal at path that an undo took back the run's
+// done files of the numbers returned, and how many are left to take.
+// Throws IOError.
+void markJournalUndone(const QString& path, const QList<int>& returned, int left);
 
 } // namespace velkar

@@ -8,6 +8,7 @@
 #include "util/PathRules.h"
 #include "util/TextCodec.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,26 +18,89 @@ namespace velkar {
 
 namespace {
 
+enum class Outcome {
+    Done,     // the operation had happened: the file counts as done
+    NotDone,  // it had not; the file stays where it was, in the job
+    KeptBoth, // the target holds the source's bytes, but nothing proves it ours
+};
+
+// Whether the file at target is the one the run's operation made: the file
+// a move renames keeps its identity; the file a copy writes is recorded in
+// the journal ("I") before it takes the target's name.
+bool madeByRun(const Journal& journal, const std::optional<FileIdentity>& target,
+               const std::optional<FileIdentity>& source) {
+    if (!target)
+        return false;
+    return (source && *source == *target) || (journal.made && *journal.made == *target);
+}
+
 // Whether the operation that was under way when the run was cut short had
-// happened.
-bool settleUnfinished(const Journal& journal, const JournalEntry& entry, FileOps& ops) {
+// happened. A source is removed, and a file at the target counted as the
+// run's, only where the journal proves the target the run's own: a file
+// that was there before (one with the same bytes too) is the user's.
+Outcome settleUnfinished(const Journal& journal, const JournalEntry& entry, FileOps& ops) {
     switch (journal.kind) {
     case RunKind::Move:
-    case RunKind::UndoMove:
+    case RunKind::UndoMove: {
         if (!ops.exists(entry.target))
-            return false;
+            return Outcome::NotDone;
         if (!ops.exists(entry.source))
-            return true;
-        // Both names exist: the copy of a move across file systems (or the
-        // hard link of the portable move) is complete, the source not yet
-        // removed. Anything else at the target is someone else's file.
-        return sameContent(entry.source, entry.target) && ops.remove(entry.source).ok();
-    case RunKind::Copy:
-        return ops.exists(entry.target) && sameContent(entry.source, entry.target);
-    case RunKind::UndoCopy:
-        return !ops.exists(entry.source);
+            return Outcome::Done; // a rename is all or nothing
+        // Both names: a move by hard link between its two steps, or a move
+        // to another file system between its finished copy and the removal
+        // of its source; or a file that was at the target before.
+        const std::optional<FileIdentity> target = fileIdentity(entry.target);
+        const std::optional<FileIdentity> source = fileIdentity(entry.source);
+        if (madeByRun(journal, target, source)) {
+            if (source == target || sameContent(entry.source, entry.target))
+                return ops.remove(entry.source).ok() ? Outcome::Done : Outcome::NotDone;
+            ops.remove(entry.target); // our copy, cut short where it stood
+            return Outcome::NotDone;
+        }
+        if (journal.recordsMadeFiles() || !sameContent(entry.source, entry.target))
+            return Outcome::NotDone;
+        return Outcome::KeptBoth;
     }
-    return false;
+    case RunKind::Copy: {
+        if (!ops.exists(entry.target))
+            return Outcome::NotDone;
+        if (madeByRun(journal, fileIdentity(entry.target), std::nullopt)) {
+            if (sameContent(entry.source, entry.target))
+                return Outcome::Done;
+            ops.remove(entry.target);
+            return Outcome::NotDone;
+        }
+        if (journal.recordsMadeFiles() || !sameContent(entry.source, entry.target))
+            return Outcome::NotDone;
+        return Outcome::KeptBoth;
+    }
+    case RunKind::UndoCopy:
+        return ops.exists(entry.source) ? Outcome::NotDone : Outcome::Done;
+    }
+    return Outcome::NotDone;
+}
+
+// Whether path holds a data file as the program writes it: a regular file,
+// empty (an empty job) or beginning with the position line. Recovery
+// rewrites the file its journal names, and a journal found at start may
+// have been changed by anyone: it must not turn some other file into a
+// data file.
+bool readsAsDataFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > (qint64(64) << 20))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return true;
+    if (bytes.contains('\0'))
+        return false;
+    QString text = decodeText(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text.startsWith(QLatin1String("CurrentPosition="));
 }
 
 void removeTemporaryCopies(const QStringList& folders, FileOps& ops) {
@@ -95,12 +159,42 @@ void updateDataFile(const Journal& journal) {
                     dataFileBytes(content.files, content.assignments, content.position));
 }
 
+// The numbers, in the run's list of done files, of the files an undo took
+// back: an undo's step goes from where the run put a file, and each file
+// the run made has a place of its own.
+QList<int> returnedByUndo(const Journal& run, const Journal& undo) {
+    QList<int> numbers;
+    for (const JournalEntry& step : undo.done) {
+        for (qsizetype n = 0; n < run.done.size(); ++n) {
+            if (run.done.at(n).target == step.source && !run.returned.contains(int(n)) &&
+                !numbers.contains(int(n))) {
+                numbers.append(int(n));
+                break;
+            }
+        }
+    }
+    return numbers;
+}
+
 void complete(Journal& journal, const QString& path, const ProgramPaths& paths, FileOps& ops,
               RecoveryReport& report) {
-    JournalWriter writer(path);
-    if (journal.unfinished && settleUnfinished(journal, *journal.unfinished, ops)) {
-        writer.done();
-        journal.done.append(*journal.unfinished);
+    JournalWriter writer(path, journal);
+    if (journal.unfinished) {
+        switch (settleUnfinished(journal, *journal.unfinished, ops)) {
+        case Outcome::Done:
+            writer.done();
+            journal.done.append(*journal.unfinished);
+            break;
+        case Outcome::KeptBoth:
+            // Reported like a clash: the file stays in the job, and the file
+            // at its target is left to the user.
+            report.keptBoth.append({journal.unfinished->source, journal.unfinished->target});
+            if (!journal.isUndo())
+                journal.clashes.append(*journal.unfinished);
+            break;
+        case Outcome::NotDone:
+            break;
+        }
     }
     journal.unfinished.reset();
     removeTemporaryCopies(journal.targetFolders, ops);
@@ -112,19 +206,34 @@ void complete(Journal& journal, const QString& path, const ProgramPaths& paths, 
                      clashLogLines(journal.clashes), report.errors);
     if (!journal.dataFile.isEmpty()) {
         try {
+            if (!readsAsDataFile(journal.dataFile))
+                throw IOError(
+                    journal.dataFile,
+                    QCoreApplication::translate("velkar::RunRecovery",
+                                                "データファイルではないため更新しませんでした"));
             updateDataFile(journal);
         } catch (const Error& e) {
             report.errors << e.message();
         }
     }
-    if (journal.isUndo()) {
+    if (journal.isUndo() && !journal.done.isEmpty()) {
+        // The run's files this undo took back are marked; the rest can
+        // still be undone.
         try {
-            markJournalUndone(paths.logFile(runJournalName()));
+            const QString runPath = paths.logFile(runJournalName());
+            const std::optional<Journal> run = readJournal(runPath);
+            if (run && run->ended && !run->isUndo()) {
+                const QList<int> returned = returnedByUndo(*run, journal);
+                if (!returned.isEmpty())
+                    markJournalUndone(
+                        runPath, returned,
+                        int(run->done.size() - run->returned.size() - returned.size()));
+            }
         } catch (const Error& e) {
             report.errors << e.message();
         }
     }
-    writer.end();
+    writer.end(int(journal.done.size()));
     report.recovered = true;
     report.kind = journal.kind;
     report.files = int(journal.done.size());
@@ -132,17 +241,23 @@ void complete(Journal& journal, const QString& path, const ProgramPaths& paths, 
 
 } // namespace
 
+QString RecoveryReport::withKeptBoth(const QString& text) const {
+    if (keptBoth.isEmpty())
+        return text;
+    return text + QStringLiteral("  ") + statusText::unconfirmedFilesKept(int(keptBoth.size()));
+}
+
 QString RecoveryReport::message() const {
     if (!recovered)
         return QString();
     switch (kind) {
     case RunKind::Move:
-        return statusText::interruptedMoveCompleted(files);
+        return withKeptBoth(statusText::interruptedMoveCompleted(files));
     case RunKind::Copy:
-        return statusText::interruptedCopyCompleted(files);
+        return withKeptBoth(statusText::interruptedCopyCompleted(files));
     case RunKind::UndoMove:
     case RunKind::UndoCopy:
-        return statusText::interruptedUndoCompleted(files);
+        return withKeptBoth(statusText::interruptedUndoCompleted(files));
     }
     return QString();
 }

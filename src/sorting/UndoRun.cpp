@@ -21,30 +21,17 @@ void UndoResult::raiseErrors() const {
         throw Error(errors.join(QLatin1Char('\n')));
 }
 
-UndoRun::UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
+UndoRun::UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
                  SaveCallback saveDataFile, PositionCallback goToFile)
-    : m_job(job), m_paths(paths), m_status(status), m_saveDataFile(std::move(saveDataFile)),
-      m_goToFile(std::move(goToFile)) {}
+    : JournaledRun(job, paths, status, ops, std::move(saveDataFile), std::move(goToFile)) {}
 
 UndoRun::~UndoRun() = default;
 
-namespace {
-
-// The last run's journal when that run can be undone: it ended, did
-// something, and has not been undone. Throws IOError when it cannot be read.
-std::optional<Journal> undoableRun(const ProgramPaths& paths) {
-    std::optional<Journal> journal = readJournal(paths.logFile(runJournalName()));
-    if (journal && !journal->isUndo() && journal->ended && !journal->undone &&
-        !journal->done.isEmpty())
-        return journal;
-    return std::nullopt;
-}
-
-} // namespace
-
 bool UndoRun::isAvailable(const ProgramPaths& paths) {
     try {
-        return undoableRun(paths).has_value();
+        const JournalState state = readJournalState(paths.logFile(runJournalName()));
+        return state.exists && state.ended && state.undoable > 0 &&
+               (state.kind == RunKind::Move || state.kind == RunKind::Copy);
     } catch (const Error&) {
         return false;
     }
@@ -57,12 +44,18 @@ UndoResult UndoRun::run() {
 }
 
 void UndoRun::prepare() {
-    const std::optional<Journal> journal = undoableRun(m_paths);
-    if (!journal)
+    const std::optional<Journal> journal = readJournal(m_paths.logFile(runJournalName()));
+    m_pending.clear();
+    if (journal && !journal->isUndo() && journal->ended) {
+        for (qsizetype n = journal->done.size() - 1; n >= 0; --n) {
+            if (!journal->returned.contains(int(n)))
+                m_pending.append({int(n), journal->done.at(n)});
+        }
+    }
+    if (m_pending.isEmpty())
         throw Error(QCoreApplication::translate("velkar::UndoRun", "元に戻せる処理がありません"));
     m_move = journal->kind == RunKind::Move;
-    m_entries = journal->done;
-    std::reverse(m_entries.begin(), m_entries.end());
+    m_left = int(m_pending.size());
     m_journal = std::make_unique<JournalWriter>(m_paths.logFile(undoJournalName()),
                                                 m_move ? RunKind::UndoMove : RunKind::UndoCopy,
                                                 m_job.dataFileName());
@@ -70,16 +63,17 @@ void UndoRun::prepare() {
 }
 
 void UndoRun::work() {
+    const MadeFilesRecorder recorder(*this);
     RunProgress progress;
-    progress.filesTotal = int(m_entries.size());
-    for (const JournalEntry& entry : std::as_const(m_entries)) {
+    progress.filesTotal = int(m_pending.size());
+    for (const Pending& pending : std::as_const(m_pending)) {
         if (m_stopped || stopRequested()) {
             m_stopped = true;
             break;
         }
-        progress.currentFile = entry.target;
+        progress.currentFile = pending.entry.target;
         reportProgress(progress);
-        if (!undoOne(entry))
+        if (!undoOne(pending))
             break;
         ++progress.filesDone;
         reportProgress(progress);
@@ -88,47 +82,38 @@ void UndoRun::work() {
     reportProgress(progress);
 }
 
-bool UndoRun::undoOne(const JournalEntry& entry) {
-    FileOps& ops = *m_ops;
+bool UndoRun::undoOne(const Pending& pending) {
+    const JournalEntry& entry = pending.entry;
     // Where the run put the file, and where it is to go back to.
     JournalEntry step{entry.index, entry.target, entry.source, entry.folder};
     if (!m_move) {
         // A copy edited since, or whose original has gone, is not ours to
         // delete.
         if (!sameContent(step.source, step.target)) {
-            ++(ops.exists(step.source) && ops.exists(step.target) ? m_changedCopies : m_failed);
+            ++(m_ops.exists(step.source) && m_ops.exists(step.target) ? m_changedCopies : m_failed);
             return true;
         }
-        if (!storeInJournal([&] { m_journal->begin(step); }, m_errors, m_stopped))
+        if (!store([&] { m_journal->begin(step); }))
             return false;
-        if (!ops.remove(step.source).ok()) {
+        if (!m_ops.remove(step.source).ok()) {
             ++m_failed;
             return true;
         }
         m_journal->done();
-        m_returned.append(step);
-        return true;
-    }
-
-    if (!storeInJournal([&] { m_journal->begin(step); }, m_errors, m_stopped))
-        return false;
-    FileResult done = ops.moveNoReplace(step.source, step.target);
-    if (!done.ok() && (done.error() == EEXIST || ops.exists(step.target))) {
-        step.target = makeUniqueName(fileNamePart(entry.source), directoryPart(entry.source), ops);
-        if (step.target.isEmpty()) {
+    } else {
+        switch (transfer(true, step, true)) {
+        case Step::Done:
+            break;
+        case Step::Failed:
+        case Step::Clash:
             ++m_failed;
             return true;
-        }
-        if (!storeInJournal([&] { m_journal->begin(step); }, m_errors, m_stopped))
+        case Step::Stopped:
             return false;
-        done = ops.moveNoReplace(step.source, step.target);
+        }
     }
-    if (!done.ok()) {
-        ++m_failed;
-        return true;
-    }
-    m_journal->done();
     m_returned.append(step);
+    m_returnedNumbers.append(pending.number);
     return true;
 }
 
@@ -161,40 +146,24 @@ UndoResult UndoRun::finish() {
     int position = current.isEmpty() ? -1 : int(files.indexOf(current));
     if (position < 0 && !returned.isEmpty())
         position = qMin(returned.first().index, int(files.size()) - 1);
-    m_job.setFiles(files, assignments, position);
+    if (!returned.isEmpty())
+        m_job.setFiles(files, assignments, position);
 
     writeLog(m_paths.logFile(undoLogName()), doneLogLines(m_returned), result.errors);
-    const QString dataFile = m_job.dataFileName();
-    if (!dataFile.isEmpty()) {
+    if (!returned.isEmpty())
+        saveJob(result.errors);
+    // Only what was taken back is marked; what is left, the next undo can
+    // still take.
+    if (!m_returnedNumbers.isEmpty()) {
         try {
-            if (!m_saveDataFile)
-                throw Error(QStringLiteral("No data file writer given for %1").arg(dataFile));
-            m_saveDataFile(dataFile);
-        } catch (const std::exception&) {
-            result.errors << errorText(std::current_exception());
+            markJournalUndone(m_paths.logFile(runJournalName()), m_returnedNumbers,
+                              m_left - int(m_returnedNumbers.size()));
+        } catch (const Error& e) {
+            result.errors << e.message();
         }
     }
-    // Only the last run can be undone, and only once; an undo cut short by
-    // Stop has used it up too, and the files it did not reach stay where
-    // the run put them.
-    try {
-        markJournalUndone(m_paths.logFile(runJournalName()));
-    } catch (const Error& e) {
-        result.errors << e.message();
-    }
-    try {
-        m_journal->end();
-    } catch (const IOError& e) {
-        result.errors << e.message();
-    }
-    m_journal.reset();
-
-    try {
-        if (m_goToFile)
-            m_goToFile(position);
-    } catch (const std::exception&) {
-        result.errors << errorText(std::current_exception());
-    }
+    endJournal(int(m_returned.size()), result.errors);
+    goToFile(position, result.errors);
     return result;
 }
 

@@ -8,8 +8,11 @@
 // to the job with their assignments, each at its old place, and the job is
 // saved when it has a data file. "UNDO.TXT" lists them as "MOVED.TXT" does
 // (where the file was, where it is now). The undo keeps a journal of its
-// own, completed at the next start when it is cut short; once it ends, the
-// run is marked undone and cannot be undone again.
+// own, completed at the next start when it is cut short. When it ends, the
+// files it took back are marked in the run's journal, one line each, and
+// only those: a file it could not take back (its folder renamed, a full
+// disk, a Stop before it was reached) can be taken by the next undo, and an
+// undo that took nothing back leaves the run as it was.
 //
 // Steps as for MoveCopyRun: prepare() and finish() on the window thread,
 // work() on a worker.
@@ -39,22 +42,16 @@ struct UndoResult {
     void raiseErrors() const;
 };
 
-class UndoRun : public BackgroundRun {
+class UndoRun : public JournaledRun {
 public:
-    using SaveCallback = std::function<void(const QString& path)>;
-    using PositionCallback = std::function<void(int index)>;
-
-    UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, SaveCallback saveDataFile,
-            PositionCallback goToFile = {});
+    UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
+            SaveCallback saveDataFile, PositionCallback goToFile = {});
     ~UndoRun() override;
-    UndoRun(const UndoRun&) = delete;
-    UndoRun& operator=(const UndoRun&) = delete;
 
-    // Whether the last run can be undone: its journal ended, it did
-    // something, and it has not been undone.
+    // Whether the last run can be undone: its journal ended, and some of the
+    // files it did have not been taken back. Reads only the journal's head
+    // and end.
     static bool isAvailable(const ProgramPaths& paths);
-
-    void setFileOps(FileOps* ops) { m_ops = ops ? ops : &m_system; }
 
     // Reads the run's journal and starts the undo's own; throws Error, with
     // nothing done, when there is nothing to undo or a journal fails.
@@ -65,24 +62,18 @@ public:
     UndoResult run();
 
 private:
-    bool undoOne(const JournalEntry& entry);
-
-    JobModel& m_job;
-    ProgramPaths m_paths;
-    StatusSink& m_status;
-    SaveCallback m_saveDataFile;
-    PositionCallback m_goToFile;
-    SystemFileOps m_system;
-    FileOps* m_ops = &m_system;
+    struct Pending {
+        int number; // in the run's list of done files
+        JournalEntry entry;
+    };
+    bool undoOne(const Pending& pending);
 
     bool m_move = true;
-    QList<JournalEntry> m_entries; // the run's done files, last first
-    std::unique_ptr<JournalWriter> m_journal;
+    QList<Pending> m_pending;       // the run's done files not yet taken back, last first
+    int m_left = 0;                 // of them, before this undo
     QList<JournalEntry> m_returned; // from where the run put it, to where it is now
+    QList<int> m_returnedNumbers;
     int m_changedCopies = 0;
-    int m_failed = 0;
-    bool m_stopped = false;
-    QStringList m_errors;
 };
 
 } // namespace velkar

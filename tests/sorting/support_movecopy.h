@@ -133,8 +133,9 @@ struct MoveCopyFixture {
     }
 
     MoveCopyResult run(TransferMode mode, FileOps* ops = nullptr) {
+        SystemFileOps system;
         MoveCopyRun run(
-            job, ProgramPaths(program, QStringLiteral("velkar")), status,
+            job, ProgramPaths(program, QStringLiteral("velkar")), status, ops ? *ops : system,
             [this](const QString& path) {
                 saves << path;
                 savedFiles << job.files();
@@ -146,7 +147,6 @@ struct MoveCopyFixture {
                 status.showMessage(QStringLiteral("picture text"));
                 job.setCurrentIndex(index);
             });
-        run.setFileOps(ops);
         return run.run(mode);
     }
 

@@ -96,6 +96,8 @@ private slots:
     void acrossRealFileSystems();
     void folderReplacedBetweenMoves_data();
     void folderReplacedBetweenMoves();
+    void toldTheFileItMakes_data();
+    void toldTheFileItMakes();
 };
 
 void TestFileOps::refusesExistingTarget_data() {
@@ -371,6 +373,70 @@ void TestFileOps::folderReplacedBetweenMoves() {
     QVERIFY(ops.moveNoReplace(in + "b.jpg", out + "b.jpg").ok());
     QCOMPARE(readBytes(out + "b.jpg"), contentFor(2));
     QVERIFY(!entryExists(in + "b.jpg"));
+}
+
+// A copy tells which file it made before that file takes the target's
+// name, so that the file at the target can later be told from one that was
+// there before; a move within one file system makes no file. A caller that
+// refuses (its record cannot be stored) cancels the operation whole.
+void TestFileOps::toldTheFileItMakes_data() {
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<Faults>("faults");
+    QTest::addColumn<bool>("makesFile");
+    const struct {
+        const char* name;
+        Op op;
+        Faults faults;
+        bool makesFile;
+    } rows[] = {
+        {"copy", Op::Copy, {}, true},
+        {"copy direct", Op::Copy, {{FileStep::Commit, EINVAL}, {FileStep::Link, EPERM}}, true},
+        {"move across", Op::Move, {{FileStep::Rename, EXDEV}}, true},
+        {"move", Op::Move, {}, false},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row.name) << row.op << row.faults << row.makesFile;
+}
+
+void TestFileOps::toldTheFileItMakes() {
+    QFETCH(Op, op);
+    QFETCH(Faults, faults);
+    QFETCH(bool, makesFile);
+    QTemporaryDir tmp;
+    const QString dest = makeFolder(tmp.path(), QStringLiteral("dest"));
+    const QString source = tmp.filePath(QStringLiteral("a.jpg"));
+    const QString target = dest + QStringLiteral("a.jpg");
+    const QByteArray bytes = contentFor(3, BigSize);
+
+    for (const bool refuse : {false, true}) {
+        QVERIFY(writeBytes(source, bytes));
+        QFile::remove(target);
+        ScriptedOps s;
+        s.faults = faults;
+        QList<FileIdentity> told;
+        s.ops.setTargetMaking([&](const FileIdentity& made) {
+            told << made;
+            return refuse ? EIO : 0;
+        });
+
+        const FileResult r = s.run(op, source, target);
+
+        if (!makesFile) {
+            QVERIFY(r.ok());
+            QVERIFY(told.isEmpty());
+            break;
+        }
+        QVERIFY(!told.isEmpty());
+        if (refuse) {
+            QCOMPARE(r.error(), EIO);
+            QCOMPARE(readBytes(source), bytes);
+            QCOMPARE(folderEntries(dest), QStringList());
+        } else {
+            QVERIFY2(r.ok(), qPrintable(r.message()));
+            QCOMPARE(std::optional(told.last()), fileIdentity(target));
+            QCOMPARE(readBytes(target), bytes);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileOps)

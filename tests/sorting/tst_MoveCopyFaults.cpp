@@ -13,15 +13,19 @@
 #include "sorting/UndoRun.h"
 #include "support/FileSizeLimit.h"
 #include "support_movecopy.h"
+#include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/TextCodec.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -141,12 +145,20 @@ private slots:
     void killedAtEachStep_data();
     void killedAtEachStep();
     void undoKilledMidway();
+    void killedIntoFolderWithIdenticalFile();
+    void handMadeJournal_data();
+    void handMadeJournal();
+    void oddNamesThroughKillAndUndo();
+    void journalTakenAwayDuringRun_data();
+    void journalTakenAwayDuringRun();
+    void journalLinkedToDevice();
 
 private:
     void modes();
     static QString dataFilePath(const MoveCopyFixture& f);
     void startChild(QProcess& child, MoveCopyFixture& f, const QList<Item>& items,
-                    const QString& how, const QString& killStep, int killAt);
+                    const QString& how, const QString& killStep, int killAt,
+                    bool withDataFile = true);
     void checkRecovery(MoveCopyFixture& f, const QList<Item>& items, TransferMode mode);
 };
 
@@ -398,24 +410,29 @@ QString TestMoveCopyFaults::dataFilePath(const MoveCopyFixture& f) {
 }
 
 // Runs the kill test's child on the fixture's job; killStep "" leaves the
-// kill to the caller, who gets the child back running.
+// kill to the caller, who gets the child back running. Without a data
+// file the job is the child's alone (a data file cannot hold a name with a
+// line break).
 void TestMoveCopyFaults::startChild(QProcess& child, MoveCopyFixture& f, const QList<Item>& items,
-                                    const QString& how, const QString& killStep, int killAt) {
+                                    const QString& how, const QString& killStep, int killAt,
+                                    bool withDataFile) {
     const QString jobList = f.tmp.filePath(QStringLiteral("job.txt"));
     QByteArray list;
     QStringList sources;
     QStringList folders;
     for (const Item& it : items) {
-        list += QFile::encodeName(it.source) + '\t' + QFile::encodeName(f.out) + '\n';
+        list += it.source.toUtf8().toPercentEncoding() + '\t' + f.out.toUtf8().toPercentEncoding() +
+                '\n';
         sources << it.source;
         folders << f.out;
     }
     QVERIFY(writeBytes(jobList, list));
-    QVERIFY(writeBytes(dataFilePath(f), dataFileBytes(sources, folders, 0)));
+    if (withDataFile)
+        QVERIFY(writeBytes(dataFilePath(f), dataFileBytes(sources, folders, 0)));
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(ChildSwitch), how, jobList, f.program, dataFilePath(f),
-                 killStep, QString::number(killAt)});
+                {QString::fromLatin1(ChildSwitch), how, jobList, f.program,
+                 withDataFile ? dataFilePath(f) : QString(), killStep, QString::number(killAt)});
     QVERIFY(child.waitForStarted());
 }
 
@@ -508,7 +525,7 @@ void TestMoveCopyFaults::killedAtEachStep() {
 
 // The undo of a move, killed at its third file and completed at start: the
 // files taken back are in the job again, the others stay where the run put
-// them, and the run counts as undone.
+// them, and the next undo takes those.
 void TestMoveCopyFaults::undoKilledMidway() {
     MoveCopyFixture f;
     const QList<Item> items = makeItems(f, 5, f.out);
@@ -550,14 +567,277 @@ void TestMoveCopyFaults::undoKilledMidway() {
     QCOMPARE(saved.files, sources.mid(0, 2));
     QCOMPARE(saved.assignments, folders.mid(0, 2));
     QCOMPARE(readBytes(f.log(undoLogName())).count("\r\n"), 2);
+
+    QVERIFY(UndoRun::isAvailable(paths));
+    f.job.setFiles(saved.files, saved.assignments, saved.position);
+    UndoRun rest(f.job, paths, f.status, ops, f.saveHook);
+    QCOMPARE(rest.run().undone, 3);
+    for (const Item& it : items) {
+        QCOMPARE(readBytes(it.source), it.bytes);
+        QVERIFY(!entryExists(it.target));
+    }
+    QCOMPARE(f.job.files(), sources);
     QVERIFY(!UndoRun::isAvailable(paths));
 }
 
+// The user's folder already holds a file with exactly the bytes of one that
+// is sent there, and the run is killed while it looks for a new name for
+// it: the journal's last begin line names the user's file as the target.
+// The next start keeps both that file and the source; the source stays in
+// the job, and an undo takes back only what the run moved.
+void TestMoveCopyFaults::killedIntoFolderWithIdenticalFile() {
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 3, f.out);
+    QVERIFY(writeBytes(items[1].target, items[1].bytes));
+    QProcess child;
+    startChild(child, f, items, QStringLiteral("move"), QStringLiteral("Exists"), 1);
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardError().constData());
+
+    SystemFileOps ops;
+    const ProgramPaths paths(f.program, QStringLiteral("velkar"));
+    const RecoveryReport report = recoverInterruptedRun(paths, ops);
+
+    QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(report.files, 1);
+    QCOMPARE(readBytes(items[1].source), items[1].bytes);
+    QCOMPARE(readBytes(items[1].target), items[1].bytes);
+    QCOMPARE(readBytes(items[2].target), items[2].bytes);
+    QVERIFY(!entryExists(items[2].source));
+    const DataFileContent saved = parseDataFile(readTextFile(dataFilePath(f)));
+    QCOMPARE(saved.files, (QStringList{items[0].source, items[1].source}));
+    const QByteArray moved = readBytes(f.log(movedLogName()));
+    QCOMPARE(moved.count("\r\n"), 1);
+    QVERIFY(moved.contains(items[2].source.toUtf8()));
+
+    f.job.setFiles(saved.files, saved.assignments, saved.position);
+    UndoRun undo(f.job, paths, f.status, ops, {});
+    QCOMPARE(undo.run().undone, 1);
+    QCOMPARE(readBytes(items[1].target), items[1].bytes);
+    QCOMPARE(strangers(f.out, items), QStringList());
+    for (const Item& it : items)
+        QCOMPARE(readBytes(it.source), it.bytes);
+}
+
+// A journal as a killed run left it: the first file moved, the second
+// begun towards a name that holds a file. Only a journal of this program's
+// own version can show that file not the run's; with an older one and the
+// same bytes both files stay and the start says so. A file with other
+// bytes is never the run's. The data file is changed only when it is one.
+void TestMoveCopyFaults::handMadeJournal_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::addColumn<bool>("dataFileIsData");
+    QTest::newRow("older journal, same bytes at the target") << 1 << true << true;
+    QTest::newRow("same bytes, not made by the run") << 2 << true << true;
+    QTest::newRow("other bytes at the target") << 1 << false << true;
+    QTest::newRow("the head names a file that is no data file") << 2 << false << false;
+}
+
+void TestMoveCopyFaults::handMadeJournal() {
+    QFETCH(int, version);
+    QFETCH(bool, sameBytes);
+    QFETCH(bool, dataFileIsData);
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 2, f.out);
+    const QByteArray theirs = sameBytes ? items[0].bytes : QByteArray("the user's own");
+    QVERIFY(writeBytes(items[0].target, theirs));
+    QVERIFY(QFile::rename(items[1].source, items[1].target));
+    const QString dataFile =
+        dataFileIsData ? dataFilePath(f) : f.tmp.filePath(QStringLiteral("notes.txt"));
+    const QByteArray dataBytes =
+        dataFileIsData ? dataFileBytes({items[0].source, items[1].source}, {f.out, f.out}, 0)
+                       : QByteArray("notes\n");
+    QVERIFY(writeBytes(dataFile, dataBytes));
+    const auto b = [](int index, const Item& it) {
+        QByteArray line = "B," + QByteArray::number(index);
+        appendQuotedUtf8(line += ',', it.source);
+        appendQuotedUtf8(line += ',', it.target);
+        return line + ",\"\"\n";
+    };
+    QByteArray head = "velkar-journal," + QByteArray::number(version) + ",move,";
+    appendQuotedUtf8(head, dataFile);
+    QVERIFY(
+        writeBytes(f.log(runJournalName()), head + "\n" + b(1, items[1]) + "D\n" + b(0, items[0])));
+
+    SystemFileOps ops;
+    const RecoveryReport report =
+        recoverInterruptedRun(ProgramPaths(f.program, QStringLiteral("velkar")), ops);
+
+    const bool keptBoth = version == 1 && sameBytes;
+    QCOMPARE(report.files, 1);
+    QCOMPARE(report.keptBoth.size(), keptBoth ? 1 : 0);
+    QCOMPARE(report.message().contains(QStringLiteral("確認できなかった 1 ﾌｧｲﾙ")), keptBoth);
+    QCOMPARE(readBytes(items[0].source), items[0].bytes);
+    QCOMPARE(readBytes(items[0].target), theirs);
+    QCOMPARE(readBytes(f.log(movedLogName())).contains(items[0].source.toUtf8()), false);
+    QCOMPARE(readBytes(f.log(existsLogName())).contains(items[0].source.toUtf8()), keptBoth);
+    if (dataFileIsData) {
+        QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(parseDataFile(readTextFile(dataFile)).files, QStringList{items[0].source});
+    } else {
+        QCOMPARE(readBytes(dataFile), dataBytes);
+        QCOMPARE(report.errors.size(), 1);
+        QVERIFY2(report.errors.first().contains(dataFile), qPrintable(report.errors.first()));
+    }
+}
+
+// Names with a line break, a comma, quotes, the journal's escape character
+// and non-ASCII letters through a run killed at its third file, the
+// completion at the next start, the logs, and an undo.
+void TestMoveCopyFaults::oddNamesThroughKillAndUndo() {
+    MoveCopyFixture f;
+    const QStringList names{QStringLiteral("line\nbreak.jpg"), QStringLiteral("a, \"b\".jpg"),
+                            QStringLiteral("100%41\r.jpg"), QStringLiteral("猫\t.jpg"),
+                            QStringLiteral("plain.jpg")};
+    QList<std::pair<QString, QString>> entries;
+    QList<Item> items;
+    for (int i = 0; i < names.size(); ++i) {
+        entries.append({f.in + names[i], f.out});
+        items.append({f.in + names[i], f.out + names[i], contentFor(i)});
+    }
+    f.setJob(entries);
+    QProcess child;
+    startChild(child, f, items, QStringLiteral("move"), QStringLiteral("Rename"), 3, false);
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardError().constData());
+
+    SystemFileOps ops;
+    const ProgramPaths paths(f.program, QStringLiteral("velkar"));
+    const RecoveryReport report = recoverInterruptedRun(paths, ops);
+    QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(report.files, 2);
+    QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
+             qPrintable(placementProblem(items, TransferMode::Move)));
+    // The log read back as comma text: source and target of each file done,
+    // the last file of the list first.
+    QCOMPARE(fromCommaText(QString::fromUtf8(readBytes(f.log(movedLogName())))),
+             (QStringList{items[4].source, items[4].target, items[3].source, items[3].target}));
+
+    f.job.replaceFiles({items[0].source, items[1].source, items[2].source});
+    for (int i = 0; i < 3; ++i)
+        f.job.setAssignment(i, f.out);
+    UndoRun undo(f.job, paths, f.status, ops, {});
+    QCOMPARE(undo.run().undone, 2);
+    for (const Item& it : items)
+        QCOMPARE(readBytes(it.source), it.bytes);
+    QCOMPARE(f.job.files(), (QStringList{items[0].source, items[1].source, items[2].source,
+                                         items[3].source, items[4].source}));
+    QCOMPARE(fromCommaText(QString::fromUtf8(readBytes(f.log(undoLogName())))),
+             (QStringList{items[3].target, items[3].source, items[4].target, items[4].source}));
+}
+
+// Another program takes the journal away while a move writes it: the run
+// stops before its next file, with the reason, and everything it moved is
+// out of the job and in its log.
+void TestMoveCopyFaults::journalTakenAwayDuringRun_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cut short") << "truncate";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("replaced") << "replace";
+}
+
+void TestMoveCopyFaults::journalTakenAwayDuringRun() {
+    QFETCH(QString, how);
+    MoveCopyFixture f;
+    const QList<Item> items = makeItems(f, 6, f.out);
+    const QString journal = f.log(runJournalName());
+    int renames = 0;
+    SystemFileOps ops([&](FileStep step, const QString&) {
+        if (step != FileStep::Rename || ++renames != 3)
+            return 0;
+        if (how == QLatin1String("truncate")) {
+            QFile::resize(journal, 0);
+        } else if (how == QLatin1String("remove")) {
+            QFile::remove(journal);
+        } else {
+            writeBytes(f.tmp.filePath(QStringLiteral("other")), "other");
+            ::rename(QFile::encodeName(f.tmp.filePath(QStringLiteral("other"))).constData(),
+                     QFile::encodeName(journal).constData());
+        }
+        return 0;
+    });
+
+    const MoveCopyResult result = f.run(TransferMode::Move, &ops);
+
+    QVERIFY(result.stopped);
+    QCOMPARE(result.processed, 3);
+    QVERIFY(!result.errors.isEmpty());
+    QVERIFY2(result.errors.first().startsWith(journal), qPrintable(result.errors.first()));
+    QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
+             qPrintable(placementProblem(items, TransferMode::Move)));
+    QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));
+    QCOMPARE(readBytes(f.log(movedLogName())).count("\r\n"), 3);
+}
+
+namespace {
+// The memory a process holds, from /proc; 0 when it cannot be read.
+qint64 residentBytes(qint64 pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+} // namespace
+
+// A journal that is a link to a device that never ends: a start reads
+// nothing from it, reports it, and offers no undo; the process is watched
+// and ended should it grow past a bound, as one reading it would. A run
+// will not write it either.
+void TestMoveCopyFaults::journalLinkedToDevice() {
+    MoveCopyFixture f;
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.log(runJournalName())));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildSwitch), QStringLiteral("start"), QString(), f.program,
+                 QString(), QString(), QStringLiteral("0")});
+    QVERIFY(child.waitForStarted());
+    constexpr qint64 Bound = qint64(1) << 30;
+    qint64 peak = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!child.waitForFinished(20) && clock.elapsed() < 60000) {
+        peak = qMax(peak, residentBytes(child.processId()));
+        if (peak > Bound)
+            break;
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+        QFAIL(qPrintable(QStringLiteral("the start kept reading: %1 MB").arg(peak >> 20)));
+    }
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QString said = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(said.contains(f.log(runJournalName())), qPrintable(said));
+    QVERIFY2(said.endsWith(QStringLiteral("undo unavailable\n")), qPrintable(said));
+
+    const QList<Item> items = makeItems(f, 2, f.out);
+    QVERIFY_THROWS_EXCEPTION(IOError, f.run(TransferMode::Move));
+    QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
+             qPrintable(placementProblem(items, TransferMode::Move)));
+    QCOMPARE(countAtTarget(items), 0);
+}
+
+// The file layer of the child, which can also be killed while it looks
+// whether a name is taken ("Exists": a run looking for a new name).
+class WatchedFileOps : public SystemFileOps {
+public:
+    using SystemFileOps::SystemFileOps;
+    bool exists(const QString& path) const override {
+        if (onExists)
+            onExists();
+        return SystemFileOps::exists(path);
+    }
+    std::function<void()> onExists;
+};
+
 // The run the kill tests kill: argv holds how ("move", "copy", "across",
-// "link" or "undo"), the job list (lines of source TAB folder), the program
-// folder, the data file, and the step and its count at which the child
-// kills itself ("" for none: then it slows down so that the parent's kill
-// lands inside the run, and says "running" once a few files are through).
+// "link", "undo", or "start" for what a start does), the job list (lines of
+// source TAB folder, percent-encoded), the program folder, the data file
+// ("" for none), and the step and its count at which the child kills itself
+// ("" for none: then it slows down so that the parent's kill lands inside
+// the run, and says "running" once a few files are through).
 static int runChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 8)
@@ -579,7 +859,7 @@ static int runChild(int argc, char** argv) {
             ::raise(SIGKILL);
     };
     int started = 0;
-    SystemFileOps ops([&](FileStep step, const QString&) {
+    WatchedFileOps ops([&](FileStep step, const QString&) {
         killHere(stepNames[int(step)]);
         if (killStep.isEmpty()) {
             const FileStep perFile = copy ? FileStep::CreateCopy : FileStep::Rename;
@@ -597,14 +877,23 @@ static int runChild(int argc, char** argv) {
             return across ? EXDEV : ENOTSUP;
         return 0;
     });
+    ops.onExists = [&] { killHere("Exists"); };
+
+    if (how == "start") {
+        // What a start does with the journals before the window shows.
+        const RecoveryReport report = recoverInterruptedRun(paths, ops);
+        const QByteArray said = report.errors.join(QLatin1Char('\n')).toUtf8() + "\nundo " +
+                                (UndoRun::isAvailable(paths) ? "available" : "unavailable") + "\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, said.constData(), said.size());
+        return 0;
+    }
 
     JobModel job;
     job.setDataFileName(dataFile);
     MemoryStatusSink status;
     const auto save = [&](const QString& path) { saveDataFile(job, path, status); };
     if (how == "undo") {
-        UndoRun undo(job, paths, status, save);
-        undo.setFileOps(&ops);
+        UndoRun undo(job, paths, status, ops, save);
         undo.run();
         return 0;
     }
@@ -617,13 +906,12 @@ static int runChild(int argc, char** argv) {
     for (const QByteArray& line : list.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() == 2) {
-            files << QFile::decodeName(fields[0]);
-            folders << QFile::decodeName(fields[1]);
+            files << QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0]));
+            folders << QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1]));
         }
     }
     job.setFiles(files, folders, 0);
-    MoveCopyRun run(job, paths, status, save);
-    run.setFileOps(&ops);
+    MoveCopyRun run(job, paths, status, ops, save);
     int lastDone = 0;
     run.setProgressCallback([&](const RunProgress& progress) {
         if (progress.filesDone != lastDone) {

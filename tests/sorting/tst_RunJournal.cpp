@@ -1,6 +1,7 @@
 // The run journal as the next start reads it: which files count as done,
 // which was under way, what a kill mid-line leaves, and that what the
-// writer writes reads back.
+// writer writes reads back; the writer when the disk fills up or another
+// program takes the file from under it.
 
 #include "sorting/RunJournal.h"
 #include "support/FileSizeLimit.h"
@@ -9,12 +10,16 @@
 
 #include <QtTest>
 
+#include <cstdio>
+
 using namespace velkar;
 using namespace velkar::test;
 
 namespace {
 
+// An older program's head; its lines read as ours, without escapes.
 const QByteArray Head = "velkar-journal,1,move,\"/data/job.KVX\"\n";
+const QByteArray Head2 = "velkar-journal,2,move,\"/data/job.KVX\"\n";
 
 QByteArray b(int index, const char* name) {
     return QByteArray("B,") + QByteArray::number(index) + ",\"/in/" + name + "\",\"/out/" + name +
@@ -36,8 +41,13 @@ private slots:
     void notAJournal_data();
     void notAJournal();
     void writtenReadsBack();
+    void startReadsOnlyTheEnd_data();
+    void startReadsOnlyTheEnd();
     void growsWithoutWarnings();
     void begunFileCanAlwaysBeMarkedDone();
+    void takenAwayWhileWritten_data();
+    void takenAwayWhileWritten();
+    void notARegularFile();
 };
 
 void TestRunJournal::read_data() {
@@ -64,6 +74,11 @@ void TestRunJournal::read_data() {
     QTest::newRow("a line we did not write is skipped")
         << Head + "B,x,\"/in/c\"\n" + b(1, "b") + "D\n"
         << QStringList{"b"} << "" << QStringList() << false;
+    QTest::newRow("room reserved behind the last line")
+        << Head2 + b(2, "c") + "D\n" + b(1, "b") + QByteArray(300, '\0') << QStringList{"c"} << "b"
+        << QStringList() << false;
+    QTest::newRow("ended with its count") << Head2 + b(2, "c") + "D\n" + b(1, "b") + "END,1\n"
+                                          << QStringList{"c"} << "b" << QStringList() << true;
 }
 
 void TestRunJournal::read() {
@@ -111,34 +126,83 @@ void TestRunJournal::notAJournal() {
     QVERIFY(journalHasEnded(tmp.filePath(QStringLiteral("missing"))));
 }
 
-// Paths with quotes, commas and non-ASCII letters come back as written.
+// Paths with any character come back as written, each line one line:
+// quotes, commas, line breaks, the escape character itself, non-ASCII
+// letters. An undo's marks say which files it took back.
 void TestRunJournal::writtenReadsBack() {
     QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("UNDO.JOURNAL"));
-    const JournalEntry odd{7, QStringLiteral("/in/猫 \"1\", b.jpg"),
-                           QStringLiteral("/out/猫 \"1\", bA.jpg"), QStringLiteral("/out/")};
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    const QString odd = QStringLiteral("猫 \"1\", b\nc\r%41%\t.jpg");
+    const JournalEntry oddEntry{7, "/in/" + odd, "/out/" + odd, QStringLiteral("/out/\n/")};
+    const QString oddData = QStringLiteral("/data/猫\n%0A.KVX");
     {
-        JournalWriter writer(path, RunKind::UndoCopy, QStringLiteral("/data/猫.KVX"));
+        JournalWriter writer(path, RunKind::Copy, oddData);
         writer.begin(entry(3, QStringLiteral("d")));
         writer.done();
         writer.clash(entry(2, QStringLiteral("c")));
-        writer.begin(odd);
+        writer.begin(oddEntry);
+        writer.made({12, 34});
         writer.done();
-        writer.end();
+        writer.begin(entry(1, QStringLiteral("b")));
+        writer.made({56, 78});
+        writer.end(2);
     }
-    markJournalUndone(path);
+    QCOMPARE(readBytes(path).count('\n'), 10);
     QVERIFY(journalHasEnded(path));
+    markJournalUndone(path, {1}, 1);
 
     const std::optional<Journal> journal = readJournal(path);
     QVERIFY(journal);
-    QCOMPARE(journal->kind, RunKind::UndoCopy);
-    QVERIFY(journal->isUndo());
-    QCOMPARE(journal->dataFile, QStringLiteral("/data/猫.KVX"));
-    QCOMPARE(journal->done, (QList<JournalEntry>{entry(3, QStringLiteral("d")), odd}));
+    QCOMPARE(journal->kind, RunKind::Copy);
+    QVERIFY(!journal->isUndo());
+    QCOMPARE(journal->dataFile, oddData);
+    QCOMPARE(journal->done, (QList<JournalEntry>{entry(3, QStringLiteral("d")), oddEntry}));
     QCOMPARE(journal->clashes, QList<JournalEntry>{entry(2, QStringLiteral("c"))});
-    QVERIFY(!journal->unfinished);
+    QCOMPARE(journal->unfinished, std::optional(entry(1, QStringLiteral("b"))));
+    QCOMPARE(journal->made, std::optional(FileIdentity{56, 78}));
+    QCOMPARE(journal->returned, QList<int>{1});
     QVERIFY(journal->ended);
     QVERIFY(journal->undone);
+}
+
+// A start decides from the head and the end alone whether a journal is
+// complete and how many files an undo can still take back.
+void TestRunJournal::startReadsOnlyTheEnd_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("undoable");
+    const QByteArray lines = b(2, "c") + "D\n" + b(1, "b") + "D\n";
+    QTest::newRow("cut short") << Head2 + lines << false << 0;
+    QTest::newRow("cut short, room reserved")
+        << Head2 + lines + QByteArray(70000, '\0') << false << 0;
+    QTest::newRow("ended") << Head2 + lines + "END,2\n" << true << 2;
+    QTest::newRow("undo took back one") << Head2 + lines + "END,2\nR,1\nUNDONE,1\n" << true << 1;
+    QTest::newRow("undo took back all") << Head2 + lines + "END,2\nR,1\nR,0\nUNDONE,0\n"
+                                        << true << 0;
+    QTest::newRow("an undo's own journal")
+        << QByteArray("velkar-journal,2,undo-move,\"\"\n") + lines + "END,2\n"
+        << true << 0;
+    QTest::newRow("older program, ended") << Head + lines + "END\n" << true << 2;
+    QTest::newRow("older program, undone") << Head + lines + "END\nUNDONE\n" << true << 0;
+}
+
+void TestRunJournal::startReadsOnlyTheEnd() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ended);
+    QFETCH(int, undoable);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    QVERIFY(writeBytes(path, text));
+
+    const JournalState state = readJournalState(path);
+
+    QVERIFY(state.exists);
+    QCOMPARE(state.ended, ended);
+    QCOMPARE(state.undoable, undoable);
+    QCOMPARE(journalHasEnded(path), ended);
+    const std::optional<Journal> journal = readJournal(path);
+    QVERIFY(journal);
+    QCOMPARE(journal->ended, ended);
 }
 
 // A run of thousands of files grows the journal's file many times over; at
@@ -154,7 +218,7 @@ void TestRunJournal::growsWithoutWarnings() {
             writer.begin(entry(i, QString::number(i)));
             writer.done();
         }
-        writer.end();
+        writer.end(Files);
     }
 
     const std::optional<Journal> journal = readJournal(path);
@@ -164,49 +228,101 @@ void TestRunJournal::growsWithoutWarnings() {
     QVERIFY(journal->ended);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().endsWith("D\nEND\n"));
+    QVERIFY(file.readAll().endsWith("D\nEND,3000\n"));
 }
 
 // On a full disk the journal fails at the start of a file, before the
-// file is touched, never at its end: a file moved but not marked done
-// would stay in the job although it has left its place. The begin line
-// here ends right at the edge of the journal's first 4 KB, where the done
-// line after it needs more room than the disk has.
+// file is touched, never after it: a file moved but not marked done would
+// stay in the job although it has left its place. Files are begun until
+// the disk is full; every one begun can still be given its "I" and "D",
+// and the journal its end.
 void TestRunJournal::begunFileCanAlwaysBeMarkedDone() {
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
-    const QString data = QStringLiteral("/data/job.KVX");
-    const auto name = [](qsizetype length) { return QString(length, QLatin1Char('n')); };
-    // The size of the head and one begin line, as written, for a name length.
-    const auto written = [&](qsizetype length) {
-        {
-            JournalWriter writer(path, RunKind::Move, data);
-            writer.begin(entry(0, name(length)));
-            writer.end();
+    int begun = 0;
+    QString failure;
+    {
+        FileSizeLimit diskFull(100000);
+        if (!diskFull.active())
+            QSKIP("needs a file size limit");
+        JournalWriter writer(path, RunKind::Copy, QStringLiteral("/data/job.KVX"));
+        for (;; ++begun) {
+            try {
+                writer.begin(entry(begun, QString(200 + begun % 7, QLatin1Char('n'))));
+            } catch (const IOError& e) {
+                failure = e.message();
+                break;
+            }
+            writer.made({quint64(begun), ~quint64(0)});
+            writer.done();
         }
-        return QFileInfo(path).size() - qint64(sizeof "END\n" - 1);
-    };
-    const qint64 shortest = written(1);
-    const qint64 perLetter = written(2) - shortest;
-    QVERIFY(perLetter > 0);
-    const qsizetype length = 1 + (4095 - shortest + perLetter - 1) / perLetter;
-    const qint64 size = written(length);
-    QVERIFY2(size >= 4095 && size <= 4096, qPrintable(QString::number(size)));
-
-    FileSizeLimit diskFull(4096);
-    if (!diskFull.active())
-        QSKIP("needs a file size limit");
-    JournalWriter writer(path, RunKind::Move, data);
-    bool begun = false;
-    try {
-        writer.begin(entry(0, name(length)));
-        begun = true;
-        writer.done();
-    } catch (const IOError& e) {
-        QVERIFY2(!begun, "a file begun could not be marked done");
-        QCOMPARE(e.message(), IOError(path, FileSizeLimit::reason()).message());
+        writer.end(begun);
     }
-    QVERIFY(!begun);
+    QCOMPARE(failure, IOError(path, FileSizeLimit::reason()).message());
+    QVERIFY2(begun > 100, qPrintable(QString::number(begun)));
+    const std::optional<Journal> journal = readJournal(path);
+    QVERIFY(journal);
+    QCOMPARE(journal->done.size(), begun);
+    QVERIFY(journal->ended);
+    QCOMPARE(readJournalState(path).undoable, begun);
+}
+
+// Another program cuts the journal short, removes it or puts another file
+// in its place while a run writes it: the next line fails with the reason,
+// and the program goes on.
+void TestRunJournal::takenAwayWhileWritten_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("cut short") << "truncate";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("replaced") << "replace";
+}
+
+void TestRunJournal::takenAwayWhileWritten() {
+    QFETCH(QString, how);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    JournalWriter writer(path, RunKind::Move, QStringLiteral("/data/job.KVX"));
+    writer.begin(entry(2, QStringLiteral("c")));
+    writer.done();
+    if (how == QLatin1String("truncate")) {
+        QVERIFY(QFile::resize(path, 0));
+    } else if (how == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        const QString other = tmp.filePath(QStringLiteral("other"));
+        QVERIFY(writeBytes(other, Head));
+        QVERIFY(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(path).constData()) == 0);
+    }
+
+    QVERIFY_THROWS_EXCEPTION(IOError, writer.begin(entry(1, QStringLiteral("b"))));
+    QVERIFY_THROWS_EXCEPTION(IOError, writer.end(1));
+}
+
+// A journal that is not a file (here a link to a device that never ends)
+// is neither read nor written, and says why.
+void TestRunJournal::notARegularFile() {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    QVERIFY_THROWS_EXCEPTION(IOError, readJournal(path));
+    QVERIFY_THROWS_EXCEPTION(IOError, readJournalState(path));
+    QVERIFY_THROWS_EXCEPTION(IOError, markJournalUndone(path, {0}, 0));
+    try {
+        JournalWriter writer(path, RunKind::Move, QString());
+        QFAIL("a journal was written to a device");
+    } catch (const IOError& e) {
+        QCOMPARE(e.path(), path);
+    }
+    QCOMPARE(QFileInfo(path).symLinkTarget(), QStringLiteral("/dev/zero"));
+
+    // Nor is a link to someone's file followed and the file cut short.
+    const QString theirs = tmp.filePath(QStringLiteral("notes.txt"));
+    const QString linked = tmp.filePath(QStringLiteral("UNDO.JOURNAL"));
+    QVERIFY(writeBytes(theirs, "keep me"));
+    QVERIFY(QFile::link(theirs, linked));
+    QVERIFY_THROWS_EXCEPTION(IOError, JournalWriter(linked, RunKind::Move, QString()));
+    QCOMPARE(readBytes(theirs), QByteArray("keep me"));
 }
 
 QTEST_GUILESS_MAIN(TestRunJournal)

@@ -10,8 +10,11 @@
 #include "util/Errors.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace velkar;
 using namespace velkar::test;
@@ -20,9 +23,10 @@ Q_DECLARE_METATYPE(velkar::TransferMode)
 
 namespace {
 
-UndoResult undo(MoveCopyFixture& f) {
+UndoResult undo(MoveCopyFixture& f, FileOps* ops = nullptr) {
+    SystemFileOps system;
     UndoRun run(
-        f.job, ProgramPaths(f.program, QStringLiteral("velkar")), f.status,
+        f.job, ProgramPaths(f.program, QStringLiteral("velkar")), f.status, ops ? *ops : system,
         [&f](const QString& path) {
             f.saves << path;
             f.savedFiles << f.job.files();
@@ -50,6 +54,8 @@ private slots:
     void nameTakenAtOldPlace();
     void editedCopyIsKept();
     void onlyTheLastRunOnce();
+    void undoThatTookNothingBack();
+    void undoThatTookPartBack();
 };
 
 void TestUndoRun::undoesTheRun_data() {
@@ -171,6 +177,66 @@ void TestUndoRun::onlyTheLastRunOnce() {
     // Only the copy of b went; a stays moved.
     QCOMPARE(folderEntries(f.out), QStringList{"a.jpg"});
     QCOMPARE(f.job.files(), QStringList{f.in + "b.jpg"});
+}
+
+// An undo that could take nothing back (the destination folder was renamed
+// meanwhile) says so and leaves the run to be undone: with the folder back
+// under its name, the next undo takes every file back.
+void TestUndoRun::undoThatTookNothingBack() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", f.out}});
+    QCOMPARE(f.run(TransferMode::Move).processed, 2);
+    const QString renamed = f.tmp.filePath(QStringLiteral("renamed"));
+    QVERIFY(QDir().rename(f.out, renamed));
+
+    const UndoResult failed = undo(f);
+
+    QCOMPARE(failed.undone, 0);
+    QCOMPARE(failed.failed, 2);
+    QCOMPARE(f.status.messages.last(), QStringLiteral("2 ﾌｧｲﾙを元に戻せませんでした"));
+    QCOMPARE(f.job.fileCount(), 0);
+    QVERIFY(undoAvailable(f));
+
+    QVERIFY(QDir().rename(renamed, f.out));
+    const UndoResult result = undo(f);
+
+    QCOMPARE(result.undone, 2);
+    QCOMPARE(result.failed, 0);
+    QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg"}));
+    QCOMPARE(readBytes(f.in + "b.jpg"), contentFor(1));
+    QVERIFY(!undoAvailable(f));
+}
+
+// An undo that could take back only some files: those come back, the
+// panel counts the others, and the next undo takes exactly those.
+void TestUndoRun::undoThatTookPartBack() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", f.out}, {f.in + "c.jpg", f.out}});
+    QCOMPARE(f.run(TransferMode::Move).processed, 3);
+    SystemFileOps refusing([&](FileStep step, const QString& path) {
+        return step == FileStep::Rename && path == f.in + "b.jpg" ? EACCES : 0;
+    });
+
+    const UndoResult part = undo(f, &refusing);
+
+    QCOMPARE(part.undone, 2);
+    QCOMPARE(part.failed, 1);
+    QCOMPARE(f.status.messages.last(), QStringLiteral("1 ﾌｧｲﾙを元に戻せませんでした"));
+    QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "c.jpg"}));
+    QCOMPARE(folderEntries(f.out), QStringList{"b.jpg"});
+    QVERIFY(undoAvailable(f));
+
+    const UndoResult rest = undo(f);
+
+    QCOMPARE(rest.undone, 1);
+    QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg", f.in + "c.jpg"}));
+    QCOMPARE(f.job.assignments(), (QStringList{f.out, f.out, f.out}));
+    QCOMPARE(folderEntries(f.out), QStringList());
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(readBytes(f.job.file(i)), contentFor(i));
+    QCOMPARE(readBytes(f.log(undoLogName())),
+             QStringLiteral("\"%2b.jpg\",\"%1b.jpg\"\r\n").arg(f.in, f.out).toUtf8());
+    QVERIFY(!undoAvailable(f));
 }
 
 QTEST_GUILESS_MAIN(TestUndoRun)
