@@ -37,7 +37,7 @@
 // at the end; raiseErrors() hands them to the standard error report.
 
 #include "core/ProgramPaths.h"
-#include "sorting/BackgroundRun.h"
+#include "sorting/JournaledRun.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunJournal.h"
 

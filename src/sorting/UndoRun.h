@@ -18,7 +18,7 @@
 // work() on a worker.
 
 #include "core/ProgramPaths.h"
-#include "sorting/BackgroundRun.h"
+#include "sorting/JournaledRun.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunJournal.h"
 
