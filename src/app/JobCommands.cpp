@@ -6,15 +6,17 @@
 #include "app/PaletteController.h"
 #include "app/RunProgressDialog.h"
 #include "app/SortingConsole.h"
-#include "platform/PlatformServices.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
+#include "core/SettingsFile.h"
 #include "core/StatusTexts.h"
+#include "platform/PlatformServices.h"
 #include "sorting/FileGatherer.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
 #include "sorting/UndoRun.h"
 #include "util/PathRules.h"
+#include "util/PictureKind.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -32,11 +34,34 @@ JobCommands::JobCommands(MainWindow& window, std::shared_ptr<FileDialogs> fileDi
 
 // ---------------------------------------------------------------- gathering
 
+namespace {
+
+// "画像ﾌｧｲﾙ" with every extension gathered, then a line per kind.
+QString pictureFilter(const QStringList& extensions) {
+    auto line = [](const QString& name, const QStringList& exts) {
+        QStringList masks;
+        for (const QString& ext : exts)
+            masks << QStringLiteral("*.") + ext;
+        return name + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QStringLiteral(")|") +
+               masks.join(QLatin1Char(';'));
+    };
+    QStringList lines{
+        line(QCoreApplication::translate("velkar::JobCommands", "画像ﾌｧｲﾙ"), extensions)};
+    for (PictureKind kind : allPictureKinds()) {
+        QStringList exts = pictureExtensionsOf(kind);
+        exts.removeIf([&](const QString& ext) { return !extensions.contains(ext); });
+        if (!exts.isEmpty())
+            lines << line(pictureKindName(kind), exts);
+    }
+    return lines.join(QLatin1Char('|'));
+}
+
+} // namespace
+
 void JobCommands::selectFiles() {
     FileDialogRequest request;
     request.title = tr("送るﾌｧｲﾙ選択");
-    request.filter = tr("JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|"
-                        "全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP");
+    request.filter = pictureFilter(readPictureKindsSetting(m_window.paths().settingsFile()));
     const QStringList chosen = m_fileDialogs->openFileNames(&m_window, request);
     if (chosen.isEmpty())
         return;
@@ -60,6 +85,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
     m_job.setDataFileName(QString());
     FileGatherer gatherer;
     gatherer.setRecursive(m_job.options.recursiveSearch);
+    gatherer.setPictureExtensions(readPictureKindsSetting(m_window.paths().settingsFile()));
     gatherer.setTextReport([this](const QString& text) { m_window.showMessageNow(text); });
     // A search of one folder lets pending events run after each entry; the
     // busy lock keeps the commands out of reach meanwhile.

@@ -19,13 +19,12 @@ QString withSeparator(const QString& folder) {
     return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
 }
 
-bool isPicture(const QString& path) {
-    const QString ext = upperExtension(path);
-    return ext == QStringLiteral(".JPG") || ext == QStringLiteral(".JPEG") ||
-           ext == QStringLiteral(".BMP");
-}
-
 } // namespace
+
+bool FileGatherer::isPicture(const QString& path) const {
+    const QString ext = upperExtension(path);
+    return ext.size() > 1 && m_extensions.contains(QStringView(ext).mid(1));
+}
 
 QString FileGatherer::loneDataFile(const QStringList& paths) {
     if (paths.size() == 1 && upperExtension(paths.constFirst()) == QStringLiteral(".KVX"))
@@ -65,15 +64,16 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
 
 void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
     const QString base = withSeparator(folder);
-    const QStringList patterns{QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
-                               QStringLiteral("*.BMP")};
+    QStringList patterns;
+    for (const QString& ext : m_extensions)
+        patterns << QStringLiteral("*.") + ext;
     if (m_recursive) {
         const EntryCallback folderSearched = [this](const QString& mask) {
             report(mask + statusText::searchingFolder());
         };
-        // The three passes in one walk of the tree: each folder is read from
-        // the disk once and each name matched against the three patterns at
-        // once, the order of the passes kept.
+        // All the passes in one walk of the tree: each folder is read from
+        // the disk once and each name matched against every pattern at once,
+        // the order of the passes kept.
         findPatternsRecursive(base, patterns, OrdinaryFiles, pictures, folderSearched);
         return;
     }

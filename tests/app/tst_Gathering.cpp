@@ -110,9 +110,10 @@ void TestGathering::folderOrders() {
 void TestGathering::folderSearchTextsArePainted() {
     // No event is handled during a recursive search, so the folder being
     // searched must reach the screen while the search runs: each folder's
-    // mask of each pass is painted, in the order of the walk.
+    // mask of each pass is painted, in the order of the walk. The settings
+    // limit the passes to the kinds they name.
     WindowFixture f;
-    f.settings({}, {}, "[Advanced]\r\nRecursiveSearch=1\r\n");
+    f.settings({}, {}, "[Advanced]\r\nRecursiveSearch=1\r\nPictureKinds=JPG,JPEG,BMP\r\n");
     MainWindow& w = f.start();
     auto* panel = w.findChild<QLabel*>(QStringLiteral("statusPanel2"));
     QVERIFY(panel);
@@ -162,7 +163,7 @@ void TestGathering::unrecognisedKindsReturnToFirstFile() {
     f.dialogs->setNextFileNames(files);
     f.action("actionSelectFiles")->trigger();
     f.console().goToFile(1);
-    QVERIFY(f.drop({f.write("x.gif", "GIF89a")}));
+    QVERIFY(f.drop({f.write("x.mp4", "...."), f.write("notes.txt", "x")}));
     QCOMPARE(w.job().files(), files);
     QCOMPARE(w.job().currentIndex(), 0);
 }
@@ -237,7 +238,8 @@ void TestGathering::deletedNameCountsAsFolder() {
 
 void TestGathering::dialogInAddMode() {
     WindowFixture f;
-    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
+    // The dialog offers only the kinds the settings gather.
+    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\nPictureKinds=bmp, Jpeg,JPG\r\n");
     MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
     const QString b = f.bmp("b.bmp");
@@ -252,8 +254,8 @@ void TestGathering::dialogInAddMode() {
     QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("1/2"));
     const FileDialogRequest r = f.dialogs->lastRequest();
     QCOMPARE(r.title, QStringLiteral("送るﾌｧｲﾙ選択"));
-    QCOMPARE(r.filter, QStringLiteral("JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|"
-                                      "全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP"));
+    QCOMPARE(r.filter, QStringLiteral("画像ﾌｧｲﾙ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP|"
+                                      "JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP"));
 }
 
 void TestGathering::lockIsReleasedWhenAStepFails() {
