@@ -6,9 +6,10 @@
 // platform, one key press every 300 ms, prefetch on. For every press it
 // measures the wall time from the key to the end of the paint of the new
 // picture. Beside it, prefetch off, the RAW files against their previews
-// stored as plain JPEG files. First of all, in a process that holds nothing
-// else yet, the peak resident size while a forged file of about a kilobyte
-// of each kind is loaded and decoded.
+// stored as plain JPEG files, and the HEIC photos, for the time of one
+// decode. First of all, in a process that holds nothing else yet, the peak
+// resident size while a forged file of about a kilobyte of each kind is
+// loaded and decoded.
 //
 // Goals: median key to painted <= 16 ms for each kind; RAW without prefetch
 // <= 1.2 x the same preview as a JPEG file; peak resident size < 300 MB for
@@ -264,6 +265,9 @@ int main(int argc, char** argv) {
     for (const QStringList* files : {&heics, &raws, &rawPreviews, &pngs})
         stepMedian(area, keys, stepper, *files);
 
+    // Without prefetch each press waits for a whole decode: what prefetch
+    // has to hide between two presses.
+    const double heicOff = stepMedian(area, keys, stepper, heics);
     const double rawOff = stepMedian(area, keys, stepper, raws);
     const double previewOff = stepMedian(area, keys, stepper, rawPreviews);
     area.setPrefetchEnabled(true);
@@ -278,6 +282,7 @@ int main(int argc, char** argv) {
          {std::pair{"HEIC 12 MP, prefetch on", heicOn}, std::pair{"RAW 24 MP, prefetch on", rawOn},
           std::pair{"PNG 4K, prefetch on", pngOn}})
         std::printf("%-52s %9.1f %7s %s\n", what, ms, "16", ms <= 16 ? "met" : "MISSED");
+    std::printf("%-52s %9.1f\n", "HEIC 12 MP, prefetch off", heicOff);
     std::printf("%-52s %9.1f\n", "RAW 24 MP, prefetch off", rawOff);
     std::printf("%-52s %9.1f\n", "its preview as a JPEG file, prefetch off", previewOff);
     const double ratio = rawOff / previewOff;
