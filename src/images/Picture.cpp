@@ -77,12 +77,6 @@ bool Picture::decodesOnDemand(const QString& path) {
     return kind != PictureKind::None && kind != PictureKind::Bmp;
 }
 
-bool Picture::isJpegFileName(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
-           suffix.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
-}
-
 Picture Picture::load(const QString& path) {
     Picture picture;
     const PictureKind kind = pictureKindOf(path);

@@ -37,7 +37,6 @@ public:
     // Throws Error when the file is missing, damaged, of no known kind, or
     // announces a picture beyond the decode limits (DecodeLimits.h).
     static Picture load(const QString& path);
-    static bool isJpegFileName(const QString& path);
     // The file at path would be decoded on demand (off the window thread),
     // not read whole at load: every kind but the bitmap.
     static bool decodesOnDemand(const QString& path);
