@@ -8,6 +8,12 @@ packages=(
     qt6-base-dev libgl-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libjpeg62-turbo-dev libexif-dev
+    # Pictures beside JPEG: Qt's WebP and TIFF readers, HEIC/AVIF through
+    # libheif (Debian 12's libheif1 links its HEVC and AV1 decoders and
+    # encoders, libde265, x265, aom and dav1d, which the tests' fixtures
+    # use), and camera RAW previews through LibRaw.
+    qt6-image-formats-plugins libheif-dev libheif1 libde265-0 libx265-199 libaom3 libdav1d6
+    libraw-dev
     libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     qt6-wayland sway wtype grim libwayland-dev wayland-protocols

@@ -284,6 +284,21 @@
     </message>
 </context>
 <context>
+    <name>velkar::HeifDecoder</name>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+    <message>
+        <source>no picture</source>
+        <translation>no picture</translation>
+    </message>
+</context>
+<context>
     <name>velkar::HelpViewer</name>
     <message>
         <source>VELKAR ﾍﾙﾌﾟ</source>
@@ -304,10 +319,6 @@
         <translation>Select Files to Send</translation>
     </message>
     <message>
-        <source>JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP</source>
-        <translation>JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|All pictures (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP</translation>
-    </message>
-    <message>
         <source>ﾃﾞｰﾀﾌｧｲﾙを開く</source>
         <translation>Open Data File</translation>
     </message>
@@ -322,6 +333,10 @@
     <message>
         <source>ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|全てのﾌｧｲﾙ (*.*)|*.*</source>
         <translation>Data files (*.KVX)|*.KVX|All files (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>画像ﾌｧｲﾙ</source>
+        <translation>Picture files</translation>
     </message>
 </context>
 <context>
@@ -540,6 +555,24 @@
     </message>
 </context>
 <context>
+    <name>velkar::QtImageDecoder</name>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::RawPreviewDecoder</name>
+    <message>
+        <source>%1: no JPEG preview</source>
+        <translation>%1: no JPEG preview</translation>
+    </message>
+    <message>
+        <source>%1: damaged JPEG preview</source>
+        <translation>%1: damaged JPEG preview</translation>
+    </message>
+</context>
+<context>
     <name>velkar::RunProgressDialog</name>
     <message>
         <source>ｷｬﾝｾﾙ</source>
@@ -711,6 +744,10 @@
     <message>
         <source>確認できなかった %1 ﾌｧｲﾙは両方の場所に残しました</source>
         <translation>Kept %1 files that could not be confirmed at both places</translation>
+    </message>
+    <message>
+        <source>RAW ﾌﾟﾚﾋﾞｭｰ</source>
+        <translation>RAW preview</translation>
     </message>
 </context>
 </TS>

@@ -6,6 +6,7 @@
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
+#include "core/SettingsFile.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
 #include "platform/PlatformServices.h"
@@ -13,6 +14,7 @@
 #include "sorting/Navigation.h"
 #include "sorting/UndoRun.h"
 #include "util/PathRules.h"
+#include "util/PictureKind.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -83,11 +85,34 @@ void JobCommands::stopWork() {
 
 // ---------------------------------------------------------------- gathering
 
+namespace {
+
+// "画像ﾌｧｲﾙ" with every extension gathered, then a line per kind.
+QString pictureFilter(const QStringList& extensions) {
+    auto line = [](const QString& name, const QStringList& exts) {
+        QStringList masks;
+        for (const QString& ext : exts)
+            masks << QStringLiteral("*.") + ext;
+        return name + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QStringLiteral(")|") +
+               masks.join(QLatin1Char(';'));
+    };
+    QStringList lines{
+        line(QCoreApplication::translate("velkar::JobCommands", "画像ﾌｧｲﾙ"), extensions)};
+    for (PictureKind kind : allPictureKinds()) {
+        QStringList exts = pictureExtensionsOf(kind);
+        exts.removeIf([&](const QString& ext) { return !extensions.contains(ext); });
+        if (!exts.isEmpty())
+            lines << line(pictureKindName(kind), exts);
+    }
+    return lines.join(QLatin1Char('|'));
+}
+
+} // namespace
+
 void JobCommands::selectFiles() {
     FileDialogRequest request;
     request.title = tr("送るﾌｧｲﾙ選択");
-    request.filter = tr("JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|"
-                        "全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP");
+    request.filter = pictureFilter(readPictureKindsSetting(m_paths.settingsFile()));
     const QStringList chosen = m_fileDialogs->openFileNames(m_widget, request);
     if (chosen.isEmpty())
         return;
@@ -123,6 +148,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
     m_cancelGathering->setEnabled(true);
     const std::shared_ptr<FileGatherer> gatherer = m_gather->gatherer;
     gatherer->setRecursive(m_job.options.recursiveSearch);
+    gatherer->setPictureExtensions(readPictureKindsSetting(m_paths.settingsFile()));
     // A destination file met on the way counts for the folders dropped after
     // it; the job takes it only when the gather is accepted, so the worker
     // reads what it makes of the options into a copy of its own.

@@ -207,7 +207,7 @@ void PictureArea::resumePrefetch() {
         while (!m_prefetchQueue.isEmpty()) {
             const QString path = m_prefetchQueue.takeFirst();
             // Bitmaps load quickly enough on their own.
-            if (!Picture::isJpegFileName(path))
+            if (!Picture::decodesOnDemand(path))
                 continue;
             const PictureKey key = PictureKey::of(path, m_prefetchSettings, viewport()->size());
             if (key.fileSize < 0 || m_cache.contains(key) || isBeingPrefetched(key))
@@ -247,7 +247,8 @@ void PictureArea::onPrefetchFinished(int worker, const Picture& picture, const J
         onDecodeFinished(picture, result, failure);
         return;
     }
-    if (result.ok && failure.isEmpty() && picture.isJpeg())
+    if (result.ok && failure.isEmpty() &&
+        (picture.isJpeg() || picture.kind() == Picture::Kind::Encoded))
         m_cache.insert(m_prefetches[worker].key, picture);
     resumePrefetch();
 }
@@ -310,8 +311,11 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
     onDecodeProgress(ProgressStage::Ending, result.ok && failure.isEmpty() ? 100 : 0);
     if (!failure.isEmpty())
         emit decodeFailed(failure);
-    else if (!result.ok)
+    else if (!result.ok && picture.isJpeg())
         emit decodeFailed(statusText::jpegError(result.messageCode));
+    else if (!result.ok)
+        // Other kinds fail as a whole, like a file that does not load.
+        m_status->showMessage(statusText::cannotReadFile());
     if (refit)
         startDecodeIfNeeded();
     resumePrefetch();
@@ -365,7 +369,7 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
             size = fileLength(path);
         } catch (const std::exception&) {
             // The file can no longer be opened: the size it had when loaded.
-            size = m_loader.picture().jpegData().size();
+            size = m_loader.picture().encodedData().size();
         }
         const QString name = QFileInfo(path).fileName();
         QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
@@ -379,6 +383,8 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
             text = statusText::pictureText(name, sizeText, fitScaleName(picture.fitPercent()));
         else
             text = statusText::pictureText(name, sizeText);
+        if (picture.fileKind() == PictureKind::Raw)
+            text += QLatin1Char(' ') + statusText::rawPreview();
         m_status->setPanelText(StatusSink::Panel::Picture, text);
         break;
     }

@@ -26,7 +26,9 @@
 //    whose size cannot be read throws IOError and changes nothing shown.
 //  - clearPicture(): shows nothing, as at start.
 //  - decodeFailed(text): emitted when a JPEG picture that failed to decode
-//    is shown, with the text "JPEG ｴﾗｰ #n" for the error report.
+//    is shown, with the text "JPEG ｴﾗｰ #n" for the error report. A picture
+//    of another kind that fails to decode is shown blank with the failed
+//    load's text.
 //  - scrolling: positions, ranges (content extent = largest position +
 //    client size) and client sizes, and scrollTo(), which keeps each
 //    position within 0 .. range - client size.

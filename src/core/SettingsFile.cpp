@@ -6,6 +6,7 @@
 #include "util/IniFile.h"
 #include "util/IniLineReader.h"
 #include "util/PathRules.h"
+#include "util/PictureKind.h"
 
 #include <QFileInfo>
 
@@ -90,6 +91,12 @@ void loadSettings(JobModel& job, const QString& path) {
 QString readLanguageSetting(const QString& path) {
     const IniFile ini(path);
     return ini.readString(QStringLiteral("Advanced"), QStringLiteral("Language"), QString());
+}
+
+QStringList readPictureKindsSetting(const QString& path) {
+    const IniFile ini(path);
+    return pictureExtensionsFromList(
+        ini.readString(QStringLiteral("Advanced"), QStringLiteral("PictureKinds"), QString()));
 }
 
 } // namespace velkar

@@ -4,6 +4,7 @@
 // into the job. Sections [Folder], [Setting] and [Advanced].
 
 #include <QString>
+#include <QStringList>
 
 namespace velkar {
 
@@ -28,5 +29,12 @@ void loadSettings(JobModel& job, const QString& path);
 // read before any window exists; empty when the file, the section or the
 // key is missing or the file cannot be read.
 QString readLanguageSetting(const QString& path);
+
+// The picture extensions that gathering takes, from the [Advanced]
+// PictureKinds key of the settings file at path ("JPG,JPEG,BMP", letter case
+// ignored): upper case without a dot, in the gathering order. Every kind the
+// program shows when the file, the section or the key is missing, or when
+// the key names no known kind.
+QStringList readPictureKindsSetting(const QString& path);
 
 } // namespace velkar

@@ -34,6 +34,11 @@ inline QString pictureText(const QString& name, const QString& sizeWithCommas,
                            const QString& scaleName) {
     return pictureText(name, sizeWithCommas) + QLatin1Char('[') + scaleName + QLatin1Char(']');
 }
+// After the picture panel's text of a camera RAW file, which shows the JPEG
+// preview embedded in it rather than the RAW data.
+inline QString rawPreview() {
+    return tr("RAW ﾌﾟﾚﾋﾞｭｰ");
+}
 // The error report of a JPEG picture that failed while it was decoded.
 inline QString jpegError(int messageCode) {
     return tr("JPEG ｴﾗｰ #%1").arg(messageCode);

@@ -1,8 +1,12 @@
 #include "images/Picture.h"
 
+#include "images/DecodeLimits.h"
 #include "images/ExifOrientation.h"
+#include "images/HeifDecoder.h"
 #include "images/JpegProgress.h"
 #include "images/PictureFit.h"
+#include "images/QtImageDecoder.h"
+#include "images/RawPreviewDecoder.h"
 #include "util/Errors.h"
 
 #include <QCoreApplication>
@@ -18,6 +22,9 @@ namespace {
 // No JPEG file this size holds a picture within MaxPicturePixels; refusing
 // it early keeps a huge file from being read into memory.
 constexpr qint64 MaxJpegFileBytes = qint64(1) << 30;
+// The data of an encoded picture is held until it is decoded, and a file
+// larger than its decoded rows may take holds no picture the program shows.
+constexpr qint64 MaxEncodedFileBytes = MaxDecodedPictureBytes;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("velkar::Picture", text);
@@ -31,34 +38,83 @@ QImage whiteImage(const QSize& size) {
     return image;
 }
 
+QByteArray readWholeFile(const QString& path, qint64 maxBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(path, file.errorString());
+    if (file.size() > maxBytes)
+        throw Error(QCoreApplication::translate("velkar::Picture", "%1: file too large").arg(path));
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IOError(path, file.errorString());
+    return data;
+}
+
+// The format name Qt's readers know an encoded kind by.
+QByteArray qtFormatOf(PictureKind kind) {
+    switch (kind) {
+    case PictureKind::Png:
+        return QByteArrayLiteral("png");
+    case PictureKind::Gif:
+        return QByteArrayLiteral("gif");
+    case PictureKind::WebP:
+        return QByteArrayLiteral("webp");
+    case PictureKind::Tiff:
+        return QByteArrayLiteral("tiff");
+    default:
+        return QByteArray();
+    }
+}
+
+bool isHeifKind(PictureKind kind) {
+    return kind == PictureKind::Heif || kind == PictureKind::Avif;
+}
+
 } // namespace
 
-bool Picture::isJpegFileName(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0 ||
-           suffix.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0;
+bool Picture::decodesOnDemand(const QString& path) {
+    const PictureKind kind = pictureKindOf(path);
+    return kind != PictureKind::None && kind != PictureKind::Bmp;
 }
 
 Picture Picture::load(const QString& path) {
     Picture picture;
-    if (isJpegFileName(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw IOError(path, file.errorString());
-        if (file.size() > MaxJpegFileBytes)
-            throw Error(tr("%1: file too large").arg(path));
-        QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw IOError(path, file.errorString());
+    const PictureKind kind = pictureKindOf(path);
+    picture.m_fileKind = kind;
+    if (kind == PictureKind::Jpeg || kind == PictureKind::Raw) {
+        QByteArray data;
+        int orientation = 1;
+        if (kind == PictureKind::Raw) {
+            RawPreview preview = RawPreviewDecoder::read(path);
+            data = std::move(preview.jpeg);
+            orientation = preview.orientation;
+        } else {
+            data = readWholeFile(path, MaxJpegFileBytes);
+            orientation = exifOrientation(data);
+        }
         JpegHeader header;
         const JpegResult result = JpegDecoder::readHeader(data, JpegSettings(), &header);
         if (!result.ok)
             throw Error(tr("%1: JPEG error #%2").arg(path).arg(result.messageCode));
         picture.m_kind = Kind::Jpeg;
-        picture.m_orientation = exifOrientation(data);
+        picture.m_orientation = orientation;
         picture.m_data = std::move(data);
         picture.m_size = orientedSize(header.outputSize, picture.m_orientation);
         picture.m_fullSize = orientedSize(header.imageSize, picture.m_orientation);
+        return picture;
+    }
+    if (kind != PictureKind::None && kind != PictureKind::Bmp) {
+        QByteArray data = readWholeFile(path, MaxEncodedFileBytes);
+        try {
+            picture.m_fullSize = isHeifKind(kind)
+                                     ? HeifDecoder::readSize(data)
+                                     : QtImageDecoder::readSize(data, qtFormatOf(kind));
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
+        }
+        picture.m_kind = Kind::Encoded;
+        picture.m_data = std::move(data);
+        picture.m_size = picture.m_fullSize;
         return picture;
     }
 
@@ -93,6 +149,7 @@ void Picture::clearToBlank() {
     m_source = m_image;
     m_fullSize = m_size;
     m_fitArea = QSize();
+    m_fileKind = PictureKind::None;
     m_data = QByteArray();
     m_settings = JpegSettings();
     m_orientation = 1;
@@ -100,6 +157,19 @@ void Picture::clearToBlank() {
 }
 
 void Picture::setJpegSettings(const JpegSettings& settings) {
+    if (m_kind == Kind::Encoded) {
+        if (settings.scale == m_settings.scale && settings.grayScale == m_settings.grayScale) {
+            m_settings = settings;
+            return;
+        }
+        m_settings = settings;
+        m_decoded = false;
+        m_image = QImage();
+        m_source = QImage();
+        if (!isFitted())
+            m_size = reducedSize(m_fullSize, m_settings.scale);
+        return;
+    }
     if (m_kind != Kind::Jpeg || settings == m_settings)
         return;
     m_settings = settings;
@@ -129,6 +199,20 @@ JpegResult Picture::decode(JpegProgress& progress) {
         }
     });
     progress.start();
+    if (m_kind == Kind::Encoded) {
+        // Neither Qt's readers nor libheif can be stopped halfway: a picture
+        // nobody waits for any more is dropped before it starts.
+        JpegResult result{false, AbandonedMessageCode};
+        if (!progress.cancelled()) {
+            QString error;
+            m_source = decodeEncoded(&error);
+            result = m_source.isNull() ? JpegResult{false, 0} : JpegResult{};
+        }
+        m_image = shownImage();
+        ended = true;
+        progress.end(result.ok);
+        return result;
+    }
     QImage decoded;
     const JpegResult result = JpegDecoder::decode(m_data, m_settings, &progress, &decoded);
     // A decoding refused before any row was made (a picture over the
@@ -146,12 +230,14 @@ void Picture::setFitArea(const QSize& area) {
         return;
     m_fitArea = area;
     m_size = fittedSize(m_fullSize, area);
-    if (m_kind == Kind::Jpeg) {
+    if (m_kind == Kind::Jpeg || m_kind == Kind::Encoded) {
         const bool covers =
             m_decoded && m_source.width() >= m_size.width() && m_source.height() >= m_size.height();
         if (!covers) {
-            // Decoded anew, at the smallest scale that still covers the area.
-            m_settings.scaleEighths = quint8(fitScaleEighths(m_fullSize, m_size));
+            // Decoded anew, at the smallest scale that still covers the area
+            // (an encoded picture at the fitted size itself).
+            if (m_kind == Kind::Jpeg)
+                m_settings.scaleEighths = quint8(fitScaleEighths(m_fullSize, m_size));
             m_decoded = false;
             m_source = QImage();
             m_image = QImage();
@@ -163,6 +249,18 @@ void Picture::setFitArea(const QSize& area) {
 
 int Picture::fitPercent() const {
     return velkar::fitPercent(m_fullSize, m_size);
+}
+
+QImage Picture::decodeEncoded(QString* error) const {
+    QImage decoded;
+    const bool ok = isHeifKind(m_fileKind) ? HeifDecoder::decode(m_data, m_size, &decoded, error)
+                                           : QtImageDecoder::decode(m_data, qtFormatOf(m_fileKind),
+                                                                    m_size, &decoded, error);
+    if (!ok)
+        return QImage();
+    if (m_settings.grayScale)
+        decoded = decoded.convertToFormat(QImage::Format_Grayscale8);
+    return decoded;
 }
 
 QImage Picture::shownImage() const {

@@ -1,11 +1,14 @@
 #pragma once
 
-// The picture the window shows: nothing, a bitmap, or a JPEG picture. A JPEG
-// picture keeps its compressed data and is decoded only when it is first
-// drawn, with the decoding settings it holds then; until then its size is
-// known from the header, so the window can make room for it at once.
+// The picture the window shows: nothing, a bitmap, a JPEG picture, or a
+// picture of another kind decoded on demand. A JPEG picture (also a camera
+// RAW file's embedded preview) and an encoded one keep their compressed data
+// and are decoded only when first drawn, with the decoding settings they
+// hold then; until then their size is known from the header, so the window
+// can make room for them at once.
 
 #include "images/JpegDecoder.h"
+#include "util/PictureKind.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -18,33 +21,46 @@ class JpegProgress;
 
 class Picture {
 public:
-    enum class Kind { None, Bitmap, Jpeg };
+    // Bitmap: pixels read at load (BMP). Jpeg: decoded by libjpeg from its
+    // data. Encoded: PNG, GIF, WebP, TIFF, HEIC/HEIF or AVIF data, decoded
+    // by Qt's readers or libheif.
+    enum class Kind { None, Bitmap, Jpeg, Encoded };
 
     Picture() = default;
 
-    // Loads the file at path by its extension: ".JPG" and ".JPEG" (in any
-    // letter case) are JPEG pictures, read by libjpeg; every other extension
-    // names a format for QImageReader, which is not allowed to guess another
-    // one from the content. Throws Error when the file is missing, damaged,
-    // of no known kind, or announces more than MaxPicturePixels pixels.
+    // Loads the file at path by its extension, letter case ignored (see
+    // PictureKind.h): ".JPG" and ".JPEG" are JPEG pictures read by libjpeg;
+    // a camera RAW file gives its embedded JPEG preview; PNG, GIF, WebP,
+    // TIFF, HEIC/HEIF and AVIF files are read whole and only their header
+    // is looked at; every other extension names a format for QImageReader,
+    // read at once. No reader may guess another format from the content.
+    // Throws Error when the file is missing, damaged, of no known kind, or
+    // announces a picture beyond the decode limits (DecodeLimits.h).
     static Picture load(const QString& path);
-    static bool isJpegFileName(const QString& path);
+    // The file at path would be decoded on demand (off the window thread),
+    // not read whole at load: every kind but the bitmap.
+    static bool decodesOnDemand(const QString& path);
 
     Kind kind() const { return m_kind; }
     bool isJpeg() const { return m_kind == Kind::Jpeg; }
+    // The kind of file the picture came from (a Jpeg picture may be a RAW's
+    // preview).
+    PictureKind fileKind() const { return m_fileKind; }
     // The size the picture takes on screen: a bitmap's own size, a JPEG
     // picture's decoded size under its settings (known before decoding),
     // upright as its EXIF orientation says.
     QSize size() const { return m_size; }
-    // A bitmap, or the decoded JPEG picture turned upright (null until
-    // decoded).
+    // A bitmap, or the decoded picture turned upright (null until
+    // decoded, and after a decode that made nothing).
     const QImage& image() const { return m_image; }
     // The picture as decoded or loaded, before any fitting (it may share
     // its pixels with image()).
     const QImage& decodedImage() const { return m_source; }
-    // The compressed data of a JPEG picture.
-    const QByteArray& jpegData() const { return m_data; }
-    // A JPEG picture's EXIF orientation, 1 to 8; 1 for every other kind.
+    // The compressed data of a picture decoded on demand.
+    const QByteArray& encodedData() const { return m_data; }
+    // A JPEG picture's orientation, 1 to 8 as EXIF numbers them (a RAW
+    // preview's is the RAW's); 1 for every other kind, which its decoder
+    // turns upright itself.
     int orientation() const { return m_orientation; }
 
     // What a failed load leaves: a bitmap picture kept at its size and
@@ -54,7 +70,9 @@ public:
     const JpegSettings& jpegSettings() const { return m_settings; }
     // A JPEG picture takes the settings for its next decoding; a change
     // discards the decoded image and takes the new size from the header.
-    // No effect on other kinds.
+    // An encoded picture follows the scale (reduced like a JPEG picture,
+    // unless it is fitted) and the gray scale; the speed is libjpeg's alone.
+    // No effect on bitmaps.
     void setJpegSettings(const JpegSettings& settings);
 
     // Fits the picture to area: shown no larger than area, its aspect ratio
@@ -70,19 +88,24 @@ public:
     // The shown width as a percentage of the full width.
     int fitPercent() const;
 
-    bool needsDecoding() const { return m_kind == Kind::Jpeg && !m_decoded; }
-    // Decodes a JPEG picture that needs it, with the starting and ending
+    bool needsDecoding() const {
+        return (m_kind == Kind::Jpeg || m_kind == Kind::Encoded) && !m_decoded;
+    }
+    // Decodes a picture that needs it, with the starting and ending
     // reports around it (the ending one also after a failure, or when a
     // report throws). A failed decoding keeps the rows decoded so far, the
     // rest white, and counts as done, so that redrawing does not fail again.
     // One that failed before any row was made leaves the image null (the
-    // picture keeps its size), to be drawn blank.
+    // picture keeps its size), to be drawn blank; so does every failed
+    // decode of an encoded picture, whose result then has message code 0.
     JpegResult decode(JpegProgress& progress);
 
 private:
     QImage shownImage() const;
+    QImage decodeEncoded(QString* error) const;
 
     Kind m_kind = Kind::None;
+    PictureKind m_fileKind = PictureKind::None;
     QSize m_size;
     QSize m_fullSize;
     QSize m_fitArea;

@@ -55,7 +55,7 @@ qint64 PictureCache::bytes() const {
 }
 
 qint64 PictureCache::bytesOf(const Picture& picture) {
-    qint64 total = picture.jpegData().size() + picture.image().sizeInBytes();
+    qint64 total = picture.encodedData().size() + picture.image().sizeInBytes();
     if (picture.decodedImage().cacheKey() != picture.image().cacheKey())
         total += picture.decodedImage().sizeInBytes();
     return total;

@@ -20,12 +20,6 @@ QString withSeparator(const QString& folder) {
     return folder.endsWith(QDir::separator()) ? folder : folder + QDir::separator();
 }
 
-bool isPicture(const QString& path) {
-    const QString ext = upperExtension(path);
-    return ext == QStringLiteral(".JPG") || ext == QStringLiteral(".JPEG") ||
-           ext == QStringLiteral(".BMP");
-}
-
 // Thrown from inside a walk to leave it when a stop was asked for; the
 // listings it unwinds through close their directories themselves.
 struct GatherStopped {};
@@ -37,6 +31,11 @@ Options optionsAfterDestinationFile(const QString& path, const Options& inForce)
     scratch.options = inForce;
     loadDestinationFile(scratch, path);
     return scratch.options;
+}
+
+bool FileGatherer::isPicture(const QString& path) const {
+    const QString ext = upperExtension(path);
+    return ext.size() > 1 && m_extensions.contains(QStringView(ext).mid(1));
 }
 
 QString FileGatherer::loneDataFile(const QStringList& paths) {
@@ -86,16 +85,17 @@ void FileGatherer::gatherPaths(const QStringList& paths, PathList& pictures, Gat
 
 void FileGatherer::searchFolder(const QString& folder, PathList& pictures) {
     const QString base = withSeparator(folder);
-    const QStringList patterns{QStringLiteral("*.JPG"), QStringLiteral("*.JPEG"),
-                               QStringLiteral("*.BMP")};
+    QStringList patterns;
+    for (const QString& ext : m_extensions)
+        patterns << QStringLiteral("*.") + ext;
     if (m_recursive) {
         const EntryCallback folderSearched = [this](const QString& mask) {
             throwIfStopped();
             report(statusText::searchingFolder(mask));
         };
-        // The three passes in one walk of the tree: each folder is read from
-        // the disk once and each name matched against the three patterns at
-        // once, the order of the passes kept.
+        // All the passes in one walk of the tree: each folder is read from
+        // the disk once and each name matched against every pattern at once,
+        // the order of the passes kept.
         findPatternsRecursive(base, patterns, OrdinaryFiles, pictures, folderSearched);
         return;
     }

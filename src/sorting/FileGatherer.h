@@ -1,13 +1,15 @@
 #pragma once
 
 // Gathering the pictures that dropped paths stand for, without a window: a
-// dropped folder gives its JPEG and BMP files (those of its subfolders too
-// when the search is recursive), a dropped picture gives itself, and the
-// drop may bring destination files and a data file along.
+// dropped folder gives its pictures (those of its subfolders too when the
+// search is recursive), a dropped picture gives itself, and the drop may
+// bring destination files and a data file along.
 //
-// A dropped folder is searched with the patterns "*.JPG", "*.JPEG" and
-// "*.BMP" in this order, each over the whole folder (and tree) before the
-// next; within a folder the order is the file system's, nothing is sorted.
+// A picture is a file with one of the picture extensions (by default every
+// kind the program shows, see PictureKind.h). A dropped folder is searched
+// with one pattern per extension ("*.JPG", "*.JPEG", "*.BMP", "*.PNG", ...)
+// in that order, each over the whole folder (and tree) before the next;
+// within a folder the order is the file system's, nothing is sorted.
 // The folder searches leave out a path already gathered (equal without
 // regard to letter case); a dropped picture is taken as it is, even when a
 // folder dropped before it gave the same path. A dropped name whose
@@ -19,6 +21,8 @@
 // asked to from any thread.
 
 #include "core/JobModel.h"
+
+#include "util/PictureKind.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +54,10 @@ public:
 
     void setRecursive(bool recursive) { m_recursive = recursive; }
     bool recursive() const { return m_recursive; }
+    // The extensions gathered, upper case without a dot, in the order of the
+    // folder passes (allPictureExtensions() unless the settings restrict it).
+    void setPictureExtensions(QStringList extensions) { m_extensions = std::move(extensions); }
+    const QStringList& pictureExtensions() const { return m_extensions; }
 
     // Receives what the message panel shows while gathering runs: first
     // "ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中", then, for each dropped folder, its path followed by
@@ -85,7 +93,10 @@ private:
     void destinationFileFound(const QString& path, GatheredFiles& found) const;
     void throwIfStopped() const;
 
+    bool isPicture(const QString& path) const;
+
     bool m_recursive = false;
+    QStringList m_extensions = allPictureExtensions();
     TextReport m_textReport;
     DestinationFileHandler m_destinationFileHandler;
     std::atomic<bool> m_stop{false};

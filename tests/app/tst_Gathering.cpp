@@ -244,7 +244,7 @@ void TestGathering::unrecognisedKindsReturnToFirstFile() {
     f.dialogs->setNextFileNames(files);
     f.action("actionSelectFiles")->trigger();
     f.console().goToFile(1);
-    QVERIFY(f.drop({f.write("x.gif", "GIF89a")}));
+    QVERIFY(f.drop({f.write("x.mp4", "...."), f.write("notes.txt", "x")}));
     QCOMPARE(w.job().files(), files);
     QCOMPARE(w.job().currentIndex(), 0);
 }
@@ -319,7 +319,8 @@ void TestGathering::deletedNameCountsAsFolder() {
 
 void TestGathering::dialogInAddMode() {
     WindowFixture f;
-    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
+    // The dialog offers only the kinds the settings gather.
+    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\nPictureKinds=bmp, Jpeg,JPG\r\n");
     MainWindow& w = f.start();
     const QString a = f.bmp("a.bmp");
     const QString b = f.bmp("b.bmp");
@@ -334,8 +335,8 @@ void TestGathering::dialogInAddMode() {
     QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("1/2"));
     const FileDialogRequest r = f.dialogs->lastRequest();
     QCOMPARE(r.title, QStringLiteral("送るﾌｧｲﾙ選択"));
-    QCOMPARE(r.filter, QStringLiteral("JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP|"
-                                      "全てのｸﾞﾗﾌｨｯｸ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP"));
+    QCOMPARE(r.filter, QStringLiteral("画像ﾌｧｲﾙ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP|"
+                                      "JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP"));
 }
 
 void TestGathering::lockIsReleasedWhenAStepFails() {

@@ -3,6 +3,7 @@
 #include "core/StatusTexts.h"
 #include "images/PictureFit.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureFixtures.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -167,6 +168,9 @@ private slots:
     void keyForThePictureBeingPrefetchedWaitsForThatDecode();
     void changesAfterThePrefetchAreDecodedAgain_data();
     void changesAfterThePrefetchAreDecodedAgain();
+    void otherKindsArePrefetchedAndNamed_data();
+    void otherKindsArePrefetchedAndNamed();
+    void otherKindFailingToDecodeShowsTheFailedLoadText();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -679,6 +683,59 @@ void TestPictureArea::changesAfterThePrefetchAreDecodedAgain() {
         const QImage reference = referenceDecode(expected, denominator, false, s.grayScale);
         QCOMPARE(shown, reference);
     }
+}
+
+void TestPictureArea::otherKindsArePrefetchedAndNamed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("kindText"); // after the name and size
+    const QImage picture = quadrants(300, 200);
+    QTest::newRow("PNG") << "b.png" << qtEncoded(picture, "png") << QString();
+    if (canEncode(heif_compression_HEVC))
+        QTest::newRow("HEIC") << "b.heic" << heifEncoded({picture}, heif_compression_HEVC)
+                              << QString();
+    QTest::newRow("RAW: named as a preview")
+        << "b.dng" << minimalDng(qtEncoded(picture, "jpeg"), picture.size())
+        << QStringLiteral(" RAW ﾌﾟﾚﾋﾞｭｰ");
+}
+
+void TestPictureArea::otherKindsArePrefetchedAndNamed() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, kindText);
+    makeArea();
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(200, 100)));
+    QVERIFY(writeFile(path(name), content));
+    m_area->loadPicture(path("a.jpg"), {});
+    m_area->prefetch({path(name)}, {});
+    paint();
+    QTRY_VERIFY(!m_area->isPrefetching());
+    QVERIFY(m_area->isCached(path(name), {}));
+
+    m_area->loadPicture(path(name), {});
+    QVERIFY(!m_area->isDecoding());
+    QCOMPARE(m_area->cacheHits(), 1);
+    QCOMPARE(m_area->picture().image().size(), QSize(300, 200));
+    QCOMPARE(cornerColours(m_area->picture().image()), QByteArray("RGWB"));
+    QLocale grouped(QLocale::C);
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture),
+             name + " (" + grouped.toString(qint64(content.size())) + "byte)" + kindText);
+}
+
+void TestPictureArea::otherKindFailingToDecodeShowsTheFailedLoadText() {
+    makeArea();
+    const QByteArray png = qtEncoded(quadrants(300, 200), "png");
+    QVERIFY(writeFile(path("cut.png"), png.left(png.size() / 2)));
+    QSignalSpy errorReports(m_area.get(), &PictureArea::decodeFailed);
+    m_area->loadPicture(path("cut.png"), {});
+    paint();
+    // Not an error report as for a damaged JPEG: the text of a file that
+    // does not load, over a blank picture.
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), statusText::cannotReadFile());
+    QCOMPARE(errorReports.count(), 0);
+    QVERIFY(m_area->picture().image().isNull());
+    QCOMPARE(m_area->pictureView()->grab().toImage().pixel(150, 100), qRgb(255, 255, 255));
 }
 
 QTEST_MAIN(TestPictureArea)

@@ -50,7 +50,7 @@ void compareOutcomes(const Outcome& actual, const Outcome& expected) {
 class Pictures {
 public:
     Pictures() {
-        for (const char* name : {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "x.gif"})
+        for (const char* name : {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "x.mp4"})
             test::makeFile(m_dir.filePath(QString::fromLatin1(name)), "x");
         QFile job(path(QStringLiteral("job.KVX")));
         if (job.open(QIODevice::WriteOnly))
@@ -107,7 +107,7 @@ void TestStartArguments::startGathersAsADrop_data() {
     QTest::newRow("same picture twice: twice")
         << QStringList{"P/b.BMP", "P/b.BMP"} << false << QStringList{"P/b.BMP", "P/b.BMP"};
     QTest::newRow("other kinds passed over")
-        << QStringList{"x.gif", "P/b.BMP"} << false << QStringList{"P/b.BMP"};
+        << QStringList{"x.mp4", "P/b.BMP"} << false << QStringList{"P/b.BMP"};
     QTest::newRow("data file among pictures passed over")
         << QStringList{"P/a.jpg", "job.KVX"} << false << QStringList{"P/a.jpg"};
     QTest::newRow("data file alone: opened")

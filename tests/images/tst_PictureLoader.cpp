@@ -177,7 +177,7 @@ void TestPictureLoader::failureAfterJpegLeavesNothing() {
     QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
     QCOMPARE(loader.picture().size(), QSize(0, 0));
     QVERIFY(loader.picture().image().isNull());
-    QVERIFY(loader.picture().jpegData().isEmpty());
+    QVERIFY(loader.picture().encodedData().isEmpty());
 }
 
 void TestPictureLoader::decodedOncePerSetting() {

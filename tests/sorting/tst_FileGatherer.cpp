@@ -1,6 +1,7 @@
 // Gathering pictures from dropped paths, without a window: the order of the
-// three patterns, the recursion option, duplicates, destination files, a
-// lone data file, the texts for the message panel, and a stop midway.
+// patterns, the picture kinds and their restriction, the recursion option,
+// duplicates, destination files, a lone data file, the texts for the message
+// panel, and a stop midway.
 
 #include "sorting/FileGatherer.h"
 #include "support/FileFixtures.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void duplicates_data();
     void duplicates();
     void kindsOfDroppedFiles();
+    void pictureKinds_data();
+    void pictureKinds();
     void destinationFileInDroppedFolder_data();
     void destinationFileInDroppedFolder();
     void destinationFilesInTheirOrder();
@@ -124,14 +127,59 @@ void TestFileGatherer::duplicates() {
 
 void TestFileGatherer::kindsOfDroppedFiles() {
     Tree tree;
-    const QStringList dropped{tree.file("x.gif"),   tree.file("y.JPEG"), tree.file("z.bmp"),
-                              tree.file("job.kvx"), tree.file("w.Jpg"),  tree.file("noext")};
+    const QStringList dropped{tree.file("x.mp4"),   tree.file("y.JPEG"), tree.file("z.bmp"),
+                              tree.file("job.kvx"), tree.file("w.Jpg"),  tree.file("noext"),
+                              tree.file("v.gif")};
     FileGatherer gatherer;
     const GatheredFiles found = gatherer.gather(dropped);
-    QCOMPARE(found.pictures, tree.paths({"y.JPEG", "z.bmp", "w.Jpg"}));
+    QCOMPARE(found.pictures, tree.paths({"y.JPEG", "z.bmp", "w.Jpg", "v.gif"}));
     // A data file dropped with other names is passed over.
     QVERIFY(found.dataFile.isEmpty());
     QVERIFY(found.destinationFiles.isEmpty());
+}
+
+// One file of each picture extension, named in the order of the folder passes.
+static QStringList onePictureOfEachExtension() {
+    return {"a.jpg",  "b.BMP",  "c.png",  "d.Gif", "e.webp", "f.TIF", "g.tiff",
+            "h.heic", "i.HEIF", "j.avif", "k.CR2", "l.cr3",  "m.nef", "n.NRW",
+            "o.arw",  "p.DNG",  "q.raf",  "r.orf", "s.RW2",  "t.pef", "u.srw"};
+}
+
+void TestFileGatherer::pictureKinds_data() {
+    QTest::addColumn<QString>("setting"); // null: every kind
+    QTest::addColumn<QStringList>("expected");
+    const QStringList every = onePictureOfEachExtension();
+    QTest::newRow("every kind, pass by pass") << QString() << every;
+    QTest::newRow("the old set") << "JPG,JPEG,BMP" << QStringList{"a.jpg", "b.BMP"};
+    QTest::newRow("letter case, dots and spaces ignored, passes keep their order")
+        << " dng ,*.Png" << QStringList{"c.png", "p.DNG"};
+    QTest::newRow("a list of unknown kinds gathers every kind") << "txt,mp4" << every;
+}
+
+void TestFileGatherer::pictureKinds() {
+    QFETCH(QString, setting);
+    QFETCH(QStringList, expected);
+    Tree tree;
+    // Made and dropped in reverse, so that neither the directory order nor
+    // the drop order is the pass order by chance; beside the pictures what
+    // is never gathered.
+    QStringList names{"x.txt", "y.mp4", "z.xmp", "h.heic.txt"};
+    for (const QString& name : onePictureOfEachExtension())
+        names.prepend(name);
+    QStringList dropped;
+    for (const QString& name : qAsConst(names))
+        dropped << tree.file("P/" + name);
+    FileGatherer gatherer;
+    if (!setting.isNull())
+        gatherer.setPictureExtensions(pictureExtensionsFromList(setting));
+    QStringList inFolder;
+    for (const QString& name : expected)
+        inFolder << "P/" + name;
+    // A folder gives them pass by pass; dropped one by one they keep the
+    // order they were dropped in.
+    QCOMPARE(gatherer.gather({tree.path("P")}).pictures, tree.paths(inFolder));
+    std::reverse(inFolder.begin(), inFolder.end());
+    QCOMPARE(gatherer.gather(dropped).pictures, tree.paths(inFolder));
 }
 
 void TestFileGatherer::destinationFileInDroppedFolder_data() {
@@ -241,10 +289,9 @@ void TestFileGatherer::folderTexts_data() {
     const QString building = QStringLiteral("ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中");
     const QString searching = QStringLiteral(" ﾌｫﾙﾀﾞ検索中");
     QStringList deep{building, "@/P" + searching};
-    for (const char* pattern : {"*.JPG", "*.JPEG", "*.BMP"})
+    for (const QString& ext : allPictureExtensions())
         for (const char* folder : {"P/", "P/S/", "P/S/T/"})
-            deep << QStringLiteral("@/") + QLatin1String(folder) + QLatin1String(pattern) +
-                        searching;
+            deep << QStringLiteral("@/") + QLatin1String(folder) + "*." + ext + searching;
     QTest::newRow("recursive: each folder of each pass") << true << QStringList{"P"} << deep;
     QTest::newRow("flat: the dropped folder only")
         << false << QStringList{"P"} << QStringList{building, "@/P" + searching};

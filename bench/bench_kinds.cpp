@@ -1,0 +1,292 @@
+// The picture kinds beside JPEG, side by side in one run, as a user sorting
+// a phone's and a camera's pictures steps through them: twenty 12-megapixel
+// HEIC photos (4000 x 3000), twenty 24-megapixel RAW files (DNGs holding a
+// full-size 6000 x 4000 JPEG preview) and twenty 4K PNG screenshots
+// (3840 x 2160), shown fitted in a 1280 x 800 picture area on the offscreen
+// platform, one key press every 300 ms, prefetch on. For every press it
+// measures the wall time from the key to the end of the paint of the new
+// picture. Beside it, prefetch off, the RAW files against their previews
+// stored as plain JPEG files, and the HEIC photos, for the time of one
+// decode. First of all, in a process that holds nothing else yet, the peak
+// resident size while a forged file of about a kilobyte of each kind is
+// loaded and decoded.
+//
+// Goals: median key to painted <= 16 ms for each kind; RAW without prefetch
+// <= 1.2 x the same preview as a JPEG file; peak resident size < 300 MB for
+// each forged file.
+
+#include "app/PictureArea.h"
+#include "core/StatusSink.h"
+#include "images/JpegProgress.h"
+#include "images/PictureLoader.h"
+#include "support/JpegFixtures.h"
+#include "support/PictureFixtures.h"
+#include "util/Clock.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using namespace velkar;
+
+namespace {
+
+const QSize AreaSize(1280, 800);
+constexpr int KeyIntervalMs = 300;
+constexpr int Count = 20;
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+long residentKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Sets the peak resident size back to the present one.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void waitMs(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(ms - timer.elapsed()));
+}
+
+// A photograph-like picture, shifted for every k so that no two are alike.
+QImage photo(int width, int height, int k) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = test::photoSample(x + 97 * k, y + 61 * k, c);
+    }
+    return image;
+}
+
+// A screenshot: flat panels, lines of "text", a photo in a window.
+QImage screenshot(int k) {
+    QImage image(3840, 2160, QImage::Format_RGB32);
+    image.fill(QColor(236, 236, 240));
+    QPainter p(&image);
+    p.fillRect(0, 0, 3840, 64, QColor(40, 44, 52));
+    p.fillRect(0, 64, 560, 2096, QColor(250, 250, 250));
+    for (int line = 0; line < 60; ++line)
+        for (int word = 0; word < 12; ++word)
+            p.fillRect(640 + word * 160 + (line * 37 + k * 13) % 40, 140 + line * 32,
+                       60 + (word * 53 + line * 29 + k) % 80, 14, QColor(30, 30, 30));
+    p.drawImage(2700, 300, photo(1000, 700, k));
+    return image;
+}
+
+// The window's sorting loop in small: a Page Down loads the next picture
+// and asks for the two after it.
+class Stepper : public QObject {
+public:
+    Stepper(PictureArea& area, const PictureSettings& settings)
+        : m_area(area), m_settings(settings) {}
+    void setFiles(const QStringList& files) {
+        m_files = files;
+        index = -1;
+    }
+    int index = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        index = (index + 1) % int(m_files.size());
+        m_area.loadPicture(m_files.at(index), m_settings);
+        m_area.prefetch(
+            {m_files.at((index + 1) % m_files.size()), m_files.at((index + 2) % m_files.size())},
+            m_settings);
+        return true;
+    }
+
+private:
+    PictureArea& m_area;
+    QStringList m_files;
+    PictureSettings m_settings;
+};
+
+// Presses Page Down once per file, KeyIntervalMs apart; the median time of
+// a press to the end of the paint of the picture it brings.
+double stepMedian(PictureArea& area, QWidget& keys, Stepper& stepper, const QStringList& files) {
+    stepper.setFiles(files);
+    area.dropCache();
+    std::vector<double> ms;
+    for (int i = 0; i < int(files.size()); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(&keys, &press);
+        while (area.isDecoding())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        area.pictureView()->repaint();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (area.picture().image().isNull())
+            std::abort();
+        waitMs(int(KeyIntervalMs - timer.elapsed()));
+    }
+    // Nothing of this kind left running into the next.
+    while (area.isPrefetching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return percentile(ms, 0.5);
+}
+
+// Loads and decodes the file at path as the window does in fit mode; the
+// peak resident size meanwhile, in MB.
+double peakMbLoading(const QString& path) {
+    resetPeak();
+    PictureLoader loader;
+    PictureSettings settings;
+    settings.scale = FitToWindowScale;
+    if (loader.loadPicture(path, settings, AreaSize)) {
+        SteadyClock clock;
+        JpegProgress progress(clock, {});
+        loader.picture().decode(progress);
+    }
+    return double(residentKb("VmHWM:")) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        if (bytes.isEmpty() || !test::writeFile(path, bytes))
+            std::abort();
+        return path;
+    };
+
+    // Forged files first, while the process holds nothing else.
+    const QImage small = test::quadrants(64, 48);
+    const QByteArray smallJpeg = test::qtEncoded(small, "jpeg");
+    const QList<std::pair<const char*, QString>> forged{
+        {"PNG announcing 60000 x 60000",
+         write("f.png", test::pngAnnouncing(test::qtEncoded(small, "png"), 60000, 60000))},
+        {"GIF announcing 60000 x 60000",
+         write("f.gif", test::gifAnnouncing(test::gifOf({small}), 60000, 60000))},
+        {"WebP announcing 16383 x 16383",
+         write("f.webp", test::webpAnnouncing(test::qtEncoded(small, "webp"), 16383, 16383))},
+        {"TIFF announcing 60000 x 60000", write("f.tif", test::tiffAnnouncing(60000, 60000))},
+        {"HEIC announcing 60000 x 60000",
+         write("f.heic", test::heifAnnouncing(test::heifEncoded({small}, heif_compression_HEVC),
+                                              60000, 60000))},
+        {"HEIC grid announcing 60000 x 60000",
+         write("g.heic", test::heifGridAnnouncing(
+                             test::heifEncoded({test::quadrants(63, 47)}, heif_compression_HEVC),
+                             60000, 60000))},
+        {"AVIF announcing 60000 x 60000",
+         write("f.avif", test::heifAnnouncing(test::heifEncoded({small}, heif_compression_AV1),
+                                              60000, 60000))},
+        {"RAW preview past the end",
+         write("f.dng", test::minimalDng(smallJpeg, {64, 48}, {.previewOffsetShift = 1 << 20}))},
+        {"RAW preview announcing 60000 x 60000",
+         write("g.dng",
+               test::minimalDng(test::withAnnouncedSize(smallJpeg, 60000, 60000), {64, 48}))},
+    };
+    std::printf("%-40s %9s %9s %7s\n", "forged file", "bytes", "peak MB", "goal");
+    for (const auto& [what, path] : forged) {
+        const double peak = peakMbLoading(path);
+        std::printf("%-40s %9lld %9.1f %7s %s\n", what, QFile(path).size(), peak, "< 300",
+                    peak < 300 ? "met" : "MISSED");
+    }
+
+    // Twenty of each kind. Encoding is slow (a 12-megapixel HEIC takes
+    // seconds), so four different pictures of each kind are made and each
+    // is stored five times under its own name: every file is read and
+    // decoded on its own all the same.
+    QStringList heics, raws, rawPreviews, pngs;
+    for (int k = 0; k < 4; ++k) {
+        const QByteArray heic = test::heifEncoded({photo(4000, 3000, k)}, heif_compression_HEVC, 0,
+                                                  heif_orientation_normal, 80);
+        const QByteArray preview = test::encodeJpeg(
+            6000, 4000, 92, false, test::JpegKind::Colour,
+            [k](int x, int y, int c) { return test::photoSample(x + 97 * k, y + 61 * k, c); });
+        const QByteArray dng = test::minimalDng(preview, {6000, 4000});
+        const QByteArray png = test::qtEncoded(screenshot(k), "png");
+        for (int copy = 0; copy < Count / 4; ++copy) {
+            const int n = copy * 4 + k;
+            heics << write(QStringLiteral("IMG_%1.HEIC").arg(n), heic);
+            raws << write(QStringLiteral("DSC_%1.DNG").arg(n), dng);
+            rawPreviews << write(QStringLiteral("DSC_%1.JPG").arg(n), preview);
+            pngs << write(QStringLiteral("Screenshot_%1.png").arg(n), png);
+        }
+        std::printf("pictures %d of 4 made (HEIC %lld, DNG %lld, PNG %lld bytes)\n", k + 1,
+                    static_cast<long long>(heic.size()), static_cast<long long>(dng.size()),
+                    static_cast<long long>(png.size()));
+    }
+
+    MemoryStatusSink status;
+    PictureArea area(&status);
+    area.resize(AreaSize);
+    area.show();
+    QCoreApplication::processEvents();
+    area.resize(AreaSize + (area.size() - area.viewport()->size()));
+    QCoreApplication::processEvents();
+    PictureSettings settings;
+    settings.scale = FitToWindowScale;
+    QWidget keys;
+    Stepper stepper(area, settings);
+    keys.installEventFilter(&stepper);
+
+    // A warm-up round of every kind, so that every file is in the page
+    // cache alike.
+    area.setPrefetchEnabled(false);
+    for (const QStringList* files : {&heics, &raws, &rawPreviews, &pngs})
+        stepMedian(area, keys, stepper, *files);
+
+    // Without prefetch each press waits for a whole decode: what prefetch
+    // has to hide between two presses.
+    const double heicOff = stepMedian(area, keys, stepper, heics);
+    const double rawOff = stepMedian(area, keys, stepper, raws);
+    const double previewOff = stepMedian(area, keys, stepper, rawPreviews);
+    area.setPrefetchEnabled(true);
+    const double heicOn = stepMedian(area, keys, stepper, heics);
+    const double rawOn = stepMedian(area, keys, stepper, raws);
+    const double pngOn = stepMedian(area, keys, stepper, pngs);
+
+    std::printf("\npicture area %dx%d, fit mode, %d pictures of each kind, a key every %d ms\n",
+                area.viewport()->width(), area.viewport()->height(), Count, KeyIntervalMs);
+    std::printf("%-52s %9s %7s\n", "median key to painted picture", "ms", "goal");
+    for (const auto& [what, ms] :
+         {std::pair{"HEIC 12 MP, prefetch on", heicOn}, std::pair{"RAW 24 MP, prefetch on", rawOn},
+          std::pair{"PNG 4K, prefetch on", pngOn}})
+        std::printf("%-52s %9.1f %7s %s\n", what, ms, "16", ms <= 16 ? "met" : "MISSED");
+    std::printf("%-52s %9.1f\n", "HEIC 12 MP, prefetch off", heicOff);
+    std::printf("%-52s %9.1f\n", "RAW 24 MP, prefetch off", rawOff);
+    std::printf("%-52s %9.1f\n", "its preview as a JPEG file, prefetch off", previewOff);
+    const double ratio = rawOff / previewOff;
+    std::printf("%-52s %9.3f %7s %s\n", "RAW / JPEG, prefetch off", ratio, "1.2",
+                ratio <= 1.2 ? "met" : "MISSED");
+    return 0;
+}
