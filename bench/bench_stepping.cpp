@@ -16,6 +16,7 @@
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
 #include "images/PictureFit.h"
+#include "support/BenchMeasures.h"
 #include "support/JpegFixtures.h"
 
 #include <QApplication>
@@ -83,35 +84,10 @@ QImage plainDecode(const QString& path, int eighths) {
     return image;
 }
 
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-long residentKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Sets the peak resident size back to the present one.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-void waitMs(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(ms - timer.elapsed()));
-}
+using velkar::bench::percentile;
+using velkar::bench::resetPeak;
+using velkar::bench::residentKb;
+using velkar::bench::waitMs;
 
 // The window's sorting loop in small: a Page Down in the destination box
 // loads the next picture and asks for the two after it.
