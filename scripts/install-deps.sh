@@ -7,7 +7,7 @@ packages=(
     build-essential cmake make pkg-config
     qt6-base-dev libgl-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
-    libjpeg62-turbo-dev libexif-dev
+    libjpeg62-turbo-dev libexif-dev zlib1g-dev
     libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     fonts-vlgothic
