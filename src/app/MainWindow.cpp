@@ -4,10 +4,10 @@
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
 #include "app/MainMenus.h"
+#include "app/OverviewView.h"
 #include "app/PaletteController.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
-#include "platform/FileDropTarget.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
 #include "core/WindowGeometry.h"
@@ -15,6 +15,7 @@
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
 #include "dialogs/HelpViewer.h"
+#include "platform/FileDropTarget.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunRecovery.h"
 #include "util/Errors.h"
@@ -98,11 +99,17 @@ void MainWindow::createWidgets() {
     connect(m_pictureArea, &PictureArea::decodeFailed, this,
             [this](const QString& text) { reportError(text); });
 
+    // The overview's keys change the job: refused while the window is busy.
+    m_overview = new OverviewView(
+        m_job, [this] { return m_commandsEnabled; }, ThumbnailCache(), central);
+    m_overview->hide();
+
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_topPanel);
     layout->addWidget(m_pictureArea, 1);
+    layout->addWidget(m_overview, 1);
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("statusBar"));
@@ -172,6 +179,7 @@ void MainWindow::connectCommands() {
     on("actionFirstFile", [this] { m_console->goToFile(0); });
     on("actionLastAssigned", [this] { m_console->goToLastAssigned(); });
     on("actionOpenInViewer", [this] { openInViewer(); });
+    on("actionOverview", [this] { setOverviewShown(!m_overview->isVisible()); });
     on("actionDestinations", [this] { editDestinations(); });
     on("actionBehaviour", [this] { m_behaviourDialog->exec(); });
     on("actionNumberSend", [this] {
@@ -193,7 +201,21 @@ void MainWindow::connectCommands() {
     connect(m_console, &SortingConsole::numberKeyPressed, m_palette,
             &PaletteController::pressButton);
     connect(m_palette, &PaletteController::destinationRequested, this, [this](int index) {
-        m_errorReport.guard([this, index] { m_console->chooseDestination(index); });
+        m_errorReport.guard([this, index] {
+            if (m_overview->isVisible())
+                m_overview->assignDestination(index);
+            else
+                m_console->chooseDestination(index);
+        });
+    });
+    connect(m_overview, &OverviewView::numberKeyPressed, m_palette,
+            &PaletteController::pressButton);
+    connect(m_overview, &OverviewView::closeRequested, this, [this] { setOverviewShown(false); });
+    connect(m_overview, &OverviewView::pictureRequested, this, [this](int row) {
+        m_errorReport.guard([this, row] {
+            setOverviewShown(false);
+            m_console->goToFile(row);
+        });
     });
 }
 
@@ -439,6 +461,19 @@ void MainWindow::editDataFile() {
     if (m_job.settings.dataEditor.trimmed().isEmpty() || m_job.dataFileName().isEmpty())
         return;
     launchExternalProgram(*m_services.processes, m_job.settings.dataEditor, m_job.dataFileName());
+}
+
+void MainWindow::setOverviewShown(bool shown) {
+    if (shown == m_overview->isVisible())
+        return;
+    m_pictureArea->setVisible(!shown);
+    m_overview->setVisible(shown);
+    if (shown) {
+        m_overview->enter();
+    } else {
+        m_overview->leave();
+        m_destinationBox->setFocus();
+    }
 }
 
 void MainWindow::showHelp(const QString& anchor) {

@@ -9,10 +9,10 @@
 // Settings and Help menus, and the external viewer and editor.
 
 #include "app/ErrorReport.h"
-#include "platform/PlatformServices.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
+#include "platform/PlatformServices.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -26,6 +26,7 @@ class FileOps;
 class HelpViewer;
 class JobCommands;
 class MainMenus;
+class OverviewView;
 class PaletteController;
 class PictureArea;
 class SortingConsole;
@@ -114,6 +115,8 @@ private:
     void openInViewer();
     void editDataFile();
     void showHelp(const QString& anchor);
+    // F6: the overview in place of the picture, and back.
+    void setOverviewShown(bool shown);
 
     ProgramPaths m_paths;
     QStringList m_arguments;
@@ -128,6 +131,7 @@ private:
     QComboBox* m_destinationBox = nullptr;
     QComboBox* m_fileBox = nullptr;
     PictureArea* m_pictureArea = nullptr;
+    OverviewView* m_overview = nullptr;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     FileDropTarget* m_fileDrop = nullptr;
 
