@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -142,7 +143,6 @@ OverviewView::OverviewView(JobModel& job, std::function<bool()> commandsAllowed,
     setItemDelegate(new OverviewDelegate(this, m_thumbnails->edge()));
     setModel(m_model);
 
-    connect(this, &QAbstractItemView::clicked, this, &OverviewView::onClicked);
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!m_model->isHeader(index) && index.isValid())
             emit pictureRequested(m_model->jobRow(index));
@@ -166,6 +166,9 @@ void OverviewView::enter() {
         selectJobRows({current});
     else if (m_job.fileCount() > 0)
         selectJobRows({0});
+    // The picture the user was at, with its neighbours around it.
+    if (currentIndex().isValid())
+        scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
     setFocus();
 }
 
@@ -317,21 +320,30 @@ bool OverviewView::handleAssignKey(QKeyEvent* event) {
     return true;
 }
 
-void OverviewView::onClicked(const QModelIndex& index) {
-    if (!m_model->isHeader(index))
+void OverviewView::mousePressEvent(QMouseEvent* event) {
+    // A click on a header folds or unfolds its section and leaves the
+    // selection as it is: a header is no item to select.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!m_model->isHeader(index) || event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
         return;
+    }
+    event->accept();
     const int section = index.data(OverviewModel::SectionRole).toInt();
     const QList<int> selected = selectedJobRows();
+    const QModelIndex current = currentIndex();
+    const int currentRow = current.isValid() ? m_model->jobRow(current) : -1;
     m_model->setCollapsed(section, !m_model->isCollapsed(section));
     // The files of a folded section leave the selection; the rest stay.
     QList<int> keep;
+    if (currentRow >= 0 && m_model->indexOfJobRow(currentRow).isValid())
+        keep.append(currentRow);
     for (int row : selected) {
-        if (m_model->indexOfJobRow(row).isValid())
+        if (row != currentRow && m_model->indexOfJobRow(row).isValid())
             keep.append(row);
     }
     selectJobRows(keep);
-    const QModelIndex header = m_model->headerIndex(section);
-    scrollTo(header);
+    scrollTo(m_model->headerIndex(section));
 }
 
 void OverviewView::resizeEvent(QResizeEvent* event) {

@@ -72,6 +72,7 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     struct Change {
@@ -80,7 +81,6 @@ private:
     };
     bool handleAssignKey(QKeyEvent* event);
     void selectByLetter(const QString& letter);
-    void onClicked(const QModelIndex& index);
     // The file rows of a section as shown, and the grid's column count there.
     QList<int> shownFiles(int section) const;
     int columnsOf(int section) const;

@@ -125,6 +125,7 @@ void TestOverview::foldingASectionHidesItsFiles() {
     OverviewModel& m = *view->overviewModel();
     const int cherry = 2;
     const int rows = m.rowCount();
+    view->selectJobRows({1, 4});
     QTRY_VERIFY(view->visualRect(m.headerIndex(cherry)).isValid());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualRect(m.headerIndex(cherry)).center());
@@ -133,10 +134,13 @@ void TestOverview::foldingASectionHidesItsFiles() {
     QVERIFY(!m.indexOfJobRow(1).isValid());
     // Still counted, still a target: a file assigned there goes into it.
     QCOMPARE(m.headerIndex(cherry).data(OverviewModel::CountRole).toInt(), 2);
+    // The folded file left the selection; the other stayed.
+    QCOMPARE(view->selectedJobRows(), QList<int>{4});
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       view->visualRect(m.headerIndex(cherry)).center());
     QVERIFY(!m.isCollapsed(cherry));
     QCOMPARE(m.rowCount(), rows);
+    QCOMPARE(view->selectedJobRows(), QList<int>{4});
 }
 
 void TestOverview::keysAssignTheSelectionAsTheConsoleWould_data() {
