@@ -145,7 +145,10 @@ void ThumbnailProvider::startWorkers() {
                     }
                 }
                 bool failed = false;
-                const QImage image = thumbnailFor(cache, size, path, &failed);
+                // In the format the screen is painted in, converted here
+                // once rather than at every paint.
+                const QImage image = thumbnailFor(cache, size, path, &failed)
+                                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 QMetaObject::invokeMethod(
                     self, [self, path, image, failed] { self->deliver(path, image, failed); },
                     Qt::QueuedConnection);
