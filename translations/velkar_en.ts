@@ -501,6 +501,10 @@
         <source>元に戻す(&amp;U)</source>
         <translation>&amp;Undo</translation>
     </message>
+    <message>
+        <source>振り分け一覧(&amp;O)</source>
+        <translation>&amp;Overview</translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainWindow</name>
@@ -518,6 +522,20 @@
     <message>
         <source>番号送りﾊﾟﾚｯﾄ</source>
         <translation>Number Palette</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::OverviewModel</name>
+    <message>
+        <source>未指定</source>
+        <translation>Unassigned</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::OverviewView</name>
+    <message>
+        <source>%1 枚</source>
+        <translation>%1 file(s)</translation>
     </message>
 </context>
 <context>

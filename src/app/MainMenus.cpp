@@ -90,6 +90,8 @@ void MainMenus::createViewMenu() {
     addItem(m_viewMenu, "actionFirstFile", tr("最初のﾌｧｲﾙ(T)"));
     addItem(m_viewMenu, "actionLastAssigned", tr("最後の指定済みﾌｧｲﾙ(&L)"));
     m_viewMenu->addSeparator();
+    addItem(m_viewMenu, "actionOverview", tr("振り分け一覧(&O)"))
+        ->setShortcut(QKeySequence(Qt::Key_F6));
     addItem(m_viewMenu, "actionOpenInViewer", tr("画像ビュアーで表示(&V)"));
 }
 

@@ -3,6 +3,7 @@
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
 #include "app/MainMenus.h"
+#include "app/OverviewView.h"
 #include "app/PaletteController.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
@@ -116,11 +117,24 @@ void MainWindow::createWidgets() {
     connect(m_pictureArea, &PictureArea::decodeFailed, this,
             [this](const QString& text) { reportError(text); });
 
+    // The overview's keys change the job: they pass the command guard, which
+    // refuses them while the window is busy as it refuses every command.
+    m_overview = new OverviewView(
+        m_job,
+        [this] {
+            bool allowed = false;
+            m_guard.run([&] { allowed = true; });
+            return allowed;
+        },
+        ThumbnailCache(), central);
+    m_overview->hide();
+
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_topPanel);
     layout->addWidget(m_pictureArea, 1);
+    layout->addWidget(m_overview, 1);
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("statusBar"));
@@ -189,6 +203,7 @@ void MainWindow::connectCommands() {
     on("actionFirstFile", [this] { m_console->goToFile(0); });
     on("actionLastAssigned", [this] { m_console->goToLastAssigned(); });
     on("actionOpenInViewer", [this] { openInViewer(); });
+    on("actionOverview", [this] { setOverviewShown(!m_overview->isVisible()); });
     on("actionDestinations", [this] { editDestinations(); });
     on("actionBehaviour", [this] { m_behaviourDialog->exec(); });
     QAction* numberSend = m_menus->action(QStringLiteral("actionNumberSend"));
@@ -213,7 +228,21 @@ void MainWindow::connectCommands() {
             [this](int digit) { runCommand([this, digit] { m_palette->pressButton(digit); }); });
     // The palette floats beside the window, out of reach of its greying.
     connect(m_palette, &PaletteController::destinationRequested, this, [this](int index) {
-        runCommand([this, index] { m_console->chooseDestination(index); });
+        runCommand([this, index] {
+            if (m_overview->isVisible())
+                m_overview->assignDestination(index);
+            else
+                m_console->chooseDestination(index);
+        });
+    });
+    connect(m_overview, &OverviewView::numberKeyPressed, this,
+            [this](int digit) { runCommand([this, digit] { m_palette->pressButton(digit); }); });
+    connect(m_overview, &OverviewView::closeRequested, this, [this] { setOverviewShown(false); });
+    connect(m_overview, &OverviewView::pictureRequested, this, [this](int row) {
+        runCommand([this, row] {
+            setOverviewShown(false);
+            m_console->goToFile(row);
+        });
     });
 }
 
@@ -461,6 +490,19 @@ void MainWindow::editDataFile() {
     if (m_job.settings.dataEditor.trimmed().isEmpty() || m_job.dataFileName().isEmpty())
         return;
     launchExternalProgram(*m_services.processes, m_job.settings.dataEditor, m_job.dataFileName());
+}
+
+void MainWindow::setOverviewShown(bool shown) {
+    if (shown == m_overview->isVisible())
+        return;
+    m_pictureArea->setVisible(!shown);
+    m_overview->setVisible(shown);
+    if (shown) {
+        m_overview->enter();
+    } else {
+        m_overview->leave();
+        m_destinationBox->setFocus();
+    }
 }
 
 void MainWindow::showHelp(const QString& anchor) {

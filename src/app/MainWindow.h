@@ -28,6 +28,7 @@ class FileOps;
 class HelpViewer;
 class JobCommands;
 class MainMenus;
+class OverviewView;
 class PaletteController;
 class PictureArea;
 class SortingConsole;
@@ -118,6 +119,8 @@ private:
     void openInViewer();
     void editDataFile();
     void showHelp(const QString& anchor);
+    // F6: the overview in place of the picture, and back.
+    void setOverviewShown(bool shown);
 
     ProgramPaths m_paths;
     QStringList m_arguments;
@@ -133,6 +136,7 @@ private:
     QComboBox* m_destinationBox = nullptr;
     QComboBox* m_fileBox = nullptr;
     PictureArea* m_pictureArea = nullptr;
+    OverviewView* m_overview = nullptr;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     FileDropTarget* m_fileDrop = nullptr;
 

@@ -238,6 +238,11 @@ bool SortingConsole::handleDestinationKey(int key, Qt::KeyboardModifiers modifie
         return true;
     }
     switch (key) {
+    case Qt::Key_Backspace:
+        // Takes the file's destination back: the cancel entry, then on.
+        m_destinationBox->setCurrentIndex(0);
+        onDestinationChosen();
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // Enter repeats the previous file's destination. On the first file,

@@ -6,12 +6,18 @@
 
 namespace velkar {
 
+bool assignDestination(JobModel& job, int i, int destIndex) {
+    if (i < 0 || i >= job.fileCount() || destIndex < 0 || destIndex >= job.destinationCount())
+        return false;
+    job.setAssignment(i, job.destination(destIndex).folder);
+    return true;
+}
+
 AssignResult assignAndAdvance(JobModel& job, int destIndex, StatusSink& status) {
     AssignResult result;
     const int current = job.currentIndex();
-    if (current < 0 || destIndex < 0 || destIndex >= job.destinationCount())
+    if (!assignDestination(job, current, destIndex))
         return result;
-    job.setAssignment(current, job.destination(destIndex).folder);
     result.assigned = true;
     if (current < job.fileCount() - 1) {
         job.setCurrentIndex(current + 1);

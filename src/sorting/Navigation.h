@@ -17,6 +17,11 @@ struct AssignResult {
     bool advanced = false; // the next file became current
 };
 
+// Stores the folder of destination destIndex as file i's assignment: the one
+// way an assignment is made, whichever view the user made it in. False for
+// a file or index outside the lists.
+bool assignDestination(JobModel& job, int i, int destIndex);
+
 // Stores the folder of destination destIndex as the current file's
 // assignment and makes the next file current; on the last file the file stays
 // current and the message panel says so. Nothing happens without a current

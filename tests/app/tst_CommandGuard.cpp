@@ -6,6 +6,7 @@
 
 #include "app/CommandGuard.h"
 #include "app/MainMenus.h"
+#include "app/OverviewView.h"
 #include "dialogs/NumberPalette.h"
 
 #include <QAction>
@@ -65,17 +66,17 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy_data() {
     QTest::addColumn<QString>("entry");
     // Every command of the menus, as a shortcut reaches it while the menus
     // are greyed.
-    for (const char* name :
-         {"actionSelectFiles",   "actionOpenData",     "actionSave",
-          "actionSaveAs",        "actionMove",         "actionCopy",
-          "actionUndo",          "actionExit",         "actionNextUnassigned",
-          "actionFirstFile",     "actionLastAssigned", "actionOpenInViewer",
-          "actionDestinations",  "actionBehaviour",    "actionNumberSend",
-          "actionSaveNumbers",   "actionResetNumbers", "actionEditDataFile",
-          "actionSeparateFiles", "actionHelpContents", "actionAbout",
-          "actionGrayScale",     "actionSpeedFirst",   "actionScaleHalf",
-          "actionAutoScale",     "actionStatusBar",    "actionRecursiveSearch",
-          "actionAutoSave",      "actionAddFiles",     "actionNextDestination01"})
+    for (const char* name : {"actionSelectFiles",   "actionOpenData",     "actionSave",
+                             "actionSaveAs",        "actionMove",         "actionCopy",
+                             "actionUndo",          "actionExit",         "actionNextUnassigned",
+                             "actionFirstFile",     "actionLastAssigned", "actionOpenInViewer",
+                             "actionDestinations",  "actionBehaviour",    "actionNumberSend",
+                             "actionSaveNumbers",   "actionResetNumbers", "actionEditDataFile",
+                             "actionSeparateFiles", "actionHelpContents", "actionAbout",
+                             "actionGrayScale",     "actionSpeedFirst",   "actionScaleHalf",
+                             "actionAutoScale",     "actionStatusBar",    "actionRecursiveSearch",
+                             "actionAutoSave",      "actionAddFiles",     "actionNextDestination01",
+                             "actionOverview"})
         QTest::newRow(name) << QString::fromLatin1(name);
     QTest::newRow("shortcut Ctrl+S") << "key Ctrl+S";
     QTest::newRow("shortcut Ctrl+N") << "key Ctrl+N";
@@ -86,6 +87,11 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy_data() {
     QTest::newRow("letter in the destination box") << "box T";
     QTest::newRow("names handed over by a second start") << "hand-over";
     QTest::newRow("drop") << "drop";
+    QTest::newRow("letter in the overview") << "overview T";
+    QTest::newRow("digit in the overview") << "overview 2";
+    QTest::newRow("Backspace in the overview") << "overview Backspace";
+    QTest::newRow("Ctrl+Z in the overview") << "overview Ctrl+Z";
+    QTest::newRow("Enter in the overview") << "overview Enter";
 }
 
 void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
@@ -103,6 +109,15 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(f.palette()->isVisible());
+    auto* overview = w.findChild<OverviewView*>();
+    QVERIFY(overview);
+    if (entry.startsWith(QLatin1String("overview "))) {
+        f.action("actionOverview")->trigger();
+        QVERIFY(overview->isVisible());
+        // A change to take back, made before the window is busy.
+        QTest::keyClick(overview, Qt::Key_T);
+        QVERIFY(overview->canUndo());
+    }
 
     const QStringList before = snapshot(f);
     const QStringList marksBefore = checkMarks(f);
@@ -134,6 +149,15 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
                             : code == Qt::Key_2 ? QStringLiteral("2")
                                                 : QString());
             QCoreApplication::sendEvent(f.destinationBox(), &press);
+        } else if (entry.startsWith(QLatin1String("overview "))) {
+            const QString key = entry.mid(9);
+            if (key == QLatin1String("Ctrl+Z"))
+                QTest::keyClick(overview, Qt::Key_Z, Qt::ControlModifier);
+            else
+                QTest::keyClick(overview, key == QLatin1String("T")           ? Qt::Key_T
+                                          : key == QLatin1String("2")         ? Qt::Key_2
+                                          : key == QLatin1String("Backspace") ? Qt::Key_Backspace
+                                                                              : Qt::Key_Return);
         } else if (entry == QLatin1String("hand-over")) {
             w.gatherHandedOverFiles({f.bmp("c.bmp")});
         } else if (entry == QLatin1String("drop")) {

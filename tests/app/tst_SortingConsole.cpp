@@ -111,6 +111,11 @@ void TestSortingConsole::cancelEntryUnassigns() {
     f.console().chooseDestination(0);
     QVERIFY(!w.job().isAssigned(0));
     QCOMPARE(w.job().currentIndex(), 1);
+    // Backspace chooses the cancel entry as well.
+    w.job().setAssignment(1, "/b/");
+    key(f, Qt::Key_Backspace);
+    QVERIFY(!w.job().isAssigned(1));
+    QCOMPARE(w.job().currentIndex(), 2);
 }
 
 void TestSortingConsole::enterRepeatsPreviousDestination_data() {

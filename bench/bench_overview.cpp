@@ -1,0 +1,299 @@
+// The overview's thumbnails, two goals, three runs each:
+//
+//  1. Making: 500 photos of 24 MP (6000 x 4000, no EXIF thumbnail) from a
+//     cold cache until every thumbnail is in the desktop's cache, against a
+//     plain 1/8 libjpeg decoding of the same files one after another on one
+//     core, in the same run. Goal: at most 0.75 of it (two workers).
+//  2. A job of 100,000 files with a warm cache: the overview opens and shows
+//     its first screen of thumbnails within 300 ms, and the peak resident
+//     size grows by at most 200 MB while it is scrolled through to the end.
+//     Each run is a process of its own, so that its peak is its own.
+//
+// The photos are one encoded photo written under 500 names (each file is
+// decoded in full all the same). VELKAR_BENCH_PHOTOS and VELKAR_BENCH_FILES
+// make the sets smaller for a quick look, VELKAR_BENCH_PART=1 or 2 runs one
+// part alone. MB are millions of bytes.
+
+#include "app/OverviewModel.h"
+#include "app/OverviewView.h"
+#include "core/JobModel.h"
+#include "images/JpegDecoder.h"
+#include "images/ThumbnailCache.h"
+#include "images/ThumbnailProvider.h"
+#include "support/JpegFixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <sys/resource.h>
+
+using namespace velkar;
+using namespace velkar::test;
+
+namespace {
+
+int setting(const char* name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024 / 1e6;
+}
+
+// User and system time of the whole process so far.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// ---------------------------------------------------------------- 1. making
+
+QStringList writePhotos(const QString& folder, int count) {
+    std::printf("writing %d photos of 6000 x 4000 ...\n", count);
+    std::fflush(stdout);
+    const QByteArray photo = encodeJpeg(6000, 4000, 90, false, JpegKind::Colour, photoSample);
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path =
+            QStringLiteral("%1/photo%2.jpg").arg(folder).arg(i, 4, 10, QChar(u'0'));
+        if (!writeBytes(path, photo))
+            qFatal("cannot write %s", qPrintable(path));
+        paths << path;
+    }
+    std::printf("  %.1f MB each\n", photo.size() / 1e6);
+    return paths;
+}
+
+double plainDecodeSeconds(const QStringList& paths) {
+    QElapsedTimer timer;
+    timer.start();
+    JpegSettings settings;
+    settings.scale = 3;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        QImage image;
+        if (!JpegDecoder::decode(file.readAll(), settings, nullptr, &image).ok)
+            qFatal("cannot decode %s", qPrintable(path));
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The wall time, and in *cores the processor time spent per second of it: 2
+// when both workers had a core each the whole time. On a machine shared
+// with other work it shows how much of the goal's two cores there was.
+double thumbnailSeconds(const QStringList& paths, const QString& cacheRoot, double* cores) {
+    QDir(cacheRoot).removeRecursively();
+    ThumbnailProvider provider{ThumbnailCache(cacheRoot)};
+    int ready = 0;
+    QObject::connect(&provider, &ThumbnailProvider::thumbnailReady, &provider,
+                     [&](const QString&, const QImage&, bool failed) {
+                         if (failed)
+                             qFatal("a thumbnail failed");
+                         if (++ready == paths.size())
+                             QCoreApplication::quit();
+                     });
+    QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
+    timer.start();
+    for (const QString& path : paths)
+        provider.thumbnail(path);
+    QCoreApplication::exec();
+    const double wall = timer.nsecsElapsed() / 1e9;
+    *cores = (cpuSeconds() - cpuBefore) / wall;
+    return wall;
+}
+
+void benchMaking(const QString& folder) {
+    const QStringList photos = writePhotos(folder, setting("VELKAR_BENCH_PHOTOS", 500));
+    const QString cacheRoot = folder + QStringLiteral("/cold-cache/thumbnails");
+    std::printf("1. thumbnails of %lld photos (goal: <= 0.75 x the one-core 1/8 decoding)\n",
+                qlonglong(photos.size()));
+    for (int run = 1; run <= 3; ++run) {
+        const double plain = plainDecodeSeconds(photos);
+        double cores = 0;
+        const double made = thumbnailSeconds(photos, cacheRoot, &cores);
+        std::printf("  run %d: 1/8 decoding on one core %.2f s, thumbnails in the cache %.2f s"
+                    " (%.2f cores busy), ratio %.2f %s\n",
+                    run, plain, made, cores, made / plain, made / plain <= 0.75 ? "ok" : "MISSED");
+        std::fflush(stdout);
+    }
+}
+
+// ---------------------------------------------------------------- 2. a large job
+
+QStringList writeLargeJob(const QString& folder, const QString& cacheRoot, int count) {
+    std::printf("writing %d small pictures and their thumbnails ...\n", count);
+    std::fflush(stdout);
+    const QByteArray small = encodeJpeg(64, 48);
+    const ThumbnailCache cache(cacheRoot);
+    QImage thumb(128, 96, QImage::Format_RGB32);
+    thumb.fill(QColor(90, 120, 160));
+    QStringList paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString path =
+            QStringLiteral("%1/job/f%2.jpg").arg(folder).arg(i, 6, 10, QChar(u'0'));
+        if (i % 1000 == 0)
+            QDir().mkpath(QFileInfo(path).path());
+        if (!writeBytes(path, small) || !cache.write(path, ThumbnailCache::modificationTime(path),
+                                                     thumb, ThumbnailSize::Normal))
+            qFatal("cannot write %s", qPrintable(path));
+        paths << path;
+    }
+    return paths;
+}
+
+// The rows the view shows now: every file row whose rectangle meets the
+// viewport. The rows run down the view in their order, so the first one on
+// screen is found by halving.
+QList<QModelIndex> visibleFiles(const OverviewView& view) {
+    QList<QModelIndex> shown;
+    const QRect area = view.viewport()->rect();
+    const OverviewModel& model = *view.overviewModel();
+    int low = 0;
+    int high = model.rowCount() - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const QRect rect = view.visualRect(model.index(middle));
+        if (rect.isValid() && rect.bottom() < area.top())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (int row = low; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        const QRect rect = view.visualRect(index);
+        if (!rect.isValid() || rect.top() > area.bottom())
+            break;
+        if (rect.intersects(area) && !model.isHeader(index))
+            shown << index;
+    }
+    return shown;
+}
+
+bool allShown(const QList<QModelIndex>& indexes) {
+    for (const QModelIndex& index : indexes) {
+        if (index.data(Qt::DecorationRole).value<QImage>().isNull())
+            return false;
+    }
+    return !indexes.isEmpty();
+}
+
+int scrollChild(const QString& listFile, const QString& cacheRoot) {
+    QFile list(listFile);
+    if (!list.open(QIODevice::ReadOnly))
+        return 2;
+    const QStringList paths = QString::fromUtf8(list.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    JobModel job;
+    job.setDestinations({{QStringLiteral("Apple"), QStringLiteral("/a/")},
+                         {QStringLiteral("Banana"), QStringLiteral("/b/")}});
+    job.replaceFiles(paths);
+    for (int i = 0; i < job.fileCount(); i += 3)
+        job.setAssignment(i, i % 2 ? QStringLiteral("/a/") : QStringLiteral("/b/"));
+    job.setCurrentIndex(0);
+
+    OverviewView view(
+        job, [] { return true; }, ThumbnailCache(cacheRoot));
+    view.resize(1200, 800);
+    view.show();
+    const double before = peakMegabytes();
+
+    QElapsedTimer timer;
+    double firstScreen = -1;
+    int pages = 0;
+    // Looked at every few milliseconds, as a user's eye would: a busy loop
+    // here would take the processor from the workers it waits for.
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, &view, [&] {
+        if (!allShown(visibleFiles(view)))
+            return;
+        if (firstScreen < 0) {
+            firstScreen = timer.nsecsElapsed() / 1e6;
+            timer.restart();
+        }
+        // The layout goes on in batches while the first screens show: the
+        // end is where the job's last file is on screen.
+        const QModelIndex last = view.model()->index(view.model()->rowCount() - 1, 0);
+        QScrollBar* bar = view.verticalScrollBar();
+        if (view.visualRect(last).intersects(view.viewport()->rect())) {
+            tick.stop();
+            QCoreApplication::quit();
+            return;
+        }
+        bar->setValue(bar->value() + bar->pageStep());
+        ++pages;
+    });
+    timer.start();
+    view.enter();
+    tick.start();
+    QCoreApplication::exec();
+    const double scrolled = timer.nsecsElapsed() / 1e9;
+    std::printf("  first screen %.0f ms %s; %d screens scrolled in %.1f s; peak resident size"
+                " grew %.0f MB %s\n",
+                firstScreen, firstScreen <= 300 ? "ok" : "MISSED", pages, scrolled,
+                peakMegabytes() - before, peakMegabytes() - before <= 200 ? "ok" : "MISSED");
+    return 0;
+}
+
+void benchLargeJob(const QString& folder, const char* program) {
+    const QString cacheRoot = folder + QStringLiteral("/warm-cache/thumbnails");
+    const QStringList paths =
+        writeLargeJob(folder, cacheRoot, setting("VELKAR_BENCH_FILES", 100000));
+    const QString listFile = folder + QStringLiteral("/job.txt");
+    if (!writeBytes(listFile, paths.join(u'\n').toUtf8()))
+        qFatal("cannot write the job list");
+    std::printf("2. overview of %lld files, warm cache (goals: first screen <= 300 ms, "
+                "peak grows <= 200 MB)\n",
+                qlonglong(paths.size()));
+    for (int run = 1; run <= 3; ++run) {
+        std::printf("  run %d:", run);
+        std::fflush(stdout);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(program),
+                    {QStringLiteral("--scroll"), listFile, cacheRoot});
+        child.waitForFinished(-1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--scroll")
+        return scrollChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 2;
+    // VELKAR_BENCH_PART=1 or 2 runs only that part.
+    const int part = setting("VELKAR_BENCH_PART", 0);
+    if (part != 2)
+        benchMaking(dir.path());
+    if (part != 1)
+        benchLargeJob(dir.path(), argv[0]);
+    return 0;
+}

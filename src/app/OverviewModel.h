@@ -1,0 +1,99 @@
+#pragma once
+
+// The job grouped by where each file goes: a flat list model of section
+// header rows, each followed by the files of its section, for a wrapping
+// grid of thumbnails. Sections come in the destination list's order (one
+// per distinct folder), then one per assigned folder that no destination
+// has any more (a data file from another list), then the unassigned files
+// last. Within a section the files keep the job's order. A collapsed
+// section keeps its header and hides its files.
+//
+// The model reads the job model and follows it: any change of the files or
+// their assignments rebuilds the grouping. While inactive (the overview is
+// not shown) a change only marks it out of date, so sorting in the console
+// costs nothing here; a batch of assignments rebuilds once at its end.
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace velkar {
+
+class JobModel;
+class ThumbnailProvider;
+
+class OverviewModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        HeaderRole = Qt::UserRole + 100, // bool: a section's header row
+        JobRowRole,                      // int: the file's row in the job; -1 for a header
+        SectionRole,                     // int: the row's section
+        FolderRole,                      // QString: the section's folder
+        CountRole,                       // int: the number of files in the section
+        CollapsedRole,                   // bool: the section's files are hidden
+    };
+
+    // thumbnails may be null: no pictures then, only names.
+    OverviewModel(JobModel& job, ThumbnailProvider* thumbnails, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // Assignments made between these two rebuild the grouping once.
+    void beginBatch() { ++m_batch; }
+    void endBatch();
+
+    int sectionCount() const { return int(m_sections.size()); }
+    QString sectionName(int section) const { return m_sections.at(section).name; }
+    QString sectionFolder(int section) const { return m_sections.at(section).folder; }
+    const QList<int>& sectionFiles(int section) const { return m_sections.at(section).files; }
+    bool isCollapsed(int section) const;
+    void setCollapsed(int section, bool collapsed);
+    // The section that holds job row jobRow, -1 for none.
+    int sectionOfJobRow(int jobRow) const;
+
+    bool isHeader(const QModelIndex& index) const;
+    int jobRow(const QModelIndex& index) const;
+    // The row showing job row jobRow; invalid when its section is collapsed.
+    QModelIndex indexOfJobRow(int jobRow) const;
+    QModelIndex headerIndex(int section) const;
+
+private:
+    struct Section {
+        QString name;
+        QString folder; // empty for the unassigned files
+        QList<int> files;
+        int headerRow = -1;
+    };
+    struct Row {
+        int section;
+        int jobRow; // -1: the header
+    };
+
+    void jobChanged();
+    void rebuild();
+    void thumbnailReady(const QString& path);
+    QString sectionKey(int section) const;
+
+    JobModel& m_job;
+    ThumbnailProvider* m_thumbnails;
+    QList<Section> m_sections;
+    QList<Row> m_rows;
+    QList<int> m_rowOfJob;     // job row -> model row, -1 while collapsed
+    QList<int> m_sectionOfJob; // job row -> section
+    QHash<QString, int> m_jobRowOfPath;
+    // By folder (the unassigned section by a key no folder has), so that a
+    // collapsed section stays so when the grouping is rebuilt.
+    QSet<QString> m_collapsed;
+    bool m_active = false;
+    bool m_outOfDate = true;
+    int m_batch = 0;
+};
+
+} // namespace velkar

@@ -1,0 +1,98 @@
+#include "images/ThumbnailMaker.h"
+
+#include "images/ExifOrientation.h"
+#include "images/JpegDecoder.h"
+#include "images/JpegProgress.h"
+#include "images/Picture.h"
+#include "util/Clock.h"
+#include "util/Errors.h"
+
+#include <memory>
+
+#include <libexif/exif-data.h>
+
+namespace velkar {
+
+namespace {
+
+QImage fitted(const QImage& image, int edge) {
+    if (image.width() <= edge && image.height() <= edge)
+        return image;
+    return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+QImage ThumbnailMaker::exifThumbnail(const QByteArray& jpegData) {
+    const std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(),
+                                                                     &exif_data_unref);
+    if (!exif)
+        return {};
+    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_set_option(exif.get(), EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
+    exif_data_set_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    exif_data_load_data(exif.get(), reinterpret_cast<const unsigned char*>(jpegData.constData()),
+                        static_cast<unsigned int>(jpegData.size()));
+    if (!exif->data || exif->size == 0)
+        return {};
+    const QByteArray thumb(reinterpret_cast<const char*>(exif->data), int(exif->size));
+    QImage image;
+    if (!JpegDecoder::decode(thumb, JpegSettings(), nullptr, &image).ok)
+        return {};
+    return image;
+}
+
+int ThumbnailMaker::scaleEighthsFor(int longSide, int edge) {
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        // libjpeg rounds the reduced size up.
+        if ((qint64(longSide) * eighths + 7) / 8 >= edge)
+            return eighths;
+    }
+    return 8;
+}
+
+MadeThumbnail ThumbnailMaker::make(const QString& path, int edge) {
+    MadeThumbnail made;
+    Picture picture;
+    try {
+        picture = Picture::load(path);
+    } catch (const Error&) {
+        return made;
+    }
+    if (!picture.isJpeg()) {
+        // PNG, HEIC and the other kinds decode through the main view's own
+        // decoders, reduced for the thumbnail where the decoder can.
+        if (picture.needsDecoding()) {
+            picture.setFitArea(QSize(edge, edge));
+            const SteadyClock clock;
+            JpegProgress progress(clock, [](ProgressStage, int) {});
+            picture.decode(progress);
+        }
+        made.image = fitted(picture.image(), edge);
+        return made;
+    }
+    const int orientation = picture.orientation();
+    const QImage exif = exifThumbnail(picture.encodedData());
+    if (!exif.isNull() && qMax(exif.width(), exif.height()) >= edge) {
+        made.image = fitted(orientedImage(exif, orientation), edge);
+        made.fromExif = true;
+        return made;
+    }
+    JpegHeader header;
+    if (!JpegDecoder::readHeader(picture.encodedData(), JpegSettings(), &header).ok)
+        return made;
+    JpegSettings settings;
+    settings.speed = true;
+    settings.scaleEighths =
+        quint8(scaleEighthsFor(qMax(header.imageSize.width(), header.imageSize.height()), edge));
+    QImage image;
+    // A file cut short still gives what it holds, white below: as the main
+    // view shows it. Only a file that gives no rows at all has no thumbnail.
+    JpegDecoder::decode(picture.encodedData(), settings, nullptr, &image);
+    if (image.isNull())
+        return made;
+    made.image = fitted(orientedImage(image, orientation), edge);
+    return made;
+}
+
+} // namespace velkar

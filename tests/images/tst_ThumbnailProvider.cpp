@@ -1,0 +1,146 @@
+#include "images/ThumbnailProvider.h"
+#include "support/JpegFixtures.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velkar;
+using namespace velkar::test;
+
+namespace {
+
+QByteArray solidJpeg(int width, int height, QRgb colour) {
+    return encodeJpeg(width, height, 90, false, JpegKind::Colour, [colour](int, int, int c) {
+        return uchar(c == 0 ? qRed(colour) : c == 1 ? qGreen(colour) : qBlue(colour));
+    });
+}
+
+const QRgb Blue = qRgb(20, 40, 220);
+
+} // namespace
+
+class TestThumbnailProvider : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void madeThumbnailIsStoredAndKeptInMemory();
+    void freshCacheEntryIsReusedAndStaleOneRemade();
+    void damagedPictureGetsFailureEntryAndPlaceholder();
+    void newestRequestIsServedFirst();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir->filePath(name);
+        return writeFile(path, bytes) ? path : QString();
+    }
+    // Waits for path's thumbnail and returns it.
+    QImage await(ThumbnailProvider& provider, const QString& path);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+};
+
+void TestThumbnailProvider::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_root = m_dir->filePath(QStringLiteral("thumbnails"));
+}
+
+QImage TestThumbnailProvider::await(ThumbnailProvider& provider, const QString& path) {
+    QImage image = provider.thumbnail(path);
+    if (!image.isNull())
+        return image;
+    QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
+    [&] { QTRY_VERIFY(!ready.isEmpty() && ready.constLast().at(0).toString() == path); }();
+    return ready.constLast().at(1).value<QImage>();
+}
+
+void TestThumbnailProvider::madeThumbnailIsStoredAndKeptInMemory() {
+    const QString path = write(QStringLiteral("photo.jpg"), solidJpeg(2048, 1536, Blue));
+    ThumbnailProvider provider{ThumbnailCache(m_root)};
+    QVERIFY(provider.thumbnail(path).isNull());
+    const QImage image = await(provider, path);
+    QCOMPARE(image.size(), QSize(128, 96));
+
+    const ThumbnailCache cache(m_root);
+    const QImage stored =
+        cache.readFresh(path, ThumbnailCache::modificationTime(path), ThumbnailSize::Normal);
+    QCOMPARE(stored.size(), QSize(128, 96));
+    // Asked again, it is there at once.
+    QCOMPARE(provider.thumbnail(path).size(), QSize(128, 96));
+    QCOMPARE(provider.pendingCount(), 0);
+}
+
+void TestThumbnailProvider::freshCacheEntryIsReusedAndStaleOneRemade() {
+    const QString path = write(QStringLiteral("photo.jpg"), solidJpeg(1024, 768, Blue));
+    const ThumbnailCache cache(m_root);
+    const qint64 mtime = ThumbnailCache::modificationTime(path);
+    // A file manager's thumbnail of another colour: reused as it is.
+    QImage foreign(128, 96, QImage::Format_RGB32);
+    foreign.fill(Qt::red);
+    QVERIFY(cache.write(path, mtime, foreign, ThumbnailSize::Normal));
+    {
+        ThumbnailProvider provider{ThumbnailCache(m_root)};
+        QCOMPARE(await(provider, path).pixelColor(10, 10), QColor(Qt::red));
+    }
+
+    // The file changed after: its thumbnail is made again and replaces the
+    // stale one.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(mtime + 3600),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    ThumbnailProvider provider{ThumbnailCache(m_root)};
+    const QImage remade = await(provider, path);
+    QVERIFY(qAbs(remade.pixelColor(10, 10).blue() - qBlue(Blue)) < 24);
+    const QImage stored = cache.readFresh(path, mtime + 3600, ThumbnailSize::Normal);
+    QVERIFY(!stored.isNull());
+    QVERIFY(qAbs(stored.pixelColor(10, 10).blue() - qBlue(Blue)) < 24);
+}
+
+void TestThumbnailProvider::damagedPictureGetsFailureEntryAndPlaceholder() {
+    const QString path = write(QStringLiteral("broken.jpg"), QByteArray("not a picture"));
+    ThumbnailProvider provider{ThumbnailCache(m_root)};
+    QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
+    QVERIFY(provider.thumbnail(path).isNull());
+    QTRY_COMPARE(ready.size(), 1);
+    QVERIFY(ready.at(0).at(1).value<QImage>().isNull());
+    QVERIFY(ready.at(0).at(2).toBool());
+    QVERIFY(provider.hasFailed(path));
+    QCOMPARE(provider.placeholder().size(), QSize(128, 128));
+
+    const ThumbnailCache cache(m_root);
+    QVERIFY(cache.hasFreshFailure(path, ThumbnailCache::modificationTime(path)));
+    QVERIFY(!QFile::exists(cache.thumbnailPath(path, ThumbnailSize::Normal)));
+    // Not tried again.
+    QVERIFY(provider.thumbnail(path).isNull());
+    QCOMPARE(provider.pendingCount(), 0);
+}
+
+void TestThumbnailProvider::newestRequestIsServedFirst() {
+    QStringList paths;
+    for (int i = 0; i < 12; ++i)
+        paths.append(write(QStringLiteral("p%1.jpg").arg(i), solidJpeg(1024, 768, Blue)));
+    ThumbnailProvider provider{ThumbnailCache(m_root)};
+    QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
+    for (const QString& p : std::as_const(paths))
+        provider.thumbnail(p);
+    // Scrolled to the last one: it goes before the ten still waiting. At
+    // most the two being made when it was asked for come before it.
+    provider.thumbnail(paths.constLast());
+    provider.thumbnail(paths.at(5));
+    QTRY_COMPARE(ready.size(), paths.size());
+    QStringList order;
+    for (const QList<QVariant>& args : std::as_const(ready))
+        order.append(args.at(0).toString());
+    QVERIFY2(order.indexOf(paths.at(5)) <= 2, qPrintable(order.join(u' ')));
+    QVERIFY2(order.indexOf(paths.constLast()) <= 3, qPrintable(order.join(u' ')));
+    // Everything asked for was made exactly once.
+    QCOMPARE(QSet<QString>(order.begin(), order.end()).size(), paths.size());
+}
+
+QTEST_GUILESS_MAIN(TestThumbnailProvider)
+#include "tst_ThumbnailProvider.moc"
