@@ -165,16 +165,26 @@ QStringList writeLargeJob(const QString& folder, const QString& cacheRoot, int c
 }
 
 // The rows the view shows now: every file row whose rectangle meets the
-// viewport.
+// viewport. The rows run down the view in their order, so the first one on
+// screen is found by halving.
 QList<QModelIndex> visibleFiles(const OverviewView& view) {
     QList<QModelIndex> shown;
     const QRect area = view.viewport()->rect();
     const OverviewModel& model = *view.overviewModel();
-    const QModelIndex first = view.indexAt(QPoint(8, 8));
-    for (int row = first.isValid() ? first.row() : 0; row < model.rowCount(); ++row) {
+    int low = 0;
+    int high = model.rowCount() - 1;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        const QRect rect = view.visualRect(model.index(middle));
+        if (rect.isValid() && rect.bottom() < area.top())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (int row = low; row < model.rowCount(); ++row) {
         const QModelIndex index = model.index(row);
         const QRect rect = view.visualRect(index);
-        if (rect.top() > area.bottom())
+        if (!rect.isValid() || rect.top() > area.bottom())
             break;
         if (rect.intersects(area) && !model.isHeader(index))
             shown << index;

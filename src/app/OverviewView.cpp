@@ -21,11 +21,14 @@ constexpr int CellPadding = 6;
 // hundred thousand files must not queue a hundred thousand of them.
 class OverviewDelegate : public QStyledItemDelegate {
 public:
+    // The line height is taken once: the layout of a large job asks for
+    // every row's size, and the font's metrics are not free.
     OverviewDelegate(QListView* view, int edge)
-        : QStyledItemDelegate(view), m_view(view), m_edge(edge) {}
+        : QStyledItemDelegate(view), m_view(view), m_edge(edge),
+          m_line(view->fontMetrics().height()) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const int line = option.fontMetrics.height();
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const int line = m_line;
         if (index.data(OverviewModel::HeaderRole).toBool()) {
             // Wide enough that no file fits beside it: every section starts
             // on a row of its own.
@@ -92,6 +95,7 @@ public:
 private:
     QListView* m_view;
     int m_edge;
+    int m_line;
 };
 
 bool isAssignKey(const QKeyEvent* key) {
