@@ -1,11 +1,11 @@
 #include "images/ThumbnailProvider.h"
 
 #include "images/ThumbnailMaker.h"
+#include "images/ThumbnailRequestOrder.h"
 
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
-#include <map>
 
 namespace velkar {
 
@@ -13,21 +13,15 @@ namespace velkar {
 // number of its newest asking; the workers take the highest number first.
 struct ThumbnailProvider::Queue {
     QMutex mutex;
-    std::map<quint64, QString> byStamp;
-    QHash<QString, quint64> stampOf;
+    ThumbnailRequestOrder waiting;
     QSet<QString> inProgress;
-    quint64 nextStamp = 0;
     int runningWorkers = 0;
     bool stopping = false;
 
     // Caller holds the mutex.
     bool take(QString* path) {
-        if (stopping || byStamp.empty())
+        if (stopping || !waiting.take(path))
             return false;
-        const auto last = std::prev(byStamp.end());
-        *path = last->second;
-        stampOf.remove(last->second);
-        byStamp.erase(last);
         inProgress.insert(*path);
         return true;
     }
@@ -88,8 +82,7 @@ ThumbnailProvider::~ThumbnailProvider() {
     {
         const QMutexLocker lock(&m_queue->mutex);
         m_queue->stopping = true;
-        m_queue->byStamp.clear();
-        m_queue->stampOf.clear();
+        m_queue->waiting.clear();
     }
     m_pool.waitForDone();
 }
@@ -104,12 +97,7 @@ QImage ThumbnailProvider::thumbnail(const QString& path) {
         Queue& q = *m_queue;
         if (q.inProgress.contains(path))
             return {};
-        const auto old = q.stampOf.constFind(path);
-        if (old != q.stampOf.constEnd())
-            q.byStamp.erase(*old);
-        const quint64 stamp = ++q.nextStamp;
-        q.byStamp.emplace(stamp, path);
-        q.stampOf.insert(path, stamp);
+        q.waiting.request(path);
     }
     startWorkers();
     return {};
@@ -117,19 +105,18 @@ QImage ThumbnailProvider::thumbnail(const QString& path) {
 
 void ThumbnailProvider::clearQueue() {
     const QMutexLocker lock(&m_queue->mutex);
-    m_queue->byStamp.clear();
-    m_queue->stampOf.clear();
+    m_queue->waiting.clear();
 }
 
 int ThumbnailProvider::pendingCount() const {
     const QMutexLocker lock(&m_queue->mutex);
-    return int(m_queue->byStamp.size() + m_queue->inProgress.size());
+    return int(m_queue->waiting.size() + m_queue->inProgress.size());
 }
 
 void ThumbnailProvider::startWorkers() {
     const QMutexLocker lock(&m_queue->mutex);
     Queue& q = *m_queue;
-    while (q.runningWorkers < WorkerCount && q.runningWorkers < int(q.byStamp.size())) {
+    while (q.runningWorkers < WorkerCount && q.runningWorkers < q.waiting.size()) {
         ++q.runningWorkers;
         // The worker holds the queue, never the provider: the provider waits
         // for it on destruction, and its results go through queued calls

@@ -1,4 +1,5 @@
 #include "images/ThumbnailProvider.h"
+#include "images/ThumbnailRequestOrder.h"
 #include "support/JpegFixtures.h"
 
 #include <QDateTime>
@@ -30,6 +31,7 @@ private slots:
     void freshCacheEntryIsReusedAndStaleOneRemade();
     void damagedPictureGetsFailureEntryAndPlaceholder();
     void newestRequestIsServedFirst();
+    void everyRequestIsMadeOnce();
 
 private:
     QString write(const QString& name, const QByteArray& bytes) {
@@ -121,25 +123,39 @@ void TestThumbnailProvider::damagedPictureGetsFailureEntryAndPlaceholder() {
 }
 
 void TestThumbnailProvider::newestRequestIsServedFirst() {
+    // The order alone, without workers whose timing a test cannot fix.
+    ThumbnailRequestOrder order;
+    for (const char* path : {"a", "b", "c", "d"})
+        order.request(QString::fromLatin1(path));
+    // Scrolled back to b: it goes before the others still waiting, and a
+    // file asked for again is queued once.
+    order.request(QStringLiteral("b"));
+    QCOMPARE(order.size(), 4);
+    QStringList taken;
+    QString path;
+    while (order.take(&path))
+        taken << path;
+    QCOMPARE(taken, (QStringList{"b", "d", "c", "a"}));
+    QVERIFY(!order.take(&path));
+}
+
+void TestThumbnailProvider::everyRequestIsMadeOnce() {
     QStringList paths;
     for (int i = 0; i < 12; ++i)
         paths.append(write(QStringLiteral("p%1.jpg").arg(i), solidJpeg(1024, 768, Blue)));
     ThumbnailProvider provider{ThumbnailCache(m_root)};
     QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
-    for (const QString& p : std::as_const(paths))
-        provider.thumbnail(p);
-    // Scrolled to the last one: it goes before the ten still waiting. At
-    // most the two being made when it was asked for come before it.
-    provider.thumbnail(paths.constLast());
-    provider.thumbnail(paths.at(5));
+    // Each asked for twice, as a view asks at every paint.
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& p : std::as_const(paths))
+            provider.thumbnail(p);
+    }
     QTRY_COMPARE(ready.size(), paths.size());
-    QStringList order;
+    QSet<QString> made;
     for (const QList<QVariant>& args : std::as_const(ready))
-        order.append(args.at(0).toString());
-    QVERIFY2(order.indexOf(paths.at(5)) <= 2, qPrintable(order.join(u' ')));
-    QVERIFY2(order.indexOf(paths.constLast()) <= 3, qPrintable(order.join(u' ')));
-    // Everything asked for was made exactly once.
-    QCOMPARE(QSet<QString>(order.begin(), order.end()).size(), paths.size());
+        made.insert(args.at(0).toString());
+    QCOMPARE(made.size(), paths.size());
+    QCOMPARE(provider.pendingCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestThumbnailProvider)
