@@ -501,6 +501,10 @@
         <source>元に戻す(&amp;U)</source>
         <translation>&amp;Undo</translation>
     </message>
+    <message>
+        <source>等倍で見る(&amp;A)</source>
+        <translation>&amp;Actual Pixels</translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainWindow</name>
@@ -645,6 +649,10 @@
     <message>
         <source>Fit %1%</source>
         <translation>Fit %1%</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
     </message>
 </context>
 <context>

@@ -90,6 +90,9 @@ void MainMenus::createViewMenu() {
     addItem(m_viewMenu, "actionFirstFile", tr("最初のﾌｧｲﾙ(T)"));
     addItem(m_viewMenu, "actionLastAssigned", tr("最後の指定済みﾌｧｲﾙ(&L)"));
     m_viewMenu->addSeparator();
+    QAction* actualPixels = addItem(m_viewMenu, "actionActualPixels", tr("等倍で見る(&A)"));
+    actualPixels->setCheckable(true);
+    actualPixels->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     addItem(m_viewMenu, "actionOpenInViewer", tr("画像ビュアーで表示(&V)"));
 }
 
