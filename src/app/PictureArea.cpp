@@ -54,16 +54,20 @@ protected:
             return;
         }
         QPainter painter(this);
-        const int enlargement = m_area->m_zoom ? zoomEnlargement(m_area->m_zoom) : 1;
-        if (enlargement > 1) {
-            // Enlarged pixel for pixel: at 200 % the user looks at single
-            // pixels, which smoothing would blur.
-            const QRect source = QRect(event->rect().topLeft() / enlargement,
-                                       event->rect().bottomRight() / enlargement) &
-                                 image.rect();
+        // Points of the view per pixel of the image: the zoom's enlargement
+        // over the screen's device pixels a point.
+        const qreal enlargement = m_area->m_zoom ? zoomEnlargement(m_area->m_zoom) : 1;
+        const qreal factor = enlargement / devicePixelRatioF();
+        if (!qFuzzyCompare(factor, 1.0)) {
+            // Pixel for pixel, never smoothed: at 100 % and above the user
+            // looks at single pixels.
+            const QRectF exposedF(event->rect());
+            const QRect source =
+                QRectF(exposedF.topLeft() / factor, exposedF.size() / factor).toAlignedRect() &
+                image.rect();
             if (source.isEmpty())
                 return;
-            painter.scale(enlargement, enlargement);
+            painter.scale(factor, factor);
             painter.drawImage(source.topLeft(), image, source);
             return;
         }
@@ -157,7 +161,7 @@ void PictureArea::loadShown(const QString& path, const PictureSettings& settings
     setVerticalScrollBarPolicy(bars);
     setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     abandonDecode();
-    m_shownKey = PictureKey::of(path, settings, viewport()->size());
+    m_shownKey = PictureKey::of(path, settings, deviceArea());
     if (const Picture* kept = m_cache.find(m_shownKey)) {
         // Decoded before: shown at once, with the texts of a finished decode.
         ++m_cacheHits;
@@ -179,7 +183,7 @@ void PictureArea::loadShown(const QString& path, const PictureSettings& settings
         onDecodeProgress(ProgressStage::Starting, 0);
         return;
     }
-    const bool loaded = m_loader.loadPicture(path, settings, viewport()->size());
+    const bool loaded = m_loader.loadPicture(path, settings, deviceArea());
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
@@ -217,7 +221,7 @@ void PictureArea::dropCache() {
 }
 
 bool PictureArea::isCached(const QString& path, const PictureSettings& settings) const {
-    return m_cache.contains(PictureKey::of(path, settings, viewport()->size()));
+    return m_cache.contains(PictureKey::of(path, settings, deviceArea()));
 }
 
 bool PictureArea::isPrefetching() const {
@@ -245,11 +249,11 @@ void PictureArea::resumePrefetch() {
             // Bitmaps load quickly enough on their own.
             if (!Picture::decodesOnDemand(path))
                 continue;
-            const PictureKey key = PictureKey::of(path, m_prefetchSettings, viewport()->size());
+            const PictureKey key = PictureKey::of(path, m_prefetchSettings, deviceArea());
             if (key.fileSize < 0 || m_cache.contains(key) || isBeingPrefetched(key))
                 continue;
             idle.key = key;
-            idle.decoder->startFile(path, m_prefetchSettings, viewport()->size());
+            idle.decoder->startFile(path, m_prefetchSettings, deviceArea());
             break;
         }
     }
@@ -340,9 +344,9 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
         (!picture.isFitted() || picture.fitArea() == m_shownKey.area))
         m_cache.insert(m_shownKey, picture);
     // The area may have changed size while the worker decoded.
-    const bool refit = picture.isFitted() && !viewport()->size().isEmpty();
+    const bool refit = picture.isFitted() && !deviceArea().isEmpty();
     if (refit)
-        m_loader.picture().setFitArea(viewport()->size());
+        m_loader.picture().setFitArea(deviceArea());
     updateSizes();
     onDecodeProgress(ProgressStage::Ending, result.ok && failure.isEmpty() ? 100 : 0);
     if (!failure.isEmpty())
@@ -357,8 +361,21 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
     resumePrefetch();
 }
 
+QSize PictureArea::deviceArea() const {
+    // On a screen of more than one device pixel a point, a fitted picture
+    // is decoded and reduced for the device pixels, as sharp as the screen
+    // allows.
+    const qreal ratio = devicePixelRatioF();
+    return QSize(int(viewport()->width() * ratio), int(viewport()->height() * ratio));
+}
+
 void PictureArea::updateSizes() {
-    const QSize size = m_loader.picture().size() * (m_zoom ? zoomEnlargement(m_zoom) : 1);
+    // The picture's pixels are device pixels: at 100 % one picture pixel
+    // takes one device pixel, so the view is smaller in points.
+    const QSizeF device =
+        QSizeF(m_loader.picture().size() * (m_zoom ? zoomEnlargement(m_zoom) : 1)) /
+        devicePixelRatioF();
+    const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
     m_view->resize(size);
     const bool fitted = m_loader.picture().isFitted();
     m_content->resize(fitted ? size : size + QSize(ScrollMargin, ScrollMargin));
@@ -368,10 +385,10 @@ void PictureArea::updateSizes() {
 void PictureArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     Picture& picture = m_loader.picture();
-    if (!picture.isFitted() || viewport()->size().isEmpty())
+    if (!picture.isFitted() || deviceArea().isEmpty())
         return;
-    picture.setFitArea(viewport()->size());
-    m_shownKey.area = viewport()->size();
+    picture.setFitArea(deviceArea());
+    m_shownKey.area = deviceArea();
     updateSizes();
     if (picture.needsDecoding() && !m_decoder->isBusy())
         startDecodeIfNeeded();
@@ -474,7 +491,7 @@ int PictureArea::chosenPercent() const {
     if (picture.kind() == Picture::Kind::Bitmap || full.isEmpty())
         return 100;
     if (m_chosenSettings.fitsToWindow())
-        return fitPercent(full, fittedSize(full, viewport()->size()));
+        return fitPercent(full, fittedSize(full, deviceArea()));
     quint8 scale = m_chosenSettings.scale;
     if (m_chosenSettings.autoScale)
         scale = m_zoom ? m_chosenSettings.scaleForSize(qint32(qMin<qint64>(

@@ -139,6 +139,8 @@ private:
     // picture's size.
     QPointF relativeCentre() const;
     void showPictureText();
+    // The visible area in device pixels, which a fitted picture fills.
+    QSize deviceArea() const;
     // Scrolls the point viewPoint of the view under viewportPoint, as far
     // as the scroll ranges allow.
     void bringUnder(const QPointF& viewPoint, const QPoint& viewportPoint);

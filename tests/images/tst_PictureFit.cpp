@@ -64,6 +64,12 @@ void TestPictureFit::fittedSizeAndScale_data() {
         << QSize(1280, 800) << QSize(1280, 800) << QSize(1280, 800) << 8 << 100;
     QTest::newRow("a thin strip keeps a pixel")
         << QSize(10000, 2) << QSize(100, 100) << QSize(100, 1) << 1 << 1;
+    // The long side alone would take an eighth; the decode must cover the
+    // fitted width and height both, or the picture would be enlarged.
+    QTest::newRow("panorama in a phone-shaped area")
+        << QSize(5560, 225) << QSize(740, 1334) << QSize(740, 29) << 2 << 13;
+    QTest::newRow("tall strip in a phone-shaped area")
+        << QSize(225, 5560) << QSize(740, 1334) << QSize(53, 1334) << 2 << 24;
 }
 
 void TestPictureFit::fittedSizeAndScale() {
