@@ -47,6 +47,15 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         const QImage& image = m_area->m_loader.picture().image();
+        if (!m_area->m_stretched.isNull()) {
+            // The picture as it was shown before the zoom changed, stretched
+            // over the new size until the new decode arrives: the user sees
+            // where he is at once.
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(rect(), m_area->m_stretched);
+            return;
+        }
         if (image.isNull()) {
             // A JPEG picture refused before any row was made: blank, like
             // the rest of a damaged one.
@@ -153,6 +162,7 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
 }
 
 void PictureArea::loadShown(const QString& path, const PictureSettings& settings) {
+    m_stretched = QImage();
     // A fitted picture needs no scroll bars and sits in the middle; the
     // area it fits into is the whole visible area.
     const bool fit = settings.fitsToWindow();
@@ -312,6 +322,7 @@ void PictureArea::startDecodeIfNeeded() {
 }
 
 void PictureArea::abandonDecode() {
+    m_stretched = QImage();
     if (!isDecoding())
         return;
     m_decoder->abandon();
@@ -337,6 +348,7 @@ void PictureArea::showMessageAfterDecode(const QString& text) {
 
 void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
                                    const QString& failure) {
+    m_stretched = QImage();
     m_loader.picture() = picture;
     // Kept only under the area it was fitted for: a resize during the
     // decode moved the key on.
@@ -523,8 +535,16 @@ void PictureArea::zoomTo(int zoom, const QPointF& picturePoint, const QPoint& vi
     const bool wasOn = m_zoom != 0;
     m_zoom = zoom;
     if (!m_loader.pictureFileName().isEmpty() && m_loader.picture().kind() != Picture::Kind::None) {
+        const QImage shown = m_loader.picture().image();
         loadShown(m_loader.pictureFileName(),
                   m_zoom ? zoomedSettings(m_chosenSettings) : m_chosenSettings);
+        if (isDecoding() && !shown.isNull()) {
+            // Shown enlarged (or reduced) while the new scale decodes, in
+            // place of an empty area.
+            m_stretched = shown;
+            m_view->show();
+            m_view->update();
+        }
         const QSize full = m_loader.picture().fullSize();
         const QSize view = m_view->size();
         if (!full.isEmpty() && !m_loader.picture().isFitted())

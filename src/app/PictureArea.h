@@ -187,6 +187,8 @@ private:
     QPoint m_dragStart;
     QPoint m_dragScroll;
     bool m_dragging = false;
+    // While a zoom's decode runs: what was shown before, drawn stretched.
+    QImage m_stretched;
 };
 
 } // namespace velkar

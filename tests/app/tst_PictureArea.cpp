@@ -168,6 +168,7 @@ private slots:
     void zoomKeepsThePicturePointUnderThePointer_data();
     void zoomKeepsThePicturePointUnderThePointer();
     void zoomStaysOnAtTheSameRelativePoint();
+    void zoomShowsThePictureStretchedUntilDecoded();
     void clicksAndDragsLeaveTheFocusAlone();
     void prefetchedPictureIsShownWithoutADecode();
     void keyForThePictureBeingPrefetchedWaitsForThatDecode();
@@ -698,6 +699,35 @@ void TestPictureArea::zoomStaysOnAtTheSameRelativePoint() {
     m_area->loadPicture(path("a.jpg"), s);
     QVERIFY(m_area->picture().isFitted());
     paint();
+}
+
+void TestPictureArea::zoomShowsThePictureStretchedUntilDecoded() {
+    makeArea();
+    QVERIFY(writeFile(path("big.jpg"),
+                      encodeJpeg(1600, 1200, 90, false, JpegKind::Colour, photoSample)));
+    PictureSettings s;
+    s.scale = FitToWindowScale;
+    m_area->loadPicture(path("big.jpg"), s);
+    paint();
+    const QImage fitted = m_area->picture().image().convertToFormat(QImage::Format_RGB32);
+
+    m_area->toggleActualPixels();
+    // The full-size decode has not arrived: no event has run since.
+    QVERIFY(m_area->isDecoding());
+    QVERIFY(m_area->picture().image().isNull());
+    QVERIFY(m_area->pictureView()->isVisible());
+    const QImage shown =
+        m_area->pictureView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), QSize(1600, 1200));
+    for (const QPointF f : {QPointF(0.25, 0.25), QPointF(0.5, 0.5), QPointF(0.8, 0.7)}) {
+        const QRgb want = fitted.pixel(int(f.x() * fitted.width()), int(f.y() * fitted.height()));
+        const QRgb got = shown.pixel(int(f.x() * 1600), int(f.y() * 1200));
+        QVERIFY2(qAbs(qRed(got) - qRed(want)) <= 24 && qAbs(qGreen(got) - qGreen(want)) <= 24 &&
+                     qAbs(qBlue(got) - qBlue(want)) <= 24,
+                 qPrintable(QStringLiteral("%1 in place of %2").arg(got, 0, 16).arg(want, 0, 16)));
+    }
+    paint();
+    QCOMPARE(m_area->picture().image().size(), QSize(1600, 1200));
 }
 
 void TestPictureArea::clicksAndDragsLeaveTheFocusAlone() {
