@@ -49,8 +49,8 @@ protected:
         const QImage& image = m_area->m_loader.picture().image();
         if (!m_area->m_stretched.isNull()) {
             // The picture as it was shown before the zoom changed, stretched
-            // over the new size until the new decode arrives: the user sees
-            // where he is at once.
+            // over the new size until the new decode arrives, so that the
+            // place looked at shows at once.
             QPainter painter(this);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(rect(), m_area->m_stretched);
@@ -207,7 +207,8 @@ void PictureArea::loadShown(const QString& path, const PictureSettings& settings
 
 void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
     m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
-    m_prefetchSettings = settings;
+    // Zoomed, the next pictures are wanted at the zoom's scale, not fitted.
+    m_prefetchSettings = m_zoom ? zoomedSettings(settings) : settings;
     for (int i = 0; i < int(m_prefetches.size()); ++i) {
         Prefetch& p = m_prefetches[i];
         if (p.decoder->isBusy() && m_promoted != i && !m_prefetchQueue.contains(p.key.path))

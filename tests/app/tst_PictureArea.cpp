@@ -677,7 +677,13 @@ void TestPictureArea::zoomStaysOnAtTheSameRelativePoint() {
     const QPointF looked = m_area->picturePointAt(centre());
     QVERIFY(qAbs(looked.x() - 400) <= 8 && qAbs(looked.y() - 900) <= 8);
 
+    // The next picture is prefetched at the zoom's scale, so it shows at once.
+    m_area->prefetch({path("b.jpg")}, s);
+    QTRY_VERIFY(!m_area->isPrefetching());
+    const int hits = m_area->cacheHits();
     m_area->loadPicture(path("b.jpg"), s);
+    QCOMPARE(m_area->cacheHits(), hits + 1);
+    QVERIFY(!m_area->isDecoding());
     QCOMPARE(m_area->zoom(), 100);
     QCOMPARE(m_area->pictureView()->size(), QSize(800, 1000));
     paint();
