@@ -505,6 +505,10 @@
         <source>振り分け一覧(&amp;O)</source>
         <translation>&amp;Overview</translation>
     </message>
+    <message>
+        <source>等倍で見る(&amp;A)</source>
+        <translation>&amp;Actual Pixels</translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainWindow</name>
@@ -663,6 +667,10 @@
     <message>
         <source>Fit %1%</source>
         <translation>Fit %1%</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
     </message>
 </context>
 <context>

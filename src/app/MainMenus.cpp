@@ -92,6 +92,9 @@ void MainMenus::createViewMenu() {
     m_viewMenu->addSeparator();
     addItem(m_viewMenu, "actionOverview", tr("振り分け一覧(&O)"))
         ->setShortcut(QKeySequence(Qt::Key_F6));
+    QAction* actualPixels = addItem(m_viewMenu, "actionActualPixels", tr("等倍で見る(&A)"));
+    actualPixels->setCheckable(true);
+    actualPixels->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     addItem(m_viewMenu, "actionOpenInViewer", tr("画像ビュアーで表示(&V)"));
 }
 

@@ -204,6 +204,11 @@ void MainWindow::connectCommands() {
     on("actionLastAssigned", [this] { m_console->goToLastAssigned(); });
     on("actionOpenInViewer", [this] { openInViewer(); });
     on("actionOverview", [this] { setOverviewShown(!m_overview->isVisible()); });
+    // Only the view changes: nothing for the command guard to refuse. The
+    // check mark follows the area, which a double-click also toggles.
+    QAction* actualPixels = m_menus->action(QStringLiteral("actionActualPixels"));
+    connect(actualPixels, &QAction::triggered, m_pictureArea, &PictureArea::toggleActualPixels);
+    connect(m_pictureArea, &PictureArea::actualPixelsChanged, actualPixels, &QAction::setChecked);
     on("actionDestinations", [this] { editDestinations(); });
     on("actionBehaviour", [this] { m_behaviourDialog->exec(); });
     QAction* numberSend = m_menus->action(QStringLiteral("actionNumberSend"));

@@ -2,18 +2,23 @@
 
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "images/PictureFit.h"
 #include "util/Errors.h"
 #include "util/WholeFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <QThread>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace velkar {
@@ -42,16 +47,42 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         const QImage& image = m_area->m_loader.picture().image();
+        if (!m_area->m_stretched.isNull()) {
+            // The picture as it was shown before the zoom changed, stretched
+            // over the new size until the new decode arrives, so that the
+            // place looked at shows at once.
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(rect(), m_area->m_stretched);
+            return;
+        }
         if (image.isNull()) {
             // A JPEG picture refused before any row was made: blank, like
             // the rest of a damaged one.
             QPainter(this).fillRect(event->rect(), Qt::white);
             return;
         }
+        QPainter painter(this);
+        // Points of the view per pixel of the image: the zoom's enlargement
+        // over the screen's device pixels a point.
+        const qreal enlargement = m_area->m_zoom ? zoomEnlargement(m_area->m_zoom) : 1;
+        const qreal factor = enlargement / devicePixelRatioF();
+        if (!qFuzzyCompare(factor, 1.0)) {
+            // Pixel for pixel, never smoothed: at 100 % and above the user
+            // looks at single pixels.
+            const QRectF exposedF(event->rect());
+            const QRect source =
+                QRectF(exposedF.topLeft() / factor, exposedF.size() / factor).toAlignedRect() &
+                image.rect();
+            if (source.isEmpty())
+                return;
+            painter.scale(factor, factor);
+            painter.drawImage(source.topLeft(), image, source);
+            return;
+        }
         const QRect exposed = event->rect() & image.rect();
         if (exposed.isEmpty())
             return;
-        QPainter painter(this);
         painter.drawImage(exposed.topLeft(), image, exposed);
     }
 
@@ -97,6 +128,11 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
     m_view->move(0, 0);
+    // A click on the picture must leave the keyboard where it is: the
+    // sorting console's box takes the next letter, digit or Enter.
+    for (QWidget* w :
+         {static_cast<QWidget*>(this), viewport(), m_content, static_cast<QWidget*>(m_view)})
+        w->setFocusPolicy(Qt::NoFocus);
     updateSizes();
 }
 
@@ -113,6 +149,20 @@ QWidget* PictureArea::pictureView() const {
 }
 
 void PictureArea::loadPicture(const QString& path, const PictureSettings& settings) {
+    // The zoom stays on from picture to picture, at the same relative point:
+    // the focus of a burst is checked with one key per picture.
+    const QPointF centre = m_zoom ? relativeCentre() : QPointF();
+    loadShown(path, m_zoom ? zoomedSettings(settings) : settings);
+    m_chosenSettings = settings;
+    if (m_zoom) {
+        const QSize view = m_view->size();
+        bringUnder(QPointF(centre.x() * view.width(), centre.y() * view.height()),
+                   viewport()->rect().center());
+    }
+}
+
+void PictureArea::loadShown(const QString& path, const PictureSettings& settings) {
+    m_stretched = QImage();
     // A fitted picture needs no scroll bars and sits in the middle; the
     // area it fits into is the whole visible area.
     const bool fit = settings.fitsToWindow();
@@ -121,7 +171,7 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
     setVerticalScrollBarPolicy(bars);
     setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     abandonDecode();
-    m_shownKey = PictureKey::of(path, settings, viewport()->size());
+    m_shownKey = PictureKey::of(path, settings, deviceArea());
     if (const Picture* kept = m_cache.find(m_shownKey)) {
         // Decoded before: shown at once, with the texts of a finished decode.
         ++m_cacheHits;
@@ -143,7 +193,7 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
         onDecodeProgress(ProgressStage::Starting, 0);
         return;
     }
-    const bool loaded = m_loader.loadPicture(path, settings, viewport()->size());
+    const bool loaded = m_loader.loadPicture(path, settings, deviceArea());
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
@@ -157,7 +207,8 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
 
 void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
     m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
-    m_prefetchSettings = settings;
+    // Zoomed, the next pictures are wanted at the zoom's scale, not fitted.
+    m_prefetchSettings = m_zoom ? zoomedSettings(settings) : settings;
     for (int i = 0; i < int(m_prefetches.size()); ++i) {
         Prefetch& p = m_prefetches[i];
         if (p.decoder->isBusy() && m_promoted != i && !m_prefetchQueue.contains(p.key.path))
@@ -181,7 +232,7 @@ void PictureArea::dropCache() {
 }
 
 bool PictureArea::isCached(const QString& path, const PictureSettings& settings) const {
-    return m_cache.contains(PictureKey::of(path, settings, viewport()->size()));
+    return m_cache.contains(PictureKey::of(path, settings, deviceArea()));
 }
 
 bool PictureArea::isPrefetching() const {
@@ -209,11 +260,11 @@ void PictureArea::resumePrefetch() {
             // Bitmaps load quickly enough on their own.
             if (!Picture::decodesOnDemand(path))
                 continue;
-            const PictureKey key = PictureKey::of(path, m_prefetchSettings, viewport()->size());
+            const PictureKey key = PictureKey::of(path, m_prefetchSettings, deviceArea());
             if (key.fileSize < 0 || m_cache.contains(key) || isBeingPrefetched(key))
                 continue;
             idle.key = key;
-            idle.decoder->startFile(path, m_prefetchSettings, viewport()->size());
+            idle.decoder->startFile(path, m_prefetchSettings, deviceArea());
             break;
         }
     }
@@ -241,7 +292,7 @@ void PictureArea::onPrefetchFinished(int worker, const Picture& picture, const J
                 m_cursorOverridden = false;
             }
             m_view->show();
-            loadPicture(path, settings);
+            loadShown(path, settings);
             return;
         }
         onDecodeFinished(picture, result, failure);
@@ -272,6 +323,7 @@ void PictureArea::startDecodeIfNeeded() {
 }
 
 void PictureArea::abandonDecode() {
+    m_stretched = QImage();
     if (!isDecoding())
         return;
     m_decoder->abandon();
@@ -297,6 +349,7 @@ void PictureArea::showMessageAfterDecode(const QString& text) {
 
 void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
                                    const QString& failure) {
+    m_stretched = QImage();
     m_loader.picture() = picture;
     // Kept only under the area it was fitted for: a resize during the
     // decode moved the key on.
@@ -304,9 +357,9 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
         (!picture.isFitted() || picture.fitArea() == m_shownKey.area))
         m_cache.insert(m_shownKey, picture);
     // The area may have changed size while the worker decoded.
-    const bool refit = picture.isFitted() && !viewport()->size().isEmpty();
+    const bool refit = picture.isFitted() && !deviceArea().isEmpty();
     if (refit)
-        m_loader.picture().setFitArea(viewport()->size());
+        m_loader.picture().setFitArea(deviceArea());
     updateSizes();
     onDecodeProgress(ProgressStage::Ending, result.ok && failure.isEmpty() ? 100 : 0);
     if (!failure.isEmpty())
@@ -321,8 +374,21 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
     resumePrefetch();
 }
 
+QSize PictureArea::deviceArea() const {
+    // On a screen of more than one device pixel a point, a fitted picture
+    // is decoded and reduced for the device pixels, as sharp as the screen
+    // allows.
+    const qreal ratio = devicePixelRatioF();
+    return QSize(int(viewport()->width() * ratio), int(viewport()->height() * ratio));
+}
+
 void PictureArea::updateSizes() {
-    const QSize size = m_loader.picture().size();
+    // The picture's pixels are device pixels: at 100 % one picture pixel
+    // takes one device pixel, so the view is smaller in points.
+    const QSizeF device =
+        QSizeF(m_loader.picture().size() * (m_zoom ? zoomEnlargement(m_zoom) : 1)) /
+        devicePixelRatioF();
+    const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
     m_view->resize(size);
     const bool fitted = m_loader.picture().isFitted();
     m_content->resize(fitted ? size : size + QSize(ScrollMargin, ScrollMargin));
@@ -332,13 +398,16 @@ void PictureArea::updateSizes() {
 void PictureArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     Picture& picture = m_loader.picture();
-    if (!picture.isFitted() || viewport()->size().isEmpty())
+    if (!picture.isFitted() || deviceArea().isEmpty())
         return;
-    picture.setFitArea(viewport()->size());
-    m_shownKey.area = viewport()->size();
+    picture.setFitArea(deviceArea());
+    m_shownKey.area = deviceArea();
     updateSizes();
     if (picture.needsDecoding() && !m_decoder->isBusy())
         startDecodeIfNeeded();
+    else if (!isDecoding() && !m_loader.pictureFileName().isEmpty())
+        // The fitted percentage changed with the area.
+        showPictureText();
 }
 
 void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
@@ -364,31 +433,38 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
             m_view->show();
         });
         m_status->showMessage(std::exchange(m_messageAfterDecode, QString()));
-        qint64 size = 0;
-        try {
-            size = fileLength(path);
-        } catch (const std::exception&) {
-            // The file can no longer be opened: the size it had when loaded.
-            size = m_loader.picture().encodedData().size();
-        }
-        const QString name = QFileInfo(path).fileName();
-        QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
-        grouped.setNumberOptions(QLocale::DefaultNumberOptions);
-        const QString sizeText = grouped.toString(qint64(size));
-        const Picture& picture = m_loader.picture();
-        QString text;
-        if (m_loader.settings().autoScale)
-            text = statusText::pictureText(name, sizeText, scaleName(picture.jpegSettings().scale));
-        else if (picture.isFitted())
-            text = statusText::pictureText(name, sizeText, fitScaleName(picture.fitPercent()));
-        else
-            text = statusText::pictureText(name, sizeText);
-        if (picture.fileKind() == PictureKind::Raw)
-            text += QLatin1Char(' ') + statusText::rawPreview();
-        m_status->setPanelText(StatusSink::Panel::Picture, text);
+        showPictureText();
         break;
     }
     }
+}
+
+void PictureArea::showPictureText() {
+    const QString& path = m_loader.pictureFileName();
+    qint64 size = 0;
+    try {
+        size = fileLength(path);
+    } catch (const std::exception&) {
+        // The file can no longer be opened: the size it had when loaded.
+        size = m_loader.picture().encodedData().size();
+    }
+    const QString name = QFileInfo(path).fileName();
+    QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    const QString sizeText = grouped.toString(qint64(size));
+    const Picture& picture = m_loader.picture();
+    QString text;
+    if (m_zoom)
+        text = statusText::pictureText(name, sizeText, zoomScaleName(m_zoom));
+    else if (m_loader.settings().autoScale)
+        text = statusText::pictureText(name, sizeText, scaleName(picture.jpegSettings().scale));
+    else if (picture.isFitted())
+        text = statusText::pictureText(name, sizeText, fitScaleName(picture.fitPercent()));
+    else
+        text = statusText::pictureText(name, sizeText);
+    if (picture.fileKind() == PictureKind::Raw)
+        text += QLatin1Char(' ') + statusText::rawPreview();
+    m_status->setPanelText(StatusSink::Panel::Picture, text);
 }
 
 int PictureArea::horizontalPosition() const {
@@ -413,6 +489,133 @@ int PictureArea::clientHeight() const {
 void PictureArea::scrollTo(int x, int y) {
     horizontalScrollBar()->setValue(x);
     verticalScrollBar()->setValue(y);
+}
+
+PictureSettings PictureArea::zoomedSettings(const PictureSettings& chosen) const {
+    PictureSettings s = chosen;
+    s.autoScale = false;
+    s.scale = quint8(zoomDecodeScale(m_zoom));
+    return s;
+}
+
+int PictureArea::chosenPercent() const {
+    const Picture& picture = m_loader.picture();
+    const QSize full = picture.fullSize();
+    if (picture.kind() == Picture::Kind::Bitmap || full.isEmpty())
+        return 100;
+    if (m_chosenSettings.fitsToWindow())
+        return fitPercent(full, fittedSize(full, deviceArea()));
+    quint8 scale = m_chosenSettings.scale;
+    if (m_chosenSettings.autoScale)
+        scale = m_zoom ? m_chosenSettings.scaleForSize(qint32(qMin<qint64>(
+                             picture.encodedData().size(), std::numeric_limits<qint32>::max())))
+                       : picture.jpegSettings().scale;
+    return 100 >> qMin<int>(scale, MaxJpegScale);
+}
+
+QPointF PictureArea::relativeCentre() const {
+    const QSize view = m_view->size();
+    if (view.isEmpty())
+        return QPointF(0.5, 0.5);
+    const QPoint centre = m_view->mapFrom(viewport(), viewport()->rect().center());
+    return QPointF(qBound(0.0, double(centre.x()) / view.width(), 1.0),
+                   qBound(0.0, double(centre.y()) / view.height(), 1.0));
+}
+
+QPointF PictureArea::picturePointAt(const QPoint& viewportPoint) const {
+    const QSize full = m_loader.picture().fullSize();
+    const QSize view = m_view->size();
+    if (full.isEmpty() || view.isEmpty())
+        return QPointF();
+    const QPoint p = m_view->mapFrom(viewport(), viewportPoint);
+    return QPointF(double(p.x()) * full.width() / view.width(),
+                   double(p.y()) * full.height() / view.height());
+}
+
+void PictureArea::zoomTo(int zoom, const QPointF& picturePoint, const QPoint& viewportPoint) {
+    const bool wasOn = m_zoom != 0;
+    m_zoom = zoom;
+    if (!m_loader.pictureFileName().isEmpty() && m_loader.picture().kind() != Picture::Kind::None) {
+        const QImage shown = m_loader.picture().image();
+        loadShown(m_loader.pictureFileName(),
+                  m_zoom ? zoomedSettings(m_chosenSettings) : m_chosenSettings);
+        if (isDecoding() && !shown.isNull()) {
+            // Shown enlarged (or reduced) while the new scale decodes, in
+            // place of an empty area.
+            m_stretched = shown;
+            m_view->show();
+            m_view->update();
+        }
+        const QSize full = m_loader.picture().fullSize();
+        const QSize view = m_view->size();
+        if (!full.isEmpty() && !m_loader.picture().isFitted())
+            bringUnder(QPointF(picturePoint.x() * view.width() / full.width(),
+                               picturePoint.y() * view.height() / full.height()),
+                       viewportPoint);
+    }
+    if (wasOn != (m_zoom != 0))
+        emit actualPixelsChanged(m_zoom != 0);
+}
+
+void PictureArea::bringUnder(const QPointF& viewPoint, const QPoint& viewportPoint) {
+    // Measured from where the view is now, whatever the alignment and the
+    // scroll bars that just came or went did to it.
+    const QPoint now = m_view->mapFrom(viewport(), viewportPoint);
+    scrollTo(horizontalPosition() + int(std::lround(viewPoint.x())) - now.x(),
+             verticalPosition() + int(std::lround(viewPoint.y())) - now.y());
+}
+
+void PictureArea::toggleActualPixels() {
+    if (m_zoom) {
+        zoomTo(0, QPointF(), QPoint());
+        return;
+    }
+    const QSize full = m_loader.picture().fullSize();
+    zoomTo(100, QPointF(full.width() / 2.0, full.height() / 2.0),
+           QPoint(clientWidth() / 2, clientHeight() / 2));
+}
+
+void PictureArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QScrollArea::mouseDoubleClickEvent(event);
+    m_dragging = false;
+    const QPoint at = event->position().toPoint();
+    zoomTo(m_zoom ? 0 : 100, picturePointAt(at), at);
+    event->accept();
+}
+
+void PictureArea::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0)
+        return QScrollArea::wheelEvent(event);
+    const int next = nextZoom(m_zoom, chosenPercent(), event->angleDelta().y() > 0);
+    if (next != m_zoom) {
+        const QPoint at = event->position().toPoint();
+        zoomTo(next, picturePointAt(at), at);
+    }
+    event->accept();
+}
+
+void PictureArea::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QScrollArea::mousePressEvent(event);
+    m_dragging = true;
+    m_dragStart = event->globalPosition().toPoint();
+    m_dragScroll = QPoint(horizontalPosition(), verticalPosition());
+    event->accept();
+}
+
+void PictureArea::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging)
+        return QScrollArea::mouseMoveEvent(event);
+    const QPoint moved = event->globalPosition().toPoint() - m_dragStart;
+    scrollTo(m_dragScroll.x() - moved.x(), m_dragScroll.y() - moved.y());
+    event->accept();
+}
+
+void PictureArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QScrollArea::mouseReleaseEvent(event);
 }
 
 } // namespace velkar

@@ -29,6 +29,14 @@
 //    is shown, with the text "JPEG ｴﾗｰ #n" for the error report. A picture
 //    of another kind that fails to decode is shown blank with the failed
 //    load's text.
+//  - zoom: the picture at a percentage of its full size (25, 50, 100 or
+//    200) in place of the chosen scale, kept from picture to picture at the
+//    same relative point until it is turned off. Ctrl+1 (toggleActualPixels)
+//    switches between the chosen scale and 100 % at the picture's centre, a
+//    double-click at the point clicked, Ctrl+wheel steps through the zooms
+//    around the pointer. The left button drags a picture larger than the
+//    area. The area never takes the keyboard focus, so that the sorting
+//    console keeps its keys after a click on the picture.
 //  - scrolling: positions, ranges (content extent = largest position +
 //    client size) and client sizes, and scrollTo(), which keeps each
 //    position within 0 .. range - client size.
@@ -95,14 +103,47 @@ public:
     int clientHeight() const;
     void scrollTo(int x, int y);
 
+    // The zoom in force, a percentage of the full size, or 0 for the chosen
+    // scale.
+    int zoom() const { return m_zoom; }
+    // Between the chosen scale and 100 %, centred on the picture's centre.
+    void toggleActualPixels();
+    // Shows the picture at zoom (0: the chosen scale) with the point of the
+    // full-size picture picturePoint under viewportPoint, as far as the
+    // scroll ranges allow.
+    void zoomTo(int zoom, const QPointF& picturePoint, const QPoint& viewportPoint);
+    // The point of the full-size picture under a point of the viewport.
+    QPointF picturePointAt(const QPoint& viewportPoint) const;
+
 signals:
     void decodeFailed(const QString& message);
+    // The zoom was turned on or off.
+    void actualPixelsChanged(bool on);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     class View;
+
+    void loadShown(const QString& path, const PictureSettings& settings);
+    PictureSettings zoomedSettings(const PictureSettings& chosen) const;
+    // The percentage the chosen scale shows the picture at.
+    int chosenPercent() const;
+    // The picture point at the viewport's centre, as a fraction of the
+    // picture's size.
+    QPointF relativeCentre() const;
+    void showPictureText();
+    // The visible area in device pixels, which a fitted picture fills.
+    QSize deviceArea() const;
+    // Scrolls the point viewPoint of the view under viewportPoint, as far
+    // as the scroll ranges allow.
+    void bringUnder(const QPointF& viewPoint, const QPoint& viewportPoint);
 
     void startDecodeIfNeeded();
     void abandonDecode();
@@ -139,6 +180,15 @@ private:
     View* m_view;
     bool m_cursorOverridden = false;
     QString m_messageAfterDecode;
+    // The settings the user chose, which the zoom stands in for while on.
+    PictureSettings m_chosenSettings;
+    int m_zoom = 0;
+    // Where a drag with the left button started, and the scroll positions then.
+    QPoint m_dragStart;
+    QPoint m_dragScroll;
+    bool m_dragging = false;
+    // While a zoom's decode runs: what was shown before, drawn stretched.
+    QImage m_stretched;
 };
 
 } // namespace velkar

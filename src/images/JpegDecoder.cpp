@@ -56,6 +56,16 @@ struct DecodeJob {
     JpegProgress* progress;
     AllocateRows allocate;
     void* allocateContext;
+    // A region of the output (at the scale asked for) to decode in place of
+    // the whole, when regionWidth > 0: libjpeg crops and skips the rest, and
+    // the rows it gives pass through scratch, which holds ScratchRows rows of
+    // scratchStride bytes.
+    int regionX;
+    int regionY;
+    int regionWidth;
+    int regionHeight;
+    unsigned char* scratch;
+    std::ptrdiff_t scratchStride;
     // libjpeg state
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -72,6 +82,25 @@ struct DecodeJob {
     int rowsDone;
     int messageCode;
 };
+
+// Rows handed to libjpeg at once, for the whole picture and through the
+// scratch rows of a region.
+constexpr unsigned ScratchRows = 16;
+
+// An iMCU at full scale: at most 8 pixels a block times 4 (the largest
+// sampling factor) on each side. libjpeg widens a crop to the left by up to
+// this much, to the edge of an iMCU column.
+constexpr int MaxImcuSide = 32;
+
+// A region is decoded with this much more on every side. libjpeg's smooth
+// upsampling of the colour treats the edges of its crop, and the first row
+// after a skip, like the edges of the picture; a margin of a whole iMCU
+// keeps them outside the region, so that its pixels are exactly those of the
+// whole picture.
+constexpr int RegionMargin = MaxImcuSide;
+
+// What a region's scratch row holds beside the region itself.
+constexpr int ScratchWidening = 2 * RegionMargin + MaxImcuSide;
 
 // The bytes of the picture's rows, as allocateImage makes them.
 qint64 rowBytes(int width, int height, int components) {
@@ -135,6 +164,50 @@ void cmykRowsToRgb32(JSAMPARRAY rows, unsigned count, int width) {
     }
 }
 
+// The rows of the region, after jpeg_start_decompress: libjpeg decodes only
+// the iMCU columns the region touches (its crop starts at the edge of one,
+// to the left of the region) and passes over the rows above it without
+// making them; what it gives is copied from the scratch rows.
+void decodeRegionRows(DecodeJob* job) {
+    jpeg_decompress_struct* const cinfo = &job->cinfo;
+    const int fullWidth = int(cinfo->output_width);
+    const int left = std::max(job->regionX - RegionMargin, 0);
+    const int right = std::min(job->regionX + job->regionWidth + RegionMargin, fullWidth);
+    JDIMENSION cropX = JDIMENSION(left);
+    JDIMENSION cropWidth = JDIMENSION(right - left);
+    jpeg_crop_scanline(cinfo, &cropX, &cropWidth);
+    // Only widened to the left, and never past what the scratch rows hold.
+    const int widened = job->regionX - int(cropX);
+    if (widened < 0 || widened + job->regionWidth > int(cinfo->output_width) ||
+        int(cinfo->output_width) > job->regionWidth + ScratchWidening)
+        ERREXIT(cinfo, JERR_BAD_CROP_SPEC);
+    const std::ptrdiff_t skipBytes = std::ptrdiff_t(widened) * job->outputComponents;
+    const int top = std::max(job->regionY - RegionMargin, 0);
+    if (top > 0)
+        jpeg_skip_scanlines(cinfo, JDIMENSION(top));
+    const unsigned end = unsigned(job->regionY + job->regionHeight);
+    while (cinfo->output_scanline < end) {
+        JSAMPROW rows[ScratchRows];
+        const unsigned first = cinfo->output_scanline;
+        const unsigned count = std::min<unsigned>(ScratchRows, end - first);
+        for (unsigned i = 0; i < count; ++i)
+            rows[i] = job->scratch + job->scratchStride * std::ptrdiff_t(i);
+        const unsigned got = jpeg_read_scanlines(cinfo, rows, count);
+        if (job->outputComponents == 4)
+            cmykRowsToRgb32(rows, got, int(cinfo->output_width));
+        for (unsigned i = 0; i < got; ++i) {
+            const int y = int(first + i) - job->regionY;
+            if (y < 0)
+                continue; // the margin above the region
+            std::memcpy(job->pixels + job->stride * std::ptrdiff_t(y), rows[i] + skipBytes,
+                        size_t(job->regionWidth) * size_t(job->outputComponents));
+        }
+        job->rowsDone = std::max(int(cinfo->output_scanline) - job->regionY, 0);
+        if (got == 0)
+            break; // a memory source never suspends; this only guards the loop
+    }
+}
+
 // The only function that calls setjmp; libjpeg's errors land here and become
 // job->messageCode.
 bool runJob(DecodeJob* job) {
@@ -175,6 +248,23 @@ bool runJob(DecodeJob* job) {
     job->outputComponents = cinfo->out_color_components;
     if (job->outputComponents != 1 && job->outputComponents != 3 && job->outputComponents != 4)
         ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
+    if (job->regionWidth > 0) {
+        // The region is given in output pixels; what lies outside the
+        // picture is not decoded, and a region that misses it is an error.
+        const int left = std::max(job->regionX, 0);
+        const int top = std::max(job->regionY, 0);
+        const int right = std::min(job->regionX + job->regionWidth, job->outputWidth);
+        const int bottom = std::min(job->regionY + job->regionHeight, job->outputHeight);
+        if (left >= right || top >= bottom)
+            ERREXIT(cinfo, JERR_BAD_CROP_SPEC);
+        job->regionX = left;
+        job->regionY = top;
+        job->regionWidth = right - left;
+        job->regionHeight = bottom - top;
+        // The rows made, and the budget below, are those of the region.
+        job->outputWidth = job->regionWidth;
+        job->outputHeight = job->regionHeight;
+    }
     if (job->headerOnly) {
         jpeg_destroy_decompress(cinfo);
         return true;
@@ -205,6 +295,11 @@ bool runJob(DecodeJob* job) {
     jpeg_start_decompress(cinfo);
     if (!job->pixels)
         allocateRows(job);
+    if (job->regionWidth > 0) {
+        decodeRegionRows(job);
+        jpeg_destroy_decompress(cinfo);
+        return true;
+    }
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW rows[16];
         const unsigned first = cinfo->output_scanline;
@@ -269,12 +364,32 @@ JpegResult JpegDecoder::readHeader(const QByteArray& data, const JpegSettings& s
 
 JpegResult JpegDecoder::decode(const QByteArray& data, const JpegSettings& settings,
                                JpegProgress* progress, QImage* image) {
+    return decodeRegion(data, settings, QRect(), progress, image);
+}
+
+JpegResult JpegDecoder::decodeRegion(const QByteArray& data, const JpegSettings& settings,
+                                     const QRect& region, JpegProgress* progress, QImage* image) {
     *image = QImage();
     DecodeJob job{};
     prepareJob(&job, data, settings);
     job.progress = progress;
     job.allocate = allocateImage;
     job.allocateContext = image;
+    // Owned here, outside the frames libjpeg's error exit may cut short.
+    QByteArray scratch;
+    if (region.isValid()) {
+        job.regionX = region.x();
+        job.regionY = region.y();
+        job.regionWidth = region.width();
+        job.regionHeight = region.height();
+        job.scratchStride = (std::ptrdiff_t(region.width()) + ScratchWidening) * 4;
+        try {
+            scratch.resize(qsizetype(job.scratchStride) * ScratchRows);
+        } catch (...) {
+            return {false, JERR_OUT_OF_MEMORY};
+        }
+        job.scratch = reinterpret_cast<unsigned char*>(scratch.data());
+    }
     const bool ok = runJob(&job);
     if (!image->isNull() && job.rowsDone < image->height()) {
         // Rows libjpeg did not reach: white, so nothing stale shows.

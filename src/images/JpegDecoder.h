@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 namespace velkar {
@@ -86,6 +87,15 @@ public:
     // than MaxJpegScans scans fails with JERR_BAD_PROGRESSION.
     static JpegResult decode(const QByteArray& data, const JpegSettings& settings,
                              JpegProgress* progress, QImage* image);
+
+    // Decodes only region, in output pixels at settings' scale, as decode
+    // does the whole picture: *image holds the same pixels as the whole
+    // decoded and then cropped to region (clipped to the picture), but
+    // libjpeg makes only the iMCU columns the region touches and skips the
+    // rows above it, and stops below it. A region outside the picture fails
+    // with JERR_BAD_CROP_SPEC. An invalid region decodes the whole picture.
+    static JpegResult decodeRegion(const QByteArray& data, const JpegSettings& settings,
+                                   const QRect& region, JpegProgress* progress, QImage* image);
 };
 
 } // namespace velkar

@@ -1,6 +1,9 @@
 #include "images/PictureFit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace velkar {
 
@@ -35,6 +38,33 @@ int fitPercent(const QSize& full, const QSize& fitted) {
     if (full.width() <= 0)
         return 100;
     return int(std::lround(100.0 * fitted.width() / full.width()));
+}
+
+int nextZoom(int current, int chosenPercent, bool zoomIn) {
+    // (percentage, zoom) in ascending order of percentage.
+    std::vector<std::pair<int, int>> stops{{chosenPercent, 0}};
+    for (int step : ZoomSteps)
+        if (step != chosenPercent)
+            stops.emplace_back(step, step);
+    std::stable_sort(stops.begin(), stops.end());
+    // A zoom equal to the chosen scale (100 % of a full-size picture) stands
+    // where the chosen scale does.
+    const auto here = std::find_if(stops.begin(), stops.end(), [&](const auto& stop) {
+        return stop.second == current || (stop.second == 0 && current == chosenPercent);
+    });
+    if (here == stops.end())
+        return 0; // not a step: back to the chosen scale
+    if (zoomIn)
+        return here + 1 == stops.end() ? current : (here + 1)->second;
+    return here == stops.begin() ? current : (here - 1)->second;
+}
+
+int zoomDecodeScale(int percent) {
+    return percent >= 100 ? 0 : percent >= 50 ? 1 : 2;
+}
+
+int zoomEnlargement(int percent) {
+    return percent >= 200 ? 2 : 1;
 }
 
 } // namespace velkar

@@ -20,4 +20,21 @@ int fitScaleEighths(const QSize& full, const QSize& fitted);
 // fitted's width as a whole percentage of full's, rounded.
 int fitPercent(const QSize& full, const QSize& fitted);
 
+// The zoom steps Ctrl+wheel passes through, as percentages of the full
+// size, beside the scale the user chose (0 below: fit, a fixed scale or the
+// automatic one).
+inline constexpr int ZoomSteps[] = {25, 50, 100, 200};
+
+// The zoom one wheel step in (or out) from current, a percentage of
+// ZoomSteps or 0 for the chosen scale, which shows the picture at
+// chosenPercent: the chosen scale takes its place among the steps by its
+// percentage (in place of a step of the same percentage); past either end
+// the zoom stays as it is.
+int nextZoom(int current, int chosenPercent, bool zoomIn);
+
+// libjpeg's reduction (a scale index, 0 to 2) and the whole enlargement
+// (1 or 2) that together show a picture at percent of ZoomSteps.
+int zoomDecodeScale(int percent);
+int zoomEnlargement(int percent);
+
 } // namespace velkar

@@ -33,4 +33,8 @@ QString fitScaleName(int percent) {
     return QCoreApplication::translate("velkar::scaleName", "Fit %1%").arg(percent);
 }
 
+QString zoomScaleName(int percent) {
+    return QCoreApplication::translate("velkar::scaleName", "%1%").arg(percent);
+}
+
 } // namespace velkar

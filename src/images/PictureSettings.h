@@ -38,5 +38,7 @@ struct PictureSettings {
 QString scaleName(quint8 scale);
 // The picture panel's name of a fitted picture's scale: "Fit 37%".
 QString fitScaleName(int percent);
+// The picture panel's name of a zoomed picture's scale: "100%".
+QString zoomScaleName(int percent);
 
 } // namespace velkar

@@ -4,6 +4,7 @@
 
 #include "support_window.h"
 
+#include "app/PictureArea.h"
 #include "dialogs/BehaviourDialog.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void menuItems();
     void advancedMenuFollowsSetting();
     void viewMenuFollowsCurrentFile();
+    void actualPixelsItemFollowsTheZoom();
     void advancedMenuOpening();
     void scaleItemsSetScale();
     void togglesFlipOptionsOnly();
@@ -50,6 +52,7 @@ void TestMainMenus::menuItems_data() {
         {"actionFirstFile", "最初のﾌｧｲﾙ(T)", none},
         {"actionLastAssigned", "最後の指定済みﾌｧｲﾙ(&L)", none},
         {"actionOpenInViewer", "画像ビュアーで表示(&V)", none},
+        {"actionActualPixels", "等倍で見る(&A)", QKeySequence(Qt::CTRL | Qt::Key_1)},
         {"actionDestinations", "送り先(&F)...", none},
         {"actionBehaviour", "動作設定(&S)...", none},
         {"actionGrayScale", "ｸﾞﾚｰｽｹｰﾙ(&G)", none},
@@ -123,6 +126,24 @@ void TestMainMenus::viewMenuFollowsCurrentFile() {
     f.openMenu("menuView");
     for (QAction* item : items())
         QVERIFY2(item->isEnabled(), qPrintable(item->objectName() + item->text()));
+}
+
+void TestMainMenus::actualPixelsItemFollowsTheZoom() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    f.dialogs->setNextFileNames({f.bmp("a.bmp")});
+    f.action("actionSelectFiles")->trigger();
+    auto* area = w.findChild<PictureArea*>(QStringLiteral("pictureArea"));
+    QVERIFY(area);
+    QAction* item = f.action("actionActualPixels");
+    QVERIFY(item->isCheckable());
+    item->trigger();
+    QCOMPARE(area->zoom(), 100);
+    QVERIFY(item->isChecked());
+    // Turned off from the picture, not the menu: the check mark follows.
+    area->toggleActualPixels();
+    QCOMPARE(area->zoom(), 0);
+    QVERIFY(!item->isChecked());
 }
 
 void TestMainMenus::advancedMenuOpening() {

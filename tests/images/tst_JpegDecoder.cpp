@@ -9,6 +9,8 @@
 using namespace velkar;
 using namespace velkar::test;
 
+Q_DECLARE_METATYPE(velkar::test::JpegKind)
+
 namespace {
 
 JpegSettings settings(int scale, bool speed = false, bool gray = false) {
@@ -45,6 +47,9 @@ private slots:
     void decodesAsLibjpegDoes_data();
     void decodesAsLibjpegDoes();
     void speedModeUsesTheFastDct();
+    void regionMatchesTheWholeCropped_data();
+    void regionMatchesTheWholeCropped();
+    void regionOutsideThePictureFails();
     void cmykPictures();
     void truncatedFileStillDecodes();
     void errorWhileDecoding();
@@ -121,6 +126,59 @@ void TestJpegDecoder::speedModeUsesTheFastDct() {
     QCOMPARE(fast, referenceDecode(jpeg, 1, false, false, JDCT_IFAST));
     QCOMPARE(accurate, referenceDecode(jpeg, 1, false, false, JDCT_ISLOW));
     QVERIFY(fast != accurate);
+}
+
+void TestJpegDecoder::regionMatchesTheWholeCropped_data() {
+    QTest::addColumn<JpegKind>("kind");
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QRect>("region");
+
+    // Offsets off the iMCU grid (16 pixels for 4:2:0 colour), so that
+    // libjpeg's crop starts left of the region and its skip ends inside an
+    // iMCU row, where the upsampling needs the rows around it.
+    const QRect inside(37, 29, 101, 67);
+    QTest::newRow("colour") << JpegKind::Colour << false << 0 << inside;
+    QTest::newRow("progressive") << JpegKind::Colour << true << 0 << inside;
+    QTest::newRow("gray file") << JpegKind::Gray << false << 0 << inside;
+    QTest::newRow("cmyk file") << JpegKind::Cmyk << false << 0 << inside;
+    QTest::newRow("reduced 1/2") << JpegKind::Colour << false << 1 << QRect(13, 9, 50, 40);
+    QTest::newRow("one pixel") << JpegKind::Colour << false << 0 << QRect(17, 33, 1, 1);
+    QTest::newRow("top left corner") << JpegKind::Colour << false << 0 << QRect(0, 0, 40, 24);
+    // Past the right and bottom edges: clipped to the picture.
+    QTest::newRow("over the edges") << JpegKind::Colour << false << 0 << QRect(150, 120, 200, 200);
+    QTest::newRow("progressive over the edges")
+        << JpegKind::Colour << true << 1 << QRect(-5, 60, 300, 30);
+}
+
+void TestJpegDecoder::regionMatchesTheWholeCropped() {
+    QFETCH(JpegKind, kind);
+    QFETCH(bool, progressive);
+    QFETCH(int, scale);
+    QFETCH(QRect, region);
+
+    const QByteArray jpeg = encodeJpeg(203, 157, 85, progressive, kind, photoSample);
+    QImage whole;
+    QVERIFY(JpegDecoder::decode(jpeg, settings(scale), nullptr, &whole).ok);
+    QImage part;
+    const JpegResult result =
+        JpegDecoder::decodeRegion(jpeg, settings(scale), region, nullptr, &part);
+    QVERIFY(result.ok);
+    const QRect clipped = region.intersected(whole.rect());
+    QCOMPARE(part.size(), clipped.size());
+    QCOMPARE(part.format(), whole.format());
+    // Byte for byte: the region is what the whole decode shows there.
+    QCOMPARE(part, whole.copy(clipped));
+}
+
+void TestJpegDecoder::regionOutsideThePictureFails() {
+    const QByteArray jpeg = encodeJpeg(64, 48);
+    QImage image;
+    const JpegResult result =
+        JpegDecoder::decodeRegion(jpeg, settings(0), QRect(64, 0, 10, 10), nullptr, &image);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.messageCode, int(JERR_BAD_CROP_SPEC));
+    QVERIFY(image.isNull());
 }
 
 void TestJpegDecoder::cmykPictures() {

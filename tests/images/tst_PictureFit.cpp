@@ -16,6 +16,8 @@ private slots:
     void init();
     void fittedSizeAndScale_data();
     void fittedSizeAndScale();
+    void wheelStepsThroughTheZoomsAndTheChosenScale_data();
+    void wheelStepsThroughTheZoomsAndTheChosenScale();
     void jpegIsDecodedAtTheChosenScaleAndReduced();
     void bitmapFitsThroughQt();
     void refitDecodesAgainOnlyWhenTooSmall();
@@ -62,6 +64,12 @@ void TestPictureFit::fittedSizeAndScale_data() {
         << QSize(1280, 800) << QSize(1280, 800) << QSize(1280, 800) << 8 << 100;
     QTest::newRow("a thin strip keeps a pixel")
         << QSize(10000, 2) << QSize(100, 100) << QSize(100, 1) << 1 << 1;
+    // The long side alone would take an eighth; the decode must cover the
+    // fitted width and height both, or the picture would be enlarged.
+    QTest::newRow("panorama in a phone-shaped area")
+        << QSize(5560, 225) << QSize(740, 1334) << QSize(740, 29) << 2 << 13;
+    QTest::newRow("tall strip in a phone-shaped area")
+        << QSize(225, 5560) << QSize(740, 1334) << QSize(53, 1334) << 2 << 24;
 }
 
 void TestPictureFit::fittedSizeAndScale() {
@@ -83,6 +91,34 @@ void TestPictureFit::fittedSizeAndScale() {
         QVERIFY(side(picture.width(), eighths - 1) < got.width() ||
                 side(picture.height(), eighths - 1) < got.height());
     QCOMPARE(fitPercent(picture, got), percent);
+}
+
+void TestPictureFit::wheelStepsThroughTheZoomsAndTheChosenScale_data() {
+    QTest::addColumn<int>("chosenPercent");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("zoomIn");
+    QTest::addColumn<int>("expected");
+    // 0 is the chosen scale.
+    QTest::newRow("fit 37%, in") << 37 << 0 << true << 50;
+    QTest::newRow("fit 37%, out") << 37 << 0 << false << 25;
+    QTest::newRow("back to fit 37% from 50%") << 37 << 50 << false << 0;
+    QTest::newRow("back to fit 37% from 25%") << 37 << 25 << true << 0;
+    QTest::newRow("fit 12%, out stays") << 12 << 0 << false << 0;
+    QTest::newRow("25% below fit 12%") << 12 << 25 << false << 0;
+    QTest::newRow("200% is the last") << 37 << 200 << true << 200;
+    QTest::newRow("100% to 200%") << 37 << 100 << true << 200;
+    QTest::newRow("full size stands for 100%, in") << 100 << 0 << true << 200;
+    QTest::newRow("full size stands for 100%, out") << 100 << 200 << false << 0;
+    QTest::newRow("toggled 100% of a full-size choice") << 100 << 100 << false << 50;
+    QTest::newRow("half size stands for 50%") << 50 << 25 << true << 0;
+}
+
+void TestPictureFit::wheelStepsThroughTheZoomsAndTheChosenScale() {
+    QFETCH(int, chosenPercent);
+    QFETCH(int, current);
+    QFETCH(bool, zoomIn);
+    QFETCH(int, expected);
+    QCOMPARE(nextZoom(current, chosenPercent, zoomIn), expected);
 }
 
 void TestPictureFit::jpegIsDecodedAtTheChosenScaleAndReduced() {
