@@ -211,7 +211,7 @@ FileResult Trash::trashFolderFor(const QString& path, QString* folder) const {
     return volumeTrashFor(*volume, folder);
 }
 
-FileResult Trash::moveToTrash(const QString& path, TrashEntry* entry) {
+FileResult Trash::claim(const QString& path, TrashEntry* entry) {
     const QString absolute = absolutePathOf(path);
     if (absolute.isEmpty())
         return FileResult(ENOENT);
@@ -260,13 +260,40 @@ FileResult Trash::moveToTrash(const QString& path, TrashEntry* entry) {
         }
         // A file without an info file, left by some other program, keeps
         // its name: ours takes the next one.
-        const FileResult moved =
-            m_ops.exists(file) ? FileResult(EEXIST) : m_ops.moveNoReplace(absolute, file);
+        if (m_ops.exists(file)) {
+            QFile::remove(info);
+            continue;
+        }
+        *entry = TrashEntry{file, info};
+        return FileResult();
+    }
+    return FileResult(EEXIST);
+}
+
+void Trash::release(const TrashEntry& entry) {
+    QFile::remove(entry.info);
+}
+
+TrashEntry Trash::entryOfFile(const QString& trashedFile) {
+    const QFileInfo file(trashedFile);
+    const QString folder = QFileInfo(file.absolutePath()).absolutePath();
+    return TrashEntry{trashedFile, folder + QStringLiteral("/info/") + file.fileName() +
+                                       QStringLiteral(".trashinfo")};
+}
+
+FileResult Trash::moveToTrash(const QString& path, TrashEntry* entry) {
+    // A name taken between the claim and the rename (another program
+    // trashing a file of the same name) costs one more claim.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TrashEntry claimed;
+        if (const FileResult result = claim(path, &claimed); !result.ok())
+            return result;
+        const FileResult moved = m_ops.moveNoReplace(path, claimed.file);
         if (moved.ok()) {
-            *entry = TrashEntry{file, info};
+            *entry = claimed;
             return moved;
         }
-        QFile::remove(info);
+        release(claimed);
         if (moved.error() != EEXIST)
             return moved;
     }

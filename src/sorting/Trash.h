@@ -71,6 +71,17 @@ public:
     // left behind.
     FileResult moveToTrash(const QString& path, TrashEntry* entry);
 
+    // The two halves of moveToTrash, for a caller that records the target
+    // in between: claim() writes the info file for the file at path under
+    // a free name and tells the entry whose file is still to be moved there
+    // (a rename, never a copy: the trash is on the file's own device);
+    // release() removes the info file of a claim that was not used.
+    FileResult claim(const QString& path, TrashEntry* entry);
+    static void release(const TrashEntry& entry);
+
+    // The entry of a file in a trash's files/ folder: its info file beside.
+    static TrashEntry entryOfFile(const QString& trashedFile);
+
     // Puts a trashed file back at path, which must be free, and removes
     // its info file.
     FileResult restore(const TrashEntry& entry, const QString& path);
