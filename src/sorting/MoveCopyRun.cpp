@@ -154,10 +154,18 @@ void MoveCopyRun::prepare(TransferMode mode) {
     m_asRename = m_job.settings.asRename;
     m_status.showMessage(m_move ? statusText::moving() : statusText::copying());
     m_items.clear();
+    m_trashLeft = 0;
     m_items.reserve(m_job.fileCount());
     for (int i = m_job.fileCount() - 1; i >= 0; --i) {
-        if (m_job.isAssigned(i))
-            m_items.append({i, m_job.file(i), m_job.assignment(i)});
+        if (!m_job.isAssigned(i))
+            continue;
+        // The trash is no folder to copy into; and where a file cannot go
+        // to the trash it stays, assigned, for a later run.
+        if (isTrashAssignment(m_job.assignment(i))) {
+            ++m_trashLeft;
+            continue;
+        }
+        m_items.append({i, m_job.file(i), m_job.assignment(i)});
     }
     try {
         m_journal = std::make_unique<JournalWriter>(m_paths.logFile(runJournalName()),
@@ -229,13 +237,19 @@ MoveCopyResult MoveCopyRun::finish() {
     // The panel is cleared at the very end, whatever happens on the way,
     // unless files could not be processed: that stays to be read.
     const auto clearPanel = qScopeGuard([this] {
-        m_status.showMessage(m_failed > 0 ? statusText::filesNotProcessed(m_failed) : QString());
+        QStringList said;
+        if (m_failed > 0)
+            said.append(statusText::filesNotProcessed(m_failed));
+        if (m_trashLeft > 0)
+            said.append(statusText::trashFilesLeft(m_trashLeft));
+        m_status.showMessage(said.join(QStringLiteral("  ")));
     });
 
     MoveCopyResult result;
     result.processed = int(m_done.size());
     result.clashes = int(m_clashes.size());
     result.failed = m_failed;
+    result.trashLeft = m_trashLeft;
     result.stopped = m_stopped || stopRequested();
     result.errors = m_errors;
 

@@ -37,8 +37,8 @@
 // at the end; raiseErrors() hands them to the standard error report.
 
 #include "core/ProgramPaths.h"
-#include "sorting/JournaledRun.h"
 #include "sorting/FileOps.h"
+#include "sorting/JournaledRun.h"
 #include "sorting/RunJournal.h"
 
 #include <QByteArray>
@@ -100,6 +100,7 @@ struct MoveCopyResult {
     int processed = 0;    // files moved or copied, now out of the job
     int clashes = 0;      // files skipped with a line in "EXISTS.TXT"
     int failed = 0;       // operations that failed; those files stay in the job
+    int trashLeft = 0;    // files assigned to the trash that stay where they are
     bool stopped = false; // stopped before the end (asked to, or the journal failed)
     QStringList errors;   // what could not be written (logs, journal, data file)
 
@@ -137,6 +138,7 @@ private:
     bool m_move = true;
     bool m_asRename = true;
     QList<Item> m_items; // assigned files, last first
+    int m_trashLeft = 0;
     // What work() did, for finish().
     QList<JournalEntry> m_done;
     QList<JournalEntry> m_clashes;
