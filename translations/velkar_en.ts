@@ -74,6 +74,10 @@
         <source>An INI value cannot begin or end with a blank (key &quot;%1&quot;)</source>
         <translation>An INI value cannot begin or end with a blank (key &quot;%1&quot;)</translation>
     </message>
+    <message>
+        <source>ゴミ箱</source>
+        <translation>Trash</translation>
+    </message>
 </context>
 <context>
     <name>velkar::AboutDialog</name>
@@ -774,6 +778,10 @@
     <message>
         <source>RAW ﾌﾟﾚﾋﾞｭｰ</source>
         <translation>RAW preview</translation>
+    </message>
+    <message>
+        <source>ゴミ箱行きの %1 ﾌｧｲﾙを元の場所に残しました</source>
+        <translation>Left %1 files assigned to the trash where they are</translation>
     </message>
 </context>
 </TS>

@@ -252,6 +252,12 @@ bool SortingConsole::handleDestinationKey(int key, Qt::KeyboardModifiers modifie
         m_destinationBox->setCurrentIndex(previousDestination(m_job));
         onDestinationChosen();
         return true;
+    case Qt::Key_Delete:
+        // Throwing a picture away is the commonest choice of all: one key,
+        // like choosing any destination.
+        m_destinationBox->setCurrentIndex(m_job.trashIndex());
+        onDestinationChosen();
+        return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
         // Steps from the file the file box shows; with none shown, Page Down

@@ -323,7 +323,8 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
         if (file.isEmpty())
             continue;
         file = resolveRelativePath(file, folder);
-        content.assignments[i] = resolveRelativePath(content.assignments.at(i), folder);
+        if (!isTrashAssignment(content.assignments.at(i)))
+            content.assignments[i] = resolveRelativePath(content.assignments.at(i), folder);
         if (named++ == 0)
             firstNamed = file;
     }

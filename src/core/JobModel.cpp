@@ -11,8 +11,17 @@ QString cancelEntryName() {
     return QCoreApplication::translate("velkar", "取り消し");
 }
 
+QString trashEntryName() {
+    return QCoreApplication::translate("velkar", "ゴミ箱");
+}
+
+QString trashAssignment() {
+    return QStringLiteral("<trash>");
+}
+
 JobModel::JobModel(QObject* parent)
-    : QAbstractListModel(parent), m_destinations{{cancelEntryName(), QString()}} {}
+    : QAbstractListModel(parent), m_destinations{{cancelEntryName(), QString()},
+                                                 {trashEntryName(), trashAssignment()}} {}
 
 // ---------------------------------------------------------------- the model
 
@@ -204,18 +213,19 @@ QStringList JobModel::entryFolders() const {
 }
 
 QStringList JobModel::destinationNames() const {
-    return entryNames().mid(1);
+    return entryNames().mid(1, destinationCount() - 2);
 }
 
 QStringList JobModel::destinationFolders() const {
-    return entryFolders().mid(1);
+    return entryFolders().mid(1, destinationCount() - 2);
 }
 
 void JobModel::setDestinations(const QList<Destination>& destinations) {
     QList<Destination> list;
-    list.reserve(destinations.size() + 1);
+    list.reserve(destinations.size() + 2);
     list.append(Destination{cancelEntryName(), QString()});
     list.append(destinations);
+    list.append(Destination{trashEntryName(), trashAssignment()});
     m_destinations = std::move(list);
     emit destinationsChanged();
     // Which destination a file's folder belongs to may have changed for any
@@ -234,6 +244,8 @@ void JobModel::setDestinations(const QStringList& names, const QStringList& fold
 }
 
 int JobModel::destinationIndexOfFolder(const QString& folder) const {
+    if (isTrashAssignment(folder))
+        return trashIndex();
     for (int k = 0; k < destinationCount(); ++k) {
         if (samePath(m_destinations.at(k).folder, folder))
             return k;

@@ -9,10 +9,12 @@
 // model's signals instead of copying its lists. The main window owns one job.
 //
 // Invariants kept by every operation:
-//  - destinations() is never empty; entry 0 is the cancel entry (name
-//    "取り消し", folder empty);
+//  - destinations() holds at least two entries: entry 0 is the cancel entry
+//    (name "取り消し", folder empty) and the last one the trash entry (name
+//    "ゴミ箱", folder trashAssignment()), with the real destinations between;
 //  - currentIndex() is -1 or a valid row;
-//  - an assignment is a folder path; the empty string means unassigned.
+//  - an assignment is a folder path or trashAssignment(); the empty string
+//    means unassigned.
 
 #include "core/Destination.h"
 #include "core/JobEntry.h"
@@ -25,6 +27,15 @@
 namespace velkar {
 
 QString cancelEntryName();
+QString trashEntryName();
+// The assignment of a file that goes to the desktop's trash. It can never be
+// a folder: every folder the program stores is an absolute path ending in a
+// separator, and '<' and '>' are not allowed in a Windows path at all. A
+// data file keeps it as it is, never resolved as a relative path.
+QString trashAssignment(); // "<trash>"
+inline bool isTrashAssignment(const QString& assignment) {
+    return assignment == trashAssignment();
+}
 
 struct Settings {
     bool asRename = true;
@@ -111,18 +122,21 @@ public:
     // Index of the first unassigned file at or after start, or -1.
     int findNextUnassigned(int start) const;
 
-    // --- destinations (entry 0 is the cancel entry)
+    // --- destinations (entry 0 is the cancel entry, the last the trash entry)
     const QList<Destination>& destinations() const { return m_destinations; }
     const Destination& destination(int k) const { return m_destinations.at(k); }
     int destinationCount() const { return int(m_destinations.size()); }
-    // Names and folders of every entry, the cancel entry first.
+    int trashIndex() const { return destinationCount() - 1; }
+    // Names and folders of every entry, the cancel entry first and the trash
+    // entry last.
     QStringList entryNames() const;
     QStringList entryFolders() const;
-    // Names and folders without the cancel entry.
+    // Names and folders of the real destinations alone: what destination and
+    // settings files keep.
     QStringList destinationNames() const;
     QStringList destinationFolders() const;
-    // Replaces the list with real destinations (no cancel entry); the cancel
-    // entry is put in front.
+    // Replaces the list with real destinations (no cancel or trash entry);
+    // the cancel entry is put in front and the trash entry behind.
     void setDestinations(const QList<Destination>& destinations);
     // The same from the two lists a settings or destination file holds. When
     // a hand-edited file gives lists of different lengths, the shorter one is
@@ -131,7 +145,7 @@ public:
     void setDestinations(const QStringList& names, const QStringList& folders);
     // The first destination whose folder equals folder (as paths compare on
     // this platform), or -1 when none does. The empty folder gives the cancel
-    // entry 0.
+    // entry 0, trashAssignment() the trash entry.
     int destinationIndexOfFolder(const QString& folder) const;
 
     // --- data file

@@ -85,7 +85,9 @@ void loadSettings(JobModel& job, const QString& path) {
     job.setDestinations(names, folders);
 
     if (job.settings.destinationBoxRows == 0)
-        job.settings.destinationBoxRows = job.destinationCount() + 1;
+        // As many rows as the cancel entry and the destinations, and one
+        // more, which the built-in trash entry now takes.
+        job.settings.destinationBoxRows = job.destinationCount();
 }
 
 QString readLanguageSetting(const QString& path) {

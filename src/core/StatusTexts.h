@@ -82,6 +82,11 @@ inline QString undoing() {
 inline QString filesNotProcessed(int count) {
     return tr("%1 ﾌｧｲﾙを処理できませんでした").arg(count);
 }
+// The end of a run that left files assigned to the trash where they are: a
+// copy never touches them, and a move leaves those no trash would take.
+inline QString trashFilesLeft(int count) {
+    return tr("ゴミ箱行きの %1 ﾌｧｲﾙを元の場所に残しました").arg(count);
+}
 // The end of an undo: copies that were changed after the copy are kept,
 // and files that could not be taken back stay where the run put them.
 inline QString undoIncomplete(int changedCopies, int failed) {

@@ -466,8 +466,8 @@ void DestinationDialog::onHelpClicked() {
 }
 
 bool editDestinations(DestinationDialog& dialog, JobModel& job, const ProgramPaths& paths) {
-    // Without the cancel entry, which the user does not edit.
-    QList<Destination> destinations = job.destinations().mid(1);
+    // Without the cancel and trash entries, which the user does not edit.
+    QList<Destination> destinations = job.destinations().mid(1, job.destinationCount() - 2);
     if (!dialog.edit(destinations, destinationListTarget(job, paths)))
         return false;
     job.setDestinations(destinations);

@@ -28,6 +28,9 @@ QString movedLogName() {
 QString copiedLogName() {
     return QStringLiteral("COPIED.TXT");
 }
+QString trashedLogName() {
+    return QStringLiteral("TRASHED.TXT");
+}
 QString undoLogName() {
     return QStringLiteral("UNDO.TXT");
 }
@@ -39,7 +42,7 @@ QString undoJournalName() {
 }
 
 void deleteLogs(const ProgramPaths& paths) {
-    for (const QString& name : {existsLogName(), movedLogName(), copiedLogName()})
+    for (const QString& name : {existsLogName(), movedLogName(), copiedLogName(), trashedLogName()})
         QFile::remove(paths.logFile(name));
 }
 
@@ -93,12 +96,20 @@ void writeLog(const QString& path, const QByteArray& lines, QStringList& errors)
     }
 }
 
-void writeRunLogs(const ProgramPaths& paths, bool move, const QByteArray& doneLines,
-                  const QByteArray& clashLines, QStringList& errors) {
+void writeRunLogs(const ProgramPaths& paths, bool move, const QList<JournalEntry>& done,
+                  const QList<JournalEntry>& clashes, QStringList& errors) {
+    QList<JournalEntry> transferred;
+    QList<JournalEntry> trashed;
+    for (const JournalEntry& entry : done)
+        (isTrashAssignment(entry.folder) ? trashed : transferred).append(entry);
+    const QByteArray clashLines = clashLogLines(clashes);
+    const QByteArray doneLines = doneLogLines(transferred);
+    const QByteArray trashedLines = doneLogLines(trashed);
     const std::pair<QString, const QByteArray*> logs[] = {
         {existsLogName(), &clashLines},
         {move ? movedLogName() : copiedLogName(), &doneLines},
-        {move ? copiedLogName() : movedLogName(), nullptr}};
+        {move ? copiedLogName() : movedLogName(), nullptr},
+        {trashedLogName(), &trashedLines}};
     for (const auto& [name, lines] : logs)
         writeLog(paths.logFile(name), lines ? *lines : QByteArray(), errors);
 }
@@ -139,7 +150,8 @@ void MoveCopyResult::raiseErrors() const {
 
 MoveCopyRun::MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
                          SaveCallback saveDataFile, PositionCallback goToFile)
-    : JournaledRun(job, paths, status, ops, std::move(saveDataFile), std::move(goToFile)) {}
+    : JournaledRun(job, paths, status, ops, std::move(saveDataFile), std::move(goToFile)),
+      m_trash(ops, Trash::defaultHomeTrash()) {}
 
 MoveCopyRun::~MoveCopyRun() = default;
 
@@ -154,10 +166,19 @@ void MoveCopyRun::prepare(TransferMode mode) {
     m_asRename = m_job.settings.asRename;
     m_status.showMessage(m_move ? statusText::moving() : statusText::copying());
     m_items.clear();
+    m_trashLeft = 0;
+    m_trashed = 0;
     m_items.reserve(m_job.fileCount());
     for (int i = m_job.fileCount() - 1; i >= 0; --i) {
-        if (m_job.isAssigned(i))
-            m_items.append({i, m_job.file(i), m_job.assignment(i)});
+        if (!m_job.isAssigned(i))
+            continue;
+        // A copy has nothing to do with the files thrown away: the user
+        // keeps the copies, and the trash is no folder to copy into.
+        if (!m_move && isTrashAssignment(m_job.assignment(i))) {
+            ++m_trashLeft;
+            continue;
+        }
+        m_items.append({i, m_job.file(i), m_job.assignment(i)});
     }
     try {
         m_journal = std::make_unique<JournalWriter>(m_paths.logFile(runJournalName()),
@@ -206,7 +227,34 @@ void MoveCopyRun::work() {
     reportProgress(progress);
 }
 
+bool MoveCopyRun::trashOne(const Item& item) {
+    // The trash's name is claimed (its info file made) before the journal
+    // records the target, so that the journal names the place the file
+    // goes to; a file no trash takes stays where it is, assigned.
+    TrashEntry claimed;
+    if (!m_trash.claim(item.source, &claimed).ok()) {
+        ++m_trashLeft;
+        return true;
+    }
+    JournalEntry entry{item.index, item.source, claimed.file, item.folder};
+    if (!store([&] { m_journal->begin(entry); })) {
+        Trash::release(claimed);
+        return false;
+    }
+    if (!m_ops.moveNoReplace(item.source, claimed.file).ok()) {
+        Trash::release(claimed);
+        ++m_trashLeft;
+        return true;
+    }
+    m_journal->done();
+    m_done.append(std::move(entry));
+    ++m_trashed;
+    return true;
+}
+
 bool MoveCopyRun::transferOne(const Item& item) {
+    if (isTrashAssignment(item.folder))
+        return trashOne(item);
     JournalEntry entry{item.index, item.source, item.folder + fileNamePart(item.source),
                        item.folder};
     switch (transfer(m_move, entry, m_asRename)) {
@@ -229,13 +277,20 @@ MoveCopyResult MoveCopyRun::finish() {
     // The panel is cleared at the very end, whatever happens on the way,
     // unless files could not be processed: that stays to be read.
     const auto clearPanel = qScopeGuard([this] {
-        m_status.showMessage(m_failed > 0 ? statusText::filesNotProcessed(m_failed) : QString());
+        QStringList said;
+        if (m_failed > 0)
+            said.append(statusText::filesNotProcessed(m_failed));
+        if (m_trashLeft > 0)
+            said.append(statusText::trashFilesLeft(m_trashLeft));
+        m_status.showMessage(said.join(QStringLiteral("  ")));
     });
 
     MoveCopyResult result;
     result.processed = int(m_done.size());
     result.clashes = int(m_clashes.size());
     result.failed = m_failed;
+    result.trashLeft = m_trashLeft;
+    result.trashed = m_trashed;
     result.stopped = m_stopped || stopRequested();
     result.errors = m_errors;
 
@@ -252,7 +307,7 @@ MoveCopyResult MoveCopyRun::finish() {
     // A log that cannot be written must not keep the job from being saved:
     // the files have moved, and a data file still listing them would send
     // the next run after files that are gone.
-    writeRunLogs(m_paths, m_move, doneLogLines(m_done), clashLogLines(m_clashes), result.errors);
+    writeRunLogs(m_paths, m_move, m_done, m_clashes, result.errors);
 
     saveJob(result.errors);
     // The journal is complete only now: a run killed before this point is

@@ -1,8 +1,12 @@
 #pragma once
 
 // Move and copy: every file of the job that has a destination goes into its
-// destination folder in one pass. Files are visited from the last to the
-// first, so removing a processed file never shifts one still to come. A
+// destination folder in one pass. A move sends the files assigned to the
+// trash to the desktop's trash (Trash), and lists them in "TRASHED.TXT" as
+// "MOVED.TXT" lists the others; one that no trash takes stays where it is,
+// assigned. A copy leaves them all where they are. Files are visited from
+// the last to the first, so removing a processed file never shifts one
+// still to come. A
 // processed file leaves the job (a copied one too); a file that cannot be
 // processed stays with its assignment and is tried again by a later run.
 // A name clash is settled by the job's same-name rule (settings.asRename):
@@ -37,9 +41,10 @@
 // at the end; raiseErrors() hands them to the standard error report.
 
 #include "core/ProgramPaths.h"
-#include "sorting/JournaledRun.h"
 #include "sorting/FileOps.h"
+#include "sorting/JournaledRun.h"
 #include "sorting/RunJournal.h"
+#include "sorting/Trash.h"
 
 #include <QByteArray>
 #include <QString>
@@ -55,16 +60,17 @@ class StatusSink;
 enum class TransferMode { Move, Copy };
 
 // The log names, in the program folder.
-QString existsLogName(); // "EXISTS.TXT": files skipped because of a name clash
-QString movedLogName();  // "MOVED.TXT": files moved
-QString copiedLogName(); // "COPIED.TXT": files copied
+QString existsLogName();  // "EXISTS.TXT": files skipped because of a name clash
+QString movedLogName();   // "MOVED.TXT": files moved
+QString copiedLogName();  // "COPIED.TXT": files copied
+QString trashedLogName(); // "TRASHED.TXT": files sent to the trash
 
 QString undoLogName(); // "UNDO.TXT": files an undo took back
 // The journal of the last run, and the one of an undo, in the program folder.
 QString runJournalName();  // "RUN.JOURNAL"
 QString undoJournalName(); // "UNDO.JOURNAL"
 
-// Deletes the three logs in the program folder. A log that does not exist
+// Deletes the run logs in the program folder. A log that does not exist
 // or cannot be deleted is left silently.
 void deleteLogs(const ProgramPaths& paths);
 
@@ -73,10 +79,12 @@ void deleteLogs(const ProgramPaths& paths);
 QByteArray doneLogLines(const QList<JournalEntry>& done);
 QByteArray clashLogLines(const QList<JournalEntry>& clashes);
 // Writes a run's logs as a finished run leaves them: the done log of its
-// kind and "EXISTS.TXT" replaced whole where they have lines, and deleted
-// where they have none, as is the other done log. Errors go to errors.
-void writeRunLogs(const ProgramPaths& paths, bool move, const QByteArray& doneLines,
-                  const QByteArray& clashLines, QStringList& errors);
+// kind, "TRASHED.TXT" and "EXISTS.TXT" replaced whole where they have
+// lines, and deleted where they have none, as is the other done log. The
+// done files sent to the trash (their folder trashAssignment()) go to
+// "TRASHED.TXT", the others to the done log. Errors go to errors.
+void writeRunLogs(const ProgramPaths& paths, bool move, const QList<JournalEntry>& done,
+                  const QList<JournalEntry>& clashes, QStringList& errors);
 // Writes one log whole, replacing the old one; with no lines the old one is
 // deleted and none written. Errors go to errors.
 void writeLog(const QString& path, const QByteArray& lines, QStringList& errors);
@@ -100,6 +108,8 @@ struct MoveCopyResult {
     int processed = 0;    // files moved or copied, now out of the job
     int clashes = 0;      // files skipped with a line in "EXISTS.TXT"
     int failed = 0;       // operations that failed; those files stay in the job
+    int trashed = 0;      // of processed: files sent to the trash
+    int trashLeft = 0;    // files assigned to the trash that stay where they are
     bool stopped = false; // stopped before the end (asked to, or the journal failed)
     QStringList errors;   // what could not be written (logs, journal, data file)
 
@@ -125,6 +135,9 @@ public:
 
     MoveCopyResult run(TransferMode mode);
 
+    // Where a move sends the files assigned to the trash; tests place it.
+    Trash& trash() { return m_trash; }
+
 private:
     struct Item {
         int index;
@@ -133,10 +146,14 @@ private:
     };
     // One file; false when the journal could not be written.
     bool transferOne(const Item& item);
+    bool trashOne(const Item& item);
 
     bool m_move = true;
     bool m_asRename = true;
     QList<Item> m_items; // assigned files, last first
+    int m_trashLeft = 0;
+    int m_trashed = 0;
+    Trash m_trash;
     // What work() did, for finish().
     QList<JournalEntry> m_done;
     QList<JournalEntry> m_clashes;

@@ -19,7 +19,9 @@
 //   UNDONE,<left>                               an undo ended; left: how many of
 //                                               the run's files it can still take
 // index is the file's place in the job before the run, folder its
-// assignment, left empty when it is the target's own folder. An undo's line has the file's place
+// assignment, left empty when it is the target's own folder; a file sent to
+// the trash has "<trash>" there, and its target in the trash's files/
+// folder, with its info file named after it in info/. An undo's line has the file's place
 // before the undo as source and the place it returns to as target; for an undone copy, the copy
 // that is deleted and the original that returns to the job. Inside the quotes a quote is
 // doubled, and "%", CR, LF and the other control characters are written as "%" and two hex

@@ -1,9 +1,11 @@
 #include "sorting/RunRecovery.h"
 
 #include "core/DataFile.h"
+#include "core/JobModel.h"
 #include "core/StatusTexts.h"
 #include "sorting/FileOps.h"
 #include "sorting/MoveCopyRun.h"
+#include "sorting/Trash.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/TextCodec.h"
@@ -193,17 +195,28 @@ void complete(Journal& journal, const QString& path, const ProgramPaths& paths, 
                 journal.clashes.append(*journal.unfinished);
             break;
         case Outcome::NotDone:
+            // The file was not yet in the trash: the info file claimed for
+            // it would show the file manager a file that is not there.
+            if (journal.kind == RunKind::Move && isTrashAssignment(journal.unfinished->folder))
+                Trash::release(Trash::entryOfFile(journal.unfinished->target));
             break;
         }
     }
     journal.unfinished.reset();
+    // An undo puts a file back from the trash and then removes its info
+    // file: one cut short in between leaves an info file without its file.
+    if (journal.kind == RunKind::UndoMove) {
+        for (const JournalEntry& entry : std::as_const(journal.done)) {
+            if (isTrashAssignment(entry.folder))
+                Trash::release(Trash::entryOfFile(entry.source));
+        }
+    }
     removeTemporaryCopies(journal.targetFolders, ops);
 
     if (journal.isUndo())
         writeLog(paths.logFile(undoLogName()), doneLogLines(journal.done), report.errors);
     else
-        writeRunLogs(paths, journal.moves(), doneLogLines(journal.done),
-                     clashLogLines(journal.clashes), report.errors);
+        writeRunLogs(paths, journal.moves(), journal.done, journal.clashes, report.errors);
     if (!journal.dataFile.isEmpty()) {
         try {
             if (!readsAsDataFile(journal.dataFile))

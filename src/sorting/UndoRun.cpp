@@ -4,6 +4,7 @@
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
 #include "sorting/MoveCopyRun.h"
+#include "sorting/Trash.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 
@@ -103,6 +104,10 @@ bool UndoRun::undoOne(const Pending& pending) {
     } else {
         switch (transfer(true, step, true)) {
         case Step::Done:
+            // Back from the trash: its info file would now describe a file
+            // that is not there.
+            if (isTrashAssignment(step.folder))
+                Trash::release(Trash::entryOfFile(step.source));
             break;
         case Step::Failed:
         case Step::Clash:

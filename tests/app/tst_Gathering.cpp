@@ -141,14 +141,14 @@ void TestGathering::gatherRunsAfterTheDropEvent() {
     QVERIFY(f.sendDrop({f.path("A"), kvp, f.path("B")}));
     QVERIFY(!w.commandsEnabled());
     QCOMPARE(w.job().files(), QStringList{old});
-    QCOMPARE(w.job().entryNames(), QStringList{"取り消し"});
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "ゴミ箱"}));
     QVERIFY(!w.job().options.recursiveSearch);
     held.release();
     QVERIFY(f.waitUntilIdle());
 
     QCOMPARE(w.job().files(),
              (QStringList{p(f, "A/a.jpg"), p(f, "B/b.jpg"), p(f, "B/Sub/b2.jpg")}));
-    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "One"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "One", "ゴミ箱"}));
     QVERIFY(w.job().options.recursiveSearch);
     QCOMPARE(w.windowTitle(), QStringLiteral("switch.KVX - VELKAR"));
 }
@@ -179,7 +179,7 @@ void TestGathering::cancelledDropLeavesTheJob() {
     QCOMPARE(w.job().files(), QStringList{old});
     QCOMPARE(w.job().assignments(), QStringList{"/keep/"});
     QCOMPARE(w.job().currentIndex(), 0);
-    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Keep"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Keep", "ゴミ箱"}));
     QVERIFY(!w.job().options.addFile);
     QVERIFY(w.job().dataFileName().isEmpty());
     QCOMPARE(w.windowTitle(), title);
@@ -209,7 +209,7 @@ void TestGathering::unreadableDestinationFileLeavesTheJob() {
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.messages->errors().at(0).contains(kvp));
     QCOMPARE(w.job().files(), QStringList{old});
-    QCOMPARE(w.job().entryNames(), QStringList{"取り消し"});
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "ゴミ箱"}));
     QVERIFY(w.commandsEnabled());
 }
 
@@ -294,8 +294,8 @@ void TestGathering::destinationFileDrops() {
     const QString two =
         f.write("two.kvp", "[Folder]\r\nSendName=Two,Zwei\r\nSendFolder=/2/,/z/\r\n");
     QVERIFY(f.drop({one, two}));
-    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Two", "Zwei"}));
-    QCOMPARE(f.destinationBox()->count(), 3);
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Two", "Zwei", "ゴミ箱"}));
+    QCOMPARE(f.destinationBox()->count(), 4);
     // The job now belongs to the destination file's data file.
     QCOMPARE(w.job().dataFileName(), f.path("two.KVX"));
     QCOMPARE(w.windowTitle(), QStringLiteral("two.KVX - VELKAR"));
@@ -303,7 +303,7 @@ void TestGathering::destinationFileDrops() {
     f.write("Q/three.KVP", "[Folder]\r\nSendName=Three\r\nSendFolder=/3/\r\n");
     f.write("Q/q.jpg", "x");
     QVERIFY(f.drop({f.path("Q")}));
-    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Three"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Three", "ゴミ箱"}));
     QCOMPARE(w.job().files(), QStringList{p(f, "Q/q.jpg")});
 }
 

@@ -111,9 +111,9 @@ void TestJobCommands::openDataFileKinds() {
     f.action("actionOpenData")->trigger();
     QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを開く"));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
-    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "X", "Y"}));
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "X", "Y", "ゴミ箱"}));
     QCOMPARE(w.job().dataFileName(), f.path("sort/x.KVX"));
-    QCOMPARE(f.menu("menuNextDestination")->actions().size(), 3);
+    QCOMPARE(f.menu("menuNextDestination")->actions().size(), 4);
     QVERIFY(w.commandsEnabled());
     f.action("actionSave")->trigger();
     QVERIFY(QFile::exists(f.path("sort/x.KVX")));
@@ -194,6 +194,7 @@ void TestJobCommands::destinationDialogHandOver() {
     QStringList names{"取り消し", "A B", "C,D"};
     if (ok)
         names << "New";
+    names << "ゴミ箱";
     QCOMPARE(w.job().entryNames(), names);
     QCOMPARE(f.destinationBox()->count(), names.size());
     QCOMPARE(w.job().entryFolders().size(), names.size());

@@ -53,7 +53,7 @@ void TestMainWindow::startsEmptyWithoutArguments() {
     WindowFixture f;
     MainWindow& w = f.start();
     QCOMPARE(f.fileBox()->count(), 0);
-    QCOMPARE(f.destinationBox()->count(), 1);
+    QCOMPARE(f.destinationBox()->count(), 2); // cancel and trash
     QCOMPARE(f.destinationBox()->itemText(0), QStringLiteral("取り消し"));
     QCOMPARE(f.destinationBox()->currentIndex(), -1);
     QCOMPARE(w.windowTitle(), QStringLiteral("VELKAR"));
@@ -82,7 +82,7 @@ void TestMainWindow::settingsFileChoice() {
     for (QString& a : arguments)
         a.replace(QLatin1Char('@'), f.dir.path() + QLatin1Char('/'));
     f.start(arguments);
-    QCOMPARE(f.destinationBox()->count(), 2);
+    QCOMPARE(f.destinationBox()->count(), 3);
     QCOMPARE(f.destinationBox()->itemText(1), firstDestination);
 }
 

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void quickLettersAreSeparateChoices();
     void lastFileStaysWithMessage();
     void cancelEntryUnassigns();
+    void deleteSendsToTheTrash();
     void enterRepeatsPreviousDestination_data();
     void enterRepeatsPreviousDestination();
     void sharedFolderShowsFirstDestination();
@@ -116,6 +117,25 @@ void TestSortingConsole::cancelEntryUnassigns() {
     key(f, Qt::Key_Backspace);
     QVERIFY(!w.job().isAssigned(1));
     QCOMPARE(w.job().currentIndex(), 2);
+}
+
+void TestSortingConsole::deleteSendsToTheTrash() {
+    WindowFixture f;
+    MainWindow& w = sortingWindow(f, 3, "[Advanced]\r\nNumberSend=1\r\n");
+    // The built-in entry comes after the destinations, in the box and on
+    // the palette alike.
+    QCOMPARE(f.destinationBox()->itemText(f.destinationBox()->count() - 1),
+             QStringLiteral("ゴミ箱"));
+    QCOMPARE(f.destinationBox()->count(), 6);
+    key(f, Qt::Key_Delete);
+    QCOMPARE(w.job().assignment(0), trashAssignment());
+    QCOMPARE(w.job().currentIndex(), 1);
+    key(f, Qt::Key_5); // palette button 5: the entry after Cherry
+    QCOMPARE(w.job().assignment(1), trashAssignment());
+    QCOMPARE(w.job().currentIndex(), 2);
+    // Back on a trashed file, the box shows the trash entry.
+    f.console().goToFile(0);
+    QCOMPARE(f.destinationBox()->currentText(), QStringLiteral("ゴミ箱"));
 }
 
 void TestSortingConsole::enterRepeatsPreviousDestination_data() {
@@ -280,10 +300,11 @@ void TestSortingConsole::nextSendSubmenu() {
     WindowFixture f;
     MainWindow& w = sortingWindow(f, 5);
     QMenu* menu = f.menu("menuNextDestination");
-    QCOMPARE(menu->actions().size(), 5);
+    QCOMPARE(menu->actions().size(), 6);
     QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("actionNextDestination00"));
     QCOMPARE(menu->actions().at(4)->objectName(), QStringLiteral("actionNextDestination04"));
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("取り消し"));
+    QCOMPARE(menu->actions().at(5)->text(), QStringLiteral("ゴミ箱"));
     QVERIFY(menu->actions().at(0)->isChecked());
     QCOMPARE(menu->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
 
@@ -301,6 +322,12 @@ void TestSortingConsole::nextSendSubmenu() {
     menu->actions().at(4)->trigger();
     QCOMPARE(w.job().currentIndex(), 4);
     QCOMPARE(w.panelText(StatusSink::Panel::Message), QStringLiteral("見つかりませんでした"));
+    // The trash entry finds the files thrown away.
+    w.job().setAssignment(2, trashAssignment());
+    f.console().goToFile(0);
+    menu->actions().at(5)->trigger();
+    QCOMPARE(w.job().currentIndex(), 2);
+    f.console().goToFile(4);
     // A rebuild puts the mark and the shortcut back on the first entry.
     f.menus().rebuildNextDestinationMenu();
     QVERIFY(menu->actions().at(0)->isChecked());
@@ -347,7 +374,7 @@ void TestSortingConsole::boxesFollowTheJob() {
     QCOMPARE(box->itemText(0), files.at(0));
 
     w.job().setDestinations({"Plum", "Quince"}, {"/p/", "/q/"});
-    QCOMPARE(f.destinationBox()->count(), 3);
+    QCOMPARE(f.destinationBox()->count(), 4); // and the trash entry
     QCOMPARE(f.destinationBox()->itemText(2), QStringLiteral("Quince"));
     // The letters choose among the new destinations at once.
     w.job().setCurrentIndex(0);

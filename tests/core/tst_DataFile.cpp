@@ -84,6 +84,29 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
     }
 
+    void trashAssignmentSurvivesSaveAndReopen() {
+        const QStringList files = touchAll({"a.jpg", "b.jpg", "c.jpg"});
+        JobModel job;
+        job.setDestinations({QStringLiteral("Cats")}, {QStringLiteral("/s/cats/")});
+        job.setFiles(files, {trashAssignment(), QStringLiteral("/s/cats/"), QString()}, 2);
+        const QString kvx = at(QStringLiteral("jobs/job.kvx"));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("jobs"))));
+        RecordingStatusSink status;
+        saveDataFile(job, kvx, status);
+        QCOMPARE(contentOf(kvx), "CurrentPosition=2\r\n\"" + files.at(0).toUtf8() +
+                                     "\",\"<trash>\"\r\n\"" + files.at(1).toUtf8() +
+                                     "\",\"/s/cats/\"\r\n" + files.at(2).toUtf8() + "\r\n");
+
+        // Read back as the trash, not as a folder beside the data file that
+        // a relative path would name.
+        JobModel loaded;
+        loadDataFile(loaded, kvx, programPaths(), status);
+        QCOMPARE(loaded.assignments(), job.assignments());
+        QCOMPARE(loaded.data(loaded.index(0), JobModel::DestinationIndexRole).toInt(),
+                 loaded.trashIndex());
+        QCOMPARE(loaded.destination(loaded.trashIndex()).name, trashEntryName());
+    }
+
     void entryLine_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");

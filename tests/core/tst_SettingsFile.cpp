@@ -60,8 +60,9 @@ private slots:
                                      "JPEGGrayScale=1\r\n"
                                      "AutoScale=1\r\n"
                                      "NumberSend=1\r\n");
-        QCOMPARE(job.entryNames(), (QStringList{cancelEntryName(), "Cats", "Dogs and more"}));
-        QCOMPARE(job.entryFolders(), (QStringList{"", "/s/cats/", "/s/dogs/"}));
+        QCOMPARE(job.entryNames(),
+                 (QStringList{cancelEntryName(), "Cats", "Dogs and more", trashEntryName()}));
+        QCOMPARE(job.entryFolders(), (QStringList{"", "/s/cats/", "/s/dogs/", trashAssignment()}));
         const Settings& s = job.settings;
         QCOMPARE(s.asRename, false);
         QCOMPARE(s.jpegScale, quint8(3));
@@ -106,8 +107,8 @@ private slots:
         job.setDefaults();
         job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
         loadSettings(job, iniPath());
-        QCOMPARE(job.entryNames(), QStringList{cancelEntryName()});
-        QCOMPARE(job.entryFolders(), QStringList{QString()});
+        QCOMPARE(job.entryNames(), (QStringList{cancelEntryName(), trashEntryName()}));
+        QCOMPARE(job.entryFolders(), (QStringList{QString(), trashAssignment()}));
         QVERIFY(job.settings.asRename);
         QCOMPARE(job.settings.destinationBoxRows, 10);
         QVERIFY(job.options.statusBar);
@@ -136,8 +137,9 @@ private slots:
         QCOMPARE(job.settings.fileCount, 10);
         QVERIFY(!job.options.numberSend);
         QVERIFY(!job.options.statusBar);
-        // The [Folder] lists are always replaced: none here, so only the cancel entry.
-        QCOMPARE(job.destinationCount(), 1);
+        // The [Folder] lists are always replaced: none here, so only the
+        // built-in entries.
+        QCOMPARE(job.destinationCount(), 2);
     }
 
     void booleans_data() {

@@ -428,8 +428,8 @@ void TestDestinationDialog::editDestinationsWritesBesideDataFile() {
         f.click("okButton");
     });
     QVERIFY(editDestinations(f.dialog, job, paths));
-    QCOMPARE(job.entryNames(), QStringList({cancelEntryName(), "B", "A"}));
-    QCOMPARE(job.entryFolders(), QStringList({"", "/b/", "/a/"}));
+    QCOMPARE(job.entryNames(), QStringList({cancelEntryName(), "B", "A", trashEntryName()}));
+    QCOMPARE(job.entryFolders(), QStringList({"", "/b/", "/a/", trashAssignment()}));
     const QString kvp = destinationFileFor(job.dataFileName());
     QVERIFY(kvp.endsWith(".KVP"));
     QCOMPARE(readIniLineValue(kvp, "Folder", "SendName", "?"), QStringLiteral("B,A"));

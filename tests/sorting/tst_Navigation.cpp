@@ -194,8 +194,8 @@ void TestNavigation::assignmentsSurviveDestinationChanges() {
     QCOMPARE(shownDestination(j, 1), 1);
     // A hand-edited list with fewer folders than names loses no name.
     j.setDestinations({"x", "y"}, {"/x/"});
-    QCOMPARE(j.entryNames(), (QStringList{"取り消し", "x", "y"}));
-    QCOMPARE(j.entryFolders(), (QStringList{"", "/x/", ""}));
+    QCOMPARE(j.entryNames(), (QStringList{"取り消し", "x", "y", "ゴミ箱"}));
+    QCOMPARE(j.entryFolders(), (QStringList{"", "/x/", "", trashAssignment()}));
 }
 
 QTEST_GUILESS_MAIN(TestNavigation)

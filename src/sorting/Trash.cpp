@@ -1,0 +1,314 @@
+#include "sorting/Trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace velkar {
+
+Trash::Trash(FileOps& ops, QString homeTrash)
+    : m_ops(ops), m_homeTrash(std::move(homeTrash)), m_volumeOf(&Trash::systemVolumeOf),
+      m_clock([] { return QDateTime::currentDateTime(); }) {}
+
+QString Trash::defaultHomeTrash() {
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && QDir::isAbsolutePath(dataHome))
+        return QDir::cleanPath(dataHome + QStringLiteral("/Trash"));
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home))
+        return QDir::cleanPath(home + QStringLiteral("/.local/share/Trash"));
+    return QString();
+}
+
+QByteArray Trash::infoContent(const QString& storedPath, const QDateTime& deletedAt) {
+    // The path as bytes of the file system's encoding, percent-encoded as
+    // in a URL's path; the date in local time without a zone, as file
+    // managers read it.
+    return QByteArrayLiteral("[Trash Info]\nPath=") +
+           QUrl::toPercentEncoding(QFile::encodeName(storedPath), "/") +
+           QByteArrayLiteral("\nDeletionDate=") +
+           deletedAt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + '\n';
+}
+
+QString Trash::pathInInfo(const QByteArray& content) {
+    bool inGroup = false;
+    for (const QByteArray& rawLine : content.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('['))
+            inGroup = line == "[Trash Info]";
+        else if (inGroup && line.startsWith("Path="))
+            return QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(5)));
+    }
+    return QString();
+}
+
+#ifdef Q_OS_WIN
+
+// The Windows recycle bin has its own interface, which the move runs do not
+// use yet: no file goes anywhere.
+std::optional<Trash::Volume> Trash::systemVolumeOf(const QString&) {
+    return std::nullopt;
+}
+FileResult Trash::trashFolderFor(const QString&, QString*) const {
+    return FileResult(ENOTSUP);
+}
+FileResult Trash::moveToTrash(const QString&, TrashEntry*) {
+    return FileResult(ENOTSUP);
+}
+FileResult Trash::restore(const TrashEntry&, const QString&) {
+    return FileResult(ENOTSUP);
+}
+FileResult Trash::homeTrashFor(const Volume&, QString*) const {
+    return FileResult(ENOTSUP);
+}
+FileResult Trash::volumeTrashFor(const Volume&, QString*) const {
+    return FileResult(ENOTSUP);
+}
+
+#else
+
+namespace {
+
+bool statOf(const QString& path, struct stat* st, bool followLink) {
+    const QByteArray name = QFile::encodeName(path);
+    return (followLink ? ::stat(name.constData(), st) : ::lstat(name.constData(), st)) == 0;
+}
+
+// Makes the folder at path with mode unless it exists; an existing entry
+// must be a real folder, not a link to one somewhere else.
+int ensureFolder(const QString& path, mode_t mode) {
+    if (::mkdir(QFile::encodeName(path).constData(), mode) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    struct stat st {};
+    if (!statOf(path, &st, false))
+        return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// A trash folder is usable once it holds files/ and info/.
+int ensureTrashFolder(const QString& folder) {
+    if (const int error = ensureFolder(folder, 0700))
+        return error;
+    if (const int error = ensureFolder(folder + QStringLiteral("/files"), 0700))
+        return error;
+    return ensureFolder(folder + QStringLiteral("/info"), 0700);
+}
+
+// The canonical folder of path joined with its own name: the file itself
+// may be a link, which goes to the trash as the link it is.
+QString absolutePathOf(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(info.fileName());
+}
+
+// NAME, NAME.2, NAME.3 ... with the number before the extension, so that
+// the file manager still knows the kind of the file.
+QString candidateName(const QString& name, int n) {
+    if (n == 1)
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name + QLatin1Char('.') + QString::number(n);
+    return name.left(dot) + QLatin1Char('.') + QString::number(n) + name.mid(dot);
+}
+
+int writeInfo(int fd, const QByteArray& content) {
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += n;
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+std::optional<Trash::Volume> Trash::systemVolumeOf(const QString& path) {
+    struct stat st {};
+    if (!statOf(path, &st, false))
+        return std::nullopt;
+    // The top of the volume is the highest folder above the file that is
+    // still on the file's device.
+    QString top = QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()
+                      ? QFileInfo(path).canonicalFilePath()
+                      : QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    if (top.isEmpty())
+        return std::nullopt;
+    while (top != QStringLiteral("/")) {
+        const QString parent = QFileInfo(top).absolutePath();
+        struct stat up {};
+        if (!statOf(parent, &up, true) || up.st_dev != st.st_dev)
+            break;
+        top = parent;
+    }
+    return Volume{quint64(st.st_dev), top};
+}
+
+FileResult Trash::homeTrashFor(const Volume& volume, QString* folder) const {
+    if (m_homeTrash.isEmpty())
+        return FileResult(ENOENT);
+    // The data folder above the trash is an ordinary one, made as any
+    // program makes it; the trash itself is the user's alone.
+    if (!QDir().mkpath(QFileInfo(m_homeTrash).absolutePath()))
+        return FileResult(EACCES);
+    if (const int error = ensureTrashFolder(m_homeTrash))
+        return FileResult(error);
+    const std::optional<Volume> home = m_volumeOf(m_homeTrash);
+    if (!home || home->device != volume.device)
+        return FileResult(EXDEV);
+    *folder = m_homeTrash;
+    return FileResult();
+}
+
+FileResult Trash::volumeTrashFor(const Volume& volume, QString* folder) const {
+    const QString top = volume.topDirectory;
+    const QString uid = QString::number(::getuid());
+    // A shared .Trash is only trusted when it is a real folder with the
+    // sticky bit, so that no other user can remove or swap our part of it.
+    const QString shared = QDir(top).filePath(QStringLiteral(".Trash"));
+    struct stat st {};
+    if (statOf(shared, &st, false) && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
+        const QString own = QDir(shared).filePath(uid);
+        if (ensureTrashFolder(own) == 0) {
+            *folder = own;
+            return FileResult();
+        }
+    }
+    const QString own = QDir(top).filePath(QStringLiteral(".Trash-") + uid);
+    if (statOf(own, &st, false)) {
+        if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            return FileResult(EACCES);
+    }
+    if (const int error = ensureTrashFolder(own))
+        return FileResult(error);
+    *folder = own;
+    return FileResult();
+}
+
+FileResult Trash::trashFolderFor(const QString& path, QString* folder) const {
+    const std::optional<Volume> volume = m_volumeOf(path);
+    if (!volume)
+        return FileResult(ENOENT);
+    if (homeTrashFor(*volume, folder).ok())
+        return FileResult();
+    return volumeTrashFor(*volume, folder);
+}
+
+FileResult Trash::claim(const QString& path, TrashEntry* entry) {
+    const QString absolute = absolutePathOf(path);
+    if (absolute.isEmpty())
+        return FileResult(ENOENT);
+    const std::optional<Volume> volume = m_volumeOf(absolute);
+    if (!volume)
+        return FileResult(ENOENT);
+    QString folder;
+    const bool home = homeTrashFor(*volume, &folder).ok();
+    if (!home) {
+        if (const FileResult result = volumeTrashFor(*volume, &folder); !result.ok())
+            return result;
+    }
+    const QString files = folder + QStringLiteral("/files/");
+    const QString infos = folder + QStringLiteral("/info/");
+
+    // Only ever a rename: a trash on another device would mean a copy and a
+    // delete, and a delete is what the trash is there to avoid.
+    struct stat source {};
+    struct stat target {};
+    if (!statOf(absolute, &source, false))
+        return FileResult(errno);
+    if (!statOf(files, &target, true))
+        return FileResult(errno);
+    if (source.st_dev != target.st_dev)
+        return FileResult(EXDEV);
+
+    const QString stored = home ? absolute : QDir(volume->topDirectory).relativeFilePath(absolute);
+    const QByteArray content = infoContent(stored, m_clock());
+    const QString name = QFileInfo(absolute).fileName();
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = candidateName(name, n);
+        const QString info = infos + candidate + QStringLiteral(".trashinfo");
+        const QString file = files + candidate;
+        const int fd = ::open(QFile::encodeName(info).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return FileResult(errno);
+        }
+        const int written = writeInfo(fd, content);
+        ::close(fd);
+        if (written != 0) {
+            QFile::remove(info);
+            return FileResult(written);
+        }
+        // A file without an info file, left by some other program, keeps
+        // its name: ours takes the next one.
+        if (m_ops.exists(file)) {
+            QFile::remove(info);
+            continue;
+        }
+        *entry = TrashEntry{file, info};
+        return FileResult();
+    }
+    return FileResult(EEXIST);
+}
+
+void Trash::release(const TrashEntry& entry) {
+    QFile::remove(entry.info);
+}
+
+TrashEntry Trash::entryOfFile(const QString& trashedFile) {
+    const QFileInfo file(trashedFile);
+    const QString folder = QFileInfo(file.absolutePath()).absolutePath();
+    return TrashEntry{trashedFile, folder + QStringLiteral("/info/") + file.fileName() +
+                                       QStringLiteral(".trashinfo")};
+}
+
+FileResult Trash::moveToTrash(const QString& path, TrashEntry* entry) {
+    // A name taken between the claim and the rename (another program
+    // trashing a file of the same name) costs one more claim.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        TrashEntry claimed;
+        if (const FileResult result = claim(path, &claimed); !result.ok())
+            return result;
+        const FileResult moved = m_ops.moveNoReplace(path, claimed.file);
+        if (moved.ok()) {
+            *entry = claimed;
+            return moved;
+        }
+        release(claimed);
+        if (moved.error() != EEXIST)
+            return moved;
+    }
+    return FileResult(EEXIST);
+}
+
+FileResult Trash::restore(const TrashEntry& entry, const QString& path) {
+    const FileResult moved = m_ops.moveNoReplace(entry.file, path);
+    if (!moved.ok())
+        return moved;
+    if (::unlink(QFile::encodeName(entry.info).constData()) != 0 && errno != ENOENT)
+        return FileResult(errno);
+    return FileResult();
+}
+
+#endif
+
+} // namespace velkar
