@@ -313,8 +313,10 @@ bool OverviewView::handleAssignKey(QKeyEvent* event) {
         assignDestination(0);
         return true;
     }
-    if (key == Qt::Key_Delete)
-        return true; // no destination stands for the trash yet
+    if (key == Qt::Key_Delete) {
+        assignDestination(m_job.trashIndex());
+        return true;
+    }
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
         if (m_job.options.numberSend)
             emit numberKeyPressed(key - Qt::Key_0);

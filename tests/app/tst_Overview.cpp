@@ -99,13 +99,13 @@ void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
     QVERIFY(!f.pictureArea()->isVisible());
     const OverviewModel& m = *view->overviewModel();
     // Banana and Berry share a folder: one section, under the first name.
-    QCOMPARE(sectionNames(m),
-             (QStringList{"Apple", "Banana", "Cherry", "/elsewhere/", QStringLiteral("未指定")}));
-    QCOMPARE(sectionFiles(m), (QList<QList<int>>{{1}, {6}, {0, 3}, {4}, {2, 5, 7}}));
+    QCOMPARE(sectionNames(m), (QStringList{"Apple", "Banana", "Cherry", QStringLiteral("ゴミ箱"),
+                                           "/elsewhere/", QStringLiteral("未指定")}));
+    QCOMPARE(sectionFiles(m), (QList<QList<int>>{{1}, {6}, {0, 3}, {}, {4}, {2, 5, 7}}));
     QCOMPARE(m.index(m.headerIndex(2).row()).data(OverviewModel::CountRole).toInt(), 2);
     QCOMPARE(m.sectionFolder(2), QStringLiteral("/c/"));
     // Headers and files interleave in that order.
-    QCOMPARE(m.rowCount(), 5 + 8);
+    QCOMPARE(m.rowCount(), 6 + 8);
     QCOMPARE(m.jobRow(m.index(m.headerIndex(2).row() + 2)), 3);
     // The current file is the one selected.
     QCOMPARE(view->selectedJobRows(), QList<int>{3});
@@ -149,6 +149,7 @@ void TestOverview::keysAssignTheSelectionAsTheConsoleWould_data() {
     QTest::addColumn<QString>("folder");
     QTest::newRow("letter") << int(Qt::Key_C) << "/c/";
     QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "";
+    QTest::newRow("Delete: the trash") << int(Qt::Key_Delete) << trashAssignment();
     QTest::newRow("digit, number-send mode") << int(Qt::Key_3) << "/b/"; // button 3: Berry
 }
 
