@@ -1,8 +1,8 @@
 #include "app/PaletteController.h"
 
-#include "platform/PlatformServices.h"
 #include "core/JobModel.h"
 #include "dialogs/NumberPalette.h"
+#include "platform/PlatformServices.h"
 
 namespace velkar {
 

@@ -213,8 +213,8 @@ bool ThumbnailCache::write(const QString& path, qint64 mtime, const QImage& thum
 }
 
 bool ThumbnailCache::writeFailure(const QString& path, qint64 mtime) const {
-    // The specification's failure entry is an empty picture that carries
-    // the same text chunks.
+    // A failure entry is an empty picture that carries the same text
+    // chunks, so that file managers skip the file until it changes.
     QImage blank(1, 1, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
     const QString target = failurePath(path);

@@ -18,8 +18,8 @@
 // work() on a worker.
 
 #include "core/ProgramPaths.h"
-#include "sorting/JournaledRun.h"
 #include "sorting/FileOps.h"
+#include "sorting/JournaledRun.h"
 #include "sorting/RunJournal.h"
 
 #include <QStringList>
