@@ -7,10 +7,11 @@
 // name begins with it, Enter the destination of the file before, Ctrl+Up
 // and Ctrl+Down (and Shift with the arrows, through the box itself) the
 // destination above or below, Backspace the cancel entry; any choice is
-// given to the current file, and the next file is shown at once. Page Up and Page Down step to the
-// previous and the next file without assigning; the arrows, Home and End scroll a picture larger
-// than the area; in number-send mode a digit presses its palette button. Choosing in the file box
-// goes to that file.
+// given to the current file, and the next file is shown at once. Page Up
+// and Page Down step to the previous and the next file without assigning;
+// the arrows, Home and End scroll a picture larger than the area; in
+// number-send mode a digit presses its palette button. Choosing in the file
+// box goes to that file.
 //
 // The console keeps both boxes, the picture and the position panel in step
 // with the job's current file.

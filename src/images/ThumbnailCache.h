@@ -1,8 +1,9 @@
 #pragma once
 
 // The desktop's shared thumbnail cache, laid out as freedesktop.org's
-// thumbnail standard has every desktop do it, so that a folder a file manager has shown
-// opens with its thumbnails and ours serve the file manager:
+// thumbnail standard has every desktop do it, so that a folder a file
+// manager has shown opens with its thumbnails and ours serve the file
+// manager:
 //
 //   <root>/normal/<md5>.png   at most 128 x 128
 //   <root>/large/<md5>.png    at most 256 x 256
