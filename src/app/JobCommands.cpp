@@ -6,7 +6,6 @@
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
-#include "core/SettingsFile.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
 #include "platform/PlatformServices.h"
@@ -112,7 +111,7 @@ QString pictureFilter(const QStringList& extensions) {
 void JobCommands::selectFiles() {
     FileDialogRequest request;
     request.title = tr("送るﾌｧｲﾙ選択");
-    request.filter = pictureFilter(readPictureKindsSetting(m_paths.settingsFile()));
+    request.filter = pictureFilter(m_job.settings.pictureExtensions);
     const QStringList chosen = m_fileDialogs->openFileNames(m_widget, request);
     if (chosen.isEmpty())
         return;
@@ -148,7 +147,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
     m_cancelGathering->setEnabled(true);
     const std::shared_ptr<FileGatherer> gatherer = m_gather->gatherer;
     gatherer->setRecursive(m_job.options.recursiveSearch);
-    gatherer->setPictureExtensions(readPictureKindsSetting(m_paths.settingsFile()));
+    gatherer->setPictureExtensions(m_job.settings.pictureExtensions);
     // A destination file met on the way counts for the folders dropped after
     // it; the job takes it only when the gather is accepted, so the worker
     // reads what it makes of the options into a copy of its own.

@@ -18,6 +18,7 @@
 
 #include "core/Destination.h"
 #include "core/JobEntry.h"
+#include "util/PictureKind.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -48,6 +49,9 @@ struct Settings {
     qint32 scaleByte2 = 204800;
     qint32 scaleByte3 = 5242880;
     QString dataEditor;
+    // The picture extensions gathering takes ([Advanced] PictureKinds),
+    // upper case without a dot, in the order of the folder passes.
+    QStringList pictureExtensions = allPictureExtensions();
 };
 
 // The options that the Advanced menu shows as check marks.

@@ -61,6 +61,7 @@ void readAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
     o.jpegGrayScale = boolean("JPEGGrayScale", od.jpegGrayScale);
     o.autoScale = boolean("AutoScale", od.autoScale);
     o.numberSend = boolean("NumberSend", od.numberSend);
+    s.pictureExtensions = pictureExtensionsFromList(string("PictureKinds", QString()));
 }
 
 } // namespace
@@ -93,12 +94,6 @@ void loadSettings(JobModel& job, const QString& path) {
 QString readLanguageSetting(const QString& path) {
     const IniFile ini(path);
     return ini.readString(QStringLiteral("Advanced"), QStringLiteral("Language"), QString());
-}
-
-QStringList readPictureKindsSetting(const QString& path) {
-    const IniFile ini(path);
-    return pictureExtensionsFromList(
-        ini.readString(QStringLiteral("Advanced"), QStringLiteral("PictureKinds"), QString()));
 }
 
 } // namespace velkar

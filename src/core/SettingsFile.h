@@ -30,11 +30,4 @@ void loadSettings(JobModel& job, const QString& path);
 // key is missing or the file cannot be read.
 QString readLanguageSetting(const QString& path);
 
-// The picture extensions that gathering takes, from the [Advanced]
-// PictureKinds key of the settings file at path ("JPG,JPEG,BMP", letter case
-// ignored): upper case without a dot, in the gathering order. Every kind the
-// program shows when the file, the section or the key is missing, or when
-// the key names no known kind.
-QStringList readPictureKindsSetting(const QString& path);
-
 } // namespace velkar

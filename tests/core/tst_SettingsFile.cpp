@@ -185,6 +185,23 @@ private slots:
         QCOMPARE(job.settings.fileBoxMaxWidth, fileBoxMaxWidth);
     }
 
+    void pictureKinds_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a list, in the order of the passes, letter case ignored")
+            << QByteArray("[Advanced]\r\nPictureKinds=bmp, Jpeg,JPG\r\n")
+            << QStringList{"JPG", "JPEG", "BMP"};
+        QTest::newRow("no key: every kind")
+            << QByteArray("[Advanced]\r\nAddFile=1\r\n") << allPictureExtensions();
+        QTest::newRow("no known kind: every kind")
+            << QByteArray("[Advanced]\r\nPictureKinds=txt,mp4\r\n") << allPictureExtensions();
+    }
+    void pictureKinds() {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        QCOMPARE(loaded(content).settings.pictureExtensions, expected);
+    }
+
     void destinationDropDownCount_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("expected");
