@@ -120,13 +120,7 @@ void MainWindow::createWidgets() {
     // The overview's keys change the job: they pass the command guard, which
     // refuses them while the window is busy as it refuses every command.
     m_overview = new OverviewView(
-        m_job,
-        [this] {
-            bool allowed = false;
-            m_guard.run([&] { allowed = true; });
-            return allowed;
-        },
-        ThumbnailCache(), central);
+        m_job, [this] { return m_guard.admit(); }, ThumbnailCache(), central);
     m_overview->hide();
 
     auto* layout = new QVBoxLayout(central);
