@@ -20,6 +20,7 @@
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "support/BenchMeasures.h"
+#include "support/HeifGridFixtures.h"
 #include "support/JpegFixtures.h"
 #include "support/PictureFixtures.h"
 #include "util/Clock.h"
@@ -181,6 +182,10 @@ int main(int argc, char** argv) {
          write("g.heic", test::heifGridAnnouncing(
                              test::heifEncoded({test::quadrants(63, 47)}, heif_compression_HEVC),
                              60000, 60000))},
+        // Within libheif's own limit of a side: only the program's check
+        // of the grid against the decode limits refuses it.
+        {"HEIC grid announcing 20000 x 20000",
+         write("h.heic", test::heifGridAnnouncing(test::heifGrid(small, 64, 80, 0), 20000, 20000))},
         {"AVIF announcing 60000 x 60000",
          write("f.avif", test::heifAnnouncing(test::heifEncoded({small}, heif_compression_AV1),
                                               60000, 60000))},

@@ -5,6 +5,7 @@
 
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
+#include "support/HeifGridFixtures.h"
 #include "support/JpegFixtures.h"
 #include "support/ManualClock.h"
 #include "support/PictureFixtures.h"
@@ -88,6 +89,14 @@ void TestPictureKinds::shownUpright_data() {
             << "h.heic"
             << heifEncoded({landscape}, heif_compression_HEVC, 0, heif_orientation_rotate_90_cw)
             << encoded << tall << tallFit << turned;
+        // As a phone stores a photo: tiles cropped to the grid's size, a
+        // thumbnail beside it that is not the picture.
+        QTest::newRow("HEIC grid of tiles with a thumbnail")
+            << "m.heic" << heifGrid(quadrants(120, 90), 64, 90, 32) << encoded << QSize(120, 90)
+            << QSize(32, 24) << upright;
+        QTest::newRow("HEIC grid turned by its stored rotation")
+            << "n.heic" << heifGrid(quadrants(120, 90), 64, 90, 32, 3) << encoded << QSize(90, 120)
+            << QSize(24, 32) << turned;
         QTest::newRow("HEIC of two images: the primary one")
             << "i.heic" << heifEncoded({quadrants(40, 40), landscape}, heif_compression_HEVC, 1)
             << encoded << wide << wideFit << upright;
@@ -172,6 +181,10 @@ void TestPictureKinds::badFiles_data() {
             << heifGridAnnouncing(heifEncoded({quadrants(63, 47)}, heif_compression_HEVC), 60000,
                                   60000)
             << false;
+        // Within libheif's own limit of a side, with its stored size
+        // untouched: only the grid itself asks for 400 megapixels.
+        QTest::newRow("HEIC whose grid announces 20000 x 20000")
+            << "p.heic" << heifGridAnnouncing(heifGrid(landscape, 64, 90, 0), 20000, 20000) << true;
         QTest::newRow("HEIC cut short") << "i.heic" << heic.left(heic.size() / 2) << false;
     }
     if (canEncode(heif_compression_AV1))
