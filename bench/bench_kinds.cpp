@@ -1,6 +1,8 @@
 // The picture kinds beside JPEG, side by side in one run, as a user sorting
 // a phone's and a camera's pictures steps through them: twenty 12-megapixel
-// HEIC photos (4000 x 3000), twenty 24-megapixel RAW files (DNGs holding a
+// HEIC photos (4032 x 3024 as a phone stores them: a grid of 512 x 512 HEVC
+// tiles with a thumbnail beside it, about 1.5 bits a pixel), twenty
+// 24-megapixel RAW files (DNGs holding a
 // full-size 6000 x 4000 JPEG preview) and twenty 4K PNG screenshots
 // (3840 x 2160), shown fitted in a 1280 x 800 picture area on the offscreen
 // platform, one key press every 300 ms, prefetch on. For every press it
@@ -202,14 +204,18 @@ int main(int argc, char** argv) {
                     peak < 300 ? "met" : "MISSED");
     }
 
-    // Twenty of each kind. Encoding is slow (a 12-megapixel HEIC takes
-    // seconds), so four different pictures of each kind are made and each
-    // is stored five times under its own name: every file is read and
-    // decoded on its own all the same.
+    // Twenty of each kind. Encoding is slow (the 48 tiles of a HEIC photo
+    // take a minute), so the tiles of one photo are encoded once and laid
+    // out in four orders, four different pictures of the same cost; the
+    // other kinds are four pictures each. Each is stored five times under
+    // its own name: every file is read and decoded on its own all the same.
+    // The quality gives the HEIC photos the bytes a phone's have (1.5 to 3
+    // MB for 12 megapixels); the time to decode HEVC grows with them.
+    test::HeifGridParts heicParts = test::heifGridParts(photo(4032, 3024, 0), 512, 55);
     QStringList heics, raws, rawPreviews, pngs;
     for (int k = 0; k < 4; ++k) {
-        const QByteArray heic = test::heifEncoded({photo(4000, 3000, k)}, heif_compression_HEVC, 0,
-                                                  heif_orientation_normal, 80);
+        std::rotate(heicParts.tiles.begin(), heicParts.tiles.begin() + 7, heicParts.tiles.end());
+        const QByteArray heic = test::heifGridFile(heicParts);
         const QByteArray preview = test::encodeJpeg(
             6000, 4000, 92, false, test::JpegKind::Colour,
             [k](int x, int y, int c) { return test::photoSample(x + 97 * k, y + 61 * k, c); });

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -237,6 +238,10 @@ Primary openPrimary(const QByteArray& data) {
     if (!p.context)
         throw Error(QCoreApplication::translate("velkar::HeifDecoder", "out of memory"));
     heif_context_set_maximum_image_size_limit(p.context.get(), MaxHeifSide);
+    // A phone stores its photo as a grid of small tiles, each its own HEVC
+    // picture: decoded side by side on every core, a 12-megapixel grid
+    // takes a fraction of the time of one after the other.
+    heif_context_set_max_decoding_threads(p.context.get(), qMax(1, QThread::idealThreadCount()));
     heif_error e = heif_context_read_from_memory_without_copy(p.context.get(), data.constData(),
                                                               size_t(data.size()), nullptr);
     if (e.code != heif_error_Ok)
@@ -275,10 +280,13 @@ bool HeifDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
             heif_decoding_options_alloc());
         // High dynamic range pictures are shown in 8 bits like every other.
         options->convert_hdr_to_8bit = 1;
+        // Four bytes a pixel, also without alpha (libheif then fills it
+        // opaque): Qt scales 32-bit pixels several times faster than
+        // 24-bit ones, and reducing a 12-megapixel photo to the window is
+        // the largest step after the decode itself.
         heif_image* decoded = nullptr;
-        const heif_error e = heif_decode_image(
-            p.handle.get(), &decoded, heif_colorspace_RGB,
-            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+        const heif_error e = heif_decode_image(p.handle.get(), &decoded, heif_colorspace_RGB,
+                                               heif_chroma_interleaved_RGBA, options.get());
         if (e.code != heif_error_Ok) {
             *error = message(e);
             return false;
@@ -295,7 +303,7 @@ bool HeifDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
         }
         // The decoded plane is shown without a copy at full size: the image
         // owns the libheif picture and releases it with its last copy.
-        const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+        const QImage::Format format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888;
         QImage wrapped(
             plane, width, height, stride, format,
             [](void* info) { heif_image_release(static_cast<heif_image*>(info)); },
