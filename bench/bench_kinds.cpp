@@ -1,17 +1,16 @@
 // The picture kinds beside JPEG, side by side in one run, as a user sorting
 // a phone's and a camera's pictures steps through them: twenty 12-megapixel
 // HEIC photos (4032 x 3024 as a phone stores them: a grid of 512 x 512 HEVC
-// tiles with a thumbnail beside it, about 1.5 bits a pixel), twenty
-// 24-megapixel RAW files (DNGs holding a
-// full-size 6000 x 4000 JPEG preview) and twenty 4K PNG screenshots
-// (3840 x 2160), shown fitted in a 1280 x 800 picture area on the offscreen
-// platform, one key press every 300 ms, prefetch on. For every press it
-// measures the wall time from the key to the end of the paint of the new
-// picture. Beside it, prefetch off, the RAW files against their previews
-// stored as plain JPEG files, and the HEIC photos, for the time of one
-// decode. First of all, in a process that holds nothing else yet, the peak
-// resident size while a forged file of about a kilobyte of each kind is
-// loaded and decoded.
+// tiles with a thumbnail beside it, 2.8 MB), twenty 24-megapixel RAW files
+// (DNGs holding a full-size 6000 x 4000 JPEG preview) and twenty 4K PNG
+// screenshots (3840 x 2160), shown fitted in a 1280 x 800 picture area on
+// the offscreen platform, one key press every 300 ms, prefetch on. For
+// every press it measures the wall time from the key to the end of the
+// paint of the new picture. Beside it, prefetch off, the RAW files against
+// their previews stored as plain JPEG files, and the HEIC photos, for the
+// time of one decode. First of all, in a process that holds nothing else
+// yet, the peak resident size while a forged file of about a kilobyte of
+// each kind is loaded and decoded.
 //
 // Goals: median key to painted <= 16 ms for each kind; RAW without prefetch
 // <= 1.2 x the same preview as a JPEG file; peak resident size < 300 MB for

@@ -12,9 +12,18 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include <libheif/heif.h>
+#include <libheif/heif_plugin.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace velkar {
 
@@ -22,33 +31,9 @@ namespace {
 
 // The longest side libheif itself lets through; within it, the pixel count
 // is bounded by isWithinDecodeLimits. libheif checks every image and tile it
-// reads, so a forged grid is refused while the file is parsed.
+// reads against it, but the canvas of a grid only at decoding and only
+// against this side, so that is read here too (checkDerivedCanvases).
 constexpr int MaxHeifSide = 32768;
-
-// libheif counts its users: the decoders it registers live from the first
-// heif_init to the last heif_deinit.
-struct HeifLibrary {
-    HeifLibrary() { heif_init(nullptr); }
-    ~HeifLibrary() { heif_deinit(); }
-    HeifLibrary(const HeifLibrary&) = delete;
-    HeifLibrary& operator=(const HeifLibrary&) = delete;
-};
-
-struct ContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
-};
-struct HandleRelease {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
-};
-struct ImageRelease {
-    void operator()(heif_image* i) const { heif_image_release(i); }
-};
-struct OptionsFree {
-    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
-};
-using Context = std::unique_ptr<heif_context, ContextFree>;
-using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
-using HeifImage = std::unique_ptr<heif_image, ImageRelease>;
 
 // ------------------------------------------------------------ derived canvases
 
@@ -221,6 +206,208 @@ void checkDerivedCanvases(QByteArrayView data) {
     }
 }
 
+// ------------------------------------------------------------ HEVC decoder
+
+// HEVC through libavcodec, in place of the libde265 that libheif 1.15
+// brings: the decoded pictures are the same to the bit (HEVC decoding is
+// exact), but libavcodec takes about a third less time, and the decode of
+// a phone's photo is what a user stepping through them waits for. libheif
+// hands over the stream of one image or tile as NAL units, each after its
+// length in four bytes; libavcodec reads them with start codes.
+struct HevcStream {
+    QByteArray annexB;
+    bool strict = false;
+};
+
+heif_error hevcError(const char* what) {
+    return heif_error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, what};
+}
+
+const char* hevcName() {
+    return "libavcodec HEVC";
+}
+
+int hevcSupports(heif_compression_format format) {
+    // Above libde265's 100, so that libheif chooses this one.
+    return format == heif_compression_HEVC && avcodec_find_decoder(AV_CODEC_ID_HEVC) ? 200 : 0;
+}
+
+heif_error hevcNew(void** decoder) {
+    *decoder = new (std::nothrow) HevcStream;
+    return *decoder ? heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"}
+                    : heif_error{heif_error_Memory_allocation_error, heif_suberror_Unspecified,
+                                 "out of memory"};
+}
+
+void hevcFree(void* decoder) {
+    delete static_cast<HevcStream*>(decoder);
+}
+
+void hevcSetStrict(void* decoder, int strict) {
+    static_cast<HevcStream*>(decoder)->strict = strict != 0;
+}
+
+heif_error hevcPush(void* decoder, const void* data, size_t size) {
+    auto* stream = static_cast<HevcStream*>(decoder);
+    const QByteArrayView bytes(static_cast<const char*>(data), qsizetype(size));
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 4)
+            return hevcError("HEVC stream cut short");
+        const quint64 length = bigEndian(bytes, at, 4);
+        at += 4;
+        if (length > quint64(bytes.size() - at))
+            return hevcError("HEVC stream cut short");
+        stream->annexB += QByteArrayView("\0\0\0\1", 4);
+        stream->annexB += bytes.sliced(at, qsizetype(length));
+        at += qsizetype(length);
+    }
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+struct CodecFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
+// The decoded frame as a libheif image of the same planes; libheif then
+// converts it as it would libde265's.
+heif_error hevcImage(const AVFrame& frame, heif_image** out) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
+    if (!desc ||
+        (desc->flags & (AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_ALPHA |
+                        AV_PIX_FMT_FLAG_PAL)) ||
+        !(desc->flags & AV_PIX_FMT_FLAG_PLANAR || desc->nb_components == 1))
+        return hevcError("unsupported HEVC pixel format");
+    const int bits = desc->comp[0].depth;
+    if (bits != 8 && bits != 10 && bits != 12)
+        return hevcError("unsupported HEVC bit depth");
+    const bool gray = desc->nb_components == 1;
+    heif_chroma chroma = heif_chroma_monochrome;
+    if (!gray) {
+        if (desc->nb_components != 3)
+            return hevcError("unsupported HEVC pixel format");
+        if (desc->log2_chroma_w == 1 && desc->log2_chroma_h == 1)
+            chroma = heif_chroma_420;
+        else if (desc->log2_chroma_w == 1 && desc->log2_chroma_h == 0)
+            chroma = heif_chroma_422;
+        else if (desc->log2_chroma_w == 0 && desc->log2_chroma_h == 0)
+            chroma = heif_chroma_444;
+        else
+            return hevcError("unsupported HEVC chroma");
+    }
+    heif_image* image = nullptr;
+    heif_error e = heif_image_create(frame.width, frame.height,
+                                     gray ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                                     chroma, &image);
+    if (e.code != heif_error_Ok)
+        return e;
+    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    const int bytes = bits > 8 ? 2 : 1;
+    for (int c = 0; c < (gray ? 1 : 3); ++c) {
+        const int width = c == 0 ? frame.width : AV_CEIL_RSHIFT(frame.width, desc->log2_chroma_w);
+        const int height =
+            c == 0 ? frame.height : AV_CEIL_RSHIFT(frame.height, desc->log2_chroma_h);
+        e = heif_image_add_plane(image, channels[c], width, height, bits);
+        int stride = 0;
+        uint8_t* plane =
+            e.code == heif_error_Ok ? heif_image_get_plane(image, channels[c], &stride) : nullptr;
+        if (!plane) {
+            heif_image_release(image);
+            return e.code != heif_error_Ok ? e : hevcError("no plane");
+        }
+        for (int y = 0; y < height; ++y)
+            std::memcpy(plane + qsizetype(y) * stride,
+                        frame.data[c] + qsizetype(y) * frame.linesize[c], size_t(width) * bytes);
+    }
+    *out = image;
+    return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+heif_error hevcDecode(void* decoder, heif_image** out) {
+    const auto* stream = static_cast<HevcStream*>(decoder);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_HEVC);
+    const std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(codec));
+    const std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    const std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    if (!codec || !context || !packet || !frame)
+        return hevcError("no HEVC decoder");
+    // libheif decodes a grid's tiles side by side already.
+    context->thread_count = 1;
+    // The picture a stream announces is bounded like every other.
+    context->max_pixels = MaxPicturePixels;
+    if (stream->strict)
+        context->err_recognition |= AV_EF_EXPLODE;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0 ||
+        av_new_packet(packet.get(), int(stream->annexB.size())) < 0)
+        return hevcError("HEVC decoder not opened");
+    std::memcpy(packet->data, stream->annexB.constData(), size_t(stream->annexB.size()));
+    if (avcodec_send_packet(context.get(), packet.get()) < 0 ||
+        avcodec_send_packet(context.get(), nullptr) < 0 ||
+        avcodec_receive_frame(context.get(), frame.get()) < 0)
+        return hevcError("HEVC picture not decoded");
+    return hevcImage(*frame, out);
+}
+
+const heif_decoder_plugin LibavcodecHevc{3,
+                                         hevcName,
+                                         nullptr,
+                                         nullptr,
+                                         hevcSupports,
+                                         hevcNew,
+                                         hevcFree,
+                                         hevcPush,
+                                         hevcDecode,
+                                         hevcSetStrict,
+                                         "velkar-libavcodec-hevc"};
+
+// libheif 1.15 keeps its decoders in a list without a lock and empties it
+// when its last user leaves: the HEVC decoder is added once, under a use of
+// libheif that lasts as long as the program, before any decode reads it.
+void addHevcDecoder() {
+    static const bool added = [] {
+        heif_init(nullptr);
+        // A damaged stream is reported through libheif's error; libavcodec's
+        // own log would only repeat it on the terminal.
+        av_log_set_level(AV_LOG_QUIET);
+        return heif_register_decoder_plugin(&LibavcodecHevc).code == heif_error_Ok;
+    }();
+    Q_UNUSED(added);
+}
+
+// libheif counts its users: the decoders it registers live from the first
+// heif_init to the last heif_deinit.
+struct HeifLibrary {
+    HeifLibrary() {
+        heif_init(nullptr);
+        addHevcDecoder();
+    }
+    ~HeifLibrary() { heif_deinit(); }
+    HeifLibrary(const HeifLibrary&) = delete;
+    HeifLibrary& operator=(const HeifLibrary&) = delete;
+};
+
+struct ContextFree {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleRelease {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageRelease {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+using Context = std::unique_ptr<heif_context, ContextFree>;
+using Handle = std::unique_ptr<heif_image_handle, HandleRelease>;
+using HeifImage = std::unique_ptr<heif_image, ImageRelease>;
+
 QString message(const heif_error& e) {
     return QString::fromUtf8(e.message ? e.message : "");
 }
@@ -285,8 +472,15 @@ bool HeifDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
         // 24-bit ones, and reducing a 12-megapixel photo to the window is
         // the largest step after the decode itself.
         heif_image* decoded = nullptr;
-        const heif_error e = heif_decode_image(p.handle.get(), &decoded, heif_colorspace_RGB,
-                                               heif_chroma_interleaved_RGBA, options.get());
+        heif_error e = heif_decode_image(p.handle.get(), &decoded, heif_colorspace_RGB,
+                                         heif_chroma_interleaved_RGBA, options.get());
+        if (e.code == heif_error_Decoder_plugin_error) {
+            // What libavcodec refuses gets libheif's own decoder too, and
+            // the reason it gives.
+            options->decoder_id = "libde265";
+            e = heif_decode_image(p.handle.get(), &decoded, heif_colorspace_RGB,
+                                  heif_chroma_interleaved_RGBA, options.get());
+        }
         if (e.code != heif_error_Ok) {
             *error = message(e);
             return false;

@@ -97,6 +97,8 @@ void TestPictureKinds::shownUpright_data() {
         QTest::newRow("HEIC grid turned by its stored rotation")
             << "n.heic" << heifGrid(quadrants(120, 90), 64, 90, 32, 3) << encoded << QSize(90, 120)
             << QSize(24, 32) << turned;
+        QTest::newRow("HEIC of 10 bits a sample")
+            << "o.heic" << heif10Bit(landscape) << encoded << wide << wideFit << upright;
         QTest::newRow("HEIC of two images: the primary one")
             << "i.heic" << heifEncoded({quadrants(40, 40), landscape}, heif_compression_HEVC, 1)
             << encoded << wide << wideFit << upright;

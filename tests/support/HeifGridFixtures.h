@@ -313,3 +313,58 @@ inline QByteArray heifGrid(const QImage& picture, int tile = 512, int quality = 
 }
 
 } // namespace velkar::test
+
+namespace velkar::test {
+
+// picture as a HEIC file of 10 bits a sample (as a phone's HDR photo),
+// encoded by libheif; empty when its HEVC encoder cannot.
+inline QByteArray heif10Bit(const QImage& picture) {
+    heif_init(nullptr);
+    QByteArray file;
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder).code ==
+            heif_error_Ok &&
+        heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB,
+                          heif_chroma_interleaved_RRGGBB_LE, &image)
+                .code == heif_error_Ok) {
+        heif_encoder_set_lossy_quality(encoder, 90);
+        heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(),
+                             10);
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                const int v[3] = {qRed(p) * 4, qGreen(p) * 4, qBlue(p) * 4};
+                for (int c = 0; c < 3; ++c) {
+                    uint8_t* at = plane + qsizetype(y) * stride + (x * 3 + c) * 2;
+                    at[0] = uint8_t(v[c] & 0xff);
+                    at[1] = uint8_t(v[c] >> 8);
+                }
+            }
+        heif_image_handle* handle = nullptr;
+        if (heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code ==
+            heif_error_Ok) {
+            heif_image_handle_release(handle);
+            heif_writer writer{};
+            writer.writer_api_version = 1;
+            writer.write = [](heif_context*, const void* data, size_t size, void* out) {
+                static_cast<QByteArray*>(out)->append(static_cast<const char*>(data),
+                                                      qsizetype(size));
+                return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+            };
+            heif_context_write(ctx, &writer, &file);
+        }
+    }
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(ctx);
+    heif_deinit();
+    return file;
+}
+
+} // namespace velkar::test
