@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -147,6 +148,34 @@ double peakMbLoading(const QString& path) {
         loader.picture().decode(progress);
     }
     return double(residentKb("VmHWM:")) / 1024.0;
+}
+
+// The processor time, of every thread, of loading and decoding the file at
+// path as the window does in fit mode, in ms. Unlike the wall time it
+// hardly depends on what else the machine runs: a key every 300 ms, with
+// two pictures decoding side by side on two cores, leaves each picture
+// about 600 ms of one core.
+double cpuMsDecoding(const QString& path) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    PictureLoader loader;
+    PictureSettings settings;
+    settings.scale = FitToWindowScale;
+    if (!loader.loadPicture(path, settings, AreaSize))
+        std::abort();
+    SteadyClock clock;
+    JpegProgress progress(clock, {});
+    if (!loader.picture().decode(progress).ok)
+        std::abort();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+}
+
+double medianCpuMs(const QStringList& files) {
+    std::vector<double> ms;
+    for (int i = 0; i < 4; ++i)
+        ms.push_back(cpuMsDecoding(files.at(i)));
+    return percentile(ms, 0.5);
 }
 
 } // namespace
@@ -271,6 +300,9 @@ int main(int argc, char** argv) {
     std::printf("%-52s %9.1f\n", "HEIC 12 MP, prefetch off", heicOff);
     std::printf("%-52s %9.1f\n", "RAW 24 MP, prefetch off", rawOff);
     std::printf("%-52s %9.1f\n", "its preview as a JPEG file, prefetch off", previewOff);
+    std::printf("%-52s %9.1f\n", "HEIC 12 MP, processor time of one decode", medianCpuMs(heics));
+    std::printf("%-52s %9.1f\n", "RAW 24 MP, processor time of one decode", medianCpuMs(raws));
+    std::printf("%-52s %9.1f\n", "PNG 4K, processor time of one decode", medianCpuMs(pngs));
     const double ratio = rawOff / previewOff;
     std::printf("%-52s %9.3f %7s %s\n", "RAW / JPEG, prefetch off", ratio, "1.2",
                 ratio <= 1.2 ? "met" : "MISSED");

@@ -343,6 +343,8 @@ heif_error hevcDecode(void* decoder, heif_image** out) {
     context->max_pixels = MaxPicturePixels;
     if (stream->strict)
         context->err_recognition |= AV_EF_EXPLODE;
+    if (stream->annexB.size() > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return hevcError("HEVC stream too long");
     if (avcodec_open2(context.get(), codec, nullptr) < 0 ||
         av_new_packet(packet.get(), int(stream->annexB.size())) < 0)
         return hevcError("HEVC decoder not opened");

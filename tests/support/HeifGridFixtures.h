@@ -9,7 +9,8 @@
 // 'grid' item (its description in 'idat') that refers to its tiles with
 // 'dimg', a 'thmb' reference from the thumbnail, the tiles' 'hvcC' and
 // colour properties as libheif wrote them, and one 'mdat' with every coded
-// tile. Header-only, shared by tests and benchmarks.
+// tile. Beside them a HEIC of 10 bits a sample, as a phone's HDR photo.
+// Header-only, shared by tests and benchmarks.
 
 #include "support/PictureFixtures.h"
 
