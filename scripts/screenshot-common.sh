@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The part the README's screenshot scripts share, sourced by them after they
 # set BUILD_DIR and a name for their temporary folder (shot): the program
 # built when missing, the tools checked, a temporary folder removed at exit
@@ -49,7 +50,8 @@ poll() {
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 poll 100 test -s "$tmp/display"
-export DISPLAY=":$(head -n1 "$tmp/display")"
+DISPLAY=":$(head -n1 "$tmp/display")"
+export DISPLAY
 
 # A landscape with the grain of a photograph: picture path sky ground sun
 # [size], the size (as large as a camera's photos, say) 600x400 unless given.
@@ -73,6 +75,8 @@ settled() {
 # Writes the part of the screen that window covers to $2, or more: $3 a
 # right edge to reach (a window beside it).
 shoot_window() {
+    # getwindowgeometry --shell sets all six.
+    # shellcheck disable=SC2034
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$1")"
     if [ -n "${3:-}" ] && [ "$3" -gt $((X + WIDTH)) ]; then
