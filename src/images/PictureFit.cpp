@@ -81,6 +81,8 @@ QRect visibleRegion(const QSize& picture, const RegionFocus& focus) {
 }
 
 QRect regionToDecode(const QRect& visible, const QSize& picture) {
+    if (visible.isEmpty())
+        return QRect();
     return visible.adjusted(-RegionMargin, -RegionMargin, RegionMargin, RegionMargin) &
            QRect(QPoint(0, 0), picture);
 }

@@ -59,7 +59,8 @@ inline constexpr int RegionMargin = 128;
 // it would leave it (as the scroll bars stop at the edges), and clipped to
 // the picture when the area is the larger.
 QRect visibleRegion(const QSize& picture, const RegionFocus& focus);
-// visible widened by RegionMargin on every side, within the picture.
+// visible widened by RegionMargin on every side, within the picture; none
+// when nothing is visible.
 QRect regionToDecode(const QRect& visible, const QSize& picture);
 
 } // namespace velkar
