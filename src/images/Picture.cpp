@@ -227,6 +227,12 @@ JpegResult Picture::decode(JpegProgress& progress) {
     // limits) leaves no image: white rows at its size could cost what the
     // refusal saved, and the picture area paints white where it has none.
     m_source = orientedImage(decoded, m_orientation);
+    // A region is drawn again at every scroll and at every key that brings
+    // its prefetched picture: converted here, on the worker, to the pixels
+    // of the window's backing store, the paint is a plain copy (a third
+    // more bytes for a part the size of the window).
+    if (m_region.isValid() && !m_source.isNull())
+        m_source = m_source.convertToFormat(QImage::Format_RGB32);
     m_image = shownImage();
     ended = true;
     progress.end(result.ok);

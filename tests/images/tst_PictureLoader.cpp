@@ -270,8 +270,10 @@ void TestPictureLoader::focusDecodesOnlyTheRegionAroundIt() {
     QVERIFY(picture.decode(progress).ok);
     QVERIFY(picture.shows(visible));
     QCOMPARE(picture.imageOrigin(), region.topLeft());
-    // The same pixels as the whole picture turned upright has there.
-    QCOMPARE(picture.image(), upright.copy(region));
+    // The same pixels as the whole picture turned upright has there, made
+    // ready for the screen.
+    QCOMPARE(picture.image().format(), QImage::Format_RGB32);
+    QCOMPARE(picture.image(), upright.copy(region).convertToFormat(QImage::Format_RGB32));
 
     // A region inside the decoded one keeps it; one beyond it decodes anew.
     picture.setRegion(visible);
@@ -281,7 +283,7 @@ void TestPictureLoader::focusDecodesOnlyTheRegionAroundIt() {
         picture.setRegion(beyond);
         QVERIFY(picture.needsDecoding());
         QVERIFY(picture.decode(progress).ok);
-        QCOMPARE(picture.image(), upright.copy(beyond));
+        QCOMPARE(picture.image(), upright.copy(beyond).convertToFormat(QImage::Format_RGB32));
     }
 }
 
