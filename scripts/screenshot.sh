@@ -6,13 +6,11 @@
 # English destination names, written to docs/screenshot-en.png.
 #
 # Uses $BUILD_DIR/velkar (BUILD_DIR defaults to build) and builds it with
-# `make build` when it is missing. Needs Xvfb, xdotool and ImageMagick, which
-# scripts/install-deps.sh installs.
+# `make build` when it is missing; see scripts/screenshot-common.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
-program="$BUILD_DIR/velkar"
 language=${1:-ja}
 case "$language" in
 ja) out=docs/screenshot.png; destinations=(風景 家族 猫 holiday misc); palette_title='^番号送りﾊﾟﾚｯﾄ$' ;;
@@ -20,64 +18,19 @@ en) out=docs/screenshot-en.png; destinations=(landscape family cats holiday misc
 *) echo "screenshot: unknown language $language (ja or en)" >&2; exit 2 ;;
 esac
 
-if [ ! -x "$program" ]; then
-    make build BUILD_DIR="$BUILD_DIR"
-fi
-for tool in Xvfb xdotool import convert; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "screenshot: $tool is missing; run 'make deps' first" >&2
-        exit 1
-    fi
-done
-
-tmp=$(mktemp -d /tmp/velkar-demo.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# Polls a command until it succeeds, for at most $1 tenths of a second.
-poll() {
-    local tries=$1
-    shift
-    until "$@"; do
-        tries=$((tries - 1))
-        if [ "$tries" -le 0 ]; then
-            echo "screenshot: gave up waiting for: $*" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
-# A 24-bit screen on the first free display; Xvfb writes its number to fd 3.
-# No reset when the last client leaves, as each xdotool call does.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-poll 100 test -s "$tmp/display"
-export DISPLAY=":$(head -n1 "$tmp/display")"
+shot=demo
+# shellcheck source=scripts/screenshot-common.sh
+. scripts/screenshot-common.sh
 
 # The pictures to sort: a few landscapes in different light, as large as a
 # camera's photos are next to the window, with the grain of a photograph,
 # so that the window shows them fitted.
 mkdir -p "$tmp/trip" "$tmp/sorted" "$tmp/home" "$tmp/run"
 chmod 700 "$tmp/run"
-picture() { # name, sky, ground, sun
-    convert -size 600x400 "gradient:$2" \
-        -fill "$3" -draw "polygon 0,260 150,210 330,250 470,200 600,235 600,400 0,400" \
-        -fill "$4" -draw "circle 460,110 460,150" \
-        -resize 3000x2000 -attenuate 0.4 +noise Gaussian \
-        -quality 90 "$tmp/trip/$1"
-}
-picture IMG_0001.JPG 'skyblue-white' 'seagreen' 'gold'
-picture IMG_0002.JPG 'navy-orchid' 'darkolivegreen' 'khaki'
-picture IMG_0003.JPG 'orange-lightyellow' 'sienna' 'orangered'
-picture IMG_0004.JPG 'steelblue-lavender' 'forestgreen' 'white'
+picture "$tmp/trip/IMG_0001.JPG" 'skyblue-white' 'seagreen' 'gold' 3000x2000
+picture "$tmp/trip/IMG_0002.JPG" 'navy-orchid' 'darkolivegreen' 'khaki' 3000x2000
+picture "$tmp/trip/IMG_0003.JPG" 'orange-lightyellow' 'sienna' 'orangered' 3000x2000
+picture "$tmp/trip/IMG_0004.JPG" 'steelblue-lavender' 'forestgreen' 'white' 3000x2000
 
 # Destinations named in Japanese and in plain letters; the Advanced menu is
 # shown so that the palette can be opened the way a user opens it.
@@ -112,21 +65,8 @@ xdotool windowfocus --sync "$window"
 xdotool key --delay 100 1 Prior
 
 # Wait until the screen has settled: two captures in a row alike.
-capture() { import -window root rgb:- | md5sum; }
-settled() {
-    local now
-    now=$(capture)
-    [ "$now" = "$(cat "$tmp/last" 2>/dev/null)" ] && return 0
-    echo "$now" >"$tmp/last"
-    return 1
-}
 poll 100 settled
 
 # The main window and the palette, which overlaps its right edge.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-right=$((X + WIDTH))
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$right" -gt $((X + WIDTH)) ] && WIDTH=$((right - X))
-mkdir -p docs
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$out"
-echo "screenshot: wrote $out (${WIDTH}x${HEIGHT})"
+shoot_window "$window" "$out" $((X + WIDTH))

@@ -13,7 +13,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <QThread>
@@ -46,44 +48,48 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        const QImage& image = m_area->m_loader.picture().image();
-        if (!m_area->m_stretched.isNull()) {
-            // The picture as it was shown before the zoom changed, stretched
-            // over the new size until the new decode arrives, so that the
-            // place looked at shows at once.
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(rect(), m_area->m_stretched);
-            return;
-        }
-        if (image.isNull()) {
-            // A JPEG picture refused before any row was made: blank, like
-            // the rest of a damaged one.
-            QPainter(this).fillRect(event->rect(), Qt::white);
-            return;
-        }
+        const Picture& picture = m_area->m_loader.picture();
+        const QImage& image = picture.image();
+        const QRect exposed = event->rect();
         QPainter painter(this);
         // Points of the view per pixel of the image: the zoom's enlargement
         // over the screen's device pixels a point.
         const qreal enlargement = m_area->m_zoom ? zoomEnlargement(m_area->m_zoom) : 1;
         const qreal factor = enlargement / devicePixelRatioF();
-        if (!qFuzzyCompare(factor, 1.0)) {
-            // Pixel for pixel, never smoothed: at 100 % and above the user
-            // looks at single pixels.
-            const QRectF exposedF(event->rect());
-            const QRect source =
-                QRectF(exposedF.topLeft() / factor, exposedF.size() / factor).toAlignedRect() &
-                image.rect();
-            if (source.isEmpty())
+        const QRectF placed(QPointF(picture.imageOrigin()) * factor, QSizeF(image.size()) * factor);
+        if (image.isNull() || !placed.contains(QRectF(exposed))) {
+            const QImage& backdrop = m_area->m_backdrop;
+            if (!backdrop.isNull() && !size().isEmpty()) {
+                // The picture as it was shown before the zoom changed,
+                // stretched over the new size where the new decode has not
+                // arrived, so that the place looked at shows at once.
+                const qreal sx = qreal(backdrop.width()) / width();
+                const qreal sy = qreal(backdrop.height()) / height();
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRectF(exposed), backdrop,
+                                  QRectF(exposed.x() * sx, exposed.y() * sy, exposed.width() * sx,
+                                         exposed.height() * sy));
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            } else {
+                // A JPEG picture refused before any row was made: blank,
+                // like the rest of a damaged one.
+                painter.fillRect(exposed, Qt::white);
+            }
+            if (image.isNull())
                 return;
-            painter.scale(factor, factor);
-            painter.drawImage(source.topLeft(), image, source);
-            return;
         }
-        const QRect exposed = event->rect() & image.rect();
-        if (exposed.isEmpty())
+        // Pixel for pixel, never smoothed: at 100 % and above the user
+        // looks at single pixels. A zoomed picture's image holds only the
+        // part decoded, which sits at its origin.
+        const QRect inPicture =
+            QRectF(QPointF(exposed.topLeft()) / factor, QSizeF(exposed.size()) / factor)
+                .toAlignedRect();
+        const QRect source = inPicture.translated(-picture.imageOrigin()) & image.rect();
+        if (source.isEmpty())
             return;
-        painter.drawImage(exposed.topLeft(), image, exposed);
+        if (!qFuzzyCompare(factor, 1.0))
+            painter.scale(factor, factor);
+        painter.drawImage(source.topLeft() + picture.imageOrigin(), image, source);
     }
 
 private:
@@ -93,6 +99,7 @@ private:
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_status(status), m_ownClockOrGiven(chooseClock(clock, m_ownClock)),
       m_decoder(std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven)),
+      m_regionDecoder(std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven)),
       m_content(new QWidget(this)), m_view(new View(this, m_content)) {
     Q_ASSERT(m_status);
     // Both come from the window thread's event loop, for the newest request
@@ -102,6 +109,10 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
     connect(m_decoder.get(), &BackgroundDecoder::finished, this,
             [this](quint64, const Picture& picture, const JpegResult& result,
                    const QString& failure) { onDecodeFinished(picture, result, failure); });
+    connect(m_regionDecoder.get(), &BackgroundDecoder::finished, this,
+            [this](quint64, const Picture& picture, const JpegResult&, const QString&) {
+                onRegionFinished(picture);
+            });
     // One prefetch worker per core beside the window's, at most two: when
     // the user is ahead of a slow picture, the two next decode side by side.
     const int workers = qBound(1, QThread::idealThreadCount(), 2);
@@ -128,6 +139,16 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
     m_view->move(0, 0);
+    // A scroll or a drag past the part of a zoomed picture decoded asks for
+    // the part it comes to, once both scroll bars have moved (a drag moves
+    // them one after the other).
+    m_regionCheck.setSingleShot(true);
+    m_regionCheck.setInterval(0);
+    connect(&m_regionCheck, &QTimer::timeout, this, &PictureArea::ensureRegion);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, &m_regionCheck, qOverload<>(&QTimer::start));
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { m_centred.reset(); });
+    }
     // A click on the picture must leave the keyboard where it is: the
     // sorting console's box takes the next letter, digit or Enter.
     for (QWidget* w :
@@ -139,6 +160,7 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
 PictureArea::~PictureArea() {
     // Both wait for their workers, which may still be reading the clocks.
     m_prefetches.clear();
+    m_regionDecoder.reset();
     m_decoder.reset();
     if (m_cursorOverridden)
         QApplication::restoreOverrideCursor();
@@ -151,18 +173,21 @@ QWidget* PictureArea::pictureView() const {
 void PictureArea::loadPicture(const QString& path, const PictureSettings& settings) {
     // The zoom stays on from picture to picture, at the same relative point:
     // the focus of a burst is checked with one key per picture.
-    const QPointF centre = m_zoom ? relativeCentre() : QPointF();
-    loadShown(path, m_zoom ? zoomedSettings(settings) : settings);
-    m_chosenSettings = settings;
-    if (m_zoom) {
-        const QSize view = m_view->size();
-        bringUnder(QPointF(centre.x() * view.width(), centre.y() * view.height()),
-                   viewport()->rect().center());
+    const QPointF centre = m_zoom ? currentCentre() : QPointF();
+    {
+        const QScopedValueRollback placing(m_placing, true);
+        loadShown(path, m_zoom ? zoomedSettings(settings) : settings, focusAt(centre));
+        m_chosenSettings = settings;
+        if (m_zoom)
+            placeCentre(centre);
     }
+    ensureRegion();
 }
 
-void PictureArea::loadShown(const QString& path, const PictureSettings& settings) {
-    m_stretched = QImage();
+void PictureArea::loadShown(const QString& path, const PictureSettings& settings,
+                            const std::optional<RegionFocus>& focus) {
+    m_backdrop = QImage();
+    m_pendingCentre.reset();
     // A fitted picture needs no scroll bars and sits in the middle; the
     // area it fits into is the whole visible area.
     const bool fit = settings.fitsToWindow();
@@ -172,7 +197,11 @@ void PictureArea::loadShown(const QString& path, const PictureSettings& settings
     setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     abandonDecode();
     m_shownKey = PictureKey::of(path, settings, deviceArea());
-    if (const Picture* kept = m_cache.find(m_shownKey)) {
+    const Picture* kept = m_cache.find(m_shownKey);
+    // A part decoded before for another place is decoded anew.
+    if (kept && focus && !kept->shows(velkar::visibleRegion(kept->size(), *focus)))
+        kept = nullptr;
+    if (kept) {
         // Decoded before: shown at once, with the texts of a finished decode.
         ++m_cacheHits;
         m_loader.adopt(path, settings, *kept);
@@ -193,7 +222,7 @@ void PictureArea::loadShown(const QString& path, const PictureSettings& settings
         onDecodeProgress(ProgressStage::Starting, 0);
         return;
     }
-    const bool loaded = m_loader.loadPicture(path, settings, deviceArea());
+    const bool loaded = m_loader.loadPicture(path, settings, deviceArea(), focus);
     if (!loaded)
         m_status->showMessage(statusText::cannotReadFile());
     updateSizes();
@@ -209,6 +238,8 @@ void PictureArea::prefetch(const QStringList& paths, const PictureSettings& sett
     m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
     // Zoomed, the next pictures are wanted at the zoom's scale, not fitted.
     m_prefetchSettings = m_zoom ? zoomedSettings(settings) : settings;
+    // Zoomed JPEG pictures, only the part around the point looked at now.
+    m_prefetchFocus = focusAt(currentCentre());
     for (int i = 0; i < int(m_prefetches.size()); ++i) {
         Prefetch& p = m_prefetches[i];
         if (p.decoder->isBusy() && m_promoted != i && !m_prefetchQueue.contains(p.key.path))
@@ -264,7 +295,7 @@ void PictureArea::resumePrefetch() {
             if (key.fileSize < 0 || m_cache.contains(key) || isBeingPrefetched(key))
                 continue;
             idle.key = key;
-            idle.decoder->startFile(path, m_prefetchSettings, deviceArea());
+            idle.decoder->startFile(path, m_prefetchSettings, deviceArea(), m_prefetchFocus);
             break;
         }
     }
@@ -323,7 +354,8 @@ void PictureArea::startDecodeIfNeeded() {
 }
 
 void PictureArea::abandonDecode() {
-    m_stretched = QImage();
+    m_backdrop = QImage();
+    m_regionDecoder->abandon();
     if (!isDecoding())
         return;
     m_decoder->abandon();
@@ -349,7 +381,10 @@ void PictureArea::showMessageAfterDecode(const QString& text) {
 
 void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
                                    const QString& failure) {
-    m_stretched = QImage();
+    const QScopedValueRollback placing(m_placing, true);
+    // Kept where a zoomed picture's part leaves room.
+    if (!picture.region().isValid())
+        m_backdrop = QImage();
     m_loader.picture() = picture;
     // Kept only under the area it was fitted for: a resize during the
     // decode moved the key on.
@@ -361,6 +396,8 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
     if (refit)
         m_loader.picture().setFitArea(deviceArea());
     updateSizes();
+    if (m_pendingCentre)
+        placeCentre(*m_pendingCentre);
     onDecodeProgress(ProgressStage::Ending, result.ok && failure.isEmpty() ? 100 : 0);
     if (!failure.isEmpty())
         emit decodeFailed(failure);
@@ -372,6 +409,45 @@ void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& res
     if (refit)
         startDecodeIfNeeded();
     resumePrefetch();
+    m_placing = false;
+    ensureRegion();
+}
+
+void PictureArea::ensureRegion() {
+    if (!m_zoom || m_placing || isDecoding())
+        return;
+    const Picture& picture = m_loader.picture();
+    // Whole pictures (every kind but JPEG) have all their pixels already.
+    if (!picture.region().isValid())
+        return;
+    const QRect shown = shownRegion();
+    if (shown.isEmpty() || picture.shows(shown))
+        return;
+    if (m_regionDecoder->isBusy() && m_regionAsked.contains(shown))
+        return;
+    Picture wanted = picture;
+    m_regionAsked = regionToDecode(shown, picture.size());
+    wanted.setRegion(m_regionAsked);
+    ++m_regionRequests;
+    // The part decoded so far stays on screen until the new one arrives.
+    m_regionDecoder->start(wanted);
+}
+
+void PictureArea::onRegionFinished(const Picture& picture) {
+    // Of the picture shown: another load abandons the decode first. A part
+    // that failed keeps the rows it made, so that it is not asked again.
+    m_loader.picture() = picture;
+    m_cache.insert(m_shownKey, picture);
+    m_view->update();
+    ensureRegion();
+}
+
+QRect PictureArea::shownRegion() const {
+    const qreal toPixels = devicePixelRatioF() / (m_zoom ? zoomEnlargement(m_zoom) : 1);
+    const QPoint topLeft = m_view->mapFrom(viewport(), QPoint(0, 0));
+    const QRect pixels =
+        QRectF(QPointF(topLeft) * toPixels, QSizeF(viewport()->size()) * toPixels).toAlignedRect();
+    return pixels & QRect(QPoint(0, 0), m_loader.picture().size());
 }
 
 QSize PictureArea::deviceArea() const {
@@ -397,6 +473,10 @@ void PictureArea::updateSizes() {
 
 void PictureArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    // Also the viewport's own resize, when the scroll bars come or go.
+    if (m_zoom && m_centred && !m_placing)
+        placeCentre(*m_centred);
+    ensureRegion();
     Picture& picture = m_loader.picture();
     if (!picture.isFitted() || deviceArea().isEmpty())
         return;
@@ -487,6 +567,7 @@ int PictureArea::clientHeight() const {
 }
 
 void PictureArea::scrollTo(int x, int y) {
+    m_centred.reset();
     horizontalScrollBar()->setValue(x);
     verticalScrollBar()->setValue(y);
 }
@@ -534,27 +615,76 @@ QPointF PictureArea::picturePointAt(const QPoint& viewportPoint) const {
 
 void PictureArea::zoomTo(int zoom, const QPointF& picturePoint, const QPoint& viewportPoint) {
     const bool wasOn = m_zoom != 0;
+    const QPointF centre = centreAfterZoom(zoom, picturePoint, viewportPoint);
     m_zoom = zoom;
     if (!m_loader.pictureFileName().isEmpty() && m_loader.picture().kind() != Picture::Kind::None) {
-        const QImage shown = m_loader.picture().image();
-        loadShown(m_loader.pictureFileName(),
-                  m_zoom ? zoomedSettings(m_chosenSettings) : m_chosenSettings);
-        if (isDecoding() && !shown.isNull()) {
-            // Shown enlarged (or reduced) while the new scale decodes, in
-            // place of an empty area.
-            m_stretched = shown;
-            m_view->show();
-            m_view->update();
+        // The whole picture as shown so far stands in for the new scale.
+        const QImage shown =
+            m_loader.picture().region().isValid() ? m_backdrop : m_loader.picture().image();
+        {
+            const QScopedValueRollback placing(m_placing, true);
+            loadShown(m_loader.pictureFileName(),
+                      m_zoom ? zoomedSettings(m_chosenSettings) : m_chosenSettings,
+                      focusAt(centre));
+            if (!shown.isNull() && (isDecoding() || m_loader.picture().region().isValid())) {
+                // Shown enlarged (or reduced) while the new scale decodes, in
+                // place of an empty area.
+                m_backdrop = shown;
+                m_view->show();
+                m_view->update();
+            }
+            const QSize full = m_loader.picture().fullSize();
+            const QSize view = m_view->size();
+            if (!full.isEmpty() && !m_loader.picture().isFitted())
+                bringUnder(QPointF(picturePoint.x() * view.width() / full.width(),
+                                   picturePoint.y() * view.height() / full.height()),
+                           viewportPoint);
         }
-        const QSize full = m_loader.picture().fullSize();
-        const QSize view = m_view->size();
-        if (!full.isEmpty() && !m_loader.picture().isFitted())
-            bringUnder(QPointF(picturePoint.x() * view.width() / full.width(),
-                               picturePoint.y() * view.height() / full.height()),
-                       viewportPoint);
+        ensureRegion();
     }
     if (wasOn != (m_zoom != 0))
         emit actualPixelsChanged(m_zoom != 0);
+}
+
+std::optional<RegionFocus> PictureArea::focusAt(const QPointF& relativeCentre) const {
+    if (!m_zoom)
+        return std::nullopt;
+    const QSize area = deviceArea();
+    const int enlargement = zoomEnlargement(m_zoom);
+    return RegionFocus{relativeCentre, QSize((area.width() + enlargement - 1) / enlargement,
+                                             (area.height() + enlargement - 1) / enlargement)};
+}
+
+QPointF PictureArea::centreAfterZoom(int zoom, const QPointF& picturePoint,
+                                     const QPoint& viewportPoint) const {
+    const QSize full = m_loader.picture().fullSize();
+    if (full.isEmpty() || !zoom)
+        return QPointF(0.5, 0.5);
+    // Full-size picture pixels a point of the viewport spans at zoom.
+    const qreal perPoint = devicePixelRatioF() * 100.0 / zoom;
+    const QPointF offset = QPointF(viewport()->rect().center() - viewportPoint) * perPoint;
+    const QPointF at = picturePoint + offset;
+    return QPointF(qBound(0.0, at.x() / full.width(), 1.0),
+                   qBound(0.0, at.y() / full.height(), 1.0));
+}
+
+QPointF PictureArea::currentCentre() const {
+    return m_pendingCentre.value_or(relativeCentre());
+}
+
+void PictureArea::placeCentre(const QPointF& relativeCentre) {
+    const QSize view = m_view->size();
+    if (view.isEmpty()) {
+        // Not arrived yet (its prefetch still decodes): placed when it does.
+        m_pendingCentre = relativeCentre;
+        return;
+    }
+    m_pendingCentre.reset();
+    bringUnder(QPointF(relativeCentre.x() * view.width(), relativeCentre.y() * view.height()),
+               viewport()->rect().center());
+    // Kept at the centre when the scroll bars come or go, until the user
+    // scrolls.
+    m_centred = relativeCentre;
 }
 
 void PictureArea::bringUnder(const QPointF& viewPoint, const QPoint& viewportPoint) {
@@ -573,6 +703,8 @@ void PictureArea::toggleActualPixels() {
     const QSize full = m_loader.picture().fullSize();
     zoomTo(100, QPointF(full.width() / 2.0, full.height() / 2.0),
            QPoint(clientWidth() / 2, clientHeight() / 2));
+    if (m_zoom)
+        placeCentre(QPointF(0.5, 0.5));
 }
 
 void PictureArea::mouseDoubleClickEvent(QMouseEvent* event) {

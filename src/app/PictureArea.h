@@ -34,7 +34,11 @@
 //    same relative point until it is turned off. Ctrl+1 (toggleActualPixels)
 //    switches between the chosen scale and 100 % at the picture's centre, a
 //    double-click at the point clicked, Ctrl+wheel steps through the zooms
-//    around the pointer. The left button drags a picture larger than the
+//    around the pointer. A zoomed JPEG picture decodes only the part the
+//    area shows and a margin around it (regionToDecode), asks for another
+//    part when a scroll or a drag goes past it, and has the next pictures'
+//    same parts prefetched; until a part arrives the picture shown before
+//    (the fitted one) stands in for it, stretched. The left button drags a picture larger than the
 //    area. The area never takes the keyboard focus, so that the sorting
 //    console keeps its keys after a click on the picture.
 //  - scrolling: positions, ranges (content extent = largest position +
@@ -48,7 +52,9 @@
 #include "images/PictureSettings.h"
 
 #include <QScrollArea>
+#include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velkar {
@@ -92,6 +98,14 @@ public:
     bool isPrefetching() const;
     // How many loadPicture calls were answered from the cache.
     int cacheHits() const { return m_cacheHits; }
+    // How many times a scroll, a drag or a resize went past the part of the
+    // zoomed picture decoded and asked for another.
+    int regionRequests() const { return m_regionRequests; }
+    // Such a part is being decoded.
+    bool isFetchingRegion() const { return m_regionDecoder->isBusy(); }
+    // The part of the picture (in its pixels at its decoded scale) that the
+    // area shows.
+    QRect shownRegion() const;
     // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
@@ -131,7 +145,24 @@ protected:
 private:
     class View;
 
-    void loadShown(const QString& path, const PictureSettings& settings);
+    void loadShown(const QString& path, const PictureSettings& settings,
+                   const std::optional<RegionFocus>& focus = std::nullopt);
+    // Where a zoomed area looking at relativeCentre of the picture looks;
+    // none unless zoomed.
+    std::optional<RegionFocus> focusAt(const QPointF& relativeCentre) const;
+    // The picture point the area's centre comes to, relative to the
+    // picture's size, once zoomTo(zoom, picturePoint, viewportPoint) has
+    // placed the picture.
+    QPointF centreAfterZoom(int zoom, const QPointF& picturePoint,
+                            const QPoint& viewportPoint) const;
+    // The relative centre, or the one waiting for the picture to arrive.
+    QPointF currentCentre() const;
+    // Brings relativeCentre of the picture under the area's centre, or keeps
+    // it for when the picture arrives.
+    void placeCentre(const QPointF& relativeCentre);
+    // Asks for the part the area shows when the decoded part does not hold it.
+    void ensureRegion();
+    void onRegionFinished(const Picture& picture);
     PictureSettings zoomedSettings(const PictureSettings& chosen) const;
     // The percentage the chosen scale shows the picture at.
     int chosenPercent() const;
@@ -160,6 +191,17 @@ private:
     std::unique_ptr<Clock> m_ownClock;
     const Clock* m_ownClockOrGiven;
     std::unique_ptr<BackgroundDecoder> m_decoder;
+    // Decodes the parts of the shown zoomed picture that scrolls come to,
+    // beside the prefetches.
+    std::unique_ptr<BackgroundDecoder> m_regionDecoder;
+    QRect m_regionAsked;
+    QTimer m_regionCheck;
+    int m_regionRequests = 0;
+    std::optional<RegionFocus> m_prefetchFocus;
+    std::optional<QPointF> m_pendingCentre;
+    std::optional<QPointF> m_centred;
+    // A picture is being placed: its scroll positions are not yet final.
+    bool m_placing = false;
     struct Prefetch {
         std::unique_ptr<BackgroundDecoder> decoder;
         PictureKey key; // of the picture it decodes
@@ -187,8 +229,9 @@ private:
     QPoint m_dragStart;
     QPoint m_dragScroll;
     bool m_dragging = false;
-    // While a zoom's decode runs: what was shown before, drawn stretched.
-    QImage m_stretched;
+    // The whole picture as shown before a zoom, drawn stretched where the
+    // zoomed picture has no pixels yet.
+    QImage m_backdrop;
 };
 
 } // namespace velkar

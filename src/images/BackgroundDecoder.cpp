@@ -26,10 +26,10 @@ quint64 BackgroundDecoder::start(const Picture& picture) {
 }
 
 quint64 BackgroundDecoder::startFile(const QString& path, const PictureSettings& settings,
-                                     const QSize& area) {
-    return submit([path, settings, area](Picture* work) {
+                                     const QSize& area, const std::optional<RegionFocus>& focus) {
+    return submit([path, settings, area, focus](Picture* work) {
         PictureLoader loader;
-        if (!loader.loadPicture(path, settings, area))
+        if (!loader.loadPicture(path, settings, area, focus))
             return false;
         *work = loader.picture();
         return true;

@@ -9,6 +9,7 @@
 
 #include "images/JpegDecoder.h"
 #include "images/Picture.h"
+#include "images/PictureFit.h"
 #include "images/PictureSettings.h"
 #include "util/Clock.h"
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velkar {
 
@@ -32,9 +34,11 @@ public:
     // Decodes a copy of picture; abandons the request before. Returns the
     // new request's number.
     quint64 start(const Picture& picture);
-    // Loads the file at path as PictureLoader does and decodes it, all on
-    // the worker. A file that does not load finishes with a failure text.
-    quint64 startFile(const QString& path, const PictureSettings& settings, const QSize& area);
+    // Loads the file at path as PictureLoader does (with focus, only the
+    // region around it) and decodes it, all on the worker. A file that does
+    // not load finishes with a failure text.
+    quint64 startFile(const QString& path, const PictureSettings& settings, const QSize& area,
+                      const std::optional<RegionFocus>& focus = std::nullopt);
     // Abandons the running request, if any: nothing more is reported of it.
     void abandon();
     // A request is running and has not reported its end.

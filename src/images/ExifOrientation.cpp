@@ -35,45 +35,75 @@ QSize orientedSize(const QSize& stored, int orientation) {
     return swapsSides(orientation) ? stored.transposed() : stored;
 }
 
-QImage orientedImage(const QImage& stored, int orientation) {
-    if (stored.isNull())
-        return stored;
-    // Mirror first, then turn clockwise.
+namespace {
+
+// What shows a stored picture upright: mirrored first, then turned
+// clockwise.
+struct Uprighting {
     bool mirrorSides = false;
     bool mirrorTopBottom = false;
     int turn = 0;
+};
+
+Uprighting uprightingOf(int orientation) {
     switch (orientation) {
     case 2:
-        mirrorSides = true;
-        break;
+        return {true, false, 0};
     case 3:
-        turn = 180;
-        break;
+        return {false, false, 180};
     case 4:
-        mirrorTopBottom = true;
-        break;
+        return {false, true, 0};
     case 5:
-        mirrorTopBottom = true;
-        turn = 90;
-        break;
+        return {false, true, 90};
     case 6:
-        turn = 90;
-        break;
+        return {false, false, 90};
     case 7:
-        mirrorSides = true;
-        turn = 90;
-        break;
+        return {true, false, 90};
     case 8:
-        turn = 270;
+        return {false, false, 270};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+QImage orientedImage(const QImage& stored, int orientation) {
+    if (stored.isNull())
+        return stored;
+    const Uprighting u = uprightingOf(orientation);
+    QImage image = (u.mirrorSides || u.mirrorTopBottom)
+                       ? stored.mirrored(u.mirrorSides, u.mirrorTopBottom)
+                       : stored;
+    if (u.turn != 0)
+        image = image.transformed(QTransform().rotate(u.turn));
+    return image;
+}
+
+QRect storedRegion(const QRect& upright, const QSize& stored, int orientation) {
+    const Uprighting u = uprightingOf(orientation);
+    const int w = stored.width();
+    const int h = stored.height();
+    QRect r = upright;
+    // The turn undone first, in the upright picture's coordinates.
+    switch (u.turn) {
+    case 90: // upright is h wide
+        r = QRect(r.y(), h - r.x() - r.width(), r.height(), r.width());
+        break;
+    case 180:
+        r = QRect(w - r.x() - r.width(), h - r.y() - r.height(), r.width(), r.height());
+        break;
+    case 270: // upright is w high
+        r = QRect(w - r.y() - r.height(), r.x(), r.height(), r.width());
         break;
     default:
-        return stored;
+        break;
     }
-    QImage image =
-        (mirrorSides || mirrorTopBottom) ? stored.mirrored(mirrorSides, mirrorTopBottom) : stored;
-    if (turn != 0)
-        image = image.transformed(QTransform().rotate(turn));
-    return image;
+    if (u.mirrorSides)
+        r.moveLeft(w - r.x() - r.width());
+    if (u.mirrorTopBottom)
+        r.moveTop(h - r.y() - r.height());
+    return r;
 }
 
 } // namespace velkar

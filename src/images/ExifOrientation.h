@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 namespace velkar {
@@ -21,5 +22,9 @@ QSize orientedSize(const QSize& stored, int orientation);
 
 // The stored picture turned and mirrored so that it shows upright.
 QImage orientedImage(const QImage& stored, int orientation);
+
+// The part of the stored picture (of size stored) that shows as upright
+// once turned upright: the inverse of orientedImage for a rectangle.
+QRect storedRegion(const QRect& upright, const QSize& stored, int orientation);
 
 } // namespace velkar

@@ -149,6 +149,7 @@ void Picture::clearToBlank() {
     m_source = m_image;
     m_fullSize = m_size;
     m_fitArea = QSize();
+    m_region = QRect();
     m_fileKind = PictureKind::None;
     m_data = QByteArray();
     m_settings = JpegSettings();
@@ -176,6 +177,7 @@ void Picture::setJpegSettings(const JpegSettings& settings) {
     m_decoded = false;
     m_image = QImage();
     m_source = QImage();
+    m_region = QRect();
     JpegHeader header;
     // The header was read once already; reading it again with the new scale
     // gives the size exactly as libjpeg will decode it.
@@ -214,11 +216,23 @@ JpegResult Picture::decode(JpegProgress& progress) {
         return result;
     }
     QImage decoded;
-    const JpegResult result = JpegDecoder::decode(m_data, m_settings, &progress, &decoded);
+    // The region is asked of libjpeg in the picture as stored.
+    const QRect stored =
+        m_region.isValid()
+            ? storedRegion(m_region, orientedSize(m_size, m_orientation), m_orientation)
+            : QRect();
+    const JpegResult result =
+        JpegDecoder::decodeRegion(m_data, m_settings, stored, &progress, &decoded);
     // A decoding refused before any row was made (a picture over the
     // limits) leaves no image: white rows at its size could cost what the
     // refusal saved, and the picture area paints white where it has none.
     m_source = orientedImage(decoded, m_orientation);
+    // A region is drawn again at every scroll and at every key that brings
+    // its prefetched picture: converted here, on the worker, to the pixels
+    // of the window's backing store, the paint is a plain copy (a third
+    // more bytes for a part the size of the window).
+    if (m_region.isValid() && !m_source.isNull())
+        m_source = m_source.convertToFormat(QImage::Format_RGB32);
     m_image = shownImage();
     ended = true;
     progress.end(result.ok);
@@ -230,6 +244,10 @@ void Picture::setFitArea(const QSize& area) {
         return;
     m_fitArea = area;
     m_size = fittedSize(m_fullSize, area);
+    if (m_region.isValid()) {
+        m_region = QRect();
+        m_decoded = false;
+    }
     if (m_kind == Kind::Jpeg || m_kind == Kind::Encoded) {
         const bool covers =
             m_decoded && m_source.width() >= m_size.width() && m_source.height() >= m_size.height();
@@ -245,6 +263,18 @@ void Picture::setFitArea(const QSize& area) {
         }
     }
     m_image = shownImage();
+}
+
+void Picture::setRegion(const QRect& region) {
+    if (m_kind != Kind::Jpeg || isFitted())
+        return;
+    const QRect clipped = region & QRect(QPoint(0, 0), m_size);
+    if (clipped.isEmpty() || shows(clipped))
+        return;
+    m_region = clipped;
+    m_decoded = false;
+    m_source = QImage();
+    m_image = QImage();
 }
 
 int Picture::fitPercent() const {

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -88,6 +89,24 @@ public:
     // The shown width as a percentage of the full width.
     int fitPercent() const;
 
+    // A JPEG picture shown at a fixed scale decodes only region, in pixels
+    // of the upright picture at that scale (clipped to it), in place of the
+    // whole: image() then holds that part alone, and size() stays the
+    // whole's. A picture whose decoded part covers region keeps it. Any
+    // other picture, and a fitted one, ignores it. Changing the settings or
+    // fitting goes back to the whole picture.
+    void setRegion(const QRect& region);
+    // The part image() holds (or will hold once decoded); invalid when it is
+    // the whole picture.
+    QRect region() const { return m_region; }
+    // Where image()'s top-left pixel sits in the picture at its scale.
+    QPoint imageOrigin() const { return m_region.isValid() ? m_region.topLeft() : QPoint(); }
+    // Decoded, and the pixels of rect (in the picture at its scale) are in
+    // image().
+    bool shows(const QRect& rect) const {
+        return !needsDecoding() && (!m_region.isValid() || m_region.contains(rect));
+    }
+
     bool needsDecoding() const {
         return (m_kind == Kind::Jpeg || m_kind == Kind::Encoded) && !m_decoded;
     }
@@ -109,6 +128,7 @@ private:
     QSize m_size;
     QSize m_fullSize;
     QSize m_fitArea;
+    QRect m_region;  // invalid: the whole picture
     QImage m_source; // as loaded or decoded, upright
     QImage m_image;  // as shown: the source, or its fitted reduction
     QByteArray m_data;

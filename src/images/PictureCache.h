@@ -3,9 +3,13 @@
 // Decoded pictures kept for the next key press: the one shown, the one
 // before it and the ones decoded ahead. A picture is found again only under
 // the same key: the same file (path, size and modification time), the same
-// decoding settings and, in fit mode, the same area. Bounded by memory: at
-// most MaxPictures pictures and MaxBytes bytes (compressed data and decoded
-// pixels), the least recently used leaving first.
+// decoding settings and, in fit mode, the same area. A zoomed JPEG picture
+// is kept as the part decoded around where the area looked (the caller
+// checks that it holds what the area shows now): at 100 % an entry is its
+// compressed data and a part the size of the area and its margins, never a
+// whole full-size picture. Bounded by memory: at most MaxPictures pictures
+// and MaxBytes bytes (compressed data and decoded pixels), the least
+// recently used leaving first.
 
 #include "images/Picture.h"
 #include "images/PictureSettings.h"

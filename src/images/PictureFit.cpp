@@ -67,4 +67,24 @@ int zoomEnlargement(int percent) {
     return percent >= 200 ? 2 : 1;
 }
 
+QRect visibleRegion(const QSize& picture, const RegionFocus& focus) {
+    if (picture.isEmpty() || focus.visible.isEmpty())
+        return QRect();
+    const QSize size = focus.visible.boundedTo(picture);
+    const auto place = [](double centre, int side, int whole) {
+        const int start = int(std::lround(centre * whole - side / 2.0));
+        return std::clamp(start, 0, whole - side);
+    };
+    return QRect(QPoint(place(focus.centre.x(), size.width(), picture.width()),
+                        place(focus.centre.y(), size.height(), picture.height())),
+                 size);
+}
+
+QRect regionToDecode(const QRect& visible, const QSize& picture) {
+    if (visible.isEmpty())
+        return QRect();
+    return visible.adjusted(-RegionMargin, -RegionMargin, RegionMargin, RegionMargin) &
+           QRect(QPoint(0, 0), picture);
+}
+
 } // namespace velkar

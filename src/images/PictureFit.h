@@ -5,6 +5,8 @@
 // smallest whose output still covers that size, so that the smooth
 // reduction that follows has every pixel it needs and no more.
 
+#include <QPointF>
+#include <QRect>
 #include <QSize>
 
 namespace velkar {
@@ -36,5 +38,29 @@ int nextZoom(int current, int chosenPercent, bool zoomIn);
 // (1 or 2) that together show a picture at percent of ZoomSteps.
 int zoomDecodeScale(int percent);
 int zoomEnlargement(int percent);
+
+// Where a zoomed view looks: the picture point at the middle of the visible
+// area, as a fraction of the picture's size, and how much of the picture the
+// area shows, in pixels of the picture at its decoded scale.
+struct RegionFocus {
+    QPointF centre;
+    QSize visible;
+    bool operator==(const RegionFocus&) const = default;
+};
+
+// Decoded around what the area shows, on every side: a drag or a scroll of
+// this much needs no new decode. 128 pixels are a fast flick's worth
+// between two paints, and cost a 1280 x 800 view about 60 % more pixels,
+// far less than the rows libjpeg must read through anyway.
+inline constexpr int RegionMargin = 128;
+
+// The part of a picture of size picture that an area looking at focus
+// shows: centred on focus where it can be, moved inside the picture where
+// it would leave it (as the scroll bars stop at the edges), and clipped to
+// the picture when the area is the larger.
+QRect visibleRegion(const QSize& picture, const RegionFocus& focus);
+// visible widened by RegionMargin on every side, within the picture; none
+// when nothing is visible.
+QRect regionToDecode(const QRect& visible, const QSize& picture);
 
 } // namespace velkar

@@ -7,7 +7,7 @@
 namespace velkar {
 
 bool PictureLoader::loadPicture(const QString& path, const PictureSettings& settings,
-                                const QSize& area) {
+                                const QSize& area, const std::optional<RegionFocus>& focus) {
     m_pictureFileName = path;
     m_settings = settings;
     quint8 scale = settings.scale;
@@ -30,6 +30,9 @@ bool PictureLoader::loadPicture(const QString& path, const PictureSettings& sett
     m_picture.setJpegSettings(jpeg);
     if (loaded && settings.fitsToWindow())
         m_picture.setFitArea(area);
+    else if (loaded && focus)
+        m_picture.setRegion(
+            regionToDecode(visibleRegion(m_picture.size(), *focus), m_picture.size()));
     return loaded;
 }
 

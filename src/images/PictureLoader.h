@@ -5,9 +5,11 @@
 // picture area shows the result and reports it in the status line.
 
 #include "images/Picture.h"
+#include "images/PictureFit.h"
 #include "images/PictureSettings.h"
 
 #include <QString>
+#include <optional>
 
 namespace velkar {
 
@@ -21,11 +23,15 @@ public:
     //  4. when it does not load, for whatever reason, the picture becomes
     //     blank (Picture::clearToBlank) and false is returned;
     //  5. a JPEG picture takes the scale, speed and gray-scale settings;
-    //  6. in fit mode the picture that loaded is fitted to area.
+    //  6. in fit mode the picture that loaded is fitted to area;
+    //  7. otherwise, given a focus, a JPEG picture is to decode only the
+    //     region around what an area looking there shows (regionToDecode);
+    //     pictures of other kinds decode whole.
     // With the automatic scale, a file that exists but whose size cannot be
     // read throws IOError before anything else changes.
     bool loadPicture(const QString& path, const PictureSettings& settings,
-                     const QSize& area = QSize());
+                     const QSize& area = QSize(),
+                     const std::optional<RegionFocus>& focus = std::nullopt);
 
     // Takes a picture decoded before (kept in a cache) as the one of path,
     // loaded with settings.

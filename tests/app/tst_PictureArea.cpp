@@ -2,7 +2,9 @@
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
 #include "images/PictureFit.h"
+#include "images/PictureLoader.h"
 #include "support/JpegFixtures.h"
+#include "support/ManualClock.h"
 #include "support/PictureFixtures.h"
 
 #include <QApplication>
@@ -169,6 +171,9 @@ private slots:
     void zoomKeepsThePicturePointUnderThePointer();
     void zoomStaysOnAtTheSameRelativePoint();
     void zoomShowsThePictureStretchedUntilDecoded();
+    void zoomedPartShowsThePixelsOfItsPlace_data();
+    void zoomedPartShowsThePixelsOfItsPlace();
+    void scrollPastTheDecodedPartAsksForAnother();
     void clicksAndDragsLeaveTheFocusAlone();
     void prefetchedPictureIsShownWithoutADecode();
     void keyForThePictureBeingPrefetchedWaitsForThatDecode();
@@ -648,9 +653,12 @@ void TestPictureArea::zoomKeepsThePicturePointUnderThePointer() {
     paint();
     QVERIFY(
         m_sink.panelText(StatusSink::Panel::Picture).endsWith(QStringLiteral("[%1%]").arg(zoom)));
-    // Decoded at the libjpeg scale of the zoom, then enlarged as it is drawn.
+    // Decoded at the libjpeg scale of the zoom, then enlarged as it is
+    // drawn; only the part shown and its margin.
     const int reduction = 1 << zoomDecodeScale(zoom);
-    QCOMPARE(m_area->picture().image().size(), QSize(1600 / reduction, 1200 / reduction));
+    QCOMPARE(m_area->picture().size(), QSize(1600 / reduction, 1200 / reduction));
+    QVERIFY(m_area->picture().region().isValid());
+    QVERIFY(m_area->picture().shows(m_area->shownRegion()));
 
     // A double-click goes back to the chosen scale.
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointer);
@@ -681,6 +689,7 @@ void TestPictureArea::zoomStaysOnAtTheSameRelativePoint() {
     m_area->prefetch({path("b.jpg")}, s);
     QTRY_VERIFY(!m_area->isPrefetching());
     const int hits = m_area->cacheHits();
+    const int requests = m_area->regionRequests();
     m_area->loadPicture(path("b.jpg"), s);
     QCOMPARE(m_area->cacheHits(), hits + 1);
     QVERIFY(!m_area->isDecoding());
@@ -695,7 +704,13 @@ void TestPictureArea::zoomStaysOnAtTheSameRelativePoint() {
                             .arg(at.y())
                             .arg(expected.x())
                             .arg(expected.y())));
-    QCOMPARE(m_area->picture().image().size(), QSize(800, 1000));
+    // The prefetch decoded only the part around the same relative point,
+    // and it holds all the area shows: no part is asked for afterwards.
+    QVERIFY(m_area->picture().region().isValid());
+    QVERIFY(m_area->picture().image().width() < 800 || m_area->picture().image().height() < 1000);
+    QVERIFY(m_area->picture().shows(m_area->shownRegion()));
+    QVERIFY(!m_area->isFetchingRegion());
+    QCOMPARE(m_area->regionRequests(), requests);
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("b.jpg (")));
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).endsWith(QStringLiteral("[100%]")));
 
@@ -733,7 +748,118 @@ void TestPictureArea::zoomShowsThePictureStretchedUntilDecoded() {
                  qPrintable(QStringLiteral("%1 in place of %2").arg(got, 0, 16).arg(want, 0, 16)));
     }
     paint();
-    QCOMPARE(m_area->picture().image().size(), QSize(1600, 1200));
+    QCOMPARE(m_area->picture().size(), QSize(1600, 1200));
+    QVERIFY(m_area->picture().shows(m_area->shownRegion()));
+}
+
+namespace {
+
+// A picture whose pixels tell where they are: red grows to the right, green
+// downwards, blue in stripes, smooth enough for JPEG to keep them apart.
+unsigned char whereSample(int x, int y, int channel) {
+    switch (channel) {
+    case 0:
+        return (unsigned char)(x * 255 / 1599);
+    case 1:
+        return (unsigned char)(y * 255 / 1199);
+    default:
+        return (unsigned char)((x + y) % 64 * 4);
+    }
+}
+
+QImage uprightWhole(const QString& path) {
+    PictureLoader loader;
+    if (!loader.loadPicture(path, {}))
+        return QImage();
+    ManualClock clock;
+    JpegProgress progress(clock, [](ProgressStage, int) {});
+    loader.picture().decode(progress);
+    return loader.picture().image().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the area shows at a point of its viewport.
+QRgb shownAt(const PictureArea& area, const QPoint& at) {
+    return area.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(at);
+}
+
+} // namespace
+
+void TestPictureArea::zoomedPartShowsThePixelsOfItsPlace_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::newRow("upright") << 1;
+    QTest::newRow("turned a quarter") << 6;
+    QTest::newRow("mirrored and turned") << 7;
+}
+
+void TestPictureArea::zoomedPartShowsThePixelsOfItsPlace() {
+    QFETCH(int, orientation);
+    makeArea();
+    QVERIFY(writeFile(
+        path("where.jpg"),
+        withExifOrientation(encodeJpeg(1600, 1200, 95, false, JpegKind::Colour, whereSample),
+                            orientation)));
+    const QImage whole = uprightWhole(path("where.jpg"));
+    QVERIFY(!whole.isNull());
+    PictureSettings s;
+    s.scale = FitToWindowScale;
+    m_area->loadPicture(path("where.jpg"), s);
+    paint();
+
+    m_area->toggleActualPixels();
+    paint();
+    QVERIFY(!m_area->isFetchingRegion());
+    const Picture& picture = m_area->picture();
+    QVERIFY(picture.region().isValid());
+    QVERIFY(picture.image().width() < whole.width() && picture.image().height() < whole.height());
+    // At the view's centre: the picture's centre pixel, as the whole
+    // picture decoded has it.
+    const QPoint centre = m_area->viewport()->rect().center();
+    const QPointF at = m_area->picturePointAt(centre);
+    QVERIFY2(qAbs(at.x() - whole.width() / 2.0) <= 2 && qAbs(at.y() - whole.height() / 2.0) <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
+    const QPoint pixel = at.toPoint();
+    QCOMPARE(shownAt(*m_area, centre), whole.pixel(pixel));
+    // And every pixel shown is the one of its place: the corners of the
+    // area too.
+    const QRect area = m_area->viewport()->rect().adjusted(0, 0, -2, -2);
+    for (const QPoint corner : {area.topLeft(), area.bottomRight()})
+        QCOMPARE(shownAt(*m_area, corner), whole.pixel(m_area->picturePointAt(corner).toPoint()));
+}
+
+void TestPictureArea::scrollPastTheDecodedPartAsksForAnother() {
+    makeArea();
+    QVERIFY(writeFile(path("where.jpg"),
+                      encodeJpeg(1600, 1200, 95, false, JpegKind::Colour, whereSample)));
+    const QImage whole = uprightWhole(path("where.jpg"));
+    PictureSettings s;
+    s.scale = FitToWindowScale;
+    m_area->loadPicture(path("where.jpg"), s);
+    paint();
+    m_area->toggleActualPixels();
+    paint();
+    const QRect decoded = m_area->picture().region();
+    const int requests = m_area->regionRequests();
+
+    // Within the margin: nothing to decode.
+    m_area->scrollTo(m_area->horizontalPosition() + RegionMargin / 2,
+                     m_area->verticalPosition() - RegionMargin / 2);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!m_area->isFetchingRegion());
+    QCOMPARE(m_area->regionRequests(), requests);
+    QCOMPARE(m_area->picture().region(), decoded);
+
+    // Past it: the part the area comes to, which then shows its own pixels.
+    // Both bars move, and one part is asked for.
+    m_area->scrollTo(0, m_area->verticalRange());
+    QTRY_COMPARE(m_area->regionRequests(), requests + 1);
+    QTRY_VERIFY(!m_area->isFetchingRegion());
+    QVERIFY(m_area->picture().shows(m_area->shownRegion()));
+    QVERIFY(!m_area->picture().region().contains(decoded));
+    const QPoint centre = m_area->viewport()->rect().center();
+    QCOMPARE(shownAt(*m_area, centre), whole.pixel(m_area->picturePointAt(centre).toPoint()));
+    QCOMPARE(m_area->regionRequests(), requests + 1);
+    QCOMPARE(m_area->zoom(), 100);
 }
 
 void TestPictureArea::clicksAndDragsLeaveTheFocusAlone() {

@@ -62,9 +62,21 @@ void TestPictureAreaHighDpi::actualPixelsAreDevicePixels() {
     area.loadPicture(dir.filePath(QStringLiteral("big.jpg")), s);
     area.toggleActualPixels();
     QTRY_VERIFY(!area.isDecoding());
-    QCOMPARE(area.picture().image().size(), QSize(1600, 1200));
+    QTRY_VERIFY(!area.isFetchingRegion());
+    QCOMPARE(area.picture().size(), QSize(1600, 1200));
     // One picture pixel a device pixel: half as many points.
     QCOMPARE(area.pictureView()->size(), QSize(800, 600));
+    // The part decoded holds what the area shows, the area's device pixels.
+    const QRect shown = area.shownRegion();
+    QCOMPARE(shown.size(), area.viewport()->size() * 2);
+    QVERIFY(area.picture().shows(shown));
+    const QImage screen = area.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.size(), shown.size());
+    const QImage part = area.picture().image().convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = shown.topLeft() - area.picture().imageOrigin();
+    for (const QPoint p : {QPoint(0, 0), QPoint(screen.width() / 2, screen.height() / 3),
+                           QPoint(screen.width() - 1, screen.height() - 1)})
+        QCOMPARE(screen.pixel(p), part.pixel(origin + p));
 }
 
 int main(int argc, char** argv) {

@@ -22,6 +22,8 @@ private slots:
     void bitmapFitsThroughQt();
     void refitDecodesAgainOnlyWhenTooSmall();
     void automaticScaleWinsOverFit();
+    void regionAroundWhereTheAreaLooks_data();
+    void regionAroundWhereTheAreaLooks();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -210,6 +212,43 @@ void TestPictureFit::automaticScaleWinsOverFit() {
     const int shift = s.scaleForSize(qint32(jpeg.size()));
     QVERIFY(shift > 0);
     QCOMPARE(loader.picture().size(), QSize(1600 >> shift, 1200 >> shift));
+}
+
+void TestPictureFit::regionAroundWhereTheAreaLooks_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QPointF>("centre");
+    QTest::addColumn<QSize>("visible");
+    QTest::addColumn<QRect>("shown");
+    QTest::addColumn<QRect>("decoded");
+
+    const QSize photo(6000, 4000);
+    const int m = RegionMargin;
+    QTest::newRow("middle") << photo << QPointF(0.5, 0.5) << QSize(1280, 800)
+                            << QRect(2360, 1600, 1280, 800)
+                            << QRect(2360 - m, 1600 - m, 1280 + 2 * m, 800 + 2 * m);
+    // As the scroll bars stop at the edges, so does the part shown; the
+    // margin does not reach past the picture.
+    QTest::newRow("top left corner") << photo << QPointF(0, 0) << QSize(1280, 800)
+                                     << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280 + m, 800 + m);
+    QTest::newRow("bottom right corner")
+        << photo << QPointF(1, 1) << QSize(1280, 800) << QRect(4720, 3200, 1280, 800)
+        << QRect(4720 - m, 3200 - m, 1280 + m, 800 + m);
+    // A strip narrower than the area: all of its width.
+    QTest::newRow("narrow strip") << QSize(600, 4000) << QPointF(0.5, 0.25) << QSize(1280, 800)
+                                  << QRect(0, 600, 600, 800) << QRect(0, 600 - m, 600, 800 + 2 * m);
+    QTest::newRow("no area") << photo << QPointF(0.5, 0.5) << QSize() << QRect() << QRect();
+}
+
+void TestPictureFit::regionAroundWhereTheAreaLooks() {
+    QFETCH(QSize, picture);
+    QFETCH(QPointF, centre);
+    QFETCH(QSize, visible);
+    QFETCH(QRect, shown);
+    QFETCH(QRect, decoded);
+
+    const QRect got = visibleRegion(picture, {centre, visible});
+    QCOMPARE(got, shown);
+    QCOMPARE(regionToDecode(got, picture), decoded);
 }
 
 QTEST_GUILESS_MAIN(TestPictureFit)

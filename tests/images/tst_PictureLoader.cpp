@@ -46,6 +46,8 @@ private slots:
     void failureAfterJpegLeavesNothing();
     void decodedOncePerSetting();
     void unreadableSizeWithAutoScaleThrows();
+    void focusDecodesOnlyTheRegionAroundIt_data();
+    void focusDecodesOnlyTheRegionAroundIt();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -224,6 +226,65 @@ void TestPictureLoader::unreadableSizeWithAutoScaleThrows() {
     QCOMPARE(loader.pictureFileName(), path("locked.jpg"));
     QCOMPARE(loader.picture().kind(), Picture::Kind::Jpeg); // the previous picture stays
     QCOMPARE(loader.picture().size(), QSize(64, 48));
+}
+
+void TestPictureLoader::focusDecodesOnlyTheRegionAroundIt_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QPointF>("centre");
+
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        QTest::addRow("orientation %d", orientation) << orientation << 0 << QPointF(0.4, 0.6);
+    QTest::newRow("half size") << 1 << 1 << QPointF(0.5, 0.5);
+    QTest::newRow("turned, at the corner") << 6 << 0 << QPointF(0.95, 0.02);
+}
+
+void TestPictureLoader::focusDecodesOnlyTheRegionAroundIt() {
+    QFETCH(int, orientation);
+    QFETCH(int, scale);
+    QFETCH(QPointF, centre);
+
+    QVERIFY(writeFile(path("a.jpg"), withExifOrientation(encodeJpeg(700, 520, 90, false,
+                                                                    JpegKind::Colour, photoSample),
+                                                         orientation)));
+    PictureSettings settings;
+    settings.scale = quint8(scale);
+    JpegProgress progress(m_clock, [](ProgressStage, int) {});
+
+    PictureLoader whole;
+    QVERIFY(whole.loadPicture(path("a.jpg"), settings));
+    QVERIFY(whole.picture().decode(progress).ok);
+    const QImage upright = whole.picture().image();
+
+    // A view of 60 x 40 pixels: the region is that and the margin.
+    const RegionFocus focus{centre, QSize(60, 40)};
+    PictureLoader loader;
+    QVERIFY(loader.loadPicture(path("a.jpg"), settings, QSize(), focus));
+    Picture& picture = loader.picture();
+    QCOMPARE(picture.size(), upright.size());
+    const QRect visible = visibleRegion(picture.size(), focus);
+    const QRect region = regionToDecode(visible, picture.size());
+    QCOMPARE(picture.region(), region);
+    QVERIFY(region.width() < upright.width() || region.height() < upright.height());
+    QVERIFY(!picture.shows(visible));
+    QVERIFY(picture.decode(progress).ok);
+    QVERIFY(picture.shows(visible));
+    QCOMPARE(picture.imageOrigin(), region.topLeft());
+    // The same pixels as the whole picture turned upright has there, made
+    // ready for the screen.
+    QCOMPARE(picture.image().format(), QImage::Format_RGB32);
+    QCOMPARE(picture.image(), upright.copy(region).convertToFormat(QImage::Format_RGB32));
+
+    // A region inside the decoded one keeps it; one beyond it decodes anew.
+    picture.setRegion(visible);
+    QVERIFY(!picture.needsDecoding());
+    const QRect beyond(QPoint(0, 0), QSize(40, 40));
+    if (!region.contains(beyond)) {
+        picture.setRegion(beyond);
+        QVERIFY(picture.needsDecoding());
+        QVERIFY(picture.decode(progress).ok);
+        QCOMPARE(picture.image(), upright.copy(beyond).convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPictureLoader)

@@ -1,0 +1,88 @@
+# shellcheck shell=bash
+# The part the README's screenshot scripts share, sourced by them after they
+# set BUILD_DIR and a name for their temporary folder (shot): the program
+# built when missing, the tools checked, a temporary folder removed at exit
+# with every process started, a private X server on the first free display,
+# generated photos, and waiting for the screen to settle.
+#
+# Sets program, tmp and DISPLAY; defines poll, picture, settled and
+# shoot_window. Needs Xvfb, xdotool and ImageMagick, which
+# scripts/install-deps.sh installs.
+
+program="$BUILD_DIR/velkar"
+if [ ! -x "$program" ]; then
+    make build BUILD_DIR="$BUILD_DIR"
+fi
+for tool in Xvfb xdotool import convert; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "screenshot: $tool is missing; run 'make deps' first" >&2
+        exit 1
+    fi
+done
+
+tmp=$(mktemp -d "/tmp/velkar-${shot:-shot}.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Polls a command until it succeeds, for at most $1 tenths of a second.
+poll() {
+    local tries=$1
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        if [ "$tries" -le 0 ]; then
+            echo "screenshot: gave up waiting for: $*" >&2
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# A 24-bit screen on the first free display; Xvfb writes its number to fd 3.
+# No reset when the last client leaves, as each xdotool call does.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+poll 100 test -s "$tmp/display"
+DISPLAY=":$(head -n1 "$tmp/display")"
+export DISPLAY
+
+# A landscape with the grain of a photograph: picture path sky ground sun
+# [size], the size (as large as a camera's photos, say) 600x400 unless given.
+picture() {
+    convert -size 600x400 "gradient:$2" \
+        -fill "$3" -draw "polygon 0,260 150,210 330,250 470,200 600,235 600,400 0,400" \
+        -fill "$4" -draw "circle 460,110 460,150" \
+        -resize "${5:-600x400}" -attenuate 0.4 +noise Gaussian \
+        -quality 90 "$1"
+}
+
+# True once two captures of the screen in a row are alike.
+settled() {
+    local now
+    now=$(import -window root rgb:- | md5sum)
+    [ "$now" = "$(cat "$tmp/last" 2>/dev/null)" ] && return 0
+    echo "$now" >"$tmp/last"
+    return 1
+}
+
+# Writes the part of the screen that window covers to $2, or more: $3 a
+# right edge to reach (a window beside it).
+shoot_window() {
+    # getwindowgeometry --shell sets all six.
+    # shellcheck disable=SC2034
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    if [ -n "${3:-}" ] && [ "$3" -gt $((X + WIDTH)) ]; then
+        WIDTH=$(($3 - X))
+    fi
+    mkdir -p "$(dirname "$2")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$2"
+    echo "screenshot: wrote $2 (${WIDTH}x${HEIGHT})"
+}
