@@ -546,10 +546,27 @@ void JournalWriter::write(qint64 roomAfter) {
 #endif
     m_doneWaiting = false;
     m_size += m_line.size();
+    startWriteBack();
     // The reserved room lies behind every line: a journal shorter than the
     // lines written was cut short, even when this write made it longer again.
     if (m_reserved > m_size)
         check();
+}
+
+// The lines go to the disk as the run goes, without waiting for them:
+// the flush at the end then finds little left to write, instead of the
+// whole journal of a long run at once.
+void JournalWriter::startWriteBack() {
+#if defined(Q_OS_LINUX) && defined(SYNC_FILE_RANGE_WRITE) && !defined(VELKAR_PORTABLE_FILE_OPS)
+    constexpr qint64 Step = 256 * 1024;
+    if (m_size - m_writtenBack < Step)
+        return;
+    // Only a head start: whether the lines reached the disk is the flush's
+    // to say, so a failure here is left to it.
+    ::sync_file_range(m_file.handle(), m_writtenBack, m_size - m_writtenBack,
+                      SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = m_size;
+#endif
 }
 
 namespace {
