@@ -98,13 +98,14 @@ void writeLog(const QString& path, const QByteArray& lines, QStringList& errors)
 
 void writeRunLogs(const ProgramPaths& paths, bool move, const QList<JournalEntry>& done,
                   const QList<JournalEntry>& clashes, QStringList& errors) {
-    QList<JournalEntry> transferred;
-    QList<JournalEntry> trashed;
-    for (const JournalEntry& entry : done)
-        (isTrashAssignment(entry.folder) ? trashed : transferred).append(entry);
+    // One pass, each line straight into its log.
+    QByteArray doneLines;
+    QByteArray trashedLines;
+    for (const JournalEntry& entry : done) {
+        appendLogLine(isTrashAssignment(entry.folder) ? trashedLines : doneLines, entry.source,
+                      entry.target);
+    }
     const QByteArray clashLines = clashLogLines(clashes);
-    const QByteArray doneLines = doneLogLines(transferred);
-    const QByteArray trashedLines = doneLogLines(trashed);
     const std::pair<QString, const QByteArray*> logs[] = {
         {existsLogName(), &clashLines},
         {move ? movedLogName() : copiedLogName(), &doneLines},

@@ -55,7 +55,16 @@ std::optional<RunKind> kindFromName(const QString& name) {
 // Whether the folder is the target's own folder, as it is for every file a
 // run sends: then the line leaves it out, a third less to encode per file.
 bool folderIsTargetsOwn(const JournalEntry& entry) {
-    return !entry.folder.isEmpty() && directoryPart(entry.target) == entry.folder;
+    // directoryPart(entry.target) == entry.folder, without making the
+    // folder part anew for every line.
+    const qsizetype n = entry.folder.size();
+    if (n == 0 || !isPathSeparator(entry.folder.back()) || !entry.target.startsWith(entry.folder))
+        return false;
+    for (qsizetype i = n; i < entry.target.size(); ++i) {
+        if (isPathSeparator(entry.target.at(i)))
+            return false;
+    }
+    return true;
 }
 
 bool needsEscape(char c) {
@@ -64,7 +73,7 @@ bool needsEscape(char c) {
 
 // A field in quotes, as in the logs, with "%" and control characters as
 // "%XX": a journal line is one line whatever the name holds.
-void appendField(QByteArray& out, QStringView field) {
+void appendEncodedField(QByteArray& out, QStringView field) {
     const qsizetype at = out.size();
     appendQuotedUtf8(out, field);
     const qsizetype end = out.size() - 1; // the closing quote
@@ -86,6 +95,25 @@ void appendField(QByteArray& out, QStringView field) {
         }
     }
     out += '"';
+}
+
+void appendField(QByteArray& out, QStringView field) {
+    // Most paths are plain ASCII with nothing to double or escape: those
+    // are copied as they are, without the encoder and its two scans.
+    const qsizetype start = out.size();
+    out.resize(start + field.size() + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (const QChar c : field) {
+        const char16_t u = c.unicode();
+        if (u >= 0x7f || u < 0x20 || u == '"' || u == '%') {
+            out.truncate(start);
+            appendEncodedField(out, field);
+            return;
+        }
+        *to++ = char(u);
+    }
+    *to = '"';
 }
 
 QString unescape(const QString& field) {
@@ -240,6 +268,22 @@ QByteArray headLine(QFile& file, const QString& path) {
     return QByteArray();
 }
 
+#ifndef Q_OS_WIN
+// Makes the first size bytes of the file read as zeros without freeing its
+// blocks; false where the system or the file system cannot, or the file is
+// larger than a journal a start would read whole.
+bool zeroKeepingBlocks(int fd, off_t size) {
+#if defined(Q_OS_LINUX) && defined(FALLOC_FL_ZERO_RANGE) && !defined(VELKAR_PORTABLE_FILE_OPS)
+    return size > 0 && size <= MaxJournalSize / 4 &&
+           ::fallocate(fd, FALLOC_FL_ZERO_RANGE, 0, size) == 0;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(size);
+    return false;
+#endif
+}
+#endif
+
 } // namespace
 
 std::optional<Journal> readJournal(const QString& path) {
@@ -384,7 +428,14 @@ JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& d
         ::close(fd);
         throw IOError(path, notRegularReason());
     }
-    if (::ftruncate(fd, 0) != 0) {
+    // The last run's journal is emptied where it lies. Its blocks are kept
+    // as the room reserved for this run's lines, reading as zeros: freeing
+    // them, as cutting the file to nothing does, waited for the disk right
+    // after the last run had flushed it, tens of milliseconds in a
+    // run of ten thousand files.
+    if (zeroKeepingBlocks(fd, st.st_size)) {
+        m_reserved = qint64(st.st_size);
+    } else if (::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         throw IOError(path, qt_error_string(error));
@@ -472,14 +523,50 @@ void JournalWriter::write(qint64 roomAfter) {
     if (m_doneWaiting)
         m_line.prepend("D\n");
     reserve(m_size + m_line.size() + roomAfter);
+#ifdef Q_OS_WIN
     if (m_file.write(m_line) != m_line.size())
         throw IOError(m_path, m_file.errorString());
+#else
+    // Straight to the system, at the end of the lines: the line is one
+    // write() (a second only should the system take part of it), without
+    // the layers of QIODevice around it for every file of a run.
+    const char* data = m_line.constData();
+    qint64 left = m_line.size();
+    qint64 at = m_size;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(m_file.handle(), data, size_t(left), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw IOError(m_path, qt_error_string(n < 0 ? errno : ENOSPC));
+        data += n;
+        at += n;
+        left -= n;
+    }
+#endif
     m_doneWaiting = false;
     m_size += m_line.size();
+    startWriteBack();
     // The reserved room lies behind every line: a journal shorter than the
     // lines written was cut short, even when this write made it longer again.
     if (m_reserved > m_size)
         check();
+}
+
+// The lines go to the disk as the run goes, without waiting for them:
+// the flush at the end then finds little left to write, instead of the
+// whole journal of a long run at once.
+void JournalWriter::startWriteBack() {
+#if defined(Q_OS_LINUX) && defined(SYNC_FILE_RANGE_WRITE) && !defined(VELKAR_PORTABLE_FILE_OPS)
+    constexpr qint64 Step = 256 * 1024;
+    if (m_size - m_writtenBack < Step)
+        return;
+    // Only a head start: whether the lines reached the disk is the flush's
+    // to say, so a failure here is left to it.
+    ::sync_file_range(m_file.handle(), m_writtenBack, m_size - m_writtenBack,
+                      SYNC_FILE_RANGE_WRITE);
+    m_writtenBack = m_size;
+#endif
 }
 
 namespace {

@@ -137,11 +137,13 @@ private:
     void reserve(qint64 needed);
     void check();
     void release();
+    void startWriteBack();
 
     QString m_path;
     QFile m_file;
-    qint64 m_reserved = 0; // bytes the file holds, lines and room for more
-    qint64 m_size = 0;     // bytes of lines in them
+    qint64 m_reserved = 0;    // bytes the file holds, lines and room for more
+    qint64 m_size = 0;        // bytes of lines in them
+    qint64 m_writtenBack = 0; // bytes of lines handed to the disk ahead of the end
     bool m_doneWaiting = false;
     QByteArray m_line; // the lines being made, their memory kept
 };

@@ -44,6 +44,7 @@ private slots:
     void startReadsOnlyTheEnd_data();
     void startReadsOnlyTheEnd();
     void growsWithoutWarnings();
+    void replacesTheLastJournal();
     void begunFileCanAlwaysBeMarkedDone();
     void takenAwayWhileWritten_data();
     void takenAwayWhileWritten();
@@ -231,6 +232,51 @@ void TestRunJournal::growsWithoutWarnings() {
     QVERIFY(file.readAll().endsWith("D\nEND,3000\n"));
 }
 
+namespace {
+// An ended journal of many files at path, as the last run leaves it.
+void writeLongJournal(const QString& path) {
+    JournalWriter writer(path, RunKind::Copy, QStringLiteral("/data/old.KVX"));
+    for (int i = 0; i < 3000; ++i) {
+        writer.begin(entry(i, QStringLiteral("old") + QString::number(i)));
+        writer.done();
+    }
+    writer.end(3000);
+}
+} // namespace
+
+// A run's journal takes the place of the last run's, which may be far
+// longer: nothing of the old one shows through, neither while the run
+// writes (as a kill would leave it) nor once it has ended.
+void TestRunJournal::replacesTheLastJournal() {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    writeLongJournal(path);
+    {
+        JournalWriter writer(path, RunKind::Move, QStringLiteral("/data/job.KVX"));
+        writer.begin(entry(2, QStringLiteral("c")));
+        writer.done();
+        writer.begin(entry(1, QStringLiteral("b")));
+
+        const std::optional<Journal> journal = readJournal(path);
+        QVERIFY(journal);
+        QCOMPARE(journal->kind, RunKind::Move);
+        QCOMPARE(journal->dataFile, QStringLiteral("/data/job.KVX"));
+        QCOMPARE(journal->done, QList<JournalEntry>{entry(2, QStringLiteral("c"))});
+        QCOMPARE(journal->unfinished, std::optional(entry(1, QStringLiteral("b"))));
+        QVERIFY(!journal->ended);
+        QVERIFY(!journalHasEnded(path));
+        QVERIFY(!readBytes(path).contains("old"));
+
+        writer.done();
+        writer.end(2);
+    }
+    QCOMPARE(readBytes(path), Head2 + "B,2,\"/in/c\",\"/out/c\",\"\"\nD\n"
+                                      "B,1,\"/in/b\",\"/out/b\",\"\"\nD\nEND,2\n");
+    const JournalState state = readJournalState(path);
+    QVERIFY(state.ended);
+    QCOMPARE(state.undoable, 2);
+}
+
 // On a full disk the journal fails at the start of a file, before the
 // file is touched, never after it: a file moved but not marked done would
 // stay in the job although it has left its place. Files are begun until
@@ -272,15 +318,22 @@ void TestRunJournal::begunFileCanAlwaysBeMarkedDone() {
 // and the program goes on.
 void TestRunJournal::takenAwayWhileWritten_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("cut short") << "truncate";
-    QTest::newRow("removed") << "remove";
-    QTest::newRow("replaced") << "replace";
+    QTest::addColumn<bool>("overLastJournal"); // written where a long journal was
+    for (const bool over : {false, true}) {
+        const char* where = over ? ", over the last journal" : "";
+        QTest::addRow("cut short%s", where) << "truncate" << over;
+        QTest::addRow("removed%s", where) << "remove" << over;
+        QTest::addRow("replaced%s", where) << "replace" << over;
+    }
 }
 
 void TestRunJournal::takenAwayWhileWritten() {
     QFETCH(QString, how);
+    QFETCH(bool, overLastJournal);
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    if (overLastJournal)
+        writeLongJournal(path);
     JournalWriter writer(path, RunKind::Move, QStringLiteral("/data/job.KVX"));
     writer.begin(entry(2, QStringLiteral("c")));
     writer.done();
