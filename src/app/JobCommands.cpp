@@ -119,10 +119,13 @@ void JobCommands::selectFiles() {
     const CommandGuard::Hold hold = m_guard.hold();
     m_status.showMessage(statusText::buildingFileList());
     QList<JobEntry> entries = pairedEntries(chosen, m_job.settings.pairRawWithJpeg);
-    if (m_job.options.addFile)
+    if (m_job.options.addFile) {
+        if (m_job.settings.pairRawWithJpeg)
+            joinRawsToJobEntries(m_job, entries);
         m_job.appendEntriesUnique(std::move(entries));
-    else
+    } else {
         m_job.setEntries(std::move(entries), -1);
+    }
     // The view goes to the first file of the whole list, in add mode too.
     m_job.setCurrentIndex(0);
     m_console.refreshFileBox();
@@ -212,10 +215,14 @@ void JobCommands::acceptGathered(const GatheredFiles& found) {
         loadDestinationFile(destinationFile);
     if (!found.pictures.isEmpty()) {
         m_status.showMessage(statusText::buildingFileList());
-        if (m_job.options.addFile)
-            m_job.appendEntriesUnique(found.entries);
-        else
+        if (m_job.options.addFile) {
+            QList<JobEntry> entries = found.entries;
+            if (m_job.settings.pairRawWithJpeg)
+                joinRawsToJobEntries(m_job, entries);
+            m_job.appendEntriesUnique(std::move(entries));
+        } else {
             m_job.setEntries(found.entries, -1);
+        }
     }
     // A destination file loaded on the way gave the job its data file.
     m_updateTitle(m_job.dataFileName());

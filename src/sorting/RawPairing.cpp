@@ -4,6 +4,10 @@
 #include "util/PictureKind.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
 
 #include <array>
 
@@ -92,6 +96,54 @@ QList<JobEntry> pairedEntries(const QStringList& files, bool pair) {
         entries.append(std::move(entry));
     }
     return entries;
+}
+
+int joinRawsToJobEntries(JobModel& job, QList<JobEntry>& added) {
+    // The lone RAWs among the added, by name; most adds have none.
+    QHash<QString, qsizetype> loneRaws;
+    QSet<QString> addedTwice;
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const JobEntry& e = added.at(i);
+        if (!e.companions.isEmpty() || pictureRoleOf(e.file) != PictureRole::Raw)
+            continue;
+        const QString key = pairKey(e.file);
+        if (key.isEmpty())
+            continue;
+        if (loneRaws.contains(key))
+            addedTwice.insert(key);
+        loneRaws.insert(key, i);
+    }
+    for (const QString& key : std::as_const(addedTwice))
+        loneRaws.remove(key);
+    if (loneRaws.isEmpty())
+        return 0;
+    // What the job holds of those names: the one picture without a RAW.
+    QHash<QString, Shot> shots;
+    for (int i = 0; i < job.fileCount(); ++i) {
+        const JobEntry& e = job.entry(i);
+        const QString key = pairKey(e.file);
+        if (!loneRaws.contains(key))
+            continue;
+        Shot& shot = shots[key];
+        if (pictureRoleOf(e.file) == PictureRole::Raw || !e.companions.isEmpty()) {
+            ++shot.raws;
+        } else if (canBePaired(e.file)) {
+            ++shot.pictures;
+            shot.picture = i;
+        }
+    }
+    QList<qsizetype> joined;
+    for (auto it = shots.cbegin(); it != shots.cend(); ++it) {
+        if (it->pictures != 1 || it->raws != 0)
+            continue;
+        const qsizetype raw = loneRaws.value(it.key());
+        job.setCompanions(int(it->picture), {added.at(raw).file});
+        joined.append(raw);
+    }
+    std::sort(joined.begin(), joined.end(), std::greater<>());
+    for (const qsizetype raw : std::as_const(joined))
+        added.removeAt(raw);
+    return int(joined.size());
 }
 
 bool isSidecarName(QStringView fileName) {

@@ -13,6 +13,7 @@
 // are never entries; a run finds them beside each file it moves.
 
 #include "core/JobEntry.h"
+#include "core/JobModel.h"
 
 #include <QList>
 #include <QStringList>
@@ -23,6 +24,12 @@ namespace velkar {
 // along with its picture drops out of the list. With pair false every file
 // is an entry of its own.
 QList<JobEntry> pairedEntries(const QStringList& files, bool pair);
+
+// Added to a job (the add mode): a RAW that stays alone among the added
+// entries joins the job's entry of its picture, where that entry is the only
+// picture of the name in the job and has no RAW yet, and no RAW of the name
+// is an entry there; it then drops out of added. Returns how many joined.
+int joinRawsToJobEntries(JobModel& job, QList<JobEntry>& added);
 
 // Whether a file of this name is a sidecar: its extension, letter case
 // ignored, is one of .xmp, .pp3, .dop, .aae and .thm.

@@ -51,6 +51,8 @@ private slots:
     void pairing_data();
     void pairing();
     void sidecarsAreNoPictures();
+    void addedRawJoinsItsPicture_data();
+    void addedRawJoinsItsPicture();
     void gatherPairs_data();
     void gatherPairs();
     void groupTravels_data();
@@ -97,6 +99,48 @@ void TestPairsAndSidecars::pairing() {
     QFETCH(bool, pair);
     QFETCH(QStringList, entries);
     QCOMPARE(entryTexts(pairedEntries(files, pair)), entries);
+}
+
+void TestPairsAndSidecars::addedRawJoinsItsPicture_data() {
+    QTest::addColumn<QStringList>("job"); // "file+companion" texts
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("joins its picture")
+        << QStringList{"/p/a.JPG", "/p/b.JPG"} << QStringList{"/p/a.CR3", "/p/c.JPG"}
+        << QStringList{"/p/a.JPG+/p/a.CR3", "/p/b.JPG", "/p/c.JPG"};
+    QTest::newRow("the picture has a RAW")
+        << QStringList{"/p/a.JPG+/p/a.NEF"} << QStringList{"/p/a.CR3"}
+        << QStringList{"/p/a.JPG+/p/a.NEF", "/p/a.CR3"};
+    QTest::newRow("two pictures of the name")
+        << QStringList{"/p/a.JPG", "/p/a.HEIC"} << QStringList{"/p/a.CR3"}
+        << QStringList{"/p/a.JPG", "/p/a.HEIC", "/p/a.CR3"};
+    QTest::newRow("the RAW is an entry already")
+        << QStringList{"/p/a.JPG", "/p/a.CR3"} << QStringList{"/p/a.CR3"}
+        << QStringList{"/p/a.JPG", "/p/a.CR3"};
+    QTest::newRow("two RAWs added")
+        << QStringList{"/p/a.JPG"} << QStringList{"/p/a.CR3", "/p/a.DNG"}
+        << QStringList{"/p/a.JPG", "/p/a.CR3", "/p/a.DNG"};
+    QTest::newRow("a companion added again")
+        << QStringList{"/p/a.JPG+/p/a.CR3"} << QStringList{"/p/a.CR3"}
+        << QStringList{"/p/a.JPG+/p/a.CR3"};
+}
+
+// The add mode: a RAW added later joins the picture already in the job.
+void TestPairsAndSidecars::addedRawJoinsItsPicture() {
+    QFETCH(QStringList, job);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, after);
+    JobModel model;
+    QList<JobEntry> entries;
+    for (const QString& text : job) {
+        const QStringList parts = text.split(QLatin1Char('+'));
+        entries.append(JobEntry{parts.first(), QString(), parts.mid(1)});
+    }
+    model.setEntries(entries, -1);
+    QList<JobEntry> adding = pairedEntries(added, true);
+    joinRawsToJobEntries(model, adding);
+    model.appendEntriesUnique(adding);
+    QCOMPARE(entryTexts(model.entries()), after);
 }
 
 void TestPairsAndSidecars::sidecarsAreNoPictures() {
