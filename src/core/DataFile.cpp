@@ -304,7 +304,8 @@ void dropMissingFiles(DataFileContent& content) {
             assignments.append(content.assignments.value(i));
             // A companion deleted since is let go; the picture stays.
             QStringList travelling = content.companions.value(i);
-            travelling.removeIf([](const QString& c) { return !fileExistsAt(c); });
+            if (!travelling.isEmpty())
+                travelling.removeIf([](const QString& c) { return !fileExistsAt(c); });
             companions.append(std::move(travelling));
         } else if (i <= content.position) {
             --position;
@@ -367,8 +368,12 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
         file = resolveRelativePath(file, folder);
         if (!isTrashAssignment(content.assignments.at(i)))
             content.assignments[i] = resolveRelativePath(content.assignments.at(i), folder);
-        for (QString& companion : content.companions[i])
-            companion = resolveRelativePath(companion, folder);
+        // Most entries have no companion: the list is not touched then, so
+        // that it is not copied for nothing.
+        if (!content.companions.at(i).isEmpty()) {
+            for (QString& companion : content.companions[i])
+                companion = resolveRelativePath(companion, folder);
+        }
         if (named++ == 0)
             firstNamed = file;
     }
