@@ -17,9 +17,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <optional>
+
+#ifdef Q_OS_WIN
+#include <filesystem>
+#else
+#include <dirent.h>
+#endif
 
 namespace velkar {
 
@@ -276,36 +282,56 @@ const MoveCopyRun::SidecarIndex& MoveCopyRun::sidecarsIn(const QString& folder) 
     // otherwise stat a hundred thousand names. Only names with a sidecar's
     // extension are decoded.
     SidecarIndex index;
-    std::error_code error;
-    for (std::filesystem::directory_iterator
-             it(std::filesystem::path(QFile::encodeName(folder).toStdString()), error),
-         end;
-         !error && it != end; it.increment(error)) {
+    const auto take = [&index](const QString& name) {
+        if (isSidecarName(name))
+            index[sidecarKeyOf(name)].append(name);
+    };
 #ifdef Q_OS_WIN
-        const QString name = QString::fromStdWString(it->path().filename().native());
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder.toStdWString(), error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error))
+            take(QString::fromStdWString(it->path().filename().native()));
+        error.clear();
+    }
 #else
-        const std::string& native = it->path().native();
+    // readdir() itself: a folder of ten thousand pictures is read in a
+    // fraction of what building a path object per name would cost.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return *m_sidecars.insert(folder, std::move(index));
+    const auto close = qScopeGuard([dir] { ::closedir(dir); });
+    while (const dirent* entry = ::readdir(dir)) {
         // Every sidecar extension has three letters: most names are passed
         // over without being decoded.
-        if (native.size() < 5 || native[native.size() - 4] != '.')
+        const size_t length = std::strlen(entry->d_name);
+        if (length < 5 || entry->d_name[length - 4] != '.')
             continue;
-        const QString name = QFile::decodeName(native.c_str() + native.find_last_of('/') + 1);
-#endif
-        if (!isSidecarName(name) || !it->is_regular_file(error)) {
-            error.clear();
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
             continue;
-        }
-        index[sidecarKeyOf(name)].append(name);
+        take(QFile::decodeName(entry->d_name));
     }
+#endif
     return *m_sidecars.insert(folder, std::move(index));
 }
 
 QStringList MoveCopyRun::followersOf(const Item& item) {
     QStringList followers = item.companions;
-    const QString folder = directoryPart(item.source);
-    const SidecarIndex& sidecars = sidecarsIn(folder);
+    // The files of a run mostly come from one folder after another: the
+    // folder's sidecars are looked up again only when the folder changes,
+    // and a file costs no more than this comparison where there are none.
+    qsizetype nameAt = item.source.size();
+    while (nameAt > 0 && !isPathSeparator(item.source.at(nameAt - 1)))
+        --nameAt;
+    const QStringView folderOfItem = QStringView(item.source).first(nameAt);
+    if (!m_lastSidecars || folderOfItem != m_lastFolder) {
+        m_lastFolder = folderOfItem.toString();
+        m_lastSidecars = &sidecarsIn(m_lastFolder);
+    }
+    const SidecarIndex& sidecars = *m_lastSidecars;
     if (sidecars.isEmpty())
         return followers;
+    const QString folder = m_lastFolder;
     const auto addSidecarsOf = [&](const QString& path) {
         for (const QString& key : sidecarKeys(fileNamePart(path))) {
             const auto found = sidecars.constFind(key);

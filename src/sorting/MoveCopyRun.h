@@ -207,9 +207,11 @@ private:
     QList<JournalEntry> m_done;      // every file done, followers too
     QList<JournalEntry> m_doneItems; // of them, the entries' own files
     QList<JournalEntry> m_clashes;
-    QList<JournalEntry> m_companionsLeft;    // companions that stay as entries of their own
-    QHash<QString, SidecarIndex> m_sidecars; // by source folder, listed once a run
-    QSet<QString> m_sidecarsTaken;           // each sidecar goes with one entry only
+    QList<JournalEntry> m_companionsLeft;         // companions that stay as entries of their own
+    QHash<QString, SidecarIndex> m_sidecars;      // by source folder, listed once a run
+    QSet<QString> m_sidecarsTaken;                // each sidecar goes with one entry only
+    QString m_lastFolder;                         // of the file before
+    const SidecarIndex* m_lastSidecars = nullptr; // its sidecars, in m_sidecars
     RunProgress m_progress;
     qint64 m_bytesBefore = 0; // copied of the files before the current one
     qint64 m_bytesOfFile = 0; // written of the current one
