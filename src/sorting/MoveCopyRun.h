@@ -141,7 +141,8 @@ struct MoveCopyResult {
     int nextIndex = -1;   // the first unassigned file after the run, or -1
     int processed = 0;    // files moved or copied (companions and sidecars too)
     int clashes = 0;      // files skipped with a line in "EXISTS.TXT"
-    int failed = 0;       // operations that failed; those files stay in the job
+    int failed = 0;       // operations that failed; those files stay where they are,
+                          // in the job (a sidecar is never in it)
     int trashed = 0;      // of processed: files sent to the trash
     int trashLeft = 0;    // files assigned to the trash that stay where they are
     bool stopped = false; // stopped before the end (asked to, or the journal failed)
