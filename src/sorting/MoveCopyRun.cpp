@@ -320,9 +320,13 @@ QStringList MoveCopyRun::followersOf(const Item& item) {
     // The files of a run mostly come from one folder after another: the
     // folder's sidecars are looked up again only when the folder changes,
     // and a file costs no more than this comparison where there are none.
-    qsizetype nameAt = item.source.size();
-    while (nameAt > 0 && !isPathSeparator(item.source.at(nameAt - 1)))
-        --nameAt;
+#ifdef Q_OS_WIN
+    const qsizetype nameAt = qMax(item.source.lastIndexOf(QLatin1Char('/')),
+                                  item.source.lastIndexOf(QLatin1Char('\\'))) +
+                             1;
+#else
+    const qsizetype nameAt = item.source.lastIndexOf(QLatin1Char('/')) + 1;
+#endif
     const QStringView folderOfItem = QStringView(item.source).first(nameAt);
     if (!m_lastSidecars || folderOfItem != m_lastFolder) {
         m_lastFolder = folderOfItem.toString();
@@ -397,7 +401,7 @@ MoveCopyRun::Step MoveCopyRun::trashFile(int index, const QString& source, const
 bool MoveCopyRun::trashOne(const Item& item, const QStringList& followers) {
     switch (trashFile(item.index, item.source, item.folder)) {
     case Step::Done:
-        m_doneItems.append(m_done.constLast());
+        m_doneItems.append(m_done.size() - 1);
         break;
     case Step::Stopped:
         return false;
@@ -429,8 +433,8 @@ bool MoveCopyRun::transferOne(const Item& item) {
                        item.folder};
     switch (transfer(m_move, entry, m_asRename)) {
     case Step::Done:
-        m_done.append(entry);
-        m_doneItems.append(std::move(entry));
+        m_done.append(std::move(entry));
+        m_doneItems.append(m_done.size() - 1);
         return true;
     case Step::Failed:
         ++m_failed; // the file stays in the job, assigned
@@ -486,8 +490,8 @@ bool MoveCopyRun::transferGroup(const Item& item, const QStringList& followers) 
     JournalEntry picture{item.index, item.source, targetOf(0), item.folder};
     switch (transfer(m_move, picture, m_asRename)) {
     case Step::Done:
-        m_done.append(picture);
-        m_doneItems.append(std::move(picture));
+        m_done.append(std::move(picture));
+        m_doneItems.append(m_done.size() - 1);
         break;
     case Step::Failed:
         ++m_failed; // the whole group stays, assigned
@@ -543,7 +547,8 @@ MoveCopyResult MoveCopyRun::finish() {
 
     // The job has not changed since prepare(): the window takes no command
     // while a run works. Done files leave it from the last to the first.
-    for (const JournalEntry& entry : std::as_const(m_doneItems)) {
+    for (const qsizetype n : std::as_const(m_doneItems)) {
+        const JournalEntry& entry = m_done.at(n);
         int i = entry.index;
         if (i >= m_job.fileCount() || m_job.file(i) != entry.source)
             i = indexOfFile(m_job, entry.source);
@@ -563,7 +568,7 @@ MoveCopyResult MoveCopyRun::finish() {
             // Its picture's old place, less the done entries before it.
             const qsizetype removedBefore =
                 std::count_if(m_doneItems.cbegin(), m_doneItems.cend(),
-                              [&](const JournalEntry& e) { return e.index < companion.index; });
+                              [&](qsizetype n) { return m_done.at(n).index < companion.index; });
             const qsizetype at = companion.index - removedBefore + k;
             entries.insert(qBound(qsizetype(0), at, entries.size()),
                            JobEntry{companion.source, companion.folder, {}});

@@ -205,8 +205,8 @@ private:
     int m_trashed = 0;
     Trash m_trash;
     // What work() did, for finish().
-    QList<JournalEntry> m_done;      // every file done, followers too
-    QList<JournalEntry> m_doneItems; // of them, the entries' own files
+    QList<JournalEntry> m_done;   // every file done, followers too
+    QList<qsizetype> m_doneItems; // places in m_done of the entries' own files
     QList<JournalEntry> m_clashes;
     QList<JournalEntry> m_companionsLeft;         // companions that stay as entries of their own
     QHash<QString, SidecarIndex> m_sidecars;      // by source folder, listed once a run
