@@ -11,6 +11,7 @@
 #include "platform/PlatformServices.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
+#include "sorting/RawPairing.h"
 #include "sorting/UndoRun.h"
 #include "util/PathRules.h"
 #include "util/PictureKind.h"
@@ -117,10 +118,14 @@ void JobCommands::selectFiles() {
         return;
     const CommandGuard::Hold hold = m_guard.hold();
     m_status.showMessage(statusText::buildingFileList());
-    if (m_job.options.addFile)
-        m_job.appendFilesUnique(chosen);
-    else
-        m_job.replaceFiles(chosen);
+    QList<JobEntry> entries = pairedEntries(chosen, m_job.settings.pairRawWithJpeg);
+    if (m_job.options.addFile) {
+        if (m_job.settings.pairRawWithJpeg)
+            joinRawsToJobEntries(m_job, entries);
+        m_job.appendEntriesUnique(std::move(entries));
+    } else {
+        m_job.setEntries(std::move(entries), -1);
+    }
     // The view goes to the first file of the whole list, in add mode too.
     m_job.setCurrentIndex(0);
     m_console.refreshFileBox();
@@ -148,6 +153,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
     const std::shared_ptr<FileGatherer> gatherer = m_gather->gatherer;
     gatherer->setRecursive(m_job.options.recursiveSearch);
     gatherer->setPictureExtensions(m_job.settings.pictureExtensions);
+    gatherer->setPairRawWithJpeg(m_job.settings.pairRawWithJpeg);
     // A destination file met on the way counts for the folders dropped after
     // it; the job takes it only when the gather is accepted, so the worker
     // reads what it makes of the options into a copy of its own.
@@ -209,10 +215,14 @@ void JobCommands::acceptGathered(const GatheredFiles& found) {
         loadDestinationFile(destinationFile);
     if (!found.pictures.isEmpty()) {
         m_status.showMessage(statusText::buildingFileList());
-        if (m_job.options.addFile)
-            m_job.appendFilesUnique(found.pictures);
-        else
-            m_job.replaceFiles(found.pictures);
+        if (m_job.options.addFile) {
+            QList<JobEntry> entries = found.entries;
+            if (m_job.settings.pairRawWithJpeg)
+                joinRawsToJobEntries(m_job, entries);
+            m_job.appendEntriesUnique(std::move(entries));
+        } else {
+            m_job.setEntries(found.entries, -1);
+        }
     }
     // A destination file loaded on the way gave the job its data file.
     m_updateTitle(m_job.dataFileName());

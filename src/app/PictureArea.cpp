@@ -528,7 +528,7 @@ void PictureArea::showPictureText() {
         // The file can no longer be opened: the size it had when loaded.
         size = m_loader.picture().encodedData().size();
     }
-    const QString name = QFileInfo(path).fileName();
+    const QString name = QFileInfo(path).fileName() + m_nameSuffix;
     QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
     grouped.setNumberOptions(QLocale::DefaultNumberOptions);
     const QString sizeText = grouped.toString(qint64(size));

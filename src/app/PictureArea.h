@@ -71,6 +71,9 @@ public:
     ~PictureArea() override;
 
     void loadPicture(const QString& path, const PictureSettings& settings);
+    // What the status panel puts behind the name of the picture loaded next,
+    // for the files that travel with it (" (+CR3)"); empty for none.
+    void setNameSuffix(const QString& suffix) { m_nameSuffix = suffix; }
     void clearPicture();
     // Shows text in the message panel, after the decoding of the shown
     // picture when one runs: the end of a decoding empties the panel.
@@ -222,6 +225,7 @@ private:
     View* m_view;
     bool m_cursorOverridden = false;
     QString m_messageAfterDecode;
+    QString m_nameSuffix;
     // The settings the user chose, which the zoom stands in for while on.
     PictureSettings m_chosenSettings;
     int m_zoom = 0;

@@ -104,6 +104,7 @@ void SortingConsole::loadCurrentPicture() {
     s.scaleByte3 = m_job.settings.scaleByte3;
     s.speed = m_job.options.jpegSpeed;
     s.grayScale = m_job.options.jpegGrayScale;
+    m_pictureArea->setNameSuffix(companionSuffix(m_job.entry(m_job.currentIndex()).companions));
     m_pictureArea->loadPicture(m_job.currentFile(), s);
 
     // The next two pictures in the direction the user is travelling.

@@ -124,15 +124,19 @@ QString cleanAbsolute(const QString& path) {
 // The bytes of count entries, entry i's path and folder given by pathAt(i)
 // and folderAt(i): the job's own entries are written without copying them
 // into lists first.
-template <typename PathAt, typename FolderAt>
-QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt, int current) {
+template <typename PathAt, typename FolderAt, typename CompanionsAt>
+QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt,
+                          CompanionsAt companionsAt, int current) {
     if (count == 0)
         return QByteArray();
     // The names are encoded straight into one buffer: a UTF-8 character
     // takes at most three bytes per UTF-16 unit, a doubled quote six.
     qsizetype room = 64;
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < count; ++i) {
         room += 6 * (pathAt(i).size() + folderAt(i).size()) + 8;
+        for (const QString& companion : companionsAt(i))
+            room += 6 * companion.size() + 3;
+    }
     QByteArray bytes(room, Qt::Uninitialized);
     char* out = bytes.data();
     QStringEncoder utf8(QStringEncoder::Utf8);
@@ -166,6 +170,7 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt, int
     for (qsizetype i = 0; i < count; ++i) {
         const QString& path = pathAt(i);
         const QString& folder = folderAt(i);
+        const QStringList& companions = companionsAt(i);
         const NameContent inPath = scanName(path);
         const NameContent inFolder = scanName(folder);
         // One line per entry: such a name would come back as two entries,
@@ -174,12 +179,23 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt, int
             throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
         // Unquoted, a path with a comma (or a leading quote) would be read
         // back as two fields: it is written quoted with an empty folder.
-        if (folder.isEmpty() && !inPath.comma && !path.startsWith(QLatin1Char('"'))) {
+        if (folder.isEmpty() && companions.isEmpty() && !inPath.comma &&
+            !path.startsWith(QLatin1Char('"'))) {
             put(path, inPath);
         } else {
             putQuoted(path, inPath);
             *out++ = ',';
             putQuoted(folder, inFolder);
+            // Companions follow as further quoted fields, which a reader
+            // that knows only two fields passes over: an older version
+            // reads the line as the picture with its folder.
+            for (const QString& companion : companions) {
+                const NameContent inCompanion = scanName(companion);
+                if (inCompanion.lineBreak)
+                    throw Error(tr("改行を含むファイル名は保存できません: %1").arg(companion));
+                *out++ = ',';
+                putQuoted(companion, inCompanion);
+            }
         }
         putLatin1(crlf);
     }
@@ -189,12 +205,17 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt, int
 
 } // namespace
 
-QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current) {
+QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current,
+                         const QList<QStringList>& companions) {
     const QString none;
+    const QStringList noCompanions;
     return encodeDataFile(
         files.size(), [&](qsizetype i) -> const QString& { return files.at(i); },
         [&](qsizetype i) -> const QString& {
             return i < assignments.size() ? assignments.at(i) : none;
+        },
+        [&](qsizetype i) -> const QStringList& {
+            return i < companions.size() ? companions.at(i) : noCompanions;
         },
         current);
 }
@@ -202,7 +223,12 @@ QByteArray dataFileBytes(const QStringList& files, const QStringList& assignment
 QByteArray dataFileBytes(const QList<JobEntry>& entries, int current) {
     return encodeDataFile(
         entries.size(), [&](qsizetype i) -> const QString& { return entries.at(i).file; },
-        [&](qsizetype i) -> const QString& { return entries.at(i).assignment; }, current);
+        [&](qsizetype i) -> const QString& { return entries.at(i).assignment; },
+        [&](qsizetype i) -> const QStringList& { return entries.at(i).companions; }, current);
+}
+
+QByteArray dataFileBytes(const DataFileContent& content) {
+    return dataFileBytes(content.files, content.assignments, content.position, content.companions);
 }
 
 DataFileContent parseDataFile(QStringView text) {
@@ -227,12 +253,21 @@ DataFileContent parseDataFile(QStringView text) {
         if (!line.contains(u',')) {
             content.files.append(line.toString());
             content.assignments.append(QString());
+            content.companions.append(QStringList());
             return;
         }
         qsizetype pos = 0;
         content.files.append(extractQuoted(line, pos));
         ++pos; // the comma, or whatever stands there
         content.assignments.append(extractQuoted(line, pos));
+        QStringList companions;
+        while (pos + 1 < line.size() && line[pos] == u',' && line[pos + 1] == u'"') {
+            ++pos;
+            QString companion = extractQuoted(line, pos);
+            if (!companion.isEmpty())
+                companions.append(std::move(companion));
+        }
+        content.companions.append(std::move(companions));
     });
     if (!hasPosition || content.position >= content.files.size())
         content.position = -1;
@@ -255,8 +290,10 @@ void dropMissingFiles(DataFileContent& content) {
     const qsizetype n = content.files.size();
     QStringList files;
     QStringList assignments;
+    QList<QStringList> companions;
     files.reserve(n);
     assignments.reserve(n);
+    companions.reserve(n);
     // Walking from the last file to the first and lowering the position
     // whenever a file at or before it goes is the same as lowering it once
     // for each dropped file at or before its original value.
@@ -265,12 +302,18 @@ void dropMissingFiles(DataFileContent& content) {
         if (fileExistsAt(content.files.at(i))) {
             files.append(content.files.at(i));
             assignments.append(content.assignments.value(i));
+            // A companion deleted since is let go; the picture stays.
+            QStringList travelling = content.companions.value(i);
+            if (!travelling.isEmpty())
+                travelling.removeIf([](const QString& c) { return !fileExistsAt(c); });
+            companions.append(std::move(travelling));
         } else if (i <= content.position) {
             --position;
         }
     }
     content.files = std::move(files);
     content.assignments = std::move(assignments);
+    content.companions = std::move(companions);
     content.position = position;
 }
 
@@ -325,6 +368,12 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
         file = resolveRelativePath(file, folder);
         if (!isTrashAssignment(content.assignments.at(i)))
             content.assignments[i] = resolveRelativePath(content.assignments.at(i), folder);
+        // Most entries have no companion: the list is not touched then, so
+        // that it is not copied for nothing.
+        if (!content.companions.at(i).isEmpty()) {
+            for (QString& companion : content.companions[i])
+                companion = resolveRelativePath(companion, folder);
+        }
         if (named++ == 0)
             firstNamed = file;
     }
@@ -354,7 +403,12 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
     // The data file keeps the name it was opened by, whatever name the
     // destination file gave.
     job.setDataFileName(path);
-    job.setFiles(content.files, content.assignments, content.position);
+    QList<JobEntry> entries;
+    entries.reserve(content.files.size());
+    for (qsizetype i = 0; i < content.files.size(); ++i)
+        entries.append(JobEntry{std::move(content.files[i]), std::move(content.assignments[i]),
+                                content.companions.value(i)});
+    job.setEntries(std::move(entries), content.position);
     job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
     result.position = job.currentIndex();
     result.droppedFiles = named - int(content.files.size());

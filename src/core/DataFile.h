@@ -7,6 +7,11 @@
 //   CurrentPosition=<index of the current file, -1 when none>
 //   <path>                       a file without a destination, unquoted
 //   "<path>","<folder>"          a file with a destination
+//   "<path>","<folder>","<file>" a file with its companions (a RAW riding
+//                                along with its JPEG), one quoted field
+//                                each; the folder may be empty. A reader
+//                                that knows two fields takes the picture
+//                                and its folder and passes over the rest.
 // Inside the quoted fields a double quote is doubled. An empty job is a file
 // of zero bytes, without the position line. The reader takes every line that
 // holds a comma for two quoted fields, so an unassigned file whose path holds
@@ -29,8 +34,9 @@ class StatusSink;
 // What the lines of a data file hold, before missing files are dropped.
 struct DataFileContent {
     QStringList files;
-    QStringList assignments; // one entry per file; empty = unassigned
-    int position = -1;       // -1 = no position, or none valid
+    QStringList assignments;       // one entry per file; empty = unassigned
+    QList<QStringList> companions; // one entry per file; mostly empty
+    int position = -1;             // -1 = no position, or none valid
 };
 
 // What a load leaves for the window to do.
@@ -45,10 +51,11 @@ struct DataLoadResult {
 
 // The bytes of a data file. Throws Error, writing nothing, when a path or a
 // folder holds a line break: it could not be read back as one entry.
-QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current);
-// The same for a job's entries (their companion files are not part of a data
-// file).
+QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current,
+                         const QList<QStringList>& companions = {});
+// The same for a job's entries, and for what a data file held.
 QByteArray dataFileBytes(const QList<JobEntry>& entries, int current);
+QByteArray dataFileBytes(const DataFileContent& content);
 
 // Reads the lines of a data file; the position is already checked against
 // the number of entries (not less than it, negative or not an integer: -1).
@@ -56,7 +63,8 @@ DataFileContent parseDataFile(QStringView text);
 
 // Drops, from the last to the first, every entry whose path names no file (a
 // directory does not count); the position moves with its file, and to the
-// file before when its own file is dropped.
+// file before when its own file is dropped. A companion that names no file
+// is dropped from its entry.
 void dropMissingFiles(DataFileContent& content);
 
 // True when no directory and something else exists at path: one stat.

@@ -35,6 +35,7 @@ QVariant JobModel::data(const QModelIndex& index, int role) const {
     const JobEntry& e = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        return e.companions.isEmpty() ? e.file : e.file + companionSuffix(e.companions);
     case PathRole:
         return e.file;
     case AssignmentRole:
@@ -101,6 +102,15 @@ void JobModel::replaceFiles(const QStringList& files) {
     setEntries(std::move(entries), -1);
 }
 
+QString companionSuffix(const QStringList& companions) {
+    if (companions.isEmpty())
+        return QString();
+    QStringList kinds;
+    for (const QString& c : companions)
+        kinds << upperExtension(c).mid(1);
+    return QStringLiteral(" (+") + kinds.join(QLatin1Char('+')) + QLatin1Char(')');
+}
+
 void JobModel::setFiles(const QStringList& files, const QStringList& assignments, int current) {
     QList<JobEntry> entries;
     entries.reserve(files.size());
@@ -110,17 +120,37 @@ void JobModel::setFiles(const QStringList& files, const QStringList& assignments
 }
 
 int JobModel::appendFilesUnique(const QStringList& paths) {
+    QList<JobEntry> entries;
+    entries.reserve(paths.size());
+    for (const QString& p : paths)
+        entries.append(JobEntry{p, QString(), {}});
+    return appendEntriesUnique(std::move(entries));
+}
+
+int JobModel::appendEntriesUnique(QList<JobEntry> entries) {
+    // A file already in the job, as an entry or riding along with one,
+    // is not taken twice: one run would otherwise move it twice.
     QSet<QString> keys;
-    keys.reserve(m_entries.size() + paths.size());
-    for (const JobEntry& e : std::as_const(m_entries))
+    keys.reserve(m_entries.size() + entries.size());
+    for (const JobEntry& e : std::as_const(m_entries)) {
         keys.insert(e.file.toCaseFolded());
+        for (const QString& c : e.companions)
+            keys.insert(c.toCaseFolded());
+    }
     QList<JobEntry> added;
-    for (const QString& p : paths) {
-        const QString key = p.toCaseFolded();
+    for (JobEntry& e : entries) {
+        const QString key = e.file.toCaseFolded();
         if (keys.contains(key))
             continue;
         keys.insert(key);
-        added.append(JobEntry{p, QString(), {}});
+        e.companions.removeIf([&](const QString& c) {
+            const QString companionKey = c.toCaseFolded();
+            if (keys.contains(companionKey))
+                return true;
+            keys.insert(companionKey);
+            return false;
+        });
+        added.append(std::move(e));
     }
     if (added.isEmpty())
         return 0;

@@ -38,6 +38,11 @@ inline bool isTrashAssignment(const QString& assignment) {
     return assignment == trashAssignment();
 }
 
+// What the file box and the status panel add to a picture's name for the
+// files that travel with it: " (+CR3)", the companions' extensions in upper
+// case; empty without companions.
+QString companionSuffix(const QStringList& companions);
+
 struct Settings {
     bool asRename = true;
     quint8 jpegScale = 0;
@@ -52,6 +57,9 @@ struct Settings {
     // The picture extensions gathering takes ([Advanced] PictureKinds),
     // upper case without a dot, in the order of the folder passes.
     QStringList pictureExtensions = allPictureExtensions();
+    // A RAW beside a JPEG or HEIC of the same name rides along with it as
+    // one entry ([Advanced] PairRawWithJpeg).
+    bool pairRawWithJpeg = true;
 };
 
 // The options that the Advanced menu shows as check marks.
@@ -70,7 +78,8 @@ struct Options {
 class JobModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    // Qt::DisplayRole gives the file's path as the file box lists it.
+    // Qt::DisplayRole gives the file's path as the file box lists it, with
+    // its companions' kinds behind it ("/photos/IMG_0001.JPG (+CR3)").
     enum Role {
         PathRole = Qt::UserRole + 1, // QString: the file's path
         AssignmentRole,              // QString: the assigned folder, empty when unassigned
@@ -113,6 +122,10 @@ public:
     // Appends each path unless one equal to it without regard to letter case
     // is listed already; new files are unassigned. Returns how many were added.
     int appendFilesUnique(const QStringList& paths);
+    // The same for whole entries with their companions: an entry whose file
+    // is in the job already (as an entry or a companion) is passed over, and
+    // so is a companion that is.
+    int appendEntriesUnique(QList<JobEntry> entries);
     // Removes entry i; the current index follows its file (or becomes -1 when
     // the current file itself was removed).
     void removeFile(int i);

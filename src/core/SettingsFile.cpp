@@ -62,6 +62,7 @@ void readAdvancedSection(const IniFile& ini, Settings& s, Options& o) {
     o.autoScale = boolean("AutoScale", od.autoScale);
     o.numberSend = boolean("NumberSend", od.numberSend);
     s.pictureExtensions = pictureExtensionsFromList(string("PictureKinds", QString()));
+    s.pairRawWithJpeg = boolean("PairRawWithJpeg", d.pairRawWithJpeg);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/DestinationFile.h"
 #include "core/StatusTexts.h"
+#include "sorting/RawPairing.h"
 #include "util/FileAttributes.h"
 #include "util/FolderSearch.h"
 #include "util/PathList.h"
@@ -55,9 +56,12 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
     try {
         gatherPaths(paths, pictures, found);
     } catch (const GatherStopped&) {
-        return GatheredFiles{{}, {}, {}, true};
+        GatheredFiles stopped;
+        stopped.stopped = true;
+        return stopped;
     }
     found.pictures = pictures.items();
+    found.entries = pairedEntries(found.pictures, m_pair);
     return found;
 }
 

@@ -36,6 +36,9 @@ class PathList;
 struct GatheredFiles {
     // The pictures, in the order gathered.
     QStringList pictures;
+    // The job's entries for them: the same files, where a RAW rides along
+    // with its JPEG or HEIC as its companion (see RawPairing.h).
+    QList<JobEntry> entries;
     // The destination files (".KVP") met, in the order met: each dropped
     // one, and the first that a dropped folder itself holds.
     QStringList destinationFiles;
@@ -58,6 +61,9 @@ public:
     // folder passes (allPictureExtensions() unless the settings restrict it).
     void setPictureExtensions(QStringList extensions) { m_extensions = std::move(extensions); }
     const QStringList& pictureExtensions() const { return m_extensions; }
+    // Whether a RAW beside its picture becomes that picture's companion
+    // ([Advanced] PairRawWithJpeg); on unless set off.
+    void setPairRawWithJpeg(bool pair) { m_pair = pair; }
 
     // Receives what the message panel shows while gathering runs: first
     // "ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中", then, for each dropped folder, its path followed by
@@ -96,6 +102,7 @@ private:
     bool isPicture(const QString& path) const;
 
     bool m_recursive = false;
+    bool m_pair = true;
     QStringList m_extensions = allPictureExtensions();
     TextReport m_textReport;
     DestinationFileHandler m_destinationFileHandler;

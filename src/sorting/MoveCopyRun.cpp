@@ -7,6 +7,7 @@
 #include "util/Errors.h"
 #include "util/TextCodec.h"
 
+#include "sorting/RawPairing.h"
 #include "util/PathRules.h"
 
 #include <QDir>
@@ -14,8 +15,17 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <filesystem>
+#else
+#include <dirent.h>
+#endif
 
 namespace velkar {
 
@@ -115,6 +125,29 @@ void writeRunLogs(const ProgramPaths& paths, bool move, const QList<JournalEntry
         writeLog(paths.logFile(name), lines ? *lines : QByteArray(), errors);
 }
 
+bool isEntryFileOfRun(const QList<JournalEntry>& done, qsizetype n) {
+    return n == 0 || done.at(n - 1).index != done.at(n).index;
+}
+
+QList<ReturnedEntry> entriesReturnedByUndo(const QList<JournalEntry>& steps) {
+    QList<ReturnedEntry> entries;
+    QStringList companions;
+    for (qsizetype n = 0; n < steps.size(); ++n) {
+        const JournalEntry& step = steps.at(n);
+        const bool sidecar = isSidecarName(fileNamePart(step.target));
+        const bool last = n + 1 == steps.size() || steps.at(n + 1).index != step.index;
+        if (!last) {
+            if (!sidecar)
+                companions.prepend(step.target);
+            continue;
+        }
+        if (!sidecar)
+            entries.append({step.index, JobEntry{step.target, step.folder, companions}});
+        companions.clear();
+    }
+    return entries;
+}
+
 bool sameContent(const QString& a, const QString& b) {
     QFile first(a);
     QFile second(b);
@@ -179,7 +212,8 @@ void MoveCopyRun::prepare(TransferMode mode) {
             ++m_trashLeft;
             continue;
         }
-        m_items.append({i, m_job.file(i), m_job.assignment(i)});
+        const JobEntry& entry = m_job.entry(i);
+        m_items.append({i, entry.file, entry.assignment, entry.companions});
     }
     try {
         m_journal = std::make_unique<JournalWriter>(m_paths.logFile(runJournalName()),
@@ -191,21 +225,34 @@ void MoveCopyRun::prepare(TransferMode mode) {
     }
 }
 
+void MoveCopyRun::fileThrough(bool counted) {
+    // A sidecar's bytes are not in the total, which is known before the
+    // sidecars are found: they are left out of the count as well.
+    if (counted)
+        m_bytesBefore += m_bytesOfFile;
+    m_bytesOfFile = 0;
+    m_progress.bytesDone = m_bytesBefore;
+}
+
 void MoveCopyRun::work() {
     FileOps& ops = m_ops;
     m_done.reserve(m_items.size());
-    RunProgress progress;
-    progress.filesTotal = int(m_items.size());
+    m_doneItems.reserve(m_items.size());
+    m_progress = RunProgress();
+    m_progress.filesTotal = int(m_items.size());
     if (!m_move) {
-        for (const Item& item : std::as_const(m_items))
-            progress.bytesTotal += QFileInfo(item.source).size();
+        for (const Item& item : std::as_const(m_items)) {
+            m_progress.bytesTotal += QFileInfo(item.source).size();
+            for (const QString& companion : item.companions)
+                m_progress.bytesTotal += QFileInfo(companion).size();
+        }
     }
-    qint64 bytesBefore = 0; // of the files before the current one
-    qint64 bytesOfFile = 0; // written of the current one
+    m_bytesBefore = 0;
+    m_bytesOfFile = 0;
     ops.setCopyProgress([&](qint64 written) {
-        bytesOfFile = written;
-        progress.bytesDone = bytesBefore + written;
-        reportProgress(progress);
+        m_bytesOfFile = written;
+        m_progress.bytesDone = m_bytesBefore + written;
+        reportProgress(m_progress);
     });
     const auto detach = qScopeGuard([&] { ops.setCopyProgress({}); });
     const MadeFilesRecorder recorder(*this);
@@ -215,52 +262,180 @@ void MoveCopyRun::work() {
             m_stopped = true;
             break;
         }
-        progress.currentFile = item.source;
-        reportProgress(progress);
+        m_progress.currentFile = item.source;
+        reportProgress(m_progress);
         if (!transferOne(item))
             break;
-        ++progress.filesDone;
-        bytesBefore += std::exchange(bytesOfFile, 0);
-        progress.bytesDone = bytesBefore;
-        reportProgress(progress);
+        ++m_progress.filesDone;
+        fileThrough(true);
+        reportProgress(m_progress);
     }
-    progress.currentFile.clear();
-    reportProgress(progress);
+    m_progress.currentFile.clear();
+    reportProgress(m_progress);
 }
 
-bool MoveCopyRun::trashOne(const Item& item) {
+const MoveCopyRun::SidecarIndex& MoveCopyRun::sidecarsIn(const QString& folder) {
+    const auto found = m_sidecars.constFind(folder);
+    if (found != m_sidecars.constEnd())
+        return *found;
+    // One listing per folder for the whole run, not a look-up per
+    // extension per file: a run of ten thousand files in one folder would
+    // otherwise stat a hundred thousand names. Only names with a sidecar's
+    // extension are decoded.
+    SidecarIndex index;
+    const auto take = [&index](const QString& name) {
+        if (isSidecarName(name))
+            index[sidecarKeyOf(name)].append(name);
+    };
+#ifdef Q_OS_WIN
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder.toStdWString(), error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error))
+            take(QString::fromStdWString(it->path().filename().native()));
+        error.clear();
+    }
+#else
+    // readdir() itself: a folder of ten thousand pictures is read in a
+    // fraction of what building a path object per name would cost.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return *m_sidecars.insert(folder, std::move(index));
+    const auto close = qScopeGuard([dir] { ::closedir(dir); });
+    while (const dirent* entry = ::readdir(dir)) {
+        // Every sidecar extension has three letters: most names are passed
+        // over without being decoded.
+        const size_t length = std::strlen(entry->d_name);
+        if (length < 5 || entry->d_name[length - 4] != '.')
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
+            continue;
+        take(QFile::decodeName(entry->d_name));
+    }
+#endif
+    return *m_sidecars.insert(folder, std::move(index));
+}
+
+QStringList MoveCopyRun::followersOf(const Item& item) {
+    QStringList followers = item.companions;
+    // The files of a run mostly come from one folder after another: the
+    // folder's sidecars are looked up again only when the folder changes,
+    // and a file costs no more than this comparison where there are none.
+#ifdef Q_OS_WIN
+    const qsizetype nameAt = qMax(item.source.lastIndexOf(QLatin1Char('/')),
+                                  item.source.lastIndexOf(QLatin1Char('\\'))) +
+                             1;
+#else
+    const qsizetype nameAt = item.source.lastIndexOf(QLatin1Char('/')) + 1;
+#endif
+    const QStringView folderOfItem = QStringView(item.source).first(nameAt);
+    if (!m_lastSidecars || folderOfItem != m_lastFolder) {
+        m_lastFolder = folderOfItem.toString();
+        m_lastSidecars = &sidecarsIn(m_lastFolder);
+    }
+    const SidecarIndex& sidecars = *m_lastSidecars;
+    if (sidecars.isEmpty())
+        return followers;
+    const QString folder = m_lastFolder;
+    const auto addSidecarsOf = [&](const QString& path) {
+        for (const QString& key : sidecarKeys(fileNamePart(path))) {
+            const auto found = sidecars.constFind(key);
+            if (found == sidecars.constEnd())
+                continue;
+            for (const QString& name : *found) {
+                const QString sidecar = folder + name;
+                if (!m_sidecarsTaken.contains(sidecar)) {
+                    m_sidecarsTaken.insert(sidecar);
+                    followers.append(sidecar);
+                }
+            }
+        }
+    };
+    addSidecarsOf(item.source);
+    for (const QString& companion : item.companions) {
+        if (directoryPart(companion) == folder)
+            addSidecarsOf(companion);
+    }
+    return followers;
+}
+
+namespace {
+
+// fileName with letter put where a clash's new name puts it (see
+// makeUniqueName): between the part before the first dot and the rest, so
+// that IMG_0001.JPG, IMG_0001.CR3 and IMG_0001.JPG.xmp stay one shot.
+QString withLetter(const QString& fileName, QChar letter) {
+    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
+    return dot < 0 ? fileName + letter : fileName.left(dot) + letter + fileName.mid(dot);
+}
+
+} // namespace
+
+void MoveCopyRun::followerLeft(const Item& item, const QString& follower) {
+    ++m_failed;
+    if (item.companions.contains(follower))
+        m_companionsLeft.append({item.index, follower, QString(), item.folder});
+}
+
+MoveCopyRun::Step MoveCopyRun::trashFile(int index, const QString& source, const QString& folder) {
     // The trash's name is claimed (its info file made) before the journal
     // records the target, so that the journal names the place the file
     // goes to; a file no trash takes stays where it is, assigned.
     TrashEntry claimed;
-    if (!m_trash.claim(item.source, &claimed).ok()) {
-        ++m_trashLeft;
-        return true;
-    }
-    JournalEntry entry{item.index, item.source, claimed.file, item.folder};
+    if (!m_trash.claim(source, &claimed).ok())
+        return Step::Failed;
+    JournalEntry entry{index, source, claimed.file, folder};
     if (!store([&] { m_journal->begin(entry); })) {
         Trash::release(claimed);
-        return false;
+        return Step::Stopped;
     }
-    if (!m_ops.moveNoReplace(item.source, claimed.file).ok()) {
+    if (!m_ops.moveNoReplace(source, claimed.file).ok()) {
         Trash::release(claimed);
-        ++m_trashLeft;
-        return true;
+        return Step::Failed;
     }
     m_journal->done();
     m_done.append(std::move(entry));
     ++m_trashed;
+    return Step::Done;
+}
+
+bool MoveCopyRun::trashOne(const Item& item, const QStringList& followers) {
+    switch (trashFile(item.index, item.source, item.folder)) {
+    case Step::Done:
+        m_doneItems.append(m_done.size() - 1);
+        break;
+    case Step::Stopped:
+        return false;
+    default:
+        ++m_trashLeft;
+        return true;
+    }
+    for (const QString& follower : followers) {
+        switch (trashFile(item.index, follower, item.folder)) {
+        case Step::Done:
+            break;
+        case Step::Stopped:
+            return false;
+        default:
+            followerLeft(item, follower);
+            break;
+        }
+    }
     return true;
 }
 
 bool MoveCopyRun::transferOne(const Item& item) {
+    const QStringList followers = followersOf(item);
     if (isTrashAssignment(item.folder))
-        return trashOne(item);
+        return trashOne(item, followers);
+    if (!followers.isEmpty())
+        return transferGroup(item, followers);
     JournalEntry entry{item.index, item.source, item.folder + fileNamePart(item.source),
                        item.folder};
     switch (transfer(m_move, entry, m_asRename)) {
     case Step::Done:
         m_done.append(std::move(entry));
+        m_doneItems.append(m_done.size() - 1);
         return true;
     case Step::Failed:
         ++m_failed; // the file stays in the job, assigned
@@ -272,6 +447,82 @@ bool MoveCopyRun::transferOne(const Item& item) {
         return false;
     }
     return false;
+}
+
+bool MoveCopyRun::transferGroup(const Item& item, const QStringList& followers) {
+    // Whether any name of the group is taken is asked before anything moves:
+    // a clash of the RAW alone must rename the JPEG too, or they would no
+    // longer pair. A name taken between this look and the operation is
+    // still never replaced; that file then gets a letter of its own.
+    const QStringList members = QStringList{item.source} + followers;
+    QStringList names;
+    bool clash = false;
+    for (const QString& member : members) {
+        names.append(fileNamePart(member));
+        clash = clash || m_ops.exists(item.folder + names.constLast());
+    }
+    std::optional<QChar> letter;
+    if (clash && m_asRename) {
+        static const QLatin1String letters("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        for (const QChar c : letters) {
+            const bool free = std::none_of(names.cbegin(), names.cend(), [&](const QString& name) {
+                return m_ops.exists(item.folder + withLetter(name, c));
+            });
+            if (free) {
+                letter = c;
+                break;
+            }
+        }
+    }
+    if (clash && !letter) {
+        // Left alone together, each file with its line in "EXISTS.TXT".
+        for (const QString& member : members) {
+            const JournalEntry entry{item.index, member, QString(), item.folder};
+            m_clashes.append(entry);
+            if (!store([&] { m_journal->clash(entry); }))
+                return false;
+        }
+        return true;
+    }
+    const auto targetOf = [&](qsizetype k) {
+        return item.folder + (letter ? withLetter(names.at(k), *letter) : names.at(k));
+    };
+
+    JournalEntry picture{item.index, item.source, targetOf(0), item.folder};
+    switch (transfer(m_move, picture, m_asRename)) {
+    case Step::Done:
+        m_done.append(std::move(picture));
+        m_doneItems.append(m_done.size() - 1);
+        break;
+    case Step::Failed:
+        ++m_failed; // the whole group stays, assigned
+        return true;
+    case Step::Clash:
+        m_clashes.append(picture);
+        return store([&] { m_journal->clash(picture); });
+    case Step::Stopped:
+        return false;
+    }
+    fileThrough(true);
+    for (qsizetype k = 1; k < members.size(); ++k) {
+        const QString& follower = members.at(k);
+        m_progress.currentFile = follower;
+        reportProgress(m_progress);
+        JournalEntry entry{item.index, follower, targetOf(k), item.folder};
+        switch (transfer(m_move, entry, m_asRename)) {
+        case Step::Done:
+            m_done.append(std::move(entry));
+            break;
+        case Step::Failed:
+        case Step::Clash:
+            followerLeft(item, follower);
+            break;
+        case Step::Stopped:
+            return false;
+        }
+        fileThrough(item.companions.contains(follower));
+    }
+    return true;
 }
 
 MoveCopyResult MoveCopyRun::finish() {
@@ -297,12 +548,40 @@ MoveCopyResult MoveCopyRun::finish() {
 
     // The job has not changed since prepare(): the window takes no command
     // while a run works. Done files leave it from the last to the first.
-    for (const JournalEntry& entry : std::as_const(m_done)) {
+    for (const qsizetype n : std::as_const(m_doneItems)) {
+        const JournalEntry& entry = m_done.at(n);
         int i = entry.index;
         if (i >= m_job.fileCount() || m_job.file(i) != entry.source)
             i = indexOfFile(m_job, entry.source);
         if (i >= 0)
             m_job.removeFile(i);
+    }
+    // A companion that could not follow its picture takes the picture's
+    // place, so that a later run still finds it.
+    if (!m_companionsLeft.isEmpty()) {
+        QList<JobEntry> entries = m_job.entries();
+        const QString current = m_job.currentFile();
+        QList<JournalEntry> left = m_companionsLeft;
+        std::stable_sort(left.begin(), left.end(),
+                         [](const auto& a, const auto& b) { return a.index < b.index; });
+        for (qsizetype k = 0; k < left.size(); ++k) {
+            const JournalEntry& companion = left.at(k);
+            // Its picture's old place, less the done entries before it.
+            const qsizetype removedBefore =
+                std::count_if(m_doneItems.cbegin(), m_doneItems.cend(),
+                              [&](qsizetype n) { return m_done.at(n).index < companion.index; });
+            const qsizetype at = companion.index - removedBefore + k;
+            entries.insert(qBound(qsizetype(0), at, entries.size()),
+                           JobEntry{companion.source, companion.folder, {}});
+        }
+        int position = -1;
+        for (qsizetype i = 0; i < entries.size() && !current.isEmpty(); ++i) {
+            if (entries.at(i).file == current) {
+                position = int(i);
+                break;
+            }
+        }
+        m_job.setEntries(std::move(entries), position);
     }
 
     // A log that cannot be written must not keep the job from being saved:

@@ -15,6 +15,19 @@
 // run exist: those with lines replace the old ones whole, the others are
 // deleted. Until then the previous run's logs stay.
 //
+// A file travels with the files that belong to it: its companions (the RAW
+// riding along with a JPEG) and the sidecars beside the picture and each
+// companion (IMG_0001.xmp or IMG_0001.JPG.xmp, .pp3, .dop, .aae, .thm, any
+// letter case). The sidecars are found while the run works, from one
+// listing of each source folder. The group goes to the same folder under
+// the same no-replace rule, each file with its own journal lines and log
+// line; where a name is taken, every file of the group gets the same new
+// letter, one that is free for all of them, so that they still pair. The
+// others follow only once the picture is through; one of them that fails
+// is counted as failed and left where it is, never deleted: a companion
+// then stays in the job as an entry of its own, with the assignment, for a
+// later run to take.
+//
 // Each step goes into the run journal (RunJournal) as it happens, so that
 // a run killed midway is completed at the next start (RunRecovery) and the
 // last run can be undone (UndoRun).
@@ -40,6 +53,7 @@
 // run (a log, the journal or the data file that cannot be written) come back
 // at the end; raiseErrors() hands them to the standard error report.
 
+#include "core/JobEntry.h"
 #include "core/ProgramPaths.h"
 #include "sorting/FileOps.h"
 #include "sorting/JournaledRun.h"
@@ -47,6 +61,8 @@
 #include "sorting/Trash.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -89,6 +105,24 @@ void writeRunLogs(const ProgramPaths& paths, bool move, const QList<JournalEntry
 // deleted and none written. Errors go to errors.
 void writeLog(const QString& path, const QByteArray& lines, QStringList& errors);
 
+// In a run's journal the files that travel with an entry (its companions
+// and sidecars) follow the entry's own file with the same index. Whether
+// done[n], of a move or copy run's done files, is an entry's own file.
+bool isEntryFileOfRun(const QList<JournalEntry>& done, qsizetype n);
+
+// An entry that an undo gives back to the job, at its old place.
+struct ReturnedEntry {
+    int index = -1;
+    JobEntry entry;
+};
+// The entries that the files an undo took back make, from its steps in the
+// order the undo took them (the last file of the run first, so an entry's
+// own file comes after the files that travel with it): an entry's file
+// with its assignment, and its companions as companions again. Sidecars
+// are files of their own folder and never entries. A companion whose
+// picture did not come back comes back as an entry of its own.
+QList<ReturnedEntry> entriesReturnedByUndo(const QList<JournalEntry>& steps);
+
 // Whether the two files hold the same bytes (both readable regular files).
 bool sameContent(const QString& a, const QString& b);
 
@@ -105,9 +139,10 @@ void appendLogLine(QByteArray& out, const QString& first, const QString& second)
 
 struct MoveCopyResult {
     int nextIndex = -1;   // the first unassigned file after the run, or -1
-    int processed = 0;    // files moved or copied, now out of the job
+    int processed = 0;    // files moved or copied (companions and sidecars too)
     int clashes = 0;      // files skipped with a line in "EXISTS.TXT"
-    int failed = 0;       // operations that failed; those files stay in the job
+    int failed = 0;       // operations that failed; those files stay where they are,
+                          // in the job (a sidecar is never in it)
     int trashed = 0;      // of processed: files sent to the trash
     int trashLeft = 0;    // files assigned to the trash that stay where they are
     bool stopped = false; // stopped before the end (asked to, or the journal failed)
@@ -143,10 +178,25 @@ private:
         int index;
         QString source;
         QString folder;
+        QStringList companions;
     };
-    // One file; false when the journal could not be written.
+    // The sidecar files of one source folder, by the key they are found
+    // under (see sidecarKeys()).
+    using SidecarIndex = QHash<QString, QStringList>;
+
+    // One entry with its companions and sidecars; false when the journal
+    // could not be written.
     bool transferOne(const Item& item);
-    bool trashOne(const Item& item);
+    bool transferGroup(const Item& item, const QStringList& followers);
+    // Sends one file to the trash; Step::Failed when no trash takes it.
+    Step trashFile(int index, const QString& source, const QString& folder);
+    bool trashOne(const Item& item, const QStringList& followers);
+    // The companions and the sidecars of an entry, the companions first.
+    QStringList followersOf(const Item& item);
+    const SidecarIndex& sidecarsIn(const QString& folder);
+    // A follower that stays behind while its picture went.
+    void followerLeft(const Item& item, const QString& follower);
+    void fileThrough(bool counted);
 
     bool m_move = true;
     bool m_asRename = true;
@@ -155,8 +205,17 @@ private:
     int m_trashed = 0;
     Trash m_trash;
     // What work() did, for finish().
-    QList<JournalEntry> m_done;
+    QList<JournalEntry> m_done;   // every file done, followers too
+    QList<qsizetype> m_doneItems; // places in m_done of the entries' own files
     QList<JournalEntry> m_clashes;
+    QList<JournalEntry> m_companionsLeft;         // companions that stay as entries of their own
+    QHash<QString, SidecarIndex> m_sidecars;      // by source folder, listed once a run
+    QSet<QString> m_sidecarsTaken;                // each sidecar goes with one entry only
+    QString m_lastFolder;                         // of the file before
+    const SidecarIndex* m_lastSidecars = nullptr; // its sidecars, in m_sidecars
+    RunProgress m_progress;
+    qint64 m_bytesBefore = 0; // copied of the files before the current one
+    qint64 m_bytesOfFile = 0; // written of the current one
 };
 
 } // namespace velkar

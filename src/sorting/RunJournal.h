@@ -18,7 +18,9 @@
 //                                               file of that number (0 the first)
 //   UNDONE,<left>                               an undo ended; left: how many of
 //                                               the run's files it can still take
-// index is the file's place in the job before the run, folder its
+// index is the file's place in the job before the run (the files that
+// travel with an entry, its companions and sidecars, follow its line with
+// the same index), folder its
 // assignment, left empty when it is the target's own folder; a file sent to
 // the trash has "<trash>" there, and its target in the trash's files/
 // folder, with its info file named after it in info/. An undo's line has the file's place

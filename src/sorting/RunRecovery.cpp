@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -129,36 +130,56 @@ void updateDataFile(const Journal& journal) {
     const QString current = content.position >= 0 ? resolved.at(content.position) : QString();
 
     if (journal.isUndo()) {
-        QList<JournalEntry> returned = journal.done;
+        QList<ReturnedEntry> returned = entriesReturnedByUndo(journal.done);
         std::stable_sort(returned.begin(), returned.end(),
                          [](const auto& a, const auto& b) { return a.index < b.index; });
-        for (const JournalEntry& entry : std::as_const(returned)) {
+        for (const ReturnedEntry& back : std::as_const(returned)) {
             // Already there when the undo had saved the job before it was
             // cut short.
-            if (resolved.contains(entry.target))
+            if (resolved.contains(back.entry.file))
                 continue;
-            const qsizetype at = qMin(qsizetype(entry.index), content.files.size());
-            content.files.insert(at, entry.target);
-            content.assignments.insert(at, entry.folder);
-            resolved.insert(at, entry.target);
+            const qsizetype at = qMin(qsizetype(back.index), content.files.size());
+            content.files.insert(at, back.entry.file);
+            content.assignments.insert(at, back.entry.assignment);
+            content.companions.insert(at, back.entry.companions);
+            resolved.insert(at, back.entry.file);
         }
         content.position = current.isEmpty() ? -1 : int(resolved.indexOf(current));
     } else {
-        for (const JournalEntry& entry : journal.done) {
+        QSet<QString> doneSources;
+        for (const JournalEntry& entry : journal.done)
+            doneSources.insert(entry.source);
+        for (qsizetype n = 0; n < journal.done.size(); ++n) {
+            // The files that travelled with an entry are not entries.
+            if (!isEntryFileOfRun(journal.done, n))
+                continue;
+            const JournalEntry& entry = journal.done.at(n);
             qsizetype at = entry.index;
             if (at >= resolved.size() || resolved.at(at) != entry.source)
                 at = resolved.indexOf(entry.source);
             if (at < 0)
                 continue;
+            // A companion the run had not yet taken when it was cut short
+            // stays in the job in its picture's place, for a later run.
+            QStringList left = content.companions.value(at);
+            left.removeIf([&](const QString& c) {
+                return doneSources.contains(resolveRelativePath(c, base));
+            });
+            if (!left.isEmpty()) {
+                content.files[at] = left.first();
+                content.companions[at] = left.mid(1);
+                resolved[at] = resolveRelativePath(left.first(), base);
+                continue;
+            }
             content.files.removeAt(at);
             content.assignments.removeAt(at);
+            content.companions.removeAt(at);
             resolved.removeAt(at);
         }
         // As at the end of a run: the first unassigned file.
         content.position = int(content.assignments.indexOf(QString()));
     }
-    writeFileAtomic(journal.dataFile,
-                    dataFileBytes(content.files, content.assignments, content.position));
+    writeFileAtomic(journal.dataFile, dataFileBytes(content));
 }
 
 // The numbers, in the run's list of done files, of the files an undo took

@@ -136,26 +136,31 @@ UndoResult UndoRun::finish() {
     result.errors = m_errors;
 
     // Back into the job at their old places, the first first, so that an
-    // unchanged job is exactly as it was before the run.
-    QList<JournalEntry> returned = m_returned;
+    // unchanged job is exactly as it was before the run; a picture with the
+    // companions that came back with it.
+    QList<ReturnedEntry> returned = entriesReturnedByUndo(m_returned);
     std::stable_sort(returned.begin(), returned.end(),
                      [](const auto& a, const auto& b) { return a.index < b.index; });
-    QStringList files = m_job.files();
-    QStringList assignments = m_job.assignments();
+    QList<JobEntry> entries = m_job.entries();
     const QString current = m_job.currentFile();
-    for (const JournalEntry& entry : std::as_const(returned)) {
-        const qsizetype at = qMin(qsizetype(entry.index), files.size());
-        files.insert(at, entry.target);
-        assignments.insert(at, entry.folder);
+    for (const ReturnedEntry& back : std::as_const(returned)) {
+        const qsizetype at = qMin(qsizetype(back.index), entries.size());
+        entries.insert(at, back.entry);
     }
-    int position = current.isEmpty() ? -1 : int(files.indexOf(current));
+    int position = -1;
+    for (qsizetype i = 0; i < entries.size() && !current.isEmpty(); ++i) {
+        if (entries.at(i).file == current) {
+            position = int(i);
+            break;
+        }
+    }
     if (position < 0 && !returned.isEmpty())
-        position = qMin(returned.first().index, int(files.size()) - 1);
+        position = qMin(returned.first().index, int(entries.size()) - 1);
     if (!returned.isEmpty())
-        m_job.setFiles(files, assignments, position);
+        m_job.setEntries(std::move(entries), position);
 
     writeLog(m_paths.logFile(undoLogName()), doneLogLines(m_returned), result.errors);
-    if (!returned.isEmpty())
+    if (!m_returned.isEmpty())
         saveJob(result.errors);
     // Only what was taken back is marked; what is left, the next undo can
     // still take.

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void cancelledDropLeavesTheJob();
     void unreadableDestinationFileLeavesTheJob();
     void addModeSkipsListedPaths();
+    void rawRidesAlongWithItsPicture_data();
+    void rawRidesAlongWithItsPicture();
     void addModeOnEmptyList();
     void unrecognisedKindsReturnToFirstFile();
     void folderAndItsOwnFile_data();
@@ -225,6 +227,43 @@ void TestGathering::addModeSkipsListedPaths() {
     QVERIFY(f.drop({f.path("A.BMP")}));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().currentIndex(), 1);
+}
+
+void TestGathering::rawRidesAlongWithItsPicture_data() {
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<bool>("paired");
+    QTest::newRow("paired") << QByteArray() << true;
+    QTest::newRow("PairRawWithJpeg=0")
+        << QByteArray("[Advanced]\r\nPairRawWithJpeg=0\r\n") << false;
+}
+
+// A dropped folder with a RAW+JPEG pair and a sidecar: one entry, named
+// with its RAW in the file box and the status panel; with pairing off, two
+// entries. The sidecar is never one.
+void TestGathering::rawRidesAlongWithItsPicture() {
+    QFETCH(QByteArray, setting);
+    QFETCH(bool, paired);
+    WindowFixture f;
+    f.settings({}, {}, setting);
+    MainWindow& w = f.start();
+    const QString jpg = p(f, QStringLiteral("P/IMG_1.jpg"));
+    const QString raw = p(f, QStringLiteral("P/IMG_1.CR3"));
+    f.write("P/IMG_1.jpg", velkar::test::encodeJpeg(32, 24));
+    f.write("P/IMG_1.CR3", "raw");
+    f.write("P/IMG_1.xmp", "<x/>");
+    QVERIFY(f.drop({f.path("P")}));
+    if (paired) {
+        QCOMPARE(w.job().files(), QStringList{jpg});
+        QCOMPARE(w.job().entry(0).companions, QStringList{raw});
+        QCOMPARE(f.fileBox()->itemText(0), jpg + QStringLiteral(" (+CR3)"));
+    } else {
+        QCOMPARE(w.job().files(), (QStringList{jpg, raw}));
+        QCOMPARE(f.fileBox()->itemText(0), jpg);
+    }
+    const QString shown =
+        paired ? QStringLiteral("IMG_1.jpg (+CR3) (") : QStringLiteral("IMG_1.jpg (");
+    QTRY_VERIFY2(w.panelText(StatusSink::Panel::Picture).startsWith(shown),
+                 qPrintable(w.panelText(StatusSink::Panel::Picture)));
 }
 
 void TestGathering::addModeOnEmptyList() {

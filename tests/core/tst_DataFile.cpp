@@ -107,6 +107,40 @@ private slots:
         QCOMPARE(loaded.destination(loaded.trashIndex()).name, trashEntryName());
     }
 
+    // A RAW riding along with its picture is a third quoted field of the
+    // picture's line: a reader that knows two fields (an older version's)
+    // takes the picture and its folder, and the line of an unassigned pair
+    // still reads as unassigned. A companion deleted since is let go.
+    void companionsSurviveSaveAndReopen() {
+        const QStringList files = touchAll({"a.jpg", "a.CR3", "b.jpg", "b.NEF", "c.jpg"});
+        JobModel job;
+        job.setEntries({JobEntry{files.at(0), QStringLiteral("/s/"), {files.at(1)}},
+                        JobEntry{files.at(2), QString(), {files.at(3)}},
+                        JobEntry{files.at(4), QString(), {}}},
+                       1);
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        RecordingStatusSink status;
+        saveDataFile(job, kvx, status);
+        const QByteArray expected = "CurrentPosition=1\r\n\"" + files.at(0).toUtf8() +
+                                    "\",\"/s/\",\"" + files.at(1).toUtf8() + "\"\r\n\"" +
+                                    files.at(2).toUtf8() + "\",\"\",\"" + files.at(3).toUtf8() +
+                                    "\"\r\n" + files.at(4).toUtf8() + "\r\n";
+        QCOMPARE(contentOf(kvx), expected);
+
+        JobModel loaded;
+        loadDataFile(loaded, kvx, programPaths(), status);
+        QCOMPARE(loaded.entries(), job.entries());
+        QCOMPARE(loaded.currentIndex(), 1);
+
+        QVERIFY(QFile::remove(files.at(3)));
+        JobModel again;
+        loadDataFile(again, kvx, programPaths(), status);
+        QCOMPARE(again.files(), job.files());
+        QCOMPARE(again.assignments(), job.assignments());
+        QCOMPARE(again.entry(0).companions, QStringList{files.at(1)});
+        QCOMPARE(again.entry(1).companions, QStringList());
+    }
+
     void entryLine_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");

@@ -212,8 +212,10 @@ void TestJobModel::rolesOfARow() {
     job.setCompanions(1, {"/in/写真 1.CR2", "/in/写真 1.xmp"});
 
     const QModelIndex row = job.index(1);
-    // The file box lists each file by its full path.
-    QCOMPARE(row.data(Qt::DisplayRole).toString(), QStringLiteral("/in/写真 1.jpg"));
+    // The file box lists each file by its full path, and the kinds of the
+    // files that travel with it.
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), QStringLiteral("/in/写真 1.jpg (+CR2+XMP)"));
+    QCOMPARE(job.index(0).data(Qt::DisplayRole).toString(), QStringLiteral("/in/other.jpg"));
     QCOMPARE(row.data(JobModel::PathRole).toString(), QStringLiteral("/in/写真 1.jpg"));
     QCOMPARE(row.data(JobModel::AssignmentRole).toString(), assignment);
     QCOMPARE(row.data(JobModel::DestinationIndexRole).toInt(), destination);

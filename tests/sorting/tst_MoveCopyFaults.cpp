@@ -145,6 +145,10 @@ private slots:
     void killedAtEachStep_data();
     void killedAtEachStep();
     void undoKilledMidway();
+    void pairKilledAtEachRename_data();
+    void pairKilledAtEachRename();
+    void pairUndoKilledAtEachRename_data();
+    void pairUndoKilledAtEachRename();
     void killedIntoFolderWithIdenticalFile();
     void handMadeJournal_data();
     void handMadeJournal();
@@ -580,6 +584,159 @@ void TestMoveCopyFaults::undoKilledMidway() {
     QVERIFY(!UndoRun::isAvailable(paths));
 }
 
+void TestMoveCopyFaults::pairKilledAtEachRename_data() {
+    QTest::addColumn<int>("killAt");
+    // Two shots of three files each (picture, RAW, sidecar): every rename.
+    for (int k = 1; k <= 6; ++k)
+        QTest::addRow("killed at rename %d", k) << k;
+}
+
+// A run of RAW+JPEG pairs with sidecars killed before each of its renames:
+// the next start keeps every file whole in one place; a RAW whose picture
+// went stays in the job as an entry of its own with the folder, and the
+// next run takes it, and the sidecar named like it, where its picture is.
+void TestMoveCopyFaults::pairKilledAtEachRename() {
+    QFETCH(int, killAt);
+    MoveCopyFixture f;
+    QList<Item> items; // per shot: picture, RAW, sidecar
+    QByteArray list;
+    QList<JobEntry> entries;
+    for (int n = 0; n < 2; ++n) {
+        const QString stem = QStringLiteral("IMG_%1").arg(n);
+        for (const char* ext : {".JPG", ".CR3", ".xmp"}) {
+            const QString name = stem + QLatin1String(ext);
+            items.append({f.in + name, f.out + name, contentFor(int(items.size()))});
+            QVERIFY(writeBytes(items.last().source, items.last().bytes));
+        }
+        const QString jpg = items.at(3 * n).source;
+        const QString raw = items.at(3 * n + 1).source;
+        list += jpg.toUtf8().toPercentEncoding() + '\t' + f.out.toUtf8().toPercentEncoding() +
+                '\t' + raw.toUtf8().toPercentEncoding() + '\n';
+        entries.append(JobEntry{jpg, f.out, {raw}});
+    }
+    const QString jobList = f.tmp.filePath(QStringLiteral("job.txt"));
+    QVERIFY(writeBytes(jobList, list));
+    QVERIFY(writeBytes(dataFilePath(f), dataFileBytes(entries, 0)));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildSwitch), QStringLiteral("move"), jobList, f.program,
+                 dataFilePath(f), QStringLiteral("Rename"), QString::number(killAt)});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardError().constData());
+
+    SystemFileOps ops;
+    const RecoveryReport report =
+        recoverInterruptedRun(ProgramPaths(f.program, QStringLiteral("velkar")), ops);
+    QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+    QVERIFY(report.recovered);
+    QCOMPARE(report.files, killAt - 1);
+    const QString problem = placementProblem(items, TransferMode::Move);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(readBytes(f.log(movedLogName())).count("\r\n"), killAt - 1);
+
+    // What the data file keeps of each shot.
+    const DataFileContent saved = parseDataFile(readTextFile(dataFilePath(f)));
+    QList<JobEntry> expected;
+    for (int n = 0; n < 2; ++n) {
+        const Item& jpg = items.at(3 * n);
+        const Item& raw = items.at(3 * n + 1);
+        if (!entryExists(jpg.target))
+            expected.append(JobEntry{jpg.source, f.out, {raw.source}});
+        else if (!entryExists(raw.target))
+            expected.append(JobEntry{raw.source, f.out, {}});
+    }
+    QList<JobEntry> kept;
+    for (qsizetype i = 0; i < saved.files.size(); ++i)
+        kept.append(JobEntry{saved.files.at(i), saved.assignments.at(i), saved.companions.at(i)});
+    QCOMPARE(kept, expected);
+
+    // The next run takes the rest. Only a sidecar whose picture and RAW
+    // had both gone before the kill is left at its old place, whole.
+    QList<bool> orphaned;
+    for (int n = 0; n < 2; ++n)
+        orphaned.append(entryExists(items.at(3 * n + 1).target) &&
+                        !entryExists(items.at(3 * n + 2).target));
+    f.job.setEntries(kept, 0);
+    const MoveCopyResult second = f.run(TransferMode::Move);
+    QCOMPARE(second.clashes + second.failed, 0);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const bool left = i % 3 == 2 && orphaned.at(i / 3);
+        QCOMPARE(readBytes(left ? items.at(i).source : items.at(i).target), items.at(i).bytes);
+        QVERIFY(!entryExists(left ? items.at(i).target : items.at(i).source));
+    }
+    QCOMPARE(strangers(f.out, items), QStringList());
+}
+
+void TestMoveCopyFaults::pairUndoKilledAtEachRename_data() {
+    QTest::addColumn<int>("killAt");
+    for (int k = 1; k <= 6; ++k)
+        QTest::addRow("killed at rename %d", k) << k;
+}
+
+// The undo of a run of pairs killed before each of its renames: the next
+// start gives back to the job each picture that came back, with its RAW
+// when that came back too, and a RAW alone as an entry of its own; never
+// a sidecar. The next undo takes the rest.
+void TestMoveCopyFaults::pairUndoKilledAtEachRename() {
+    QFETCH(int, killAt);
+    MoveCopyFixture f;
+    QList<Item> items; // per shot: picture, RAW, sidecar
+    QList<JobEntry> entries;
+    for (int n = 0; n < 2; ++n) {
+        const QString stem = QStringLiteral("IMG_%1").arg(n);
+        for (const char* ext : {".JPG", ".CR3", ".JPG.xmp"}) {
+            const QString name = stem + QLatin1String(ext);
+            items.append({f.in + name, f.out + name, contentFor(int(items.size()))});
+            QVERIFY(writeBytes(items.last().source, items.last().bytes));
+        }
+        entries.append(JobEntry{items.at(3 * n).source, f.out, {items.at(3 * n + 1).source}});
+    }
+    f.job.setEntries(entries, 0);
+    QVERIFY(writeBytes(dataFilePath(f), QByteArray()));
+    f.job.setDataFileName(dataFilePath(f));
+    f.saveHook = [&](const QString& path) {
+        QVERIFY(writeBytes(path, dataFileBytes(f.job.entries(), f.job.currentIndex())));
+    };
+    QCOMPARE(f.run(TransferMode::Move).processed, 6);
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(ChildSwitch), QStringLiteral("undo"), QString(), f.program,
+                 dataFilePath(f), QStringLiteral("Rename"), QString::number(killAt)});
+    QVERIFY(child.waitForFinished(60000));
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardError().constData());
+
+    SystemFileOps ops;
+    const ProgramPaths paths(f.program, QStringLiteral("velkar"));
+    const RecoveryReport report = recoverInterruptedRun(paths, ops);
+    QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(report.files, killAt - 1);
+    QList<JobEntry> expected;
+    for (int n = 0; n < 2; ++n) {
+        const Item& jpg = items.at(3 * n);
+        const Item& raw = items.at(3 * n + 1);
+        const bool rawBack = entryExists(raw.source);
+        if (entryExists(jpg.source))
+            expected.append(
+                JobEntry{jpg.source, f.out, rawBack ? QStringList{raw.source} : QStringList()});
+        else if (rawBack)
+            expected.append(JobEntry{raw.source, f.out, {}});
+    }
+    const DataFileContent saved = parseDataFile(readTextFile(dataFilePath(f)));
+    QList<JobEntry> kept;
+    for (qsizetype i = 0; i < saved.files.size(); ++i)
+        kept.append(JobEntry{saved.files.at(i), saved.assignments.at(i), saved.companions.at(i)});
+    QCOMPARE(kept, expected);
+
+    f.job.setEntries(kept, -1);
+    UndoRun rest(f.job, paths, f.status, ops, f.saveHook);
+    QCOMPARE(rest.run().undone, 7 - killAt);
+    for (const Item& it : std::as_const(items)) {
+        QCOMPARE(readBytes(it.source), it.bytes);
+        QVERIFY(!entryExists(it.target));
+    }
+}
+
 // The user's folder already holds a file with exactly the bytes of one that
 // is sent there, and the run is killed while it looks for a new name for
 // it: the journal's last begin line names the user's file as the target.
@@ -901,16 +1058,18 @@ static int runChild(int argc, char** argv) {
     QFile list(QFile::decodeName(argv[3]));
     if (!list.open(QIODevice::ReadOnly))
         return 2;
-    QStringList files;
-    QStringList folders;
+    // Each line: the file, its folder, and any companions.
+    QList<JobEntry> entries;
     for (const QByteArray& line : list.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 2) {
-            files << QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0]));
-            folders << QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1]));
-        }
+        if (fields.size() < 2)
+            continue;
+        QStringList decoded;
+        for (const QByteArray& field : fields)
+            decoded << QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+        entries.append(JobEntry{decoded.at(0), decoded.at(1), decoded.mid(2)});
     }
-    job.setFiles(files, folders, 0);
+    job.setEntries(entries, 0);
     MoveCopyRun run(job, paths, status, ops, save);
     int lastDone = 0;
     run.setProgressCallback([&](const RunProgress& progress) {
