@@ -5,68 +5,24 @@
 # Writes docs/overview.png.
 #
 # Uses $BUILD_DIR/velkar (BUILD_DIR defaults to build) and builds it with
-# `make build` when it is missing. Needs Xvfb, xdotool and ImageMagick, which
-# scripts/install-deps.sh installs.
+# `make build` when it is missing; see scripts/screenshot-common.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${BUILD_DIR:-build}
-program="$BUILD_DIR/velkar"
 out=docs/overview.png
-
-if [ ! -x "$program" ]; then
-    make build BUILD_DIR="$BUILD_DIR"
-fi
-for tool in Xvfb xdotool import convert; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "screenshot: $tool is missing; run 'make deps' first" >&2
-        exit 1
-    fi
-done
-
-tmp=$(mktemp -d /tmp/velkar-overview.XXXXXX)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-poll() {
-    local tries=$1
-    shift
-    until "$@"; do
-        tries=$((tries - 1))
-        if [ "$tries" -le 0 ]; then
-            echo "screenshot: gave up waiting for: $*" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-poll 100 test -s "$tmp/display"
-export DISPLAY=":$(head -n1 "$tmp/display")"
+shot=overview
+# shellcheck source=scripts/screenshot-common.sh
+. scripts/screenshot-common.sh
 
 mkdir -p "$tmp/trip" "$tmp/sorted" "$tmp/home" "$tmp/run" "$tmp/cache"
 chmod 700 "$tmp/run" "$tmp/cache"
-picture() { # name, sky, ground, sun
-    convert -size 600x400 "gradient:$2" \
-        -fill "$3" -draw "polygon 0,260 150,210 330,250 470,200 600,235 600,400 0,400" \
-        -fill "$4" -draw "circle 460,110 460,150" \
-        -attenuate 0.4 +noise Gaussian -quality 90 "$tmp/trip/$1"
-}
 skies=('skyblue-white' 'navy-orchid' 'orange-lightyellow' 'steelblue-lavender')
 grounds=('seagreen' 'darkolivegreen' 'sienna' 'forestgreen')
 suns=('gold' 'khaki' 'orangered' 'white')
 for i in $(seq 1 12); do
     k=$(((i * 7) % 4))
-    picture "$(printf 'IMG_%04d.JPG' "$i")" "${skies[$k]}" "${grounds[$(((i + 1) % 4))]}" "${suns[$k]}"
+    picture "$tmp/trip/$(printf 'IMG_%04d.JPG' "$i")" "${skies[$k]}" "${grounds[$(((i + 1) % 4))]}" "${suns[$k]}"
 done
 
 destinations=(風景 家族 猫)
@@ -107,18 +63,7 @@ xdotool windowfocus --sync "$window"
 # one into the selection.
 xdotool key --delay 200 F6 shift+Right
 
-capture() { import -window root rgb:- | md5sum; }
-settled() {
-    local now
-    now=$(capture)
-    [ "$now" = "$(cat "$tmp/last" 2>/dev/null)" ] && return 0
-    echo "$now" >"$tmp/last"
-    return 1
-}
 sleep 1
 poll 100 settled
 
-eval "$(xdotool getwindowgeometry --shell "$window")"
-mkdir -p docs
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$out"
-echo "screenshot: wrote $out (${WIDTH}x${HEIGHT})"
+shoot_window "$window" "$out"

@@ -143,7 +143,8 @@ void MainWindow::createWidgets() {
         bar->addWidget(m_statusPanels[i], i == 2 ? 1 : 0);
     }
     m_statusPanels[0]->setFixedWidth(widths[0]);
-    m_statusPanels[1]->setFixedWidth(widths[1]);
+    // The picture panel grows with its text rather than cutting it: the scale
+    // in force ("[100%]") ends the text and is what a zooming user looks for.
     setStatusBar(bar);
 }
 
