@@ -105,7 +105,9 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const {
     case SectionRole:
         return row.section;
     case FolderRole:
-        return section.folder;
+        // The trash has no folder a user would know: its assignment is the
+        // program's own marker and stays out of sight.
+        return isTrashAssignment(section.folder) ? QString() : section.folder;
     case CountRole:
         return int(section.files.size());
     case CollapsedRole:

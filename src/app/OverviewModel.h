@@ -31,7 +31,7 @@ public:
         HeaderRole = Qt::UserRole + 100, // bool: a section's header row
         JobRowRole,                      // int: the file's row in the job; -1 for a header
         SectionRole,                     // int: the row's section
-        FolderRole,                      // QString: the section's folder
+        FolderRole,                      // QString: the section's folder, none for the trash
         CountRole,                       // int: the number of files in the section
         CollapsedRole,                   // bool: the section's files are hidden
     };

@@ -104,6 +104,9 @@ void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
     QCOMPARE(sectionFiles(m), (QList<QList<int>>{{1}, {6}, {0, 3}, {}, {4}, {2, 5, 7}}));
     QCOMPARE(m.index(m.headerIndex(2).row()).data(OverviewModel::CountRole).toInt(), 2);
     QCOMPARE(m.sectionFolder(2), QStringLiteral("/c/"));
+    // A header shows a destination's folder, but never the trash's stored marker.
+    QCOMPARE(m.headerIndex(2).data(OverviewModel::FolderRole).toString(), QStringLiteral("/c/"));
+    QCOMPARE(m.headerIndex(3).data(OverviewModel::FolderRole).toString(), QString());
     // Headers and files interleave in that order.
     QCOMPARE(m.rowCount(), 6 + 8);
     QCOMPARE(m.jobRow(m.index(m.headerIndex(2).row() + 2)), 3);
