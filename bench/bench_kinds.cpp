@@ -21,6 +21,7 @@
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "support/BenchMeasures.h"
+#include "support/BenchStepping.h"
 #include "support/HeifGridFixtures.h"
 #include "support/JpegFixtures.h"
 #include "support/PictureFixtures.h"
@@ -41,17 +42,12 @@
 #include <vector>
 
 using namespace velkar;
+using namespace velkar::bench;
 
 namespace {
 
 const QSize AreaSize(1280, 800);
-constexpr int KeyIntervalMs = 300;
 constexpr int Count = 20;
-
-using velkar::bench::percentile;
-using velkar::bench::resetPeak;
-using velkar::bench::residentKb;
-using velkar::bench::waitMs;
 
 // A photograph-like picture, shifted for every k so that no two are alike.
 QImage photo(int width, int height, int k) {
@@ -79,36 +75,6 @@ QImage screenshot(int k) {
     p.drawImage(2700, 300, photo(1000, 700, k));
     return image;
 }
-
-// The window's sorting loop in small: a Page Down loads the next picture
-// and asks for the two after it.
-class Stepper : public QObject {
-public:
-    Stepper(PictureArea& area, const PictureSettings& settings)
-        : m_area(area), m_settings(settings) {}
-    void setFiles(const QStringList& files) {
-        m_files = files;
-        index = -1;
-    }
-    int index = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        index = (index + 1) % int(m_files.size());
-        m_area.loadPicture(m_files.at(index), m_settings);
-        m_area.prefetch(
-            {m_files.at((index + 1) % m_files.size()), m_files.at((index + 2) % m_files.size())},
-            m_settings);
-        return true;
-    }
-
-private:
-    PictureArea& m_area;
-    QStringList m_files;
-    PictureSettings m_settings;
-};
 
 // Presses Page Down once per file, KeyIntervalMs apart; the median time of
 // a press to the end of the paint of the picture it brings.
@@ -263,15 +229,11 @@ int main(int argc, char** argv) {
 
     MemoryStatusSink status;
     PictureArea area(&status);
-    area.resize(AreaSize);
-    area.show();
-    QCoreApplication::processEvents();
-    area.resize(AreaSize + (area.size() - area.viewport()->size()));
-    QCoreApplication::processEvents();
+    showArea(area, AreaSize);
     PictureSettings settings;
     settings.scale = FitToWindowScale;
     QWidget keys;
-    Stepper stepper(area, settings);
+    Stepper stepper(area, {}, settings);
     keys.installEventFilter(&stepper);
 
     // A warm-up round of every kind, so that every file is in the page

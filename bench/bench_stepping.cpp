@@ -61,11 +61,7 @@ int main(int argc, char** argv) {
 
     MemoryStatusSink status;
     PictureArea area(&status);
-    area.resize(AreaSize);
-    area.show();
-    QCoreApplication::processEvents();
-    area.resize(AreaSize + (area.size() - area.viewport()->size()));
-    QCoreApplication::processEvents();
+    showArea(area, AreaSize);
     PictureSettings settings;
     settings.scale = FitToWindowScale;
     QWidget keys;

@@ -72,6 +72,11 @@ class Stepper : public QObject {
 public:
     Stepper(PictureArea& area, const QStringList& files, const PictureSettings& settings)
         : m_area(area), m_files(files), m_settings(settings) {}
+    // Another set of files, stepped from its first.
+    void setFiles(const QStringList& files) {
+        m_files = files;
+        index = -1;
+    }
     int index = -1;
 
 protected:
@@ -91,6 +96,15 @@ private:
     QStringList m_files;
     PictureSettings m_settings;
 };
+
+// Shows area with a viewport of exactly size, as the window's would be.
+inline void showArea(PictureArea& area, QSize size) {
+    area.resize(size);
+    area.show();
+    QCoreApplication::processEvents();
+    area.resize(size + (area.size() - area.viewport()->size()));
+    QCoreApplication::processEvents();
+}
 
 struct Times {
     std::vector<double> ms;
