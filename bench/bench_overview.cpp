@@ -149,22 +149,28 @@ void benchMaking(const QString& folder) {
 
 // ---------------------------------------------------------------- 2. a large job
 
+// The job's files are links to one small picture: each is a path of its
+// own with its own thumbnail, and the set is made and removed in a fraction
+// of the time 100,000 files take. The thumbnails have a photo's detail, so
+// that reading them costs what reading real ones does.
 QStringList writeLargeJob(const QString& folder, const QString& cacheRoot, int count) {
     std::printf("writing %d small pictures and their thumbnails ...\n", count);
     std::fflush(stdout);
-    const QByteArray small = encodeJpeg(64, 48);
+    const QString picture = folder + QStringLiteral("/small.jpg");
+    if (!writeBytes(picture, encodeJpeg(64, 48)))
+        qFatal("cannot write %s", qPrintable(picture));
     const ThumbnailCache cache(cacheRoot);
-    QImage thumb(128, 96, QImage::Format_RGB32);
-    thumb.fill(QColor(90, 120, 160));
+    const QImage thumb =
+        QImage::fromData(encodeJpeg(128, 85, 90, false, JpegKind::Colour, photoSample));
     QStringList paths;
     paths.reserve(count);
+    QDir().mkpath(folder + QStringLiteral("/job"));
     for (int i = 0; i < count; ++i) {
         const QString path =
             QStringLiteral("%1/job/f%2.jpg").arg(folder).arg(i, 6, 10, QChar(u'0'));
-        if (i % 1000 == 0)
-            QDir().mkpath(QFileInfo(path).path());
-        if (!writeBytes(path, small) || !cache.write(path, ThumbnailCache::modificationTime(path),
-                                                     thumb, ThumbnailSize::Normal))
+        if (!QFile::link(picture, path) ||
+            !cache.write(path, ThumbnailCache::modificationTime(path), thumb,
+                         ThumbnailSize::Normal))
             qFatal("cannot write %s", qPrintable(path));
         paths << path;
     }
