@@ -83,8 +83,10 @@ QStringList writePhotos(const QString& folder, int count) {
     return paths;
 }
 
-double plainDecodeSeconds(const QStringList& paths) {
+// The wall time, and in *cpu the processor time it took.
+double plainDecodeSeconds(const QStringList& paths, double* cpu) {
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
     timer.start();
     JpegSettings settings;
     settings.scale = 3;
@@ -96,6 +98,7 @@ double plainDecodeSeconds(const QStringList& paths) {
         if (!JpegDecoder::decode(file.readAll(), settings, nullptr, &image).ok)
             qFatal("cannot decode %s", qPrintable(path));
     }
+    *cpu = cpuSeconds() - cpuBefore;
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -130,34 +133,44 @@ void benchMaking(const QString& folder) {
     std::printf("1. thumbnails of %lld photos (goal: <= 0.75 x the one-core 1/8 decoding)\n",
                 qlonglong(photos.size()));
     for (int run = 1; run <= 3; ++run) {
-        const double plain = plainDecodeSeconds(photos);
+        double plainCpu = 0;
+        const double plain = plainDecodeSeconds(photos, &plainCpu);
         double cores = 0;
         const double made = thumbnailSeconds(photos, cacheRoot, &cores);
+        // The processor time of both tells the work apart from the cores
+        // the machine had to spare for it.
         std::printf("  run %d: 1/8 decoding on one core %.2f s, thumbnails in the cache %.2f s"
-                    " (%.2f cores busy), ratio %.2f %s\n",
-                    run, plain, made, cores, made / plain, made / plain <= 0.75 ? "ok" : "MISSED");
+                    " (%.2f cores busy), ratio %.2f %s; processor time %.2f x the decoding's\n",
+                    run, plain, made, cores, made / plain, made / plain <= 0.75 ? "ok" : "MISSED",
+                    made * cores / plainCpu);
         std::fflush(stdout);
     }
 }
 
 // ---------------------------------------------------------------- 2. a large job
 
+// The job's files are links to one small picture: each is a path of its
+// own with its own thumbnail, and the set is made and removed in a fraction
+// of the time 100,000 files take. The thumbnails have a photo's detail, so
+// that reading them costs what reading real ones does.
 QStringList writeLargeJob(const QString& folder, const QString& cacheRoot, int count) {
     std::printf("writing %d small pictures and their thumbnails ...\n", count);
     std::fflush(stdout);
-    const QByteArray small = encodeJpeg(64, 48);
+    const QString picture = folder + QStringLiteral("/small.jpg");
+    if (!writeBytes(picture, encodeJpeg(64, 48)))
+        qFatal("cannot write %s", qPrintable(picture));
     const ThumbnailCache cache(cacheRoot);
-    QImage thumb(128, 96, QImage::Format_RGB32);
-    thumb.fill(QColor(90, 120, 160));
+    const QImage thumb =
+        QImage::fromData(encodeJpeg(128, 85, 90, false, JpegKind::Colour, photoSample));
     QStringList paths;
     paths.reserve(count);
+    QDir().mkpath(folder + QStringLiteral("/job"));
     for (int i = 0; i < count; ++i) {
         const QString path =
             QStringLiteral("%1/job/f%2.jpg").arg(folder).arg(i, 6, 10, QChar(u'0'));
-        if (i % 1000 == 0)
-            QDir().mkpath(QFileInfo(path).path());
-        if (!writeBytes(path, small) || !cache.write(path, ThumbnailCache::modificationTime(path),
-                                                     thumb, ThumbnailSize::Normal))
+        if (!QFile::link(picture, path) ||
+            !cache.write(path, ThumbnailCache::modificationTime(path), thumb,
+                         ThumbnailSize::Normal))
             qFatal("cannot write %s", qPrintable(path));
         paths << path;
     }
@@ -222,13 +235,21 @@ int scrollChild(const QString& listFile, const QString& cacheRoot) {
     QElapsedTimer timer;
     double firstScreen = -1;
     int pages = 0;
+    int pagesCutShort = 0;
+    // How long one screen may take to show its thumbnails before the scroll
+    // goes on without them: a stall is reported, not waited out.
+    constexpr qint64 MaxWaitPerScreenMs = 2000;
+    QElapsedTimer onScreen;
     // Looked at every few milliseconds, as a user's eye would: a busy loop
     // here would take the processor from the workers it waits for.
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, &view, [&] {
-        if (!allShown(visibleFiles(view)))
-            return;
+        if (!allShown(visibleFiles(view))) {
+            if (firstScreen < 0 || onScreen.elapsed() < MaxWaitPerScreenMs)
+                return;
+            ++pagesCutShort;
+        }
         if (firstScreen < 0) {
             firstScreen = timer.nsecsElapsed() / 1e6;
             timer.restart();
@@ -243,6 +264,7 @@ int scrollChild(const QString& listFile, const QString& cacheRoot) {
             return;
         }
         bar->setValue(bar->value() + bar->pageStep());
+        onScreen.restart();
         ++pages;
     });
     timer.start();
@@ -250,10 +272,12 @@ int scrollChild(const QString& listFile, const QString& cacheRoot) {
     tick.start();
     QCoreApplication::exec();
     const double scrolled = timer.nsecsElapsed() / 1e9;
-    std::printf("  first screen %.0f ms %s; %d screens scrolled in %.1f s; peak resident size"
-                " grew %.0f MB %s\n",
-                firstScreen, firstScreen <= 300 ? "ok" : "MISSED", pages, scrolled,
-                peakMegabytes() - before, peakMegabytes() - before <= 200 ? "ok" : "MISSED");
+    const double grown = peakMegabytes() - before;
+    std::printf("  first screen %.0f ms %s; %d screens scrolled in %.1f s (%d of them moved on"
+                " before all their thumbnails showed); peak resident size grew %.0f MB %s\n",
+                firstScreen, firstScreen <= 300 ? "ok" : "MISSED", pages, scrolled, pagesCutShort,
+                grown, grown <= 200 ? "ok" : "MISSED");
+    std::fflush(stdout);
     return 0;
 }
 

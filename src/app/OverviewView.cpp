@@ -358,6 +358,20 @@ void OverviewView::resizeEvent(QResizeEvent* event) {
     scheduleDelayedItemsLayout();
 }
 
+void OverviewView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                               const QList<int>& roles) {
+    // A list of items of different sizes lays itself out again from the
+    // first row on any change: with a large job, thumbnails arriving one by
+    // one would keep the layout from ever reaching the end and pull the
+    // scroll position back to what the first batch holds. A thumbnail never
+    // changes a cell's size, so its arrival only repaints the cell.
+    if (roles.size() == 1 && roles.first() == Qt::DecorationRole) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 // ---------------------------------------------------------------- moving through the grid
 
 QModelIndex OverviewView::moveCursor(CursorAction action, Qt::KeyboardModifiers) {

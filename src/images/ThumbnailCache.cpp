@@ -26,6 +26,10 @@ const char* const SoftwareKey = "Software";
 
 const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
 
+// Qt's PNG writer spreads its compression setting of 0 to 100 over zlib's
+// levels 0 to 9; 15 lies within the band of level 1.
+constexpr int PngCompression = 15;
+
 constexpr QFileDevice::Permissions OwnerOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -227,7 +231,12 @@ bool ThumbnailCache::writePng(const QString& target, const QImage& image, const 
         return false;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, "png").write(image))
+    QImageWriter writer(&buffer, "png");
+    // zlib's fastest level: a thumbnail is written once per picture while
+    // the user waits for a screenful of them, and the default level costs
+    // several times as long for a file only a few per cent smaller.
+    writer.setCompression(PngCompression);
+    if (!writer.write(image))
         return false;
     QByteArray png = buffer.data();
     // The text goes right after the header chunk (8 + 25 bytes), before the

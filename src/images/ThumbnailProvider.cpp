@@ -16,6 +16,7 @@ struct ThumbnailProvider::Queue {
     ThumbnailRequestOrder waiting;
     QSet<QString> inProgress;
     int runningWorkers = 0;
+    int busyWorkers = 0; // those of the running workers making a thumbnail
     bool stopping = false;
 
     // Caller holds the mutex.
@@ -23,6 +24,7 @@ struct ThumbnailProvider::Queue {
         if (stopping || !waiting.take(path))
             return false;
         inProgress.insert(*path);
+        ++busyWorkers;
         return true;
     }
 };
@@ -116,16 +118,21 @@ int ThumbnailProvider::pendingCount() const {
 void ThumbnailProvider::startWorkers() {
     const QMutexLocker lock(&m_queue->mutex);
     Queue& q = *m_queue;
-    while (q.runningWorkers < WorkerCount && q.runningWorkers < q.waiting.size()) {
+    // Every request beyond what the idle running workers take next gets a
+    // worker of its own while there are fewer than WorkerCount: one asked
+    // for while the only worker makes a large picture does not wait for it.
+    while (q.runningWorkers < WorkerCount && q.waiting.size() > q.runningWorkers - q.busyWorkers) {
         ++q.runningWorkers;
         // The worker holds the queue, never the provider: the provider waits
         // for it on destruction, and its results go through queued calls
         // that Qt drops once the provider is gone.
         m_pool.start([queue = m_queue, cache = m_cache, size = m_size, self = this] {
-            for (;;) {
+            for (bool first = true;; first = false) {
                 QString path;
                 {
                     const QMutexLocker lock(&queue->mutex);
+                    if (!first)
+                        --queue->busyWorkers;
                     if (!queue->take(&path)) {
                         --queue->runningWorkers;
                         return;

@@ -9,10 +9,14 @@
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
+#include "core/JobModel.h"
 #include "images/ThumbnailCache.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velkar;
@@ -81,6 +85,7 @@ private Q_SLOTS:
     void busyWindowRefusesChanges();
     void arrowsMoveThroughTheGridAndShiftExtends();
     void thumbnailsGoToTheDesktopCacheAndDamagedOnesGetAPlaceholder();
+    void arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition();
 };
 
 void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
@@ -356,6 +361,44 @@ void TestOverview::thumbnailsGoToTheDesktopCacheAndDamagedOnesGetAPlaceholder() 
     QVERIFY(cache.hasFreshFailure(bad, ThumbnailCache::modificationTime(bad)));
     // A picture that cannot be read is no error to report here.
     QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestOverview::arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // More files than one batch of the layout. None of them is there, so
+    // each one's placeholder arrives at once, as a change of the model.
+    JobModel job;
+    QStringList paths;
+    for (int i = 0; i < 5000; ++i)
+        paths << dir.filePath(QStringLiteral("missing%1.jpg").arg(i));
+    job.replaceFiles(paths);
+    OverviewView view(
+        job, [] { return true; }, ThumbnailCache(dir.filePath(QStringLiteral("cache"))));
+    view.resize(600, 400);
+    view.show();
+    view.enter();
+    const OverviewModel& m = *view.overviewModel();
+    const QModelIndex last = m.indexOfJobRow(job.fileCount() - 1);
+    const auto shown = [](const QModelIndex& index) {
+        return !index.data(Qt::DecorationRole).value<QImage>().isNull();
+    };
+    QTRY_VERIFY(shown(m.indexOfJobRow(0)));
+    QScrollBar* bar = view.verticalScrollBar();
+    // Laid out to the end: the last file's place is the bottom of the grid.
+    QTRY_VERIFY(bar->maximum() > 0 &&
+                view.visualRect(last).bottom() + bar->value() >= bar->maximum());
+
+    bar->setValue(bar->maximum());
+    const int end = bar->value();
+    QSignalSpy moved(bar, &QScrollBar::valueChanged);
+    QTRY_VERIFY(shown(last));
+    QTRY_COMPARE(view.thumbnails()->pendingCount(), 0);
+    // The thumbnails of the last screen came in while it was shown; the
+    // grid stayed where the user put it.
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(bar->value(), end);
+    QVERIFY(view.visualRect(last).intersects(view.viewport()->rect()));
 }
 
 QTEST_MAIN(TestOverview)

@@ -4,9 +4,16 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace velkar;
 using namespace velkar::test;
@@ -32,6 +39,7 @@ private slots:
     void damagedPictureGetsFailureEntryAndPlaceholder();
     void newestRequestIsServedFirst();
     void everyRequestIsMadeOnce();
+    void requestWhileTheOnlyWorkerIsBusyGetsAnother();
 
 private:
     QString write(const QString& name, const QByteArray& bytes) {
@@ -156,6 +164,46 @@ void TestThumbnailProvider::everyRequestIsMadeOnce() {
         made.insert(args.at(0).toString());
     QCOMPARE(made.size(), paths.size());
     QCOMPARE(provider.pendingCount(), 0);
+}
+
+void TestThumbnailProvider::requestWhileTheOnlyWorkerIsBusyGetsAnother() {
+#ifndef Q_OS_UNIX
+    QSKIP("needs a named pipe");
+#else
+    // A picture whose reading lasts until the test ends it: a named pipe.
+    const QString slow = m_dir->filePath(QStringLiteral("slow.jpg"));
+    const QByteArray pipe = QFile::encodeName(slow);
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    const QString quick = write(QStringLiteral("quick.jpg"), solidJpeg(256, 192, Blue));
+    ThumbnailProvider provider{ThumbnailCache(m_root)};
+    QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
+    int writer = -1;
+    // A writer gets the pipe without waiting only once a reader has it.
+    const auto openWriter = [&] {
+        if (writer < 0)
+            writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    };
+    // Ends the slow reading however the test ends, before the provider
+    // waits for its workers.
+    const auto release = qScopeGuard([&] {
+        if (openWriter())
+            ::close(writer);
+    });
+    QVERIFY(provider.thumbnail(slow).isNull());
+    // Now the only worker is busy reading.
+    QTRY_VERIFY(openWriter());
+    QVERIFY(provider.thumbnail(quick).isNull());
+    QTRY_COMPARE(ready.size(), 1);
+    QCOMPARE(ready.at(0).at(0).toString(), quick);
+    QVERIFY(!ready.at(0).at(2).toBool());
+    // The slow one ends empty: no picture.
+    ::close(writer);
+    writer = -1;
+    QTRY_COMPARE(ready.size(), 2);
+    QCOMPARE(ready.at(1).at(0).toString(), slow);
+    QVERIFY(ready.at(1).at(2).toBool());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestThumbnailProvider)
