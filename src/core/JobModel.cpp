@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <algorithm>
+
 namespace velkar {
 
 QString cancelEntryName() {
@@ -171,6 +173,29 @@ void JobModel::removeFile(int i) {
     else if (m_current > i)
         --m_current;
     endRemoveRows();
+}
+
+void JobModel::removeFiles(QList<int> rows) {
+    rows.removeIf([this](int i) { return !isRow(i); });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the last run to the first, so the rows still to go keep their
+    // numbers.
+    for (qsizetype end = rows.size(); end > 0;) {
+        qsizetype begin = end - 1;
+        while (begin > 0 && rows.at(begin - 1) == rows.at(begin) - 1)
+            --begin;
+        const int first = rows.at(begin);
+        const int last = rows.at(end - 1);
+        beginRemoveRows(QModelIndex(), first, last);
+        m_entries.remove(first, last - first + 1);
+        if (m_current >= first && m_current <= last)
+            m_current = -1;
+        else if (m_current > last)
+            m_current -= last - first + 1;
+        endRemoveRows();
+        end = begin;
+    }
 }
 
 void JobModel::reorder(const QList<int>& order) {

@@ -129,6 +129,11 @@ public:
     // Removes entry i; the current index follows its file (or becomes -1 when
     // the current file itself was removed).
     void removeFile(int i);
+    // Removes the entries at rows (any order; repeats and rows outside the
+    // list are passed over), each run of neighbouring rows in one step, so
+    // that a run taking ten thousand files out tells the views once, not ten
+    // thousand times. The current index follows its file as with removeFile.
+    void removeFiles(QList<int> rows);
     // Reorders the entries: order[k] is the old index of the entry that goes
     // to place k. An order that is not a permutation of all rows is ignored.
     // No file is current afterwards.

@@ -108,6 +108,18 @@ void TestJobModel::changesReachTheViews_data() {
     QTest::newRow("remove outside the list: nothing sent")
         << Mutation([](JobModel& j) { j.removeFile(3); }) << QStringList{} << QStringList{a, b, c}
         << QStringList{"", "", c_} << 1;
+    QTest::newRow("remove several: one step per run of neighbours, current follows")
+        << Mutation([=](JobModel& j) {
+               j.appendFilesUnique({d, e});
+               j.removeFiles({4, 0, 3, 7, 0});
+           })
+        << QStringList{"inserted 3-4", "removed 3-4", "removed 0-0"} << QStringList{b, c}
+        << QStringList{"", c_} << 0;
+    QTest::newRow("remove several with the current file: none is current")
+        << Mutation([](JobModel& j) {
+               j.removeFiles({2, 1});
+           })
+        << QStringList{"removed 1-2"} << QStringList{a} << QStringList{""} << -1;
     QTest::newRow("reorder: assignments travel with their files") << Mutation([](JobModel& j) {
         j.reorder({2, 0, 1});
     }) << QStringList{"layout"} << QStringList{c, a, b} << QStringList{c_, "", ""}
