@@ -310,6 +310,13 @@ const MoveCopyRun::SidecarIndex& MoveCopyRun::sidecarsIn(const QString& folder) 
             continue;
         if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK)
             continue;
+        // The extension is asked first, from the last bytes: a folder of
+        // pictures then costs no decoding of any name.
+        char16_t tail[5];
+        for (size_t k = 0; k < 5; ++k)
+            tail[k] = static_cast<unsigned char>(entry->d_name[length - 5 + k]);
+        if (!isSidecarName(QStringView(tail, 5)))
+            continue;
         take(QFile::decodeName(entry->d_name));
     }
 #endif
@@ -547,15 +554,19 @@ MoveCopyResult MoveCopyRun::finish() {
     result.errors = m_errors;
 
     // The job has not changed since prepare(): the window takes no command
-    // while a run works. Done files leave it from the last to the first.
+    // while a run works. Done files leave it together, in one step per run
+    // of neighbouring rows.
+    QList<int> doneRows;
+    doneRows.reserve(m_doneItems.size());
     for (const qsizetype n : std::as_const(m_doneItems)) {
         const JournalEntry& entry = m_done.at(n);
         int i = entry.index;
         if (i >= m_job.fileCount() || m_job.file(i) != entry.source)
             i = indexOfFile(m_job, entry.source);
         if (i >= 0)
-            m_job.removeFile(i);
+            doneRows.append(i);
     }
+    m_job.removeFiles(std::move(doneRows));
     // A companion that could not follow its picture takes the picture's
     // place, so that a later run still finds it.
     if (!m_companionsLeft.isEmpty()) {
