@@ -30,14 +30,7 @@ printf '[Folder]\r\nSendName=keep\r\nSendFolder=%s\r\n[Setting]\r\nJPEGScale=4\r
     "$tmp/sorted/keep/" >"$tmp/home/velkar.INI"
 for f in "$tmp"/trip/*.JPG; do printf '%s\r\n' "$f"; done >"$tmp/sort.KVX"
 
-VELKAR_HOME="$tmp/home" VELKAR_RUNTIME_DIR="$tmp/run" XDG_RUNTIME_DIR="$tmp/run" \
-    QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 \
-    "$program" "$tmp/sort.KVX" 2>"$tmp/velkar.log" &
-pids+=($!)
-
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^sort\.KVX - VELKAR$' | head -n1)
-xdotool windowsize --sync "$window" 760 520
-xdotool windowfocus --sync "$window"
+start_window 760 520
 poll 100 settled
 # Ctrl+1: actual pixels at the middle of the photo.
 xdotool key --delay 100 ctrl+1

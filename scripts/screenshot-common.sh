@@ -5,9 +5,9 @@
 # with every process started, a private X server on the first free display,
 # generated photos, and waiting for the screen to settle.
 #
-# Sets program, tmp and DISPLAY; defines poll, picture, settled and
-# shoot_window. Needs Xvfb, xdotool and ImageMagick, which
-# scripts/install-deps.sh installs.
+# Sets program, tmp and DISPLAY; defines poll, picture, make_destinations,
+# join, start_window, settled and shoot_window. Needs Xvfb, xdotool and
+# ImageMagick, which scripts/install-deps.sh installs.
 
 program="$BUILD_DIR/velkar"
 if [ ! -x "$program" ]; then
@@ -85,4 +85,35 @@ shoot_window() {
     mkdir -p "$(dirname "$2")"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -strip "$2"
     echo "screenshot: wrote $2 (${WIDTH}x${HEIGHT})"
+}
+
+# Makes a folder under $tmp/sorted for each name given and sets names and
+# folders (with its slash) for the settings file; join glues them with
+# commas as a SendName= or SendFolder= value wants.
+make_destinations() {
+    names=()
+    folders=()
+    local name
+    for name in "$@"; do
+        mkdir -p "$tmp/sorted/$name"
+        names+=("$name")
+        folders+=("$tmp/sorted/$name/")
+    done
+}
+join() {
+    local IFS=,
+    echo "$*"
+}
+
+# Starts the program on $tmp/sort.KVX with $tmp/home as its home, sizes its
+# window to $1 x $2 and gives it the keyboard; sets window. Variables to
+# pass besides (XDG_CACHE_HOME=..., say) go in the environment of the call.
+start_window() {
+    VELKAR_HOME="$tmp/home" VELKAR_RUNTIME_DIR="$tmp/run" XDG_RUNTIME_DIR="$tmp/run" \
+        QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 \
+        "$program" "$tmp/sort.KVX" 2>"$tmp/velkar.log" &
+    pids+=($!)
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^sort\.KVX - VELKAR$' | head -n1)
+    xdotool windowsize --sync "$window" "$1" "$2"
+    xdotool windowfocus --sync "$window"
 }

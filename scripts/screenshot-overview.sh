@@ -26,13 +26,7 @@ for i in $(seq 1 12); do
 done
 
 destinations=(風景 家族 猫)
-names=() folders=()
-for name in "${destinations[@]}"; do
-    mkdir -p "$tmp/sorted/$name"
-    names+=("$name")
-    folders+=("$tmp/sorted/$name/")
-done
-join() { local IFS=,; echo "$*"; }
+make_destinations "${destinations[@]}"
 printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Setting]\r\nJPEGScale=4\r\n' \
     "$(join "${names[@]}")" "$(join "${folders[@]}")" >"$tmp/home/velkar.INI"
 # Eight of the twelve sorted, one of them by a wrong key press.
@@ -51,14 +45,7 @@ assign=(0 1 1 3 0 2 1 0 2 0 0 3)
     done
 } >"$tmp/sort.KVX"
 
-VELKAR_HOME="$tmp/home" VELKAR_RUNTIME_DIR="$tmp/run" XDG_RUNTIME_DIR="$tmp/run" \
-    XDG_CACHE_HOME="$tmp/cache" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
-    LC_ALL=C.UTF-8 "$program" "$tmp/sort.KVX" 2>"$tmp/velkar.log" &
-pids+=($!)
-
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^sort\.KVX - VELKAR$' | head -n1)
-xdotool windowsize --sync "$window" 800 620
-xdotool windowfocus --sync "$window"
+XDG_CACHE_HOME="$tmp/cache" start_window 800 620
 # F6: the overview, the current file selected; Shift+Right takes the next
 # one into the selection.
 xdotool key --delay 200 F6 shift+Right

@@ -34,27 +34,14 @@ picture "$tmp/trip/IMG_0004.JPG" 'steelblue-lavender' 'forestgreen' 'white' 3000
 
 # Destinations named in Japanese and in plain letters; the Advanced menu is
 # shown so that the palette can be opened the way a user opens it.
-names=() folders=()
-for name in "${destinations[@]}"; do
-    mkdir -p "$tmp/sorted/$name"
-    names+=("$name")
-    folders+=("$tmp/sorted/$name/")
-done
-join() { local IFS=,; echo "$*"; }
+make_destinations "${destinations[@]}"
 # JPEGScale=4: fit to the window.
 printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Setting]\r\nJPEGScale=4\r\n[Advanced]\r\nAdvancedMenu=1\r\nLanguage=%s\r\n' \
     "$(join "${names[@]}")" "$(join "${folders[@]}")" "$language" >"$tmp/home/velkar.INI"
 # A job of the four pictures, none sorted yet.
 for f in "$tmp"/trip/*.JPG; do printf '%s\r\n' "$f"; done >"$tmp/sort.KVX"
 
-VELKAR_HOME="$tmp/home" VELKAR_RUNTIME_DIR="$tmp/run" XDG_RUNTIME_DIR="$tmp/run" \
-    QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 \
-    "$program" "$tmp/sort.KVX" 2>"$tmp/velkar.log" &
-pids+=($!)
-
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^sort\.KVX - VELKAR$' | head -n1)
-xdotool windowsize --sync "$window" 760 520
-xdotool windowfocus --sync "$window"
+start_window 760 520
 # 高度(A) → 番号で送る(N) (Advanced → Send by Number): number-send mode on,
 # the palette appears.
 xdotool key --delay 100 alt+a n
