@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -63,23 +62,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    const QStringList files = makePhotos(dir, Width, Height);
-    if (files.isEmpty())
-        return 1;
-    std::printf("%lld files of %d x %d made\n", static_cast<long long>(files.size()), Width,
-                Height);
-
-    MemoryStatusSink status;
-    PictureArea area(&status);
-    showArea(area, AreaSize);
-    PictureSettings settings;
-    settings.scale = FitToWindowScale;
-    QWidget keys;
-    Stepper stepper(area, files, settings);
-    keys.installEventFilter(&stepper);
+    SteppingBench bench(Width, Height, AreaSize);
+    const QStringList& files = bench.files;
+    PictureArea& area = bench.area;
+    QWidget& keys = bench.keys;
+    Stepper& stepper = bench.stepper;
 
     // The first picture fitted, then actual pixels at its centre, which
     // stay on from picture to picture.

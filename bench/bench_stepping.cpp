@@ -22,7 +22,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,23 +49,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    const QStringList files = makePhotos(dir, Width, Height);
-    if (files.isEmpty())
-        return 1;
-    std::printf("%lld files of %d x %d made\n", static_cast<long long>(files.size()), Width,
-                Height);
-
-    MemoryStatusSink status;
-    PictureArea area(&status);
-    showArea(area, AreaSize);
-    PictureSettings settings;
-    settings.scale = FitToWindowScale;
-    QWidget keys;
-    Stepper stepper(area, files, settings);
-    keys.installEventFilter(&stepper);
+    SteppingBench bench(Width, Height, AreaSize);
+    const QStringList& files = bench.files;
+    PictureArea& area = bench.area;
+    QWidget& keys = bench.keys;
+    Stepper& stepper = bench.stepper;
 
     // The plain decode of each file at the scale fit mode picks for it,
     // made in the pauses of the run with prefetch off, when nothing else

@@ -6,6 +6,7 @@
 // they are measured against.
 
 #include "app/PictureArea.h"
+#include "core/StatusSink.h"
 #include "support/BenchMeasures.h"
 #include "support/JpegFixtures.h"
 
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -153,5 +155,40 @@ inline QStringList makePhotos(const QTemporaryDir& dir, int width, int height) {
     }
     return files;
 }
+
+// What the stepping benchmarks set up: the photos, a picture area whose
+// viewport is areaSize, fitting them, and Page Down in keys stepping
+// through them.
+struct SteppingBench {
+    SteppingBench(int width, int height, QSize areaSize)
+        : files(madePhotos(dir, width, height)), area(&status), settings(fitSettings()),
+          stepper(area, files, settings) {
+        std::printf("%lld files of %d x %d made\n", static_cast<long long>(files.size()), width,
+                    height);
+        showArea(area, areaSize);
+        keys.installEventFilter(&stepper);
+    }
+
+    QTemporaryDir dir;
+    QStringList files;
+    MemoryStatusSink status;
+    PictureArea area;
+    PictureSettings settings;
+    QWidget keys;
+    Stepper stepper;
+
+private:
+    static QStringList madePhotos(const QTemporaryDir& dir, int width, int height) {
+        const QStringList files = dir.isValid() ? makePhotos(dir, width, height) : QStringList();
+        if (files.isEmpty())
+            std::abort();
+        return files;
+    }
+    static PictureSettings fitSettings() {
+        PictureSettings settings;
+        settings.scale = FitToWindowScale;
+        return settings;
+    }
+};
 
 } // namespace velkar::bench
