@@ -11,10 +11,10 @@ packages=(
     # Pictures beside JPEG: Qt's WebP and TIFF readers, HEIC/AVIF through
     # libheif (Debian 12's libheif1 links its HEVC and AV1 decoders and
     # encoders, libde265, x265, aom and dav1d, which the tests' fixtures
-    # use; HEIC photos are decoded through libavcodec, which is faster), and
-    # camera RAW previews through LibRaw.
+    # use; HEIC photos are decoded through libavcodec, which is faster, and
+    # converted by libswscale), and camera RAW previews through LibRaw.
     qt6-image-formats-plugins libheif-dev libheif1 libde265-0 libx265-199 libaom3 libdav1d6
-    libavcodec-dev
+    libavcodec-dev libswscale-dev
     libraw-dev
     libbenchmark-dev
     xvfb xdotool x11-utils imagemagick

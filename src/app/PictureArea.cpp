@@ -273,6 +273,13 @@ bool PictureArea::isPrefetching() const {
     return !m_prefetchQueue.isEmpty();
 }
 
+int PictureArea::runningPrefetches() const {
+    int running = 0;
+    for (const Prefetch& p : m_prefetches)
+        running += p.decoder->isBusy() ? 1 : 0;
+    return running;
+}
+
 void PictureArea::abandonPrefetches() {
     // Not the one whose picture the user waits for.
     for (int i = 0; i < int(m_prefetches.size()); ++i)
@@ -287,7 +294,15 @@ void PictureArea::resumePrefetch() {
         if (idle.decoder->isBusy())
             continue;
         while (!m_prefetchQueue.isEmpty()) {
-            const QString path = m_prefetchQueue.takeFirst();
+            const QString path = m_prefetchQueue.front();
+            // A picture that decodes on every core by itself is decoded
+            // alone, the nearest first: beside another decode both would
+            // take twice as long, and the next picture would be ready no
+            // sooner than the one after it.
+            if (isPrefetchDecoding(true) ||
+                (Picture::decodesOnEveryCore(path) && isPrefetchDecoding(false)))
+                return;
+            m_prefetchQueue.removeFirst();
             // Bitmaps load quickly enough on their own.
             if (!Picture::decodesOnDemand(path))
                 continue;
@@ -299,6 +314,13 @@ void PictureArea::resumePrefetch() {
             break;
         }
     }
+}
+
+bool PictureArea::isPrefetchDecoding(bool onlyOnEveryCore) const {
+    for (const Prefetch& p : m_prefetches)
+        if (p.decoder->isBusy() && (!onlyOnEveryCore || Picture::decodesOnEveryCore(p.key.path)))
+            return true;
+    return false;
 }
 
 bool PictureArea::isBeingPrefetched(const PictureKey& key) const {

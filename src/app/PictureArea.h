@@ -99,6 +99,8 @@ public:
     // area's present size, as the file is on disk now.
     bool isCached(const QString& path, const PictureSettings& settings) const;
     bool isPrefetching() const;
+    // How many prefetch decodes run now.
+    int runningPrefetches() const;
     // How many loadPicture calls were answered from the cache.
     int cacheHits() const { return m_cacheHits; }
     // How many times a scroll, a drag or a resize went past the part of the
@@ -186,6 +188,9 @@ private:
                             const QString& failure);
     void abandonPrefetches();
     bool isBeingPrefetched(const PictureKey& key) const;
+    // Whether a prefetch decodes now; with onlyOnEveryCore, one of a picture
+    // that decodes on every core by itself.
+    bool isPrefetchDecoding(bool onlyOnEveryCore) const;
     void onDecodeFinished(const Picture& picture, const JpegResult& result, const QString& failure);
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();

@@ -23,6 +23,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace velkar {
@@ -275,8 +276,87 @@ struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
 
-// The decoded frame as a libheif image of the same planes; libheif then
-// converts it as it would libde265's.
+struct SwsFree {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+using Scaler = std::unique_ptr<SwsContext, SwsFree>;
+
+// The colours the stream declares, as libheif's own HEVC decoder passes them
+// on: libheif converts by them unless the file declares its own. libavcodec
+// gives the codes of the stream as they are, a range it does not declare as
+// limited, as libde265 does.
+void declareColours(heif_image* image, const AVFrame& frame) {
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    if (!nclx)
+        return;
+    // Codes libheif does not know leave its default in place.
+    heif_nclx_color_profile_set_color_primaries(nclx, quint16(frame.color_primaries));
+    heif_nclx_color_profile_set_transfer_characteristics(nclx, quint16(frame.color_trc));
+    heif_nclx_color_profile_set_matrix_coefficients(nclx, quint16(frame.colorspace));
+    nclx->full_range_flag = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    heif_image_set_nclx_color_profile(image, nclx);
+    heif_nclx_color_profile_free(nclx);
+}
+
+// libheif 1.15 lays a grid out in planar RGB: it turns every tile into RGB
+// on its own, one pixel at a time in floating point, and that took a fifth
+// of the decode of a phone's photo. A tile whose stream states its colours
+// in full, as phones store them (full range, a BT.601 or BT.709 matrix), is
+// turned into RGB here instead, by libswscale, which gives libheif's bytes
+// (chroma from the nearest sample, as libheif takes it) in a fraction of
+// the time; libheif then leaves it as it is. Any other stream keeps
+// libheif's own conversion, which a colour box of the file can still
+// change. Returns nullptr when the frame is not such a tile.
+heif_image* rgbImage(const AVFrame& frame, const AVPixFmtDescriptor& desc) {
+    int matrix = 0;
+    switch (frame.colorspace) {
+    case AVCOL_SPC_BT709:
+        matrix = SWS_CS_ITU709;
+        break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M:
+        matrix = SWS_CS_ITU601;
+        break;
+    default:
+        return nullptr;
+    }
+    if (frame.color_range != AVCOL_RANGE_JPEG || desc.nb_components != 3 || desc.comp[0].depth != 8)
+        return nullptr;
+    const Scaler scaler(sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format),
+                                       frame.width, frame.height, AV_PIX_FMT_GBRP, SWS_POINT,
+                                       nullptr, nullptr, nullptr));
+    if (!scaler ||
+        sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(matrix), 1,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16) < 0)
+        return nullptr;
+    heif_image* image = nullptr;
+    if (heif_image_create(frame.width, frame.height, heif_colorspace_RGB, heif_chroma_444, &image)
+            .code != heif_error_Ok)
+        return nullptr;
+    // libswscale's planar RGB comes green, blue, red.
+    const heif_channel channels[3] = {heif_channel_G, heif_channel_B, heif_channel_R};
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    for (int c = 0; c < 3; ++c) {
+        if (heif_image_add_plane(image, channels[c], frame.width, frame.height, 8).code !=
+            heif_error_Ok) {
+            heif_image_release(image);
+            return nullptr;
+        }
+        planes[c] = heif_image_get_plane(image, channels[c], &strides[c]);
+    }
+    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) !=
+        frame.height) {
+        heif_image_release(image);
+        return nullptr;
+    }
+    declareColours(image, frame);
+    return image;
+}
+
+// The decoded frame as a libheif image: in RGB where rgbImage can make it,
+// otherwise of the same planes and colours, which libheif then converts as
+// it would libde265's.
 heif_error hevcImage(const AVFrame& frame, heif_image** out) {
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
     if (!desc ||
@@ -300,6 +380,10 @@ heif_error hevcImage(const AVFrame& frame, heif_image** out) {
             chroma = heif_chroma_444;
         else
             return hevcError("unsupported HEVC chroma");
+        if (heif_image* rgb = rgbImage(frame, *desc)) {
+            *out = rgb;
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
+        }
     }
     heif_image* image = nullptr;
     heif_error e = heif_image_create(frame.width, frame.height,
@@ -325,6 +409,7 @@ heif_error hevcImage(const AVFrame& frame, heif_image** out) {
             std::memcpy(plane + qsizetype(y) * stride,
                         frame.data[c] + qsizetype(y) * frame.linesize[c], size_t(width) * bytes);
     }
+    declareColours(image, frame);
     *out = image;
     return heif_error{heif_error_Ok, heif_suberror_Unspecified, "Success"};
 }
@@ -458,6 +543,55 @@ QSize HeifDecoder::readSize(const QByteArray& data) {
     return openPrimary(data).size;
 }
 
+namespace {
+
+// The size a picture of size is shown at for target: target when that is
+// smaller, otherwise its own.
+QSize shownSize(const QSize& size, const QSize& target) {
+    const bool reduced = target.isValid() && !target.isEmpty() && target != size &&
+                         target.width() <= size.width() && target.height() <= size.height();
+    return reduced ? target : size;
+}
+
+// An 8-bit picture in planar RGB, the layout libheif gives a grid, in the
+// screen's format at target: libswscale converts and reduces it in one
+// pass, where libheif's interleaving and Qt's scaling took two over the
+// whole 48 MB. A null image when the picture is not such a one.
+QImage screenImage(const heif_image* decoded, const QSize& target) {
+    const heif_channel channels[3] = {heif_channel_G, heif_channel_B, heif_channel_R};
+    const uint8_t* planes[4] = {};
+    int strides[4] = {};
+    for (int c = 0; c < 3; ++c) {
+        if (heif_image_get_bits_per_pixel_range(decoded, channels[c]) != 8)
+            return QImage();
+        planes[c] = heif_image_get_plane_readonly(decoded, channels[c], &strides[c]);
+        if (!planes[c])
+            return QImage();
+    }
+    const QSize size(heif_image_get_width(decoded, heif_channel_R),
+                     heif_image_get_height(decoded, heif_channel_R));
+    if (size.isEmpty())
+        return QImage();
+    const QSize shown = shownSize(size, target);
+    QImage image(shown, QImage::Format_RGB32);
+    if (image.isNull())
+        throw std::bad_alloc();
+    // AV_PIX_FMT_RGB32 is QImage's RGB32: a 32-bit 0xffRRGGBB in the
+    // machine's byte order. Reducing, each pixel is the average of the area
+    // it covers, as with Qt's smooth scaling.
+    const Scaler scaler(sws_getContext(
+        size.width(), size.height(), AV_PIX_FMT_GBRP, shown.width(), shown.height(),
+        AV_PIX_FMT_RGB32, shown == size ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr));
+    uint8_t* out[4] = {image.bits()};
+    const int outStrides[4] = {int(image.bytesPerLine())};
+    if (!scaler || sws_scale(scaler.get(), planes, strides, 0, size.height(), out, outStrides) !=
+                       shown.height())
+        return QImage();
+    return image;
+}
+
+} // namespace
+
 bool HeifDecoder::decode(const QByteArray& data, const QSize& target, QImage* image,
                          QString* error) {
     *image = QImage();
@@ -469,20 +603,42 @@ bool HeifDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
             heif_decoding_options_alloc());
         // High dynamic range pictures are shown in 8 bits like every other.
         options->convert_hdr_to_8bit = 1;
+        const auto decodeAs = [&](heif_colorspace colorspace, heif_chroma chroma,
+                                  heif_image** decoded) {
+            options->decoder_id = nullptr;
+            heif_error e =
+                heif_decode_image(p.handle.get(), decoded, colorspace, chroma, options.get());
+            if (e.code == heif_error_Decoder_plugin_error) {
+                // What libavcodec refuses gets libheif's own decoder too,
+                // and the reason it gives.
+                options->decoder_id = "libde265";
+                e = heif_decode_image(p.handle.get(), decoded, colorspace, chroma, options.get());
+            }
+            return e;
+        };
+        const int bits = heif_image_handle_get_luma_bits_per_pixel(p.handle.get());
+        if (!alpha && (bits == 8 || bits < 0)) {
+            // An opaque 8-bit picture (a phone's photo) as libheif lays out a
+            // grid, planar RGB, so that it converts nothing more.
+            heif_image* decoded = nullptr;
+            const heif_error e = decodeAs(heif_colorspace_RGB, heif_chroma_444, &decoded);
+            if (e.code == heif_error_Ok) {
+                const HeifImage owned(decoded);
+                *image = screenImage(decoded, target);
+                if (!image->isNull())
+                    return true;
+            } else if (e.code != heif_error_Unsupported_feature) {
+                *error = message(e);
+                return false;
+            }
+            // A kind libheif does not give in planar RGB (grey, say) or
+            // more than 8 bits: the general way below.
+        }
         // Four bytes a pixel, also without alpha (libheif then fills it
         // opaque): Qt scales 32-bit pixels several times faster than
-        // 24-bit ones, and reducing a 12-megapixel photo to the window is
-        // the largest step after the decode itself.
+        // 24-bit ones.
         heif_image* decoded = nullptr;
-        heif_error e = heif_decode_image(p.handle.get(), &decoded, heif_colorspace_RGB,
-                                         heif_chroma_interleaved_RGBA, options.get());
-        if (e.code == heif_error_Decoder_plugin_error) {
-            // What libavcodec refuses gets libheif's own decoder too, and
-            // the reason it gives.
-            options->decoder_id = "libde265";
-            e = heif_decode_image(p.handle.get(), &decoded, heif_colorspace_RGB,
-                                  heif_chroma_interleaved_RGBA, options.get());
-        }
+        const heif_error e = decodeAs(heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &decoded);
         if (e.code != heif_error_Ok) {
             *error = message(e);
             return false;
@@ -511,9 +667,9 @@ bool HeifDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
             QPainter(&opaque).drawImage(0, 0, wrapped);
             wrapped = std::move(opaque);
         }
-        if (target.isValid() && !target.isEmpty() && target != wrapped.size() &&
-            target.width() <= wrapped.width() && target.height() <= wrapped.height())
-            *image = wrapped.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QSize shown = shownSize(wrapped.size(), target);
+        if (shown != wrapped.size())
+            *image = wrapped.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         else
             *image = std::move(wrapped);
         return !image->isNull();

@@ -77,6 +77,10 @@ bool Picture::decodesOnDemand(const QString& path) {
     return kind != PictureKind::None && kind != PictureKind::Bmp;
 }
 
+bool Picture::decodesOnEveryCore(const QString& path) {
+    return isHeifKind(pictureKindOf(path));
+}
+
 Picture Picture::load(const QString& path) {
     Picture picture;
     const PictureKind kind = pictureKindOf(path);

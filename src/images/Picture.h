@@ -41,6 +41,9 @@ public:
     // The file at path would be decoded on demand (off the window thread),
     // not read whole at load: every kind but the bitmap.
     static bool decodesOnDemand(const QString& path);
+    // The file at path decodes on every core by itself (a HEIC photo's
+    // tiles side by side): a second decode beside it only slows it down.
+    static bool decodesOnEveryCore(const QString& path);
 
     Kind kind() const { return m_kind; }
     bool isJpeg() const { return m_kind == Kind::Jpeg; }

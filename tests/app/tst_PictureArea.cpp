@@ -177,6 +177,8 @@ private slots:
     void clicksAndDragsLeaveTheFocusAlone();
     void prefetchedPictureIsShownWithoutADecode();
     void keyForThePictureBeingPrefetchedWaitsForThatDecode();
+    void picturesDecodingOnEveryCoreArePrefetchedOneByOne_data();
+    void picturesDecodingOnEveryCoreArePrefetchedOneByOne();
     void changesAfterThePrefetchAreDecodedAgain_data();
     void changesAfterThePrefetchAreDecodedAgain();
     void otherKindsArePrefetchedAndNamed_data();
@@ -962,6 +964,41 @@ void TestPictureArea::keyForThePictureBeingPrefetchedWaitsForThatDecode() {
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("big.jpg (")));
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+void TestPictureArea::picturesDecodingOnEveryCoreArePrefetchedOneByOne_data() {
+    QTest::addColumn<QStringList>("ahead");
+    QTest::addColumn<int>("sideBySide");
+    QTest::newRow("two JPEG photos") << QStringList{"b.jpg", "c.jpg"} << 2;
+    QTest::newRow("two HEIC photos") << QStringList{"x.heic", "y.heic"} << 1;
+    QTest::newRow("a JPEG, then a HEIC") << QStringList{"b.jpg", "x.heic"} << 1;
+    QTest::newRow("a HEIC, then a JPEG") << QStringList{"x.heic", "b.jpg"} << 1;
+}
+
+void TestPictureArea::picturesDecodingOnEveryCoreArePrefetchedOneByOne() {
+    QFETCH(QStringList, ahead);
+    QFETCH(int, sideBySide);
+    makeArea();
+    const QByteArray heic = heifEncoded({quadrants(96, 64)}, heif_compression_HEVC);
+    QVERIFY(!heic.isEmpty());
+    QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
+    QVERIFY(writeFile(path("b.jpg"), encodeJpeg(400, 300)));
+    QVERIFY(writeFile(path("c.jpg"), encodeJpeg(300, 400)));
+    QVERIFY(writeFile(path("x.heic"), heic));
+    QVERIFY(writeFile(path("y.heic"), heic));
+    m_area->loadPicture(path("a.jpg"), {});
+    QTRY_VERIFY(!m_area->isDecoding());
+
+    QStringList paths;
+    for (const QString& name : ahead)
+        paths << path(name);
+    m_area->prefetch(paths, {});
+    // A HEIC photo decodes its tiles on every core: beside another decode
+    // the nearest picture would be ready no sooner than the one after it.
+    QCOMPARE(m_area->runningPrefetches(), sideBySide);
+    QTRY_VERIFY(!m_area->isPrefetching());
+    for (const QString& p : paths)
+        QVERIFY(m_area->isCached(p, {}));
 }
 
 void TestPictureArea::changesAfterThePrefetchAreDecodedAgain_data() {

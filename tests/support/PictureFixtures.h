@@ -72,11 +72,13 @@ inline QByteArray qtEncoded(const QImage& image, const char* format,
 }
 
 // HEIF files through libheif's encoders: each picture one image, primary the
-// one that is the file's primary image, each stored with orientation.
+// one that is the file's primary image, each stored with orientation, the
+// encoder given the named parameters (x265's own as "x265:name").
 inline QByteArray heifEncoded(const QList<QImage>& images, heif_compression_format compression,
                               int primary = 0,
                               heif_orientation orientation = heif_orientation_normal,
-                              int quality = 90) {
+                              int quality = 90,
+                              const QList<std::pair<const char*, const char*>>& parameters = {}) {
     heif_init(nullptr);
     QByteArray file;
     heif_context* ctx = heif_context_alloc();
@@ -86,6 +88,9 @@ inline QByteArray heifEncoded(const QList<QImage>& images, heif_compression_form
         heif_encoding_options* options = heif_encoding_options_alloc();
         options->image_orientation = orientation;
         bool ok = true;
+        for (const auto& [name, value] : parameters)
+            ok =
+                ok && heif_encoder_set_parameter_string(encoder, name, value).code == heif_error_Ok;
         for (int i = 0; i < images.size() && ok; ++i) {
             const QImage rgb = images[i].convertToFormat(QImage::Format_RGB888);
             heif_image* image = nullptr;
