@@ -22,6 +22,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -578,14 +579,45 @@ QImage screenImage(const heif_image* decoded, const QSize& target) {
         throw std::bad_alloc();
     // AV_PIX_FMT_RGB32 is QImage's RGB32: a 32-bit 0xffRRGGBB in the
     // machine's byte order. Reducing, each pixel is the average of the area
-    // it covers, as with Qt's smooth scaling.
-    const Scaler scaler(sws_getContext(
-        size.width(), size.height(), AV_PIX_FMT_GBRP, shown.width(), shown.height(),
-        AV_PIX_FMT_RGB32, shown == size ? SWS_POINT : SWS_AREA, nullptr, nullptr, nullptr));
-    uint8_t* out[4] = {image.bits()};
-    const int outStrides[4] = {int(image.bytesPerLine())};
-    if (!scaler || sws_scale(scaler.get(), planes, strides, 0, size.height(), out, outStrides) !=
-                       shown.height())
+    // it covers, as with Qt's smooth scaling. The tiles are decoded side by
+    // side, but this pass comes after them all: it is cut in slices for
+    // every core too.
+    const Scaler scaler(sws_alloc_context());
+    const std::unique_ptr<AVFrame, FrameFree> in(av_frame_alloc());
+    const std::unique_ptr<AVFrame, FrameFree> out(av_frame_alloc());
+    if (!scaler || !in || !out)
+        throw std::bad_alloc();
+    SwsContext* s = scaler.get();
+    if (av_opt_set_int(s, "srcw", size.width(), 0) < 0 ||
+        av_opt_set_int(s, "srch", size.height(), 0) < 0 ||
+        av_opt_set_int(s, "src_format", AV_PIX_FMT_GBRP, 0) < 0 ||
+        av_opt_set_int(s, "dstw", shown.width(), 0) < 0 ||
+        av_opt_set_int(s, "dsth", shown.height(), 0) < 0 ||
+        av_opt_set_int(s, "dst_format", AV_PIX_FMT_RGB32, 0) < 0 ||
+        av_opt_set_int(s, "sws_flags", shown == size ? SWS_POINT : SWS_AREA, 0) < 0 ||
+        av_opt_set_int(s, "threads", qMax(1, QThread::idealThreadCount()), 0) < 0 ||
+        sws_init_context(s, nullptr, nullptr) < 0)
+        return QImage();
+    in->format = AV_PIX_FMT_GBRP;
+    in->width = size.width();
+    in->height = size.height();
+    for (int c = 0; c < 3; ++c) {
+        // libswscale only reads its source.
+        in->data[c] = const_cast<uint8_t*>(planes[c]);
+        in->linesize[c] = strides[c];
+    }
+    out->format = AV_PIX_FMT_RGB32;
+    out->width = shown.width();
+    out->height = shown.height();
+    // The image's own pixels, lent: without a buffer libswscale would
+    // allocate one of its own.
+    out->buf[0] = av_buffer_create(
+        image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
+    if (!out->buf[0])
+        throw std::bad_alloc();
+    out->data[0] = image.bits();
+    out->linesize[0] = int(image.bytesPerLine());
+    if (sws_scale_frame(s, out.get(), in.get()) < 0)
         return QImage();
     return image;
 }
