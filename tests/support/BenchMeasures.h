@@ -5,9 +5,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -40,13 +40,17 @@ inline void resetPeak() {
 }
 
 // Handles events for ms milliseconds, as a person waiting between two keys
-// leaves the window to its work. Benchmarks only: the program itself never
-// runs events inside an event.
+// leaves the window to its work: the window thread sleeps until an event or
+// the time comes. (processEvents with a time returns as soon as no event is
+// waiting, so a loop around it would keep a core busy that the decoders
+// need.) Benchmarks only: the program itself never runs events inside an
+// event.
 inline void waitMs(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(ms - timer.elapsed()));
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace velkar::bench
