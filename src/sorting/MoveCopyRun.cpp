@@ -482,7 +482,11 @@ bool MoveCopyRun::transferOne(Item& item) {
         return trashOne(item, item.followers);
     if (!item.followers.isEmpty())
         return transferGroup(item, item.followers);
-    JournalEntry entry{item.index, item.source, std::move(item.target), item.folder};
+    // The item is not looked at again: its strings go over to the entry
+    // rather than being shared with it, each file a few reference counts
+    // less to keep in the run and to drop at its end.
+    JournalEntry entry{item.index, std::move(item.source), std::move(item.target),
+                       std::move(item.folder)};
     switch (transfer(m_move, entry, m_asRename)) {
     case Step::Done:
         m_done.append(std::move(entry));
