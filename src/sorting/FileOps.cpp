@@ -119,9 +119,18 @@ public:
             m_large.resize(needed);
             out = m_large.data();
         }
-        QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-        *utf8.appendToBuffer(out, path) = '\0';
         m_data = out;
+        // Most paths are plain ASCII: those are narrowed in place, without
+        // the encoder's own set-up for every path.
+        const char16_t* from = reinterpret_cast<const char16_t*>(path.constData());
+        const char16_t* const end = from + path.size();
+        while (from != end && *from < 0x80)
+            *out++ = char(*from++);
+        if (from != end) {
+            QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            out = utf8.appendToBuffer(out, QStringView(from, end));
+        }
+        *out = '\0';
 #endif
     }
     NativePath(const NativePath&) = delete;

@@ -73,10 +73,34 @@ QString makeUniqueName(const QString& fileName, const QString& folder, const Fil
     return QString();
 }
 
+namespace {
+
+// A field as appendQuotedUtf8() writes it. A run writes two for each of
+// its files: most are plain ASCII without a quote, and are copied as they
+// are, without the encoder and the search for quotes.
+void appendLogField(QByteArray& out, QStringView field) {
+    const qsizetype start = out.size();
+    out.resize(start + field.size() + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (const QChar c : field) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == '"') {
+            out.truncate(start);
+            appendQuotedUtf8(out, field);
+            return;
+        }
+        *to++ = char(u);
+    }
+    *to = '"';
+}
+
+} // namespace
+
 void appendLogLine(QByteArray& out, const QString& first, const QString& second) {
-    appendQuotedUtf8(out, first);
+    appendLogField(out, first);
     out += ',';
-    appendQuotedUtf8(out, second);
+    appendLogField(out, second);
     out += "\r\n";
 }
 
@@ -165,6 +189,18 @@ bool sameContent(const QString& a, const QString& b) {
 
 namespace {
 
+// Where the file name in path begins, as fileNamePart() cuts it, without
+// making a string of it.
+qsizetype fileNameStart(const QString& path) {
+#ifdef Q_OS_WIN
+    return qMax(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))),
+                path.lastIndexOf(QLatin1Char(':'))) +
+           1;
+#else
+    return path.lastIndexOf(QLatin1Char('/')) + 1;
+#endif
+}
+
 // The place of path in the job's file list, -1 when it is not there; one
 // file at a time, as the job hands them out.
 int indexOfFile(const JobModel& job, const QString& path) {
@@ -213,7 +249,7 @@ void MoveCopyRun::prepare(TransferMode mode) {
             continue;
         }
         const JobEntry& entry = m_job.entry(i);
-        m_items.append({i, entry.file, entry.assignment, entry.companions});
+        m_items.append({i, entry.file, entry.assignment, entry.companions, {}, {}});
     }
     try {
         m_journal = std::make_unique<JournalWriter>(m_paths.logFile(runJournalName()),
@@ -257,7 +293,8 @@ void MoveCopyRun::work() {
     const auto detach = qScopeGuard([&] { ops.setCopyProgress({}); });
     const MadeFilesRecorder recorder(*this);
 
-    for (const Item& item : std::as_const(m_items)) {
+    findFollowers();
+    for (Item& item : m_items) {
         if (m_stopped || stopRequested()) {
             m_stopped = true;
             break;
@@ -323,19 +360,28 @@ const MoveCopyRun::SidecarIndex& MoveCopyRun::sidecarsIn(const QString& folder) 
     return *m_sidecars.insert(folder, std::move(index));
 }
 
+void MoveCopyRun::findFollowers() {
+    // All before the first file goes, in one pass: each file then costs
+    // little beside its journal line and its operation, whose system calls
+    // are the most of a run's time, and the sidecars are those that lay
+    // beside their pictures when the run began, never one that an earlier
+    // file of the run brought into a folder.
+    for (Item& item : m_items) {
+        item.followers = followersOf(item);
+        if (!item.followers.isEmpty() || isTrashAssignment(item.folder))
+            continue;
+        const QStringView name = QStringView(item.source).sliced(fileNameStart(item.source));
+        item.target.reserve(item.folder.size() + name.size());
+        item.target.append(item.folder).append(name);
+    }
+}
+
 QStringList MoveCopyRun::followersOf(const Item& item) {
     QStringList followers = item.companions;
     // The files of a run mostly come from one folder after another: the
     // folder's sidecars are looked up again only when the folder changes,
     // and a file costs no more than this comparison where there are none.
-#ifdef Q_OS_WIN
-    const qsizetype nameAt = qMax(item.source.lastIndexOf(QLatin1Char('/')),
-                                  item.source.lastIndexOf(QLatin1Char('\\'))) +
-                             1;
-#else
-    const qsizetype nameAt = item.source.lastIndexOf(QLatin1Char('/')) + 1;
-#endif
-    const QStringView folderOfItem = QStringView(item.source).first(nameAt);
+    const QStringView folderOfItem = QStringView(item.source).first(fileNameStart(item.source));
     if (!m_lastSidecars || folderOfItem != m_lastFolder) {
         m_lastFolder = folderOfItem.toString();
         m_lastSidecars = &sidecarsIn(m_lastFolder);
@@ -431,14 +477,16 @@ bool MoveCopyRun::trashOne(const Item& item, const QStringList& followers) {
     return true;
 }
 
-bool MoveCopyRun::transferOne(const Item& item) {
-    const QStringList followers = followersOf(item);
+bool MoveCopyRun::transferOne(Item& item) {
     if (isTrashAssignment(item.folder))
-        return trashOne(item, followers);
-    if (!followers.isEmpty())
-        return transferGroup(item, followers);
-    JournalEntry entry{item.index, item.source, item.folder + fileNamePart(item.source),
-                       item.folder};
+        return trashOne(item, item.followers);
+    if (!item.followers.isEmpty())
+        return transferGroup(item, item.followers);
+    // The item is not looked at again: its strings go over to the entry
+    // rather than being shared with it, each file a few reference counts
+    // less to keep in the run and to drop at its end.
+    JournalEntry entry{item.index, std::move(item.source), std::move(item.target),
+                       std::move(item.folder)};
     switch (transfer(m_move, entry, m_asRename)) {
     case Step::Done:
         m_done.append(std::move(entry));

@@ -179,6 +179,9 @@ private:
         QString source;
         QString folder;
         QStringList companions;
+        // Found before the first file goes (see findFollowers()).
+        QStringList followers; // the companions and sidecars that go along
+        QString target;        // of a file that goes alone, to its folder
     };
     // The sidecar files of one source folder, by the key they are found
     // under (see sidecarKeys()).
@@ -186,13 +189,16 @@ private:
 
     // One entry with its companions and sidecars; false when the journal
     // could not be written.
-    bool transferOne(const Item& item);
+    bool transferOne(Item& item);
     bool transferGroup(const Item& item, const QStringList& followers);
     // Sends one file to the trash; Step::Failed when no trash takes it.
     Step trashFile(int index, const QString& source, const QString& folder);
     bool trashOne(const Item& item, const QStringList& followers);
     // The companions and the sidecars of an entry, the companions first.
     QStringList followersOf(const Item& item);
+    // Fills in every item's followers, and the target of each file that
+    // goes alone to a folder.
+    void findFollowers();
     const SidecarIndex& sidecarsIn(const QString& folder);
     // A follower that stays behind while its picture went.
     void followerLeft(const Item& item, const QString& follower);

@@ -447,7 +447,8 @@ JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& d
         throw IOError(path, m_file.errorString());
     }
 #endif
-    m_line = HeadTag.latin1();
+    startLine();
+    m_line += HeadTag.latin1();
     m_line += ',';
     appendNumber(m_line, Version);
     m_line += ',';
@@ -503,25 +504,44 @@ void JournalWriter::reserve(qint64 needed) {
 // another program may have cut it short, removed it or put another file in
 // its place, and lines written on would then be lost to the next start.
 void JournalWriter::check() {
-#ifndef Q_OS_WIN
+#if defined(Q_OS_LINUX) && defined(STATX_NLINK) && !defined(VELKAR_PORTABLE_FILE_OPS)
+    // Only the link count and the size are asked for. fstat() would ask for
+    // the times too, and a file whose times were read gets exact times on
+    // its next change: every line written would then update the journal's
+    // inode on disk, where otherwise it is updated once per clock tick.
+    struct statx sx;
+    if (::statx(m_file.handle(), "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &sx) != 0)
+        throw IOError(m_path, qt_error_string(errno));
+    const quint64 links = sx.stx_nlink;
+    const qint64 size = qint64(sx.stx_size);
+#elif !defined(Q_OS_WIN)
     struct stat st;
     if (::fstat(m_file.handle(), &st) != 0)
         throw IOError(m_path, qt_error_string(errno));
-    if (st.st_nlink == 0)
+    const quint64 links = st.st_nlink;
+    const qint64 size = qint64(st.st_size);
+#endif
+#ifndef Q_OS_WIN
+    if (links == 0)
         throw IOError(m_path,
                       QCoreApplication::translate("velkar::RunJournal",
                                                   "ほかのﾌﾟﾛｸﾞﾗﾑに削除されたか置き換えられました"));
-    if (st.st_size < m_reserved)
+    if (size < m_reserved)
         throw IOError(m_path, QCoreApplication::translate("velkar::RunJournal",
                                                           "ほかのﾌﾟﾛｸﾞﾗﾑに短くされました"));
 #endif
 }
 
-// Writes m_line, after a waiting "D", in one write, and keeps roomAfter
-// bytes reserved behind it.
-void JournalWriter::write(qint64 roomAfter) {
+// Starts the next line in m_line, whose memory is kept, with the "D" waiting
+// to go out with it: the two leave in one write.
+void JournalWriter::startLine() {
+    m_line.resize(0);
     if (m_doneWaiting)
-        m_line.prepend("D\n");
+        m_line += "D\n";
+}
+
+// Writes m_line in one write, and keeps roomAfter bytes reserved behind it.
+void JournalWriter::write(qint64 roomAfter) {
     reserve(m_size + m_line.size() + roomAfter);
 #ifdef Q_OS_WIN
     if (m_file.write(m_line) != m_line.size())
@@ -575,13 +595,14 @@ constexpr qint64 RoomAfterBegin = 2 + 48 + 2 + 24;
 } // namespace
 
 void JournalWriter::begin(const JournalEntry& entry) {
-    m_line.resize(0); // keeps its memory for the next line
+    startLine();
     appendEntryLine(m_line, 'B', entry);
     write(RoomAfterBegin);
 }
 
 void JournalWriter::made(const FileIdentity& identity) {
-    m_line = "I,";
+    startLine();
+    m_line += "I,";
     appendNumber(m_line, identity.device);
     m_line += ',';
     appendNumber(m_line, identity.inode);
@@ -594,13 +615,14 @@ void JournalWriter::done() {
 }
 
 void JournalWriter::clash(const JournalEntry& entry) {
-    m_line.resize(0);
+    startLine();
     appendEntryLine(m_line, 'C', entry);
     write(24);
 }
 
 void JournalWriter::end(int doneCount) {
-    m_line = "END,";
+    startLine();
+    m_line += "END,";
     appendNumber(m_line, quint64(qMax(doneCount, 0)));
     m_line += '\n';
     write(0);

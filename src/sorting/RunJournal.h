@@ -135,6 +135,7 @@ public:
     void end(int doneCount);
 
 private:
+    void startLine();
     void write(qint64 roomAfter);
     void reserve(qint64 needed);
     void check();
