@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
@@ -22,7 +24,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -554,14 +555,37 @@ QSize shownSize(const QSize& size, const QSize& target) {
     return reduced ? target : size;
 }
 
+// Converts the rows [top, bottom) of a planar RGB picture, reduced or not,
+// to the rows [outTop, outBottom) of image, in the screen's format.
+bool convertBand(const uint8_t* const planes[3], const int strides[3], int width, int top,
+                 int bottom, QImage& image, int outTop, int outBottom) {
+    const int rows = bottom - top;
+    const int outRows = outBottom - outTop;
+    const bool reduced = image.width() != width || outRows != rows;
+    // AV_PIX_FMT_RGB32 is QImage's RGB32: a 32-bit 0xffRRGGBB in the
+    // machine's byte order. Reducing, each pixel is the average of the area
+    // it covers, as with Qt's smooth scaling.
+    const Scaler scaler(sws_getContext(width, rows, AV_PIX_FMT_GBRP, image.width(), outRows,
+                                       AV_PIX_FMT_RGB32, reduced ? SWS_AREA : SWS_POINT, nullptr,
+                                       nullptr, nullptr));
+    if (!scaler)
+        return false;
+    const uint8_t* in[4] = {};
+    for (int c = 0; c < 3; ++c)
+        in[c] = planes[c] + qsizetype(top) * strides[c];
+    uint8_t* out[4] = {image.scanLine(outTop)};
+    const int outStrides[4] = {int(image.bytesPerLine())};
+    return sws_scale(scaler.get(), in, strides, 0, rows, out, outStrides) == outRows;
+}
+
 // An 8-bit picture in planar RGB, the layout libheif gives a grid, in the
 // screen's format at target: libswscale converts and reduces it in one
 // pass, where libheif's interleaving and Qt's scaling took two over the
 // whole 48 MB. A null image when the picture is not such a one.
 QImage screenImage(const heif_image* decoded, const QSize& target) {
     const heif_channel channels[3] = {heif_channel_G, heif_channel_B, heif_channel_R};
-    const uint8_t* planes[4] = {};
-    int strides[4] = {};
+    const uint8_t* planes[3] = {};
+    int strides[3] = {};
     for (int c = 0; c < 3; ++c) {
         if (heif_image_get_bits_per_pixel_range(decoded, channels[c]) != 8)
             return QImage();
@@ -577,49 +601,34 @@ QImage screenImage(const heif_image* decoded, const QSize& target) {
     QImage image(shown, QImage::Format_RGB32);
     if (image.isNull())
         throw std::bad_alloc();
-    // AV_PIX_FMT_RGB32 is QImage's RGB32: a 32-bit 0xffRRGGBB in the
-    // machine's byte order. Reducing, each pixel is the average of the area
-    // it covers, as with Qt's smooth scaling. The tiles are decoded side by
-    // side, but this pass comes after them all: it is cut in slices for
-    // every core too.
-    const Scaler scaler(sws_alloc_context());
-    const std::unique_ptr<AVFrame, FrameFree> in(av_frame_alloc());
-    const std::unique_ptr<AVFrame, FrameFree> out(av_frame_alloc());
-    if (!scaler || !in || !out)
-        throw std::bad_alloc();
-    SwsContext* s = scaler.get();
-    if (av_opt_set_int(s, "srcw", size.width(), 0) < 0 ||
-        av_opt_set_int(s, "srch", size.height(), 0) < 0 ||
-        av_opt_set_int(s, "src_format", AV_PIX_FMT_GBRP, 0) < 0 ||
-        av_opt_set_int(s, "dstw", shown.width(), 0) < 0 ||
-        av_opt_set_int(s, "dsth", shown.height(), 0) < 0 ||
-        av_opt_set_int(s, "dst_format", AV_PIX_FMT_RGB32, 0) < 0 ||
-        av_opt_set_int(s, "sws_flags", shown == size ? SWS_POINT : SWS_AREA, 0) < 0 ||
-        av_opt_set_int(s, "threads", qMax(1, QThread::idealThreadCount()), 0) < 0 ||
-        sws_init_context(s, nullptr, nullptr) < 0)
-        return QImage();
-    in->format = AV_PIX_FMT_GBRP;
-    in->width = size.width();
-    in->height = size.height();
-    for (int c = 0; c < 3; ++c) {
-        // libswscale only reads its source.
-        in->data[c] = const_cast<uint8_t*>(planes[c]);
-        in->linesize[c] = strides[c];
+    // The tiles are decoded side by side, but this pass comes after them
+    // all, so the user waits for every millisecond of it: the upper and
+    // the lower half go on two cores. The halves meet where an output row
+    // and a source row begin together, so both keep the whole picture's
+    // scale; only the rows at the seam average over their own half.
+    const int outSplit = shown.height() / 2;
+    const int split = int((qint64(outSplit) * size.height()) / shown.height());
+    if (outSplit < 1 || split < 1) {
+        return convertBand(planes, strides, size.width(), 0, size.height(), image, 0,
+                           shown.height())
+                   ? image
+                   : QImage();
     }
-    out->format = AV_PIX_FMT_RGB32;
-    out->width = shown.width();
-    out->height = shown.height();
-    // The image's own pixels, lent: without a buffer libswscale would
-    // allocate one of its own.
-    out->buf[0] = av_buffer_create(
-        image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
-    if (!out->buf[0])
-        throw std::bad_alloc();
-    out->data[0] = image.bits();
-    out->linesize[0] = int(image.bytesPerLine());
-    if (sws_scale_frame(s, out.get(), in.get()) < 0)
-        return QImage();
-    return image;
+    std::future<bool> lower;
+    try {
+        lower = std::async(std::launch::async, [&] {
+            return convertBand(planes, strides, size.width(), split, size.height(), image, outSplit,
+                               shown.height());
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: both halves here.
+        lower = std::async(std::launch::deferred, [&] {
+            return convertBand(planes, strides, size.width(), split, size.height(), image, outSplit,
+                               shown.height());
+        });
+    }
+    const bool upper = convertBand(planes, strides, size.width(), 0, split, image, 0, outSplit);
+    return lower.get() && upper ? image : QImage();
 }
 
 } // namespace
