@@ -267,10 +267,7 @@ bool PictureArea::isCached(const QString& path, const PictureSettings& settings)
 }
 
 bool PictureArea::isPrefetching() const {
-    for (const Prefetch& p : m_prefetches)
-        if (p.decoder->isBusy())
-            return true;
-    return !m_prefetchQueue.isEmpty();
+    return runningPrefetches() > 0 || !m_prefetchQueue.isEmpty();
 }
 
 int PictureArea::runningPrefetches() const {
@@ -299,8 +296,8 @@ void PictureArea::resumePrefetch() {
             // alone, the nearest first: beside another decode both would
             // take twice as long, and the next picture would be ready no
             // sooner than the one after it.
-            if (isPrefetchDecoding(true) ||
-                (Picture::decodesOnEveryCore(path) && isPrefetchDecoding(false)))
+            if (isPrefetchingOnEveryCore() ||
+                (Picture::decodesOnEveryCore(path) && runningPrefetches() > 0))
                 return;
             m_prefetchQueue.removeFirst();
             // Bitmaps load quickly enough on their own.
@@ -316,9 +313,9 @@ void PictureArea::resumePrefetch() {
     }
 }
 
-bool PictureArea::isPrefetchDecoding(bool onlyOnEveryCore) const {
+bool PictureArea::isPrefetchingOnEveryCore() const {
     for (const Prefetch& p : m_prefetches)
-        if (p.decoder->isBusy() && (!onlyOnEveryCore || Picture::decodesOnEveryCore(p.key.path)))
+        if (p.decoder->isBusy() && Picture::decodesOnEveryCore(p.key.path))
             return true;
     return false;
 }

@@ -188,9 +188,9 @@ private:
                             const QString& failure);
     void abandonPrefetches();
     bool isBeingPrefetched(const PictureKey& key) const;
-    // Whether a prefetch decodes now; with onlyOnEveryCore, one of a picture
-    // that decodes on every core by itself.
-    bool isPrefetchDecoding(bool onlyOnEveryCore) const;
+    // Whether a prefetch decodes a picture that decodes on every core by
+    // itself.
+    bool isPrefetchingOnEveryCore() const;
     void onDecodeFinished(const Picture& picture, const JpegResult& result, const QString& failure);
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();

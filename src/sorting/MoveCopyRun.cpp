@@ -73,34 +73,10 @@ QString makeUniqueName(const QString& fileName, const QString& folder, const Fil
     return QString();
 }
 
-namespace {
-
-// A field as appendQuotedUtf8() writes it. A run writes two for each of
-// its files: most are plain ASCII without a quote, and are copied as they
-// are, without the encoder and the search for quotes.
-void appendLogField(QByteArray& out, QStringView field) {
-    const qsizetype start = out.size();
-    out.resize(start + field.size() + 2);
-    char* to = out.data() + start;
-    *to++ = '"';
-    for (const QChar c : field) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || u == '"') {
-            out.truncate(start);
-            appendQuotedUtf8(out, field);
-            return;
-        }
-        *to++ = char(u);
-    }
-    *to = '"';
-}
-
-} // namespace
-
 void appendLogLine(QByteArray& out, const QString& first, const QString& second) {
-    appendLogField(out, first);
+    appendQuotedUtf8(out, first);
     out += ',';
-    appendLogField(out, second);
+    appendQuotedUtf8(out, second);
     out += "\r\n";
 }
 

@@ -97,25 +97,6 @@ void appendEncodedField(QByteArray& out, QStringView field) {
     out += '"';
 }
 
-void appendField(QByteArray& out, QStringView field) {
-    // Most paths are plain ASCII with nothing to double or escape: those
-    // are copied as they are, without the encoder and its two scans.
-    const qsizetype start = out.size();
-    out.resize(start + field.size() + 2);
-    char* to = out.data() + start;
-    *to++ = '"';
-    for (const QChar c : field) {
-        const char16_t u = c.unicode();
-        if (u >= 0x7f || u < 0x20 || u == '"' || u == '%') {
-            out.truncate(start);
-            appendEncodedField(out, field);
-            return;
-        }
-        *to++ = char(u);
-    }
-    *to = '"';
-}
-
 QString unescape(const QString& field) {
     if (!field.contains(QLatin1Char('%')))
         return field;
@@ -145,11 +126,11 @@ void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
     out += ',';
     appendNumber(out, quint64(qMax(entry.index, 0)));
     out += ',';
-    appendField(out, entry.source);
+    appendEncodedField(out, entry.source);
     out += ',';
-    appendField(out, entry.target);
+    appendEncodedField(out, entry.target);
     out += ',';
-    appendField(out, folderIsTargetsOwn(entry) ? QString() : entry.folder);
+    appendEncodedField(out, folderIsTargetsOwn(entry) ? QString() : entry.folder);
     out += '\n';
 }
 
@@ -454,7 +435,7 @@ JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& d
     m_line += ',';
     m_line += kindName(kind).latin1();
     m_line += ',';
-    appendField(m_line, dataFile);
+    appendEncodedField(m_line, dataFile);
     m_line += '\n';
     write(0);
 }

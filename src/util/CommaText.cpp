@@ -56,7 +56,9 @@ void appendQuotedField(QString& out, QStringView item) {
     out += QLatin1Char('"');
 }
 
-void appendQuotedUtf8(QByteArray& out, QStringView item) {
+namespace {
+
+void appendEncodedUtf8(QByteArray& out, QStringView item) {
     out += '"';
     const qsizetype at = out.size();
     out.resize(at + item.size() * 3);
@@ -70,6 +72,28 @@ void appendQuotedUtf8(QByteArray& out, QStringView item) {
         out += field;
     }
     out += '"';
+}
+
+} // namespace
+
+void appendQuotedUtf8(QByteArray& out, QStringView item) {
+    // The logs and journals write a few for every file, and most are plain
+    // ASCII without a quote: those are copied as they are, without the
+    // encoder and the search for quotes.
+    const qsizetype start = out.size();
+    out.resize(start + item.size() + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (const QChar c : item) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == '"') {
+            out.truncate(start);
+            appendEncodedUtf8(out, item);
+            return;
+        }
+        *to++ = char(u);
+    }
+    *to = '"';
 }
 
 QString quotedField(QStringView item) {

@@ -80,6 +80,28 @@ private slots:
         QFETCH(QStringList, items);
         QCOMPARE(fromCommaText(toCommaText(items)), items);
     }
+
+    // The logs' and journals' form: the same quoting in UTF-8, after what
+    // the line already holds. Plain ASCII takes a shorter way than the
+    // rest; both must give the same bytes as the quoted field encoded.
+    void quotedUtf8_data() {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("empty") << "";
+        QTest::newRow("plain ASCII") << "/home/u/Photos/IMG_0001.JPG";
+        QTest::newRow("quote doubled") << "say \"hi\"";
+        QTest::newRow("quote only") << "\"";
+        QTest::newRow("accented") << "/home/u/Été/photo.jpg";
+        QTest::newRow("japanese") << "/写真/旅行.jpg";
+        QTest::newRow("japanese and a quote") << "写\"真";
+        QTest::newRow("control and delete stay as they are")
+            << QString("a") + QChar(1) + QChar(0x7f);
+    }
+    void quotedUtf8() {
+        QFETCH(QString, item);
+        QByteArray line("x,");
+        appendQuotedUtf8(line, item);
+        QCOMPARE(line, "x," + quotedField(item).toUtf8());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommaText)
