@@ -1,5 +1,7 @@
 #include "sorting/FileOps.h"
 
+#include "util/TextCodec.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStringEncoder>
@@ -122,13 +124,11 @@ public:
         m_data = out;
         // Most paths are plain ASCII: those are narrowed in place, without
         // the encoder's own set-up for every path.
-        const char16_t* from = reinterpret_cast<const char16_t*>(path.constData());
-        const char16_t* const end = from + path.size();
-        while (from != end && *from < 0x80)
-            *out++ = char(*from++);
-        if (from != end) {
+        if (narrowAscii(path, out)) {
+            out += path.size();
+        } else {
             QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
-            out = utf8.appendToBuffer(out, QStringView(from, end));
+            out = utf8.appendToBuffer(out, path);
         }
         *out = '\0';
 #endif

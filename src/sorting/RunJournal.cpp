@@ -68,7 +68,8 @@ bool folderIsTargetsOwn(const JournalEntry& entry) {
 }
 
 bool needsEscape(char c) {
-    return uchar(c) < 0x20 || c == '%' || c == 0x7f;
+    // Without short cuts, so that a loop over it can be vectorised.
+    return (uchar(c) < 0x20) | (c == '%') | (c == 0x7f);
 }
 
 // A field in quotes, as in the logs, with "%" and control characters as
@@ -77,10 +78,13 @@ void appendEncodedField(QByteArray& out, QStringView field) {
     const qsizetype at = out.size();
     appendQuotedUtf8(out, field);
     const qsizetype end = out.size() - 1; // the closing quote
-    qsizetype i = at + 1;
-    while (i < end && !needsEscape(out.at(i)))
-        ++i;
-    if (i == end)
+    // Counted without an early exit, which the compiler vectorises: every
+    // file of a run passes two paths through here.
+    const char* bytes = out.constData();
+    qsizetype escapes = 0;
+    for (qsizetype i = at + 1; i < end; ++i)
+        escapes += needsEscape(bytes[i]);
+    if (escapes == 0)
         return; // the usual case: nothing to escape
     const QByteArray inner = out.mid(at + 1, end - at - 1);
     out.truncate(at + 1);

@@ -1,6 +1,10 @@
 #include "util/CommaText.h"
 
+#include "util/TextCodec.h"
+
 #include <QStringEncoder>
+
+#include <cstring>
 
 namespace velkar {
 
@@ -84,16 +88,12 @@ void appendQuotedUtf8(QByteArray& out, QStringView item) {
     out.resize(start + item.size() + 2);
     char* to = out.data() + start;
     *to++ = '"';
-    for (const QChar c : item) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80 || u == '"') {
-            out.truncate(start);
-            appendEncodedUtf8(out, item);
-            return;
-        }
-        *to++ = char(u);
+    if (!narrowAscii(item, to) || std::memchr(to, '"', size_t(item.size()))) {
+        out.truncate(start);
+        appendEncodedUtf8(out, item);
+        return;
     }
-    *to = '"';
+    to[item.size()] = '"';
 }
 
 QString quotedField(QStringView item) {

@@ -28,6 +28,18 @@ QString decodeShiftJis(const QByteArray& bytes) {
 
 } // namespace
 
+bool narrowAscii(QStringView text, char* out) {
+    // No early exit, so that the compiler makes vector code of the loop.
+    const char16_t* from = text.utf16();
+    const qsizetype size = text.size();
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        seen |= from[i];
+        out[i] = char(from[i]);
+    }
+    return seen < 0x80;
+}
+
 bool writeFully(QFileDevice& file, const char* data, qint64 size) {
     while (size > 0) {
         const qint64 written = file.write(data, size);

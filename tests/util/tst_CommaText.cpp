@@ -95,6 +95,14 @@ private slots:
         QTest::newRow("japanese and a quote") << "写\"真";
         QTest::newRow("control and delete stay as they are")
             << QString("a") + QChar(1) + QChar(0x7f);
+        // Long enough for the narrowing's vector loop and its tail: a
+        // character that is not plain ASCII must be seen in either part.
+        const QString longPath = QStringLiteral("/home/user/Pictures/2026/holiday/IMG_0001.JPG");
+        QTest::newRow("long plain ASCII") << longPath;
+        QTest::newRow("long, accent in the vector part") << QString(longPath).replace(7, 1, u'é');
+        QTest::newRow("long, Japanese last") << longPath + QStringLiteral("写");
+        QTest::newRow("long, quote last") << longPath + QLatin1Char('"');
+        QTest::newRow("long, character above U+00FF first") << QStringLiteral("Ā") + longPath;
     }
     void quotedUtf8() {
         QFETCH(QString, item);
