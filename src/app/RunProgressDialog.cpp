@@ -3,9 +3,11 @@
 #include "sorting/BackgroundRun.h"
 #include "util/PathRules.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
+#include <QMutex>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace velkar {
 
@@ -13,12 +15,25 @@ namespace {
 
 // How long a run may take before its dialog appears.
 constexpr int ShowAfterMs = 400;
-// A copy reports its bytes many times per file; those of one file reach the
-// window at most this often, so that a large file does not flood it. Each
-// new file is reported at once: a slow one shows as the file at hand.
-constexpr int ByteReportIntervalMs = 40;
+// A run reports every file, and a copy its bytes many times per file; the
+// window shows a report at most this often. Sending each one would queue
+// tens of thousands of label updates in a run of small files, and the
+// window would still be working through them, its commands refused, a
+// second after the files had all moved.
+constexpr int ReportIntervalMs = 40;
 
 } // namespace
+
+// What the worker reported last, kept for the window to take. At most one
+// showing is queued or pausing at a time (queued); the worker asks for
+// another only once the window has caught up, and the pause ends with the
+// latest report shown, so that a file that takes long is shown while it does.
+struct RunProgressDialog::LatestReport {
+    QMutex mutex;
+    RunProgress progress;
+    quint64 number = 0; // of reports made so far
+    bool queued = false;
+};
 
 RunProgressDialog::RunProgressDialog(const QString& title, bool countsBytes, QWidget* parent)
     : QProgressDialog(parent), m_countsBytes(countsBytes) {
@@ -34,6 +49,10 @@ RunProgressDialog::RunProgressDialog(const QString& title, bool countsBytes, QWi
     setMinimumWidth(420);
     setLabelText(title);
     setMinimumDuration(ShowAfterMs);
+    m_latest = std::make_shared<LatestReport>();
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(ReportIntervalMs);
+    connect(&m_pause, &QTimer::timeout, this, &RunProgressDialog::showLatest);
     // The count starts here, and with it the timer that shows the dialog
     // if the run is still going after ShowAfterMs.
     setValue(0);
@@ -68,21 +87,14 @@ RunProgressDialog* RunProgressDialog::start(std::shared_ptr<BackgroundRun> run,
     // Called on the worker. The dialog outlives the work (it goes only once
     // the watcher has seen the end), and a report still queued when it goes
     // is dropped with it.
-    run->setProgressCallback([dialog, lastFile = QString(), lastDone = -1,
-                              sinceSent = QElapsedTimer()](const RunProgress& progress) mutable {
-        const bool sameFile = progress.filesDone == lastDone && progress.currentFile == lastFile;
-        if (sameFile && sinceSent.isValid() && !sinceSent.hasExpired(ByteReportIntervalMs))
+    run->setProgressCallback([dialog, latest = dialog->m_latest](const RunProgress& progress) {
+        QMutexLocker lock(&latest->mutex);
+        latest->progress = progress;
+        ++latest->number;
+        if (std::exchange(latest->queued, true))
             return;
-        lastFile = progress.currentFile;
-        lastDone = progress.filesDone;
-        sinceSent.start();
-        QMetaObject::invokeMethod(
-            dialog,
-            [dialog, progress] {
-                if (!dialog->wasCanceled())
-                    dialog->showProgress(progress);
-            },
-            Qt::QueuedConnection);
+        lock.unlock();
+        QMetaObject::invokeMethod(dialog, &RunProgressDialog::showLatest, Qt::QueuedConnection);
     });
 
     connect(&dialog->m_watcher, &QFutureWatcherBase::finished, dialog,
@@ -102,6 +114,22 @@ RunProgressDialog* RunProgressDialog::start(std::shared_ptr<BackgroundRun> run,
         }
     }));
     return dialog;
+}
+
+void RunProgressDialog::showLatest() {
+    RunProgress progress;
+    {
+        QMutexLocker lock(&m_latest->mutex);
+        if (m_latest->number == m_shownReport) {
+            m_latest->queued = false; // the next report asks again
+            return;
+        }
+        progress = m_latest->progress;
+        m_shownReport = m_latest->number;
+    }
+    if (!wasCanceled())
+        showProgress(progress);
+    m_pause.start();
 }
 
 void RunProgressDialog::stopAndWait() {

@@ -10,6 +10,7 @@
 
 #include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -41,9 +42,18 @@ public:
     void stopAndWait();
 
 private:
+    struct LatestReport;
+
+    // Shows what the worker reported last, if anything since the last
+    // showing, and then pauses the showings for a moment.
+    void showLatest();
+
     bool m_countsBytes;
     std::shared_ptr<BackgroundRun> m_run;
     QFutureWatcher<std::exception_ptr> m_watcher;
+    std::shared_ptr<LatestReport> m_latest;
+    quint64 m_shownReport = 0;
+    QTimer m_pause;
 };
 
 } // namespace velkar

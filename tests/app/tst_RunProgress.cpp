@@ -5,7 +5,9 @@
 // is completed at start.
 
 #include "app/MainWindow.h"
+#include "app/RunProgressDialog.h"
 #include "core/StatusSink.h"
+#include "sorting/BackgroundRun.h"
 #include "sorting/FileOps.h"
 #include "sorting/MoveCopyRun.h"
 #include "support_window.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -38,6 +41,44 @@ protected:
         if (event->type() == QEvent::Paint)
             ++paints;
         return false;
+    }
+};
+
+// Counts the queued calls a dialog receives: each report it is sent.
+class QueuedCallCounter : public QObject {
+public:
+    explicit QueuedCallCounter(QObject* object) { object->installEventFilter(this); }
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+};
+
+// A run that reports many files as fast as it can, then waits at its last
+// file until released.
+class ReportingRun : public BackgroundRun {
+public:
+    static constexpr int Files = 10000;
+    QSemaphore atLastFile;
+    QSemaphore release;
+
+    void work() override {
+        RunProgress progress;
+        progress.filesTotal = Files;
+        for (int i = 0; i < Files; ++i) {
+            progress.currentFile = QStringLiteral("/in/f%1.jpg").arg(i);
+            reportProgress(progress);
+            if (i == Files - 1) {
+                atLastFile.release();
+                release.acquire();
+            }
+            ++progress.filesDone;
+            reportProgress(progress);
+        }
     }
 };
 
@@ -77,6 +118,7 @@ private slots:
     void progressAndCancel_data();
     void progressAndCancel();
     void failedFilesAreCounted();
+    void manyReportsReachTheWindowCoalesced();
     void undoThroughTheMenu();
     void interruptedRunCompletedAtStart();
 };
@@ -199,6 +241,29 @@ void TestRunProgress::progressAndCancel() {
     QVERIFY(f.action("actionUndo")->isEnabled());
     QVERIFY(!w.findChild<QProgressDialog*>(QStringLiteral("runProgressDialog")));
     QVERIFY(f.messages->errors().isEmpty());
+}
+
+// Twenty thousand reports in a moment reach the window as a handful, never
+// one by one (which kept the window busy for a second after a run of small
+// files), and what it shows at the end is the last report, the file at hand.
+void TestRunProgress::manyReportsReachTheWindowCoalesced() {
+    QWidget window;
+    auto run = std::make_shared<ReportingRun>();
+    bool finished = false;
+    RunProgressDialog* dialog = RunProgressDialog::start(
+        run, QStringLiteral("Moving"), &window, [&](std::exception_ptr) { finished = true; });
+    const QueuedCallCounter counter(dialog);
+    const QPointer<RunProgressDialog> watched(dialog);
+
+    QVERIFY(run->atLastFile.tryAcquire(1, 10000));
+    QTRY_VERIFY2(dialog->labelText().endsWith(QStringLiteral("f9999.jpg")),
+                 qPrintable(dialog->labelText()));
+    QVERIFY(dialog->labelText().startsWith(QLocale().toString(ReportingRun::Files - 1)));
+    run->release.release();
+    QTRY_VERIFY(finished);
+    QTRY_VERIFY(!watched);
+    QVERIFY2(counter.calls < 2 * ReportingRun::Files / 100,
+             qPrintable(QString::number(counter.calls)));
 }
 
 void TestRunProgress::failedFilesAreCounted() {
