@@ -32,6 +32,10 @@ public:
     }
 
 protected:
+    // Said so that a test presses only once the window has the pointer: a
+    // window can be on the screen a moment before it takes input.
+    void enterEvent(QEnterEvent*) override { report("pointer in"); }
+
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton)
             return;

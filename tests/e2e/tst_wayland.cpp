@@ -192,7 +192,19 @@ void TestWayland::gathersWhatAnotherProgramDrops() {
     const QRect from = d->windowRect(sourceWindow);
     const QRect to = d->windowRect(window);
     QVERIFY(!to.contains(from.topLeft() + QPoint(20, 20)));
-    QVERIFY2(d->pointerTo(from.topLeft() + QPoint(20, 20)), qPrintable(d->lastError()));
+    // The source's window can be in the compositor's tree before it takes
+    // input, and a press before then goes nowhere: the pointer goes over it,
+    // a pixel back and forth, until the source says that it has the pointer.
+    const QPoint grab = from.topLeft() + QPoint(20, 20);
+    int nudge = 0;
+    const bool pointerIn = waitUntil([&] {
+        if (!d->pointerTo(grab + QPoint(nudge++ % 2, 0)))
+            return false;
+        source->waitForReadyRead(50);
+        said += source->readAllStandardOutput();
+        return said.contains("pointer in");
+    });
+    QVERIFY2(pointerIn, qPrintable(said + ' ' + d->lastError().toLocal8Bit()));
     QVERIFY2(d->pointerPress(), qPrintable(d->lastError()));
     QVERIFY2(heard("drag started"), said.constData());
     // In steps, as a hand moves, so that the window sees the drag enter.
