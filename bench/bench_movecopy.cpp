@@ -1,25 +1,34 @@
 // Move and copy runs against the plainest loops over the same files:
 //  - moving 10,000 files within one file system, against rename(2) in a loop;
+//    and, for information, the same move under its progress dialog until the
+//    window learns that it has ended, against the move alone: the run
+//    reports every file, and the window must not be left working through
+//    those reports after the files have moved;
 //  - copying 1,000 files of 1 MB, against std::filesystem::copy_file (the
 //    platform's own copy) and against a read/write loop.
 // The goal is a run at most 1.3 times the plain loop: the no-replace
 // checks, the job bookkeeping and the logs must stay small beside the file
 // system work.
 
+#include "app/RunProgressDialog.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
 #include "sorting/MoveCopyRun.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +96,34 @@ void BM_MoveRun(benchmark::State& state) {
         state.ResumeTiming();
         const auto result = runJob(job, tree, velkar::TransferMode::Move);
         if (result.processed != MoveFiles)
+            state.SkipWithError("not every file was moved");
+        forth = !forth;
+    }
+    state.SetItemsProcessed(state.iterations() * MoveFiles);
+}
+
+// As BM_MoveRun, with the work on a worker under its progress dialog, as
+// the window runs it, until the window hears of the end.
+void BM_MoveUnderDialog(benchmark::State& state) {
+    Tree tree(MoveFiles, 16);
+    bool forth = true;
+    velkar::JobModel job;
+    velkar::MemoryStatusSink status;
+    velkar::SystemFileOps ops;
+    QWidget window;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.fillJob(job, forth ? tree.a : tree.b, forth ? tree.b : tree.a);
+        state.ResumeTiming();
+        auto run = std::make_shared<velkar::MoveCopyRun>(
+            job, velkar::ProgramPaths(tree.program, QStringLiteral("velkar")), status, ops,
+            [](const QString&) {});
+        run->prepare(velkar::TransferMode::Move);
+        QEventLoop loop;
+        velkar::RunProgressDialog::start(run, QStringLiteral("Move"), &window,
+                                         [&](std::exception_ptr) { loop.quit(); });
+        loop.exec();
+        if (run->finish().processed != MoveFiles)
             state.SkipWithError("not every file was moved");
         forth = !forth;
     }
@@ -181,6 +218,7 @@ void BM_CopyReadWriteLoop(benchmark::State& state) {
 // Each benchmark runs several times; the ratios at the end compare the
 // fastest repetition of each, which a busy machine disturbs least.
 BENCHMARK(BM_MoveRun)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
+BENCHMARK(BM_MoveUnderDialog)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 BENCHMARK(BM_MoveRenameLoop)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5);
 BENCHMARK(BM_CopyRun)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 BENCHMARK(BM_CopyPlatformLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
@@ -210,6 +248,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // for the progress dialog
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -217,6 +257,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     reporter.ratio("BM_MoveRun", "BM_MoveRenameLoop", "goal <= 1.3");
+    reporter.ratio("BM_MoveUnderDialog", "BM_MoveRun", "for information");
     reporter.ratio("BM_CopyRun", "BM_CopyReadWriteLoop", "goal <= 1.3");
     reporter.ratio("BM_CopyRun", "BM_CopyPlatformLoop", "goal <= 1.3");
     benchmark::Shutdown();

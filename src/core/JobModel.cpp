@@ -164,14 +164,17 @@ int JobModel::appendEntriesUnique(QList<JobEntry> entries) {
 }
 
 void JobModel::removeFile(int i) {
-    if (!isRow(i))
-        return;
-    beginRemoveRows(QModelIndex(), i, i);
-    m_entries.removeAt(i);
-    if (m_current == i)
+    if (isRow(i))
+        removeRowRange(i, i);
+}
+
+void JobModel::removeRowRange(int first, int last) {
+    beginRemoveRows(QModelIndex(), first, last);
+    m_entries.remove(first, last - first + 1);
+    if (m_current >= first && m_current <= last)
         m_current = -1;
-    else if (m_current > i)
-        --m_current;
+    else if (m_current > last)
+        m_current -= last - first + 1;
     endRemoveRows();
 }
 
@@ -185,15 +188,7 @@ void JobModel::removeFiles(QList<int> rows) {
         qsizetype begin = end - 1;
         while (begin > 0 && rows.at(begin - 1) == rows.at(begin) - 1)
             --begin;
-        const int first = rows.at(begin);
-        const int last = rows.at(end - 1);
-        beginRemoveRows(QModelIndex(), first, last);
-        m_entries.remove(first, last - first + 1);
-        if (m_current >= first && m_current <= last)
-            m_current = -1;
-        else if (m_current > last)
-            m_current -= last - first + 1;
-        endRemoveRows();
+        removeRowRange(rows.at(begin), rows.at(end - 1));
         end = begin;
     }
 }

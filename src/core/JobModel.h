@@ -188,6 +188,9 @@ signals:
 
 private:
     bool isRow(int i) const { return i >= 0 && i < fileCount(); }
+    // Removes the rows first to last, all in the list, in one step; the
+    // current index follows its file.
+    void removeRowRange(int first, int last);
     void emitRowChanged(int i, const QList<int>& roles);
 
     QList<JobEntry> m_entries;

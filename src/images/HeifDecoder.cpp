@@ -614,18 +614,16 @@ QImage screenImage(const heif_image* decoded, const QSize& target) {
                    ? image
                    : QImage();
     }
+    const auto lowerHalf = [&] {
+        return convertBand(planes, strides, size.width(), split, size.height(), image, outSplit,
+                           shown.height());
+    };
     std::future<bool> lower;
     try {
-        lower = std::async(std::launch::async, [&] {
-            return convertBand(planes, strides, size.width(), split, size.height(), image, outSplit,
-                               shown.height());
-        });
+        lower = std::async(std::launch::async, lowerHalf);
     } catch (const std::system_error&) {
         // No thread to be had: both halves here.
-        lower = std::async(std::launch::deferred, [&] {
-            return convertBand(planes, strides, size.width(), split, size.height(), image, outSplit,
-                               shown.height());
-        });
+        lower = std::async(std::launch::deferred, lowerHalf);
     }
     const bool upper = convertBand(planes, strides, size.width(), 0, split, image, 0, outSplit);
     return lower.get() && upper ? image : QImage();

@@ -165,18 +165,6 @@ bool sameContent(const QString& a, const QString& b) {
 
 namespace {
 
-// Where the file name in path begins, as fileNamePart() cuts it, without
-// making a string of it.
-qsizetype fileNameStart(const QString& path) {
-#ifdef Q_OS_WIN
-    return qMax(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))),
-                path.lastIndexOf(QLatin1Char(':'))) +
-           1;
-#else
-    return path.lastIndexOf(QLatin1Char('/')) + 1;
-#endif
-}
-
 // The place of path in the job's file list, -1 when it is not there; one
 // file at a time, as the job hands them out.
 int indexOfFile(const JobModel& job, const QString& path) {

@@ -17,12 +17,17 @@ bool separatorChar(QChar c) {
 }
 #endif
 
-qsizetype lastSeparator(const QString& path) {
+qsizetype lastSeparator(QStringView path) {
+#ifdef Q_OS_WIN
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
         if (separatorChar(path.at(i)))
             return i;
     }
     return -1;
+#else
+    // One separator: Qt's own search, which a run asks of every file.
+    return path.lastIndexOf(u'/');
+#endif
 }
 
 } // namespace
@@ -37,6 +42,10 @@ QString directoryPart(const QString& path) {
 
 QString fileNamePart(const QString& path) {
     return path.mid(lastSeparator(path) + 1);
+}
+
+qsizetype fileNameStart(QStringView path) {
+    return lastSeparator(path) + 1;
 }
 
 Qt::CaseSensitivity pathCaseSensitivity() {

@@ -29,5 +29,8 @@ bool isPathSeparator(QChar c);
 // the path has none), and the file-name part.
 QString directoryPart(const QString& path);
 QString fileNamePart(const QString& path);
+// Where the file-name part of path begins (0 when the path has no folder
+// part), for taking it without making a string of it.
+qsizetype fileNameStart(QStringView path);
 
 } // namespace velkar

@@ -30,32 +30,24 @@ using namespace velkar::test;
 
 namespace {
 
-// Counts the paint events of a widget.
-class PaintCounter : public QObject {
+// Counts the events of one type an object receives: a widget's paints, or
+// the queued calls (each report) a dialog is sent.
+class EventCounter : public QObject {
 public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    std::atomic<int> paints{0};
+    EventCounter(QObject* object, QEvent::Type type) : m_type(type) {
+        object->installEventFilter(this);
+    }
+    std::atomic<int> count{0};
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == m_type)
+            ++count;
         return false;
     }
-};
 
-// Counts the queued calls a dialog receives: each report it is sent.
-class QueuedCallCounter : public QObject {
-public:
-    explicit QueuedCallCounter(QObject* object) { object->installEventFilter(this); }
-    int calls = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MetaCall)
-            ++calls;
-        return false;
-    }
+private:
+    const QEvent::Type m_type;
 };
 
 // A run that reports many files as fast as it can, then waits at its last
@@ -208,9 +200,9 @@ void TestRunProgress::progressAndCancel() {
                      qPrintable(dialog->labelText()));
         }
         // The window repaints while the worker is held up.
-        PaintCounter counter(w.statusBar());
+        EventCounter paints(w.statusBar(), QEvent::Paint);
         w.statusBar()->update();
-        QTRY_VERIFY(counter.paints > 0);
+        QTRY_VERIFY(paints.count > 0);
         // A command that reaches the window meanwhile is refused, and so is
         // closing it.
         f.action("actionSaveAs")->trigger();
@@ -252,7 +244,7 @@ void TestRunProgress::manyReportsReachTheWindowCoalesced() {
     bool finished = false;
     RunProgressDialog* dialog = RunProgressDialog::start(
         run, QStringLiteral("Moving"), &window, [&](std::exception_ptr) { finished = true; });
-    const QueuedCallCounter counter(dialog);
+    const EventCounter calls(dialog, QEvent::MetaCall);
     const QPointer<RunProgressDialog> watched(dialog);
 
     QVERIFY(run->atLastFile.tryAcquire(1, 10000));
@@ -262,8 +254,7 @@ void TestRunProgress::manyReportsReachTheWindowCoalesced() {
     run->release.release();
     QTRY_VERIFY(finished);
     QTRY_VERIFY(!watched);
-    QVERIFY2(counter.calls < 2 * ReportingRun::Files / 100,
-             qPrintable(QString::number(counter.calls)));
+    QVERIFY2(calls.count < 2 * ReportingRun::Files / 100, qPrintable(QString::number(calls.count)));
 }
 
 void TestRunProgress::failedFilesAreCounted() {
