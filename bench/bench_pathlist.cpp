@@ -1,10 +1,12 @@
 // The duplicate check of gathered paths must stay linear in the number of
 // paths: appending n paths, each checked against all before it without
-// regard to letter case, for n from 10,000 to 1,000,000. Google Benchmark
+// regard to letter case (every folder on a file system that folds case, the
+// dearer comparison), for n from 10,000 to 1,000,000. Google Benchmark
 // fits the times to O(n); the time per path at the largest n against the
 // smallest is printed as well: it grows only with the cache misses of a
 // larger table, where a quadratic check would grow a hundredfold.
 
+#include "util/CaseFolding.h"
 #include "util/PathList.h"
 
 #include <QString>
@@ -30,11 +32,13 @@ QStringList makePaths(int n) {
 void BM_AppendUnique(benchmark::State& state) {
     const QStringList paths = makePaths(int(state.range(0)));
     for (auto _ : state) {
+        velkar::CaseFolding folding([](const QString&) { return true; });
         velkar::PathList list;
+        list.setCaseFolding(&folding);
         for (const QString& path : paths)
             list.appendUnique(path);
         // The same paths in another letter case are all duplicates.
-        if (!list.containsNoCase(paths.constLast().toLower()) || list.size() != paths.size()) {
+        if (!list.contains(paths.constLast().toLower()) || list.size() != paths.size()) {
             state.SkipWithError("the duplicate check went wrong");
             break;
         }

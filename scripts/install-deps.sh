@@ -22,6 +22,8 @@ packages=(
     fonts-vlgothic
     ccache
     desktop-file-utils appstream shared-mime-info
+    # A FAT image for the tests of a file system that folds letter case.
+    dosfstools
 )
 
 missing=()

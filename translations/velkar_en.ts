@@ -731,6 +731,13 @@
         <source>見つからないﾌｧｲﾙを%1個除きました</source>
         <translation>Left out %1 files that were not found</translation>
     </message>
+    <message numerus="yes">
+        <source>名前が読めないﾌｧｲﾙを%n個除きました</source>
+        <translation>
+            <numerusform>Left out %n file whose name could not be read</numerusform>
+            <numerusform>Left out %n files whose names could not be read</numerusform>
+        </translation>
+    </message>
     <message>
         <source>二重起動を防止できません: %1</source>
         <translation>Cannot prevent a second start: %1</translation>

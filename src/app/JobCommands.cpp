@@ -178,6 +178,9 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
             }
             m_status.showMessage(outcome.lastText);
             acceptGathered(outcome.found);
+            if (outcome.found.undecodableNames > 0)
+                m_status.showMessage(
+                    statusText::undecodableNamesLeftOut(outcome.found.undecodableNames));
         });
     });
 
@@ -219,7 +222,7 @@ void JobCommands::acceptGathered(const GatheredFiles& found) {
             QList<JobEntry> entries = found.entries;
             if (m_job.settings.pairRawWithJpeg)
                 joinRawsToJobEntries(m_job, entries);
-            m_job.appendEntriesUnique(std::move(entries));
+            m_job.appendEntriesUnique(std::move(entries), found.foldingFolders);
         } else {
             m_job.setEntries(found.entries, -1);
         }

@@ -1,5 +1,6 @@
 #include "core/JobModel.h"
 
+#include "util/PathList.h"
 #include "util/PathRules.h"
 
 #include <QCoreApplication>
@@ -121,32 +122,36 @@ void JobModel::setFiles(const QStringList& files, const QStringList& assignments
     setEntries(std::move(entries), current);
 }
 
-int JobModel::appendFilesUnique(const QStringList& paths) {
+int JobModel::appendFilesUnique(const QStringList& paths, const QSet<QString>& foldingFolders) {
     QList<JobEntry> entries;
     entries.reserve(paths.size());
     for (const QString& p : paths)
         entries.append(JobEntry{p, QString(), {}});
-    return appendEntriesUnique(std::move(entries));
+    return appendEntriesUnique(std::move(entries), foldingFolders);
 }
 
-int JobModel::appendEntriesUnique(QList<JobEntry> entries) {
+int JobModel::appendEntriesUnique(QList<JobEntry> entries, const QSet<QString>& foldingFolders) {
     // A file already in the job, as an entry or riding along with one,
     // is not taken twice: one run would otherwise move it twice.
-    QSet<QString> keys;
+    const auto keyOf = [&](const QString& path) {
+        return PathKey(path,
+                       !foldingFolders.isEmpty() && foldingFolders.contains(directoryPart(path)));
+    };
+    QSet<PathKey> keys;
     keys.reserve(m_entries.size() + entries.size());
     for (const JobEntry& e : std::as_const(m_entries)) {
-        keys.insert(e.file.toCaseFolded());
+        keys.insert(keyOf(e.file));
         for (const QString& c : e.companions)
-            keys.insert(c.toCaseFolded());
+            keys.insert(keyOf(c));
     }
     QList<JobEntry> added;
     for (JobEntry& e : entries) {
-        const QString key = e.file.toCaseFolded();
+        const PathKey key = keyOf(e.file);
         if (keys.contains(key))
             continue;
         keys.insert(key);
         e.companions.removeIf([&](const QString& c) {
-            const QString companionKey = c.toCaseFolded();
+            const PathKey companionKey = keyOf(c);
             if (keys.contains(companionKey))
                 return true;
             keys.insert(companionKey);

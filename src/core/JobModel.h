@@ -22,6 +22,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -119,13 +120,17 @@ public:
     // The file list and assignments as a data file gives them. A surplus
     // assignment is dropped and a missing one is taken as unassigned.
     void setFiles(const QStringList& files, const QStringList& assignments, int current);
-    // Appends each path unless one equal to it without regard to letter case
-    // is listed already; new files are unassigned. Returns how many were added.
-    int appendFilesUnique(const QStringList& paths);
+    // Appends each path unless the same file is listed already; new files
+    // are unassigned. Returns how many were added. Two paths are the same
+    // file when they are the same path, or when both lie in foldingFolders
+    // (folders, with their trailing separator, whose file system folds
+    // letter case, as a gather found them: the job never asks the disk) and
+    // differ only in letter case.
+    int appendFilesUnique(const QStringList& paths, const QSet<QString>& foldingFolders = {});
     // The same for whole entries with their companions: an entry whose file
     // is in the job already (as an entry or a companion) is passed over, and
     // so is a companion that is.
-    int appendEntriesUnique(QList<JobEntry> entries);
+    int appendEntriesUnique(QList<JobEntry> entries, const QSet<QString>& foldingFolders = {});
     // Removes entry i; the current index follows its file (or becomes -1 when
     // the current file itself was removed).
     void removeFile(int i);

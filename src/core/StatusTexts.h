@@ -47,6 +47,12 @@ inline QString jpegError(int messageCode) {
 inline QString missingFilesDropped(int count) {
     return tr("見つからないﾌｧｲﾙを%1個除きました").arg(count);
 }
+// After a gather that left out files whose names are not valid UTF-8 (from
+// old cameras and archives), which could be listed but never moved.
+inline QString undecodableNamesLeftOut(int count) {
+    return QCoreApplication::translate("velkar::statusText", "名前が読めないﾌｧｲﾙを%n個除きました",
+                                       nullptr, count);
+}
 // The single-instance guard could not work; reason says why.
 inline QString runningUnguarded(const QString& reason) {
     return tr("二重起動を防止できません: %1").arg(reason);

@@ -52,7 +52,9 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
         return found;
 
     report(statusText::buildingFileList());
+    CaseFolding folding(m_foldingProbe);
     PathList pictures;
+    pictures.setCaseFolding(&folding);
     try {
         gatherPaths(paths, pictures, found);
     } catch (const GatherStopped&) {
@@ -61,6 +63,8 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
         return stopped;
     }
     found.pictures = pictures.items();
+    found.foldingFolders = folding.foldingFolders();
+    found.undecodableNames = pictures.undecodableNames();
     found.entries = pairedEntries(found.pictures, m_pair);
     return found;
 }

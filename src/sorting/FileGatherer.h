@@ -10,9 +10,13 @@
 // with one pattern per extension ("*.JPG", "*.JPEG", "*.BMP", "*.PNG", ...)
 // in that order, each over the whole folder (and tree) before the next;
 // within a folder the order is the file system's, nothing is sorted.
-// The folder searches leave out a path already gathered (equal without
-// regard to letter case); a dropped picture is taken as it is, even when a
-// folder dropped before it gave the same path. A dropped name whose
+// The folder searches leave out a path already gathered (the same path, or
+// one that differs only in letter case where the file system folds case: a
+// FAT card's "A.JPG" is its "a.jpg", an ext4 folder's is another file); a
+// dropped picture is taken as it is, even when a folder dropped before it
+// gave the same path. A name that is not valid UTF-8 is left out and counted:
+// it could be listed but never moved, since no path spelled from it as text
+// reaches the file. A dropped name whose
 // attributes cannot be read (deleted meanwhile) counts as a folder and gives
 // nothing. Names of any other kind are passed over silently.
 //
@@ -22,8 +26,10 @@
 
 #include "core/JobModel.h"
 
+#include "util/CaseFolding.h"
 #include "util/PictureKind.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -45,6 +51,13 @@ struct GatheredFiles {
     // A data file (".KVX") dropped alone: the drop opens it, and nothing
     // else is gathered. Dropped with other names it is passed over.
     QString dataFile;
+    // The folders searched whose file system folds letter case, spelled as
+    // the pictures' folder parts are: for the duplicate checks the job makes
+    // on the window thread, where the disk is not asked (see
+    // JobModel::appendEntriesUnique).
+    QSet<QString> foldingFolders;
+    // The names left out for not being valid UTF-8.
+    int undecodableNames = 0;
     // The gather was asked to stop before it was through: what it holds is
     // incomplete and is to be thrown away.
     bool stopped = false;
@@ -64,6 +77,9 @@ public:
     // Whether a RAW beside its picture becomes that picture's companion
     // ([Advanced] PairRawWithJpeg); on unless set off.
     void setPairRawWithJpeg(bool pair) { m_pair = pair; }
+    // How a gather learns whether a folder's file system folds letter case;
+    // folderFoldsCase (the disk) unless a test sets a double.
+    void setCaseFoldingProbe(CaseFolding::Probe probe) { m_foldingProbe = std::move(probe); }
 
     // Receives what the message panel shows while gathering runs: first
     // "ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中", then, for each dropped folder, its path followed by
@@ -103,6 +119,7 @@ private:
 
     bool m_recursive = false;
     bool m_pair = true;
+    CaseFolding::Probe m_foldingProbe = folderFoldsCase;
     QStringList m_extensions = allPictureExtensions();
     TextReport m_textReport;
     DestinationFileHandler m_destinationFileHandler;

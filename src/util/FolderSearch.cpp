@@ -35,6 +35,9 @@ struct Listing {
     struct Entry {
         QString name;
         EntryKind kind;
+        // The name is not valid UTF-8: name holds it with replacement
+        // characters, a spelling that names no file.
+        bool undecodable = false;
     };
     std::vector<Entry> entries;
 };
@@ -154,7 +157,8 @@ Listing readListing(const QString& dir) {
                                : type == DT_DIR ? EntryKind::Directory
                                : type == DT_REG ? EntryKind::RegularFile
                                                 : EntryKind::Other;
-        listing.entries.push_back({QString::fromUtf8(name), kind});
+        const QByteArrayView bytes(name);
+        listing.entries.push_back({QString::fromUtf8(bytes), kind, !bytes.isValidUtf8()});
     }
     return listing;
 }
@@ -171,15 +175,19 @@ fs::path nativePath(const QString& path) {
 
 // The last part of an entry's path, read off its native spelling: asking
 // the path for its filename() builds a path object for every entry.
-QString fileNameOf(const fs::path& path) {
+// undecodable tells whether the name is not valid text.
+QString fileNameOf(const fs::path& path, bool& undecodable) {
     const auto& native = path.native();
     const auto start = native.find_last_of(fs::path::preferred_separator) + 1;
 #ifdef Q_OS_WIN
+    undecodable = false;
     return QString::fromWCharArray(native.data() + start, qsizetype(native.size() - start));
 #else
     // File names are UTF-8 here, as QFile::decodeName assumes; decoding them
     // as such directly skips its look-up of the locale for every name.
-    return QString::fromUtf8(native.data() + start, qsizetype(native.size() - start));
+    const QByteArrayView bytes(native.data() + start, qsizetype(native.size() - start));
+    undecodable = !bytes.isValidUtf8();
+    return QString::fromUtf8(bytes);
 #endif
 }
 
@@ -201,7 +209,9 @@ Listing readListing(const QString& dir) {
             kind = EntryKind::Directory;
         else if (entry.is_regular_file(typeError))
             kind = EntryKind::RegularFile;
-        listing.entries.push_back({fileNameOf(entry.path()), kind});
+        bool undecodable = false;
+        QString name = fileNameOf(entry.path(), undecodable);
+        listing.entries.push_back({std::move(name), kind, undecodable});
     }
     return listing;
 }
@@ -224,6 +234,15 @@ bool entryAttributes(const QString& path, const QString& name, EntryKind kind, q
     return ok;
 }
 
+// Adds a collected entry to the result: a name that is not text is counted
+// instead, since no path spelled from it reaches the file.
+void collect(PathList& result, const PathKey& key, const Listing::Entry& entry) {
+    if (entry.undecodable)
+        result.countUndecodableName();
+    else
+        result.appendUnique(key);
+}
+
 // Whether a search with the wanted mask collects the entry at path.
 bool collects(const QString& path, const Listing::Entry& entry, quint8 wanted) {
     quint32 attributes = 0;
@@ -242,11 +261,15 @@ void scanDirectory(const ScanRequest& rq) {
                 (*rq.entryCallback)(dots);
         }
     }
+    std::optional<bool> folds; // asked of the disk at the first file collected
     for (const Listing::Entry& entry : listing.entries) {
         if (rq.pattern->matches(entry.name)) {
             const QString path = rq.dir + entry.name;
-            if (collects(path, entry, rq.wanted))
-                rq.result->appendUnique(path);
+            if (collects(path, entry, rq.wanted)) {
+                if (!folds)
+                    folds = rq.result->foldsNamesIn(rq.dir);
+                collect(*rq.result, PathKey(path, *folds), entry);
+            }
             if (rq.entryCallback && *rq.entryCallback)
                 (*rq.entryCallback)(entry.name);
         }
@@ -282,8 +305,9 @@ struct PatternWalk {
     QString firstPatternText;
     quint8 wanted = 0;
     const EntryCallback* directoryCallback = nullptr;
-    std::vector<std::vector<CaseInsensitivePath>> found; // per pattern, in walk order
-    QStringList folders;                                 // in walk order
+    PathList* result = nullptr;
+    std::vector<std::vector<PathKey>> found; // per pattern, in walk order
+    QStringList folders;                     // in walk order
 };
 
 void walkForPatterns(const QString& dir, PatternWalk& walk) {
@@ -291,19 +315,26 @@ void walkForPatterns(const QString& dir, PatternWalk& walk) {
         (*walk.directoryCallback)(dir + walk.firstPatternText);
     walk.folders.append(dir);
     const Listing listing = readListing(dir);
-    const CaseInsensitivePath folderKey(dir);
+    const PathKey folderKey(dir);
+    std::optional<bool> folds; // asked of the disk at the first name matched
     QStringList subfolders;
     for (const Listing::Entry& entry : listing.entries) {
         // The path, its key and whether it is collected are worked out once,
         // for the first pattern that matches, whatever the number of patterns.
-        std::optional<CaseInsensitivePath> key;
+        std::optional<PathKey> key;
         bool collected = false;
         for (size_t k = 0; k < walk.patterns.size(); ++k) {
             if (!walk.patterns[k].matches(entry.name))
                 continue;
             if (!key) {
-                key.emplace(folderKey, entry.name);
+                if (!folds)
+                    folds = walk.result->foldsNamesIn(dir);
+                key.emplace(folderKey, entry.name, *folds);
                 collected = collects(key->path(), entry, walk.wanted);
+                if (collected && entry.undecodable) {
+                    walk.result->countUndecodableName();
+                    collected = false;
+                }
             }
             if (collected)
                 walk.found[k].push_back(*key);
@@ -327,6 +358,7 @@ void findPatternsRecursive(const QString& folder, const QStringList& patterns, q
     walk.firstPatternText = patterns.constFirst();
     walk.wanted = wanted;
     walk.directoryCallback = &directoryCallback;
+    walk.result = &result;
     walk.found.resize(walk.patterns.size());
     walkForPatterns(folder, walk);
 
@@ -340,7 +372,7 @@ void findPatternsRecursive(const QString& folder, const QStringList& patterns, q
             for (const QString& dir : std::as_const(walk.folders))
                 directoryCallback(dir + patterns.at(k));
         }
-        for (const CaseInsensitivePath& key : walk.found[size_t(k)])
+        for (const PathKey& key : walk.found[size_t(k)])
             result.appendUnique(key);
     }
 }

@@ -18,6 +18,9 @@ using EntryCallback = std::function<void(const QString&)>;
 // unsorted. The searches never fail: a folder that cannot be read adds
 // nothing. A link counts as what it names for the attribute word; fifos,
 // sockets and devices carry SystemAttribute, so that 0x19 never collects them.
+// A path already in the result is not added again (the same file as
+// PathList says, asking its CaseFolding once per folder that has a match); a
+// name that is not valid UTF-8 is counted in the result instead of listed.
 void findFiles(const QString& mask, quint8 wanted, PathList& result);
 // The entry callback gets the bare name of every entry the mask matches,
 // collected or not, "." and ".." included when the pattern matches them.

@@ -1,14 +1,17 @@
 #include "util/PathList.h"
 
+#include "util/CaseFolding.h"
+#include "util/PathRules.h"
+
 namespace velkar {
 
 namespace {
 
-// Hashes text on from h, which is the hash of what comes before it. The
-// characters are folded as they are hashed: a folded copy of every path
-// (QString::toCaseFolded) took a third of a recursive search of 100,000
-// files. A surrogate pair is folded as one character by the comparison, so
-// pairs are left out of the hash: paths that compare equal still hash alike.
+// Hashes text on from h, which is the hash of what comes before it,
+// without regard to letter case. The characters are folded as they are hashed: a folded copy of
+// every path (QString::toCaseFolded) took a third of a recursive search of 100,000 files. A
+// surrogate pair is folded as one character by the comparison, so pairs are left out of the hash:
+// paths that compare equal still hash alike.
 quint64 foldedHash(QStringView text, quint64 h) {
     for (const QChar qc : text) {
         char16_t c = qc.unicode();
@@ -27,13 +30,14 @@ quint64 foldedHash(QStringView text, quint64 h) {
 
 } // namespace
 
-CaseInsensitivePath::CaseInsensitivePath(const QString& path)
-    : m_path(path), m_hash(foldedHash(path, 0)) {}
+PathKey::PathKey(const QString& path, bool foldsCase)
+    : m_path(path), m_hash(foldedHash(path, 0)), m_foldsCase(foldsCase) {}
 
-CaseInsensitivePath::CaseInsensitivePath(const CaseInsensitivePath& folder, const QString& name)
-    : m_path(folder.m_path + name), m_hash(foldedHash(name, folder.m_hash)) {}
+PathKey::PathKey(const PathKey& folder, const QString& name, bool foldsCase)
+    : m_path(folder.m_path + name), m_hash(foldedHash(name, folder.m_hash)),
+      m_foldsCase(foldsCase) {}
 
-size_t qHash(const CaseInsensitivePath& key, size_t seed) noexcept {
+size_t qHash(const PathKey& key, size_t seed) noexcept {
     // Similar paths give nearby sums: Qt's integer hash spreads them.
     return ::qHash(quint64(key.hash()), seed);
 }
@@ -43,11 +47,19 @@ PathList::PathList(const QStringList& items) {
         append(item);
 }
 
-bool PathList::appendUnique(const QString& path) {
-    return appendUnique(CaseInsensitivePath(path));
+bool PathList::foldsNamesIn(const QString& folder) const {
+    return m_folding != nullptr && m_folding->foldsNamesIn(folder);
 }
 
-bool PathList::appendUnique(const CaseInsensitivePath& key) {
+PathKey PathList::keyOf(const QString& path) const {
+    return PathKey(path, foldsNamesIn(directoryPart(path)));
+}
+
+bool PathList::appendUnique(const QString& path) {
+    return appendUnique(keyOf(path));
+}
+
+bool PathList::appendUnique(const PathKey& key) {
     const qsizetype before = m_index.size();
     m_index.insert(key);
     if (m_index.size() == before)
@@ -58,7 +70,7 @@ bool PathList::appendUnique(const CaseInsensitivePath& key) {
 
 void PathList::append(const QString& path) {
     m_items.append(path);
-    m_index.insert(CaseInsensitivePath(path));
+    m_index.insert(keyOf(path));
 }
 
 void PathList::reserve(qsizetype size) {
@@ -66,8 +78,8 @@ void PathList::reserve(qsizetype size) {
     m_index.reserve(size);
 }
 
-bool PathList::containsNoCase(const QString& path) const {
-    return m_index.contains(CaseInsensitivePath(path));
+bool PathList::contains(const QString& path) const {
+    return m_index.contains(keyOf(path));
 }
 
 } // namespace velkar

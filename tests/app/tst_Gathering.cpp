@@ -14,9 +14,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "support/JpegFixtures.h"
 
@@ -61,6 +65,7 @@ private Q_SLOTS:
     void destinationFileDrops();
     void deletedNameCountsAsFolder();
     void dialogInAddMode();
+    void namesThatAreNotTextAreLeftOutWithAMessage();
     void lockIsReleasedWhenAStepFails();
     void picturesAheadAreDecodedAndGatheringDropsThem();
 };
@@ -224,8 +229,11 @@ void TestGathering::addModeSkipsListedPaths() {
     f.dialogs->setNextFileNames({a, b});
     f.action("actionSelectFiles")->trigger();
     f.console().goToFile(1);
-    QVERIFY(f.drop({f.path("A.BMP")}));
-    QCOMPARE(w.job().files(), (QStringList{a, b}));
+    // A.BMP is a file of its own beside a.bmp on a file system that keeps
+    // letter case, as this one does.
+    const QString upper = f.bmp("A.BMP");
+    QVERIFY(f.drop({a, upper}));
+    QCOMPARE(w.job().files(), (QStringList{a, b, upper}));
     QCOMPARE(w.job().currentIndex(), 1);
 }
 
@@ -356,6 +364,23 @@ void TestGathering::deletedNameCountsAsFolder() {
     QVERIFY(f.messages->errors().isEmpty());
 }
 
+// A Latin-1 name from an old camera could be listed but never moved: the
+// gather leaves it out and the message panel says how many it left out.
+void TestGathering::namesThatAreNotTextAreLeftOutWithAMessage() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    const QString ok = f.bmp("P/ok.bmp");
+    const QByteArray raw = QFile::encodeName(f.path("P")) + "/lat1\xe9.bmp";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const auto removeRaw = qScopeGuard([&] { ::unlink(raw.constData()); });
+    QVERIFY(f.drop({f.path("P")}));
+    QCOMPARE(w.job().files(), QStringList{ok});
+    QCOMPARE(w.panelText(StatusSink::Panel::Message),
+             QStringLiteral("名前が読めないﾌｧｲﾙを1個除きました"));
+}
+
 void TestGathering::dialogInAddMode() {
     WindowFixture f;
     // The dialog offers only the kinds the settings gather.
@@ -366,7 +391,7 @@ void TestGathering::dialogInAddMode() {
     f.dialogs->setNextFileNames({a});
     f.action("actionSelectFiles")->trigger();
     w.job().setAssignment(0, "/x/");
-    f.dialogs->setNextFileNames({b, f.path("A.BMP")});
+    f.dialogs->setNextFileNames({b, a});
     f.action("actionSelectFiles")->trigger();
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().assignments(), (QStringList{"/x/", ""}));

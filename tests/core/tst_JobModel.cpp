@@ -87,12 +87,23 @@ void TestJobModel::changesReachTheViews_data() {
         QCOMPARE(j.appendFilesUnique({d, e}), 2);
     }) << QStringList{"inserted 3-4"} << QStringList{a, b, c, d, e}
                                                       << QStringList{"", "", c_, "", ""} << 1;
-    QTest::newRow("append: a path listed in any letter case is skipped")
+    QTest::newRow("append: in a folder that keeps case, another case is another file")
         << Mutation([=](JobModel& j) {
-               QCOMPARE(j.appendFilesUnique({"/in/A.JPG", d, "/in/D.jpg"}), 1);
+               QCOMPARE(j.appendFilesUnique({"/in/A.JPG", d, d, "/in/D.jpg"}), 3);
+           })
+        << QStringList{"inserted 3-5"} << QStringList{a, b, c, "/in/A.JPG", d, "/in/D.jpg"}
+        << QStringList{"", "", c_, "", "", ""} << 1;
+    QTest::newRow("append: in a folder that folds case, a path listed in any case is skipped")
+        << Mutation([=](JobModel& j) {
+               QCOMPARE(j.appendFilesUnique({"/in/A.JPG", d, "/in/D.jpg"}, {"/in/"}), 1);
            })
         << QStringList{"inserted 3-3"} << QStringList{a, b, c, d} << QStringList{"", "", c_, ""}
         << 1;
+    QTest::newRow("append: only the folders that fold fold") << Mutation([=](JobModel& j) {
+        QCOMPARE(j.appendFilesUnique({"/IN/a.jpg", "/in/A.JPG"}, {"/IN/"}), 2);
+    }) << QStringList{"inserted 3-4"} << QStringList{a, b, c, "/IN/a.jpg", "/in/A.JPG"}
+                                                             << QStringList{"", "", c_, "", ""}
+                                                             << 1;
     QTest::newRow("append: nothing new, nothing sent")
         << Mutation([=](JobModel& j) { QCOMPARE(j.appendFilesUnique({b}), 0); }) << QStringList{}
         << QStringList{a, b, c} << QStringList{"", "", c_} << 1;

@@ -1,14 +1,19 @@
 // Gathering pictures from dropped paths, without a window: the order of the
 // patterns, the picture kinds and their restriction, the recursion option,
-// duplicates, destination files, a lone data file, the texts for the message
+// duplicates and names in another letter case, names that are not text,
+// destination files, a lone data file, the texts for the message
 // panel, and a stop midway.
 
 #include "sorting/FileGatherer.h"
+#include "support/FatVolume.h"
 #include "support/FileFixtures.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace velkar;
 
@@ -66,6 +71,10 @@ private Q_SLOTS:
     void patternOrder();
     void duplicates_data();
     void duplicates();
+    void namesInAnotherCase_data();
+    void namesInAnotherCase();
+    void namesThatAreNotTextAreLeftOut_data();
+    void namesThatAreNotTextAreLeftOut();
     void kindsOfDroppedFiles();
     void pictureKinds_data();
     void pictureKinds();
@@ -123,6 +132,93 @@ void TestFileGatherer::duplicates() {
     tree.pictures();
     FileGatherer gatherer;
     QCOMPARE(gatherer.gather(tree.paths(dropped)).pictures, tree.paths(expected));
+}
+
+void TestFileGatherer::namesInAnotherCase_data() {
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QStringList>("dropped"); // below the folder; "" is the folder itself
+    QTest::newRow("keeps case: both files") << "disk" << QStringList{""};
+    QTest::newRow("keeps case: a dropped picture, then its folder")
+        << "disk" << QStringList{"A.JPG", ""};
+    QTest::newRow("folds case (double): one file") << "folding double" << QStringList{""};
+    QTest::newRow("folds case (double): a dropped picture, then its folder")
+        << "folding double" << QStringList{"A.JPG", ""};
+    QTest::newRow("FAT volume: one file") << "fat" << QStringList{""};
+}
+
+void TestFileGatherer::namesInAnotherCase() {
+    // a.jpg and A.JPG are two files in a Linux folder and are both gathered;
+    // where the file system folds case they are one, gathered once.
+    QFETCH(QString, fileSystem);
+    QFETCH(QStringList, dropped);
+    Tree tree;
+    test::FatVolume volume;
+    QString folder = tree.folder("C") + QDir::separator();
+    FileGatherer gatherer;
+    if (fileSystem == QStringLiteral("fat")) {
+        QString why;
+        if (!volume.mount(why))
+            QSKIP(qPrintable(why));
+        folder = volume.path();
+    } else if (fileSystem == QStringLiteral("folding double")) {
+        // The disk keeps case and holds two files; the double tells the
+        // gather that the folder folds, as a FAT card's would.
+        gatherer.setCaseFoldingProbe([&](const QString& f) { return f == folder; });
+    }
+    test::makeFile(folder + QStringLiteral("a.jpg"), "lower");
+    test::makeFile(folder + QStringLiteral("A.JPG"), "upper");
+    const bool folds = fileSystem != QStringLiteral("disk");
+    QStringList paths;
+    for (const QString& name : dropped)
+        paths << folder + name;
+    const GatheredFiles found = gatherer.gather(paths);
+    if (folds) {
+        QCOMPARE(found.pictures.size(), 1);
+        QCOMPARE(
+            found.pictures.at(0).compare(folder + QStringLiteral("a.jpg"), Qt::CaseInsensitive), 0);
+        QCOMPARE(found.foldingFolders, QSet<QString>{folder});
+    } else {
+        QCOMPARE(test::toSet(found.pictures), (QSet<QString>{folder + QStringLiteral("a.jpg"),
+                                                             folder + QStringLiteral("A.JPG")}));
+        QCOMPARE(found.pictures.size(), 2);
+        QVERIFY(found.foldingFolders.isEmpty());
+    }
+    QCOMPARE(found.entries.size(), found.pictures.size());
+}
+
+void TestFileGatherer::namesThatAreNotTextAreLeftOut_data() {
+    QTest::addColumn<bool>("recursive");
+    QTest::newRow("one folder") << false;
+    QTest::newRow("a tree") << true;
+}
+
+void TestFileGatherer::namesThatAreNotTextAreLeftOut() {
+    // A Latin-1 name from an old camera ("lat1\xe9.JPG") is not UTF-8: no
+    // path spelled as text reaches it, so the gather leaves it out and says
+    // how many it left out.
+    QFETCH(bool, recursive);
+    Tree tree;
+    tree.file("P/ok.jpg");
+    tree.file("P/S/deep.jpg");
+    struct RawFiles {
+        QList<QByteArray> paths;
+        ~RawFiles() {
+            for (const QByteArray& path : std::as_const(paths))
+                ::unlink(path.constData());
+        }
+    } raw;
+    for (const char* name : {"/P/lat1\xe9.JPG", "/P/S/\xe9t\xe9.bmp"}) {
+        raw.paths << QFile::encodeName(tree.root()) + name;
+        const int fd = ::open(raw.paths.constLast().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    FileGatherer gatherer;
+    gatherer.setRecursive(recursive);
+    const GatheredFiles found = gatherer.gather({tree.path("P")});
+    QCOMPARE(found.pictures,
+             recursive ? tree.paths({"P/ok.jpg", "P/S/deep.jpg"}) : tree.paths({"P/ok.jpg"}));
+    QCOMPARE(found.undecodableNames, recursive ? 2 : 1);
 }
 
 void TestFileGatherer::kindsOfDroppedFiles() {

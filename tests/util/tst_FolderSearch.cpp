@@ -1,4 +1,5 @@
 #include "support/FileFixtures.h"
+#include "util/CaseFolding.h"
 #include "util/FolderSearch.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,11 +52,23 @@ private slots:
         findFiles(m_tree.at("P/*.JPG"), 0x19, list);
         QCOMPARE(list.size(), 5);
 
-        // A list that already holds a path in another letter case gets no copy.
-        PathList upper(QStringList{m_tree.at("P/A.JPG")});
+        // A list that already holds a path in another letter case gets no
+        // copy where the file system folds case, and gets it where it keeps
+        // case (the folder here does, asked of the disk).
+        CaseFolding folding([](const QString&) { return true; });
+        PathList upper;
+        upper.setCaseFolding(&folding);
+        upper.append(m_tree.at("P/A.JPG"));
         findFiles(m_tree.at("P/*.jpg"), 0x19, upper);
         QCOMPARE(upper.size(), 4);
         QVERIFY(!upper.items().contains(m_tree.at("P/a.jpg")));
+        CaseFolding disk;
+        PathList kept;
+        kept.setCaseFolding(&disk);
+        kept.append(m_tree.at("P/A.JPG"));
+        findFiles(m_tree.at("P/*.jpg"), 0x19, kept);
+        QCOMPARE(kept.size(), 5);
+        QVERIFY(kept.items().contains(m_tree.at("P/a.jpg")));
 
         // Only the hidden file with the hidden bit wanted.
         PathList hidden;
@@ -182,16 +196,21 @@ private slots:
         QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<int>("wanted");
         QTest::addColumn<QStringList>("listed"); // already in the list, relative to the tree
+        QTest::addColumn<bool>("folds");         // the file system folds letter case
         QTest::newRow("the three picture patterns")
-            << QStringList{"*.JPG", "*.JPEG", "*.BMP"} << 0x19 << QStringList();
+            << QStringList{"*.JPG", "*.JPEG", "*.BMP"} << 0x19 << QStringList() << false;
         QTest::newRow("a name that two patterns match")
-            << QStringList{"*.JPG", "*.*", "*.BMP"} << 0x19 << QStringList();
+            << QStringList{"*.JPG", "*.*", "*.BMP"} << 0x19 << QStringList() << false;
         QTest::newRow("hidden files wanted")
-            << QStringList{"*.JPG", "*.JPEG"} << int(WantHidden) << QStringList();
-        QTest::newRow("a path listed before in another letter case")
-            << QStringList{"*.JPEG", "*.JPG"} << 0x19 << QStringList{"P/A.JPG", "P/s1/t/E.jpeg"};
-        QTest::newRow("one pattern") << QStringList{"*.bmp"} << 0x19 << QStringList();
-        QTest::newRow("no pattern") << QStringList() << 0x19 << QStringList{"P/A.JPG"};
+            << QStringList{"*.JPG", "*.JPEG"} << int(WantHidden) << QStringList() << false;
+        QTest::newRow("a path listed before in another letter case, folded")
+            << QStringList{"*.JPEG", "*.JPG"} << 0x19 << QStringList{"P/A.JPG", "P/s1/t/E.jpeg"}
+            << true;
+        QTest::newRow("a path listed before in another letter case, kept")
+            << QStringList{"*.JPEG", "*.JPG"} << 0x19 << QStringList{"P/A.JPG", "P/s1/t/E.jpeg"}
+            << false;
+        QTest::newRow("one pattern") << QStringList{"*.bmp"} << 0x19 << QStringList() << true;
+        QTest::newRow("no pattern") << QStringList() << 0x19 << QStringList{"P/A.JPG"} << false;
     }
 
     void patternsInOneWalk() {
@@ -200,11 +219,12 @@ private slots:
         QFETCH(QStringList, patterns);
         QFETCH(int, wanted);
         QFETCH(QStringList, listed);
+        QFETCH(bool, folds);
         makeDir(m_tree.at("P/S1/T"));
         makeDir(m_tree.at("P/S2"));
         makeDir(m_tree.at("P/.hid"));
         makeFile(m_tree.at("P/a.JPG"));
-        makeFile(m_tree.at("P/A.jpg")); // the same path as a.JPG to the index
+        makeFile(m_tree.at("P/A.jpg")); // the same file as a.JPG where case folds
         makeFile(m_tree.at("P/b.jpeg"));
         makeFile(m_tree.at("P/.h.jpg"));
         makeFile(m_tree.at("P/notes.txt"));
@@ -220,14 +240,21 @@ private slots:
         for (const QString& path : std::as_const(listed))
             before << m_tree.at(path);
 
+        CaseFolding folding([&](const QString&) { return folds; });
         QStringList separateMasks;
-        PathList separate(before);
+        PathList separate;
+        separate.setCaseFolding(&folding);
+        for (const QString& path : std::as_const(before))
+            separate.append(path);
         for (const QString& p : std::as_const(patterns))
             findFilesRecursive(m_tree.at("P/") + p, quint8(wanted), separate,
                                [&](const QString& m) { separateMasks.append(m); });
 
         QStringList oneWalkMasks;
-        PathList oneWalk(before);
+        PathList oneWalk;
+        oneWalk.setCaseFolding(&folding);
+        for (const QString& path : std::as_const(before))
+            oneWalk.append(path);
         findPatternsRecursive(m_tree.at("P/"), patterns, quint8(wanted), oneWalk,
                               [&](const QString& m) { oneWalkMasks.append(m); });
 
@@ -238,6 +265,54 @@ private slots:
         QCOMPARE(oneWalkMasks.size(), 5 * patterns.size());
         if (!patterns.isEmpty())
             QVERIFY(oneWalk.size() > before.size());
+        // a.JPG, A.jpg and a listed A.JPG are one file exactly where case
+        // folds.
+        if (patterns.contains(QStringLiteral("*.JPG")) && wanted == 0x19) {
+            const auto spellings = std::count_if(
+                oneWalk.items().cbegin(), oneWalk.items().cend(), [&](const QString& path) {
+                    return path.compare(m_tree.at("P/a.jpg"), Qt::CaseInsensitive) == 0;
+                });
+            QCOMPARE(int(spellings), folds ? 1 : 2 + int(listed.contains("P/A.JPG")));
+        }
+    }
+
+    void namesThatAreNotTextAreCounted_data() {
+        QTest::addColumn<bool>("recursive");
+        QTest::newRow("one folder") << false;
+        QTest::newRow("a tree") << true;
+    }
+    void namesThatAreNotTextAreCounted() {
+        // A Latin-1 name from an old camera is not UTF-8: listed with a
+        // replacement character, it names no file, so it is counted instead.
+        QFETCH(bool, recursive);
+        makeDir(m_tree.at("P/S"));
+        makeFile(m_tree.at("P/ok.JPG"));
+        makeFile(m_tree.at("P/S/sub.jpg"));
+        // Qt cannot name these files to remove them: they go by their bytes.
+        struct RawFiles {
+            QList<QByteArray> paths;
+            ~RawFiles() {
+                for (const QByteArray& path : std::as_const(paths))
+                    ::unlink(path.constData());
+            }
+        } raw;
+        for (const char* name : {"/P/lat1\xe9.JPG", "/P/S/\xff.jpg", "/P/skip\xe9.txt"}) {
+            raw.paths << QFile::encodeName(m_tree.root()).chopped(1) + name;
+            const int fd =
+                ::open(raw.paths.constLast().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        PathList list;
+        if (recursive)
+            findPatternsRecursive(m_tree.at("P/"), {"*.JPG", "*.TXT"}, 0x19, list, EntryCallback());
+        else
+            findFiles(m_tree.at("P/*.JPG"), 0x19, list);
+        const QStringList expected =
+            recursive ? QStringList{m_tree.at("P/ok.JPG"), m_tree.at("P/S/sub.jpg")}
+                      : QStringList{m_tree.at("P/ok.JPG")};
+        QCOMPARE(toSet(list.items()), toSet(expected));
+        QCOMPARE(list.undecodableNames(), recursive ? 3 : 1);
     }
 
     void suffixMatchesIgnoringCase_data() {
