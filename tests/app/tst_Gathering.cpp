@@ -7,6 +7,7 @@
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
+#include "support/Unprivileged.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -210,6 +211,9 @@ void TestGathering::unreadableDestinationFileLeavesTheJob() {
     f.action("actionSelectFiles")->trigger();
     const QString kvp = f.write("locked.kvp", "[Folder]\r\nSendName=L\r\nSendFolder=/l/\r\n");
     QVERIFY(QFile::setPermissions(kvp, QFileDevice::Permissions()));
+    const test::Unprivileged user(f.dir.path());
+    if (!user.ok())
+        QSKIP(qPrintable(user.why()));
     if (QFile(kvp).open(QIODevice::ReadOnly))
         QSKIP("running with rights that read any file");
     QVERIFY(f.drop({f.bmp("new.bmp"), kvp}));

@@ -5,6 +5,7 @@
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingStatusSink.h"
+#include "support/Unprivileged.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/TextCodec.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace velkar;
 using namespace velkar::test;
@@ -501,8 +503,12 @@ private slots:
     }
     void failedLoadLeavesJobAsItWas() {
         QFETCH(QString, kind);
-        if (kind.startsWith(QLatin1String("unreadable")) && runningAsSuperuser())
-            QSKIP("file permissions do not stop the superuser");
+        std::optional<Unprivileged> user;
+        if (kind.startsWith(QLatin1String("unreadable"))) {
+            user.emplace(m_dir->path());
+            if (!user->ok())
+                QSKIP(qPrintable(user->why()));
+        }
         const QStringList files = touchAll({QStringLiteral("a.jpg")});
         const QString kvx = at(QStringLiteral("job.kvx"));
         // A readable destination file beside must not be applied either

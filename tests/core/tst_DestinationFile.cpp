@@ -4,6 +4,7 @@
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingStatusSink.h"
+#include "support/Unprivileged.h"
 #include "util/Errors.h"
 #include "util/TextCodec.h"
 
@@ -187,8 +188,9 @@ private slots:
     }
 
     void unreadableFilesAreErrorsAndKeepEverything() {
-        if (runningAsSuperuser())
-            QSKIP("file permissions do not stop the superuser");
+        const Unprivileged user(m_dir->path());
+        if (!user.ok())
+            QSKIP(qPrintable(user.why()));
         const QString kvp = at(QStringLiteral("locked.KVP"));
         const QByteArray content("[Folder]\r\nSendName=New\r\nSendFolder=/new/\r\n[Setting]\r\n");
         makeFile(kvp, content);

@@ -2,11 +2,13 @@
 #include "core/SettingsFile.h"
 #include "support/FileFixtures.h"
 #include "support/RecordingStatusSink.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace velkar;
 using namespace velkar::test;
@@ -95,11 +97,13 @@ private slots:
     }
     void noUsableFileGivesDefaults() {
         QFETCH(QString, kind);
+        std::optional<Unprivileged> user;
         if (kind == QLatin1String("folder")) {
             QDir().mkpath(iniPath());
         } else if (kind == QLatin1String("unreadable")) {
-            if (runningAsSuperuser())
-                QSKIP("file permissions do not stop the superuser");
+            user.emplace(m_dir->path());
+            if (!user->ok())
+                QSKIP(qPrintable(user->why()));
             makeFile(iniPath(), "[Folder]\r\nSendName=A\r\n[Setting]\r\nAsRename=0\r\n");
             QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
         }

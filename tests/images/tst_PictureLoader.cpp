@@ -2,6 +2,7 @@
 #include "images/PictureLoader.h"
 #include "support/JpegFixtures.h"
 #include "support/ManualClock.h"
+#include "support/Unprivileged.h"
 #include "util/Errors.h"
 
 #include <QBuffer>
@@ -212,11 +213,14 @@ void TestPictureLoader::decodedOncePerSetting() {
 }
 
 void TestPictureLoader::unreadableSizeWithAutoScaleThrows() {
+    const Unprivileged user(m_dir->path());
+    if (!user.ok())
+        QSKIP(qPrintable(user.why()));
     QVERIFY(writeFile(path("a.jpg"), encodeJpeg(64, 48)));
     QVERIFY(writeFile(path("locked.jpg"), encodeJpeg(32, 32)));
     QFile::setPermissions(path("locked.jpg"), QFileDevice::Permissions());
     if (QFile(path("locked.jpg")).open(QIODevice::ReadOnly))
-        QSKIP("permissions do not keep this user out (running as root?)");
+        QSKIP("permissions do not keep this user out");
 
     PictureLoader loader;
     PictureSettings s;

@@ -5,12 +5,14 @@
 
 #include "sorting/FileOps.h"
 #include "sorting/Trash.h"
+#include "support/ReadOnlyMount.h"
 #include "support_movecopy.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,14 +194,22 @@ void TestTrash::volumeWithoutUsableTrashKeepsTheFile() {
     } else if (inTheWay == QStringLiteral("link")) {
         const QString elsewhere = makeFolder(f.dir.path(), QStringLiteral("elsewhere"));
         QVERIFY(QFile::link(elsewhere, f.uidTrash()));
-    } else {
-        QCOMPARE(::chmod(QFile::encodeName(f.volume).constData(), 0555), 0);
+    }
+    // The superuser writes into any folder: for it the volume is bound
+    // read-only, as a write-protected card is; for others its mode is.
+    std::optional<ReadOnlyMount> readOnly;
+    if (inTheWay == QStringLiteral("read-only")) {
+        readOnly.emplace(f.volume);
+        if (!readOnly->ok())
+            QCOMPARE(::chmod(QFile::encodeName(f.volume).constData(), 0555), 0);
         if (writeBytes(f.volume + QStringLiteral("/probe"), "x"))
-            QSKIP("this user writes into read-only folders");
+            QSKIP(qPrintable(QStringLiteral("this user writes into read-only folders (") +
+                             readOnly->why() + QLatin1Char(')')));
     }
 
     TrashEntry entry;
     const FileResult result = f.trash.moveToTrash(path, &entry);
+    readOnly.reset();
     ::chmod(QFile::encodeName(f.volume).constData(), 0755);
     QVERIFY(!result.ok());
     QCOMPARE(readBytes(path), contentFor(6));

@@ -1,5 +1,6 @@
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
+#include "support/Unprivileged.h"
 #include "util/Errors.h"
 #include "util/WholeFile.h"
 
@@ -35,8 +36,9 @@ private slots:
     }
 
     void fileLengthUnreadable() {
-        if (::geteuid() == 0)
-            QSKIP("permissions do not stop the superuser");
+        const Unprivileged user(m_tree.root());
+        if (!user.ok())
+            QSKIP(qPrintable(user.why()));
         makeFile(m_tree.at("secret"), "abc");
         QVERIFY(::chmod(QFile::encodeName(m_tree.at("secret")).constData(), 0) == 0);
         QVERIFY_THROWS_EXCEPTION(IOError, fileLength(m_tree.at("secret")));
