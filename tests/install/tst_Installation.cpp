@@ -1,12 +1,16 @@
 // What an install leaves on a system: the desktop entry and the metainfo
 // pass the desktop's own validators, an install into a temporary prefix
 // holds every file in its place, the file type names ".KVX" files, and the
-// installed program answers --version without a display.
+// installed program answers --version without a display. The desktop entry
+// offers the program for every picture kind it gathers, for folders and for
+// its data files.
 
 #include "support/ToolRun.h"
+#include "util/PictureKind.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +39,8 @@ private slots:
     void installHoldsEveryFile_data();
     void installHoldsEveryFile();
     void installedFileTypeNamesDataFiles();
+    void desktopEntryOffersEveryKindOpened_data();
+    void desktopEntryOffersEveryKindOpened();
     void installedProgramPrintsVersionWithoutDisplay();
 
 private:
@@ -47,6 +53,17 @@ void TestInstallation::initTestCase() {
                                 {QStringLiteral("--install"), QStringLiteral(VELKAR_BUILD_DIR),
                                  QStringLiteral("--prefix"), m_prefix.path()});
     QVERIFY2(install.finished && install.exitCode == 0, install.output.constData());
+    // The installed file types join the desktop's own for the MIME look-ups
+    // below, as they do on a system the package is installed on. The
+    // database is read at its first use, which comes after this.
+    const QString share = QDir(m_prefix.path()).filePath(QStringLiteral("share"));
+    const ToolRun update =
+        run(QStringLiteral("update-mime-database"), {QDir(share).filePath(QStringLiteral("mime"))});
+    QVERIFY2(update.finished && update.exitCode == 0, update.output.constData());
+    const QByteArray system = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS",
+            QFile::encodeName(share) + ':' +
+                (system.isEmpty() ? QByteArray("/usr/local/share:/usr/share") : system));
 }
 
 void TestInstallation::desktopFilesValidate_data() {
@@ -108,6 +125,40 @@ void TestInstallation::installedFileTypeNamesDataFiles() {
     QVERIFY(globs.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = globs.readAll().split('\n');
     QVERIFY(lines.contains(QByteArray("50:application/x-velkar-job:*.kvx")));
+}
+
+void TestInstallation::desktopEntryOffersEveryKindOpened_data() {
+    QTest::addColumn<QString>("name");
+    for (const QString& extension : velkar::allPictureExtensions()) {
+        const QString name = QStringLiteral("x.") + extension.toLower();
+        QTest::newRow(qPrintable(name)) << name;
+    }
+    QTest::newRow("data file") << QStringLiteral("job.kvx");
+    QTest::newRow("folder") << QString();
+}
+
+void TestInstallation::desktopEntryOffersEveryKindOpened() {
+    QFETCH(QString, name);
+    const QMimeDatabase mimeTypes;
+    const QMimeType type = name.isEmpty()
+                               ? mimeTypes.mimeTypeForFile(m_prefix.path())
+                               : mimeTypes.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    QVERIFY2(!type.isDefault(), qPrintable(name + QStringLiteral(" has no file type")));
+    // The entry may name the type by any of its names: the desktop resolves
+    // aliases ("image/heic" for "image/heif") itself.
+    QFile entry(QDir(m_prefix.path())
+                    .filePath(QStringLiteral("share/applications/org.velkar.Velkar.desktop")));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList offered;
+    for (const QByteArray& line : entry.readAll().split('\n')) {
+        if (line.startsWith("MimeType="))
+            offered = QString::fromUtf8(line.mid(9)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    QStringList names = type.aliases();
+    names << type.name();
+    const bool found = std::any_of(names.cbegin(), names.cend(),
+                                   [&](const QString& n) { return offered.contains(n); });
+    QVERIFY2(found, qPrintable(type.name() + QStringLiteral(" is not in ") + offered.join(u' ')));
 }
 
 void TestInstallation::installedProgramPrintsVersionWithoutDisplay() {
