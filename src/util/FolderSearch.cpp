@@ -36,8 +36,9 @@ struct Listing {
         QString name;
         EntryKind kind;
         // The name is not valid UTF-8: name holds it with replacement
-        // characters, a spelling that names no file.
+        // characters, a spelling that names no file; rawName holds its bytes.
         bool undecodable = false;
+        QByteArray rawName;
     };
     std::vector<Entry> entries;
 };
@@ -158,7 +159,9 @@ Listing readListing(const QString& dir) {
                                : type == DT_REG ? EntryKind::RegularFile
                                                 : EntryKind::Other;
         const QByteArrayView bytes(name);
-        listing.entries.push_back({QString::fromUtf8(bytes), kind, !bytes.isValidUtf8()});
+        const bool undecodable = !bytes.isValidUtf8();
+        listing.entries.push_back({QString::fromUtf8(bytes), kind, undecodable,
+                                   undecodable ? bytes.toByteArray() : QByteArray()});
     }
     return listing;
 }
@@ -175,18 +178,21 @@ fs::path nativePath(const QString& path) {
 
 // The last part of an entry's path, read off its native spelling: asking
 // the path for its filename() builds a path object for every entry.
-// undecodable tells whether the name is not valid text.
-QString fileNameOf(const fs::path& path, bool& undecodable) {
+// A name that is not valid text leaves its bytes in raw.
+QString fileNameOf(const fs::path& path, bool& undecodable, QByteArray& raw) {
     const auto& native = path.native();
     const auto start = native.find_last_of(fs::path::preferred_separator) + 1;
 #ifdef Q_OS_WIN
-    undecodable = false;
+    Q_UNUSED(raw);
+    undecodable = false; // wide names are text
     return QString::fromWCharArray(native.data() + start, qsizetype(native.size() - start));
 #else
     // File names are UTF-8 here, as QFile::decodeName assumes; decoding them
     // as such directly skips its look-up of the locale for every name.
     const QByteArrayView bytes(native.data() + start, qsizetype(native.size() - start));
     undecodable = !bytes.isValidUtf8();
+    if (undecodable)
+        raw = bytes.toByteArray();
     return QString::fromUtf8(bytes);
 #endif
 }
@@ -210,8 +216,9 @@ Listing readListing(const QString& dir) {
         else if (entry.is_regular_file(typeError))
             kind = EntryKind::RegularFile;
         bool undecodable = false;
-        QString name = fileNameOf(entry.path(), undecodable);
-        listing.entries.push_back({std::move(name), kind, undecodable});
+        QByteArray rawName;
+        QString name = fileNameOf(entry.path(), undecodable, rawName);
+        listing.entries.push_back({std::move(name), kind, undecodable, std::move(rawName)});
     }
     return listing;
 }
@@ -236,9 +243,10 @@ bool entryAttributes(const QString& path, const QString& name, EntryKind kind, q
 
 // Adds a collected entry to the result: a name that is not text is counted
 // instead, since no path spelled from it reaches the file.
-void collect(PathList& result, const PathKey& key, const Listing::Entry& entry) {
+void collect(PathList& result, const QString& dir, const PathKey& key,
+             const Listing::Entry& entry) {
     if (entry.undecodable)
-        result.countUndecodableName();
+        result.countUndecodableName(QFile::encodeName(dir) + entry.rawName);
     else
         result.appendUnique(key);
 }
@@ -268,7 +276,7 @@ void scanDirectory(const ScanRequest& rq) {
             if (collects(path, entry, rq.wanted)) {
                 if (!folds)
                     folds = rq.result->foldsNamesIn(rq.dir);
-                collect(*rq.result, PathKey(path, *folds), entry);
+                collect(*rq.result, rq.dir, PathKey(path, *folds), entry);
             }
             if (rq.entryCallback && *rq.entryCallback)
                 (*rq.entryCallback)(entry.name);
@@ -332,7 +340,7 @@ void walkForPatterns(const QString& dir, PatternWalk& walk) {
                 key.emplace(folderKey, entry.name, *folds);
                 collected = collects(key->path(), entry, walk.wanted);
                 if (collected && entry.undecodable) {
-                    walk.result->countUndecodableName();
+                    walk.result->countUndecodableName(QFile::encodeName(dir) + entry.rawName);
                     collected = false;
                 }
             }

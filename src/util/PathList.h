@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -69,9 +70,12 @@ public:
     void reserve(qsizetype size);
 
     // Names a search met and left out because they are not text (not valid
-    // UTF-8): such a file could be listed but never moved by its name.
-    void countUndecodableName() { ++m_undecodableNames; }
-    int undecodableNames() const { return m_undecodableNames; }
+    // UTF-8): such a file could be listed but never moved by its name. Each
+    // is counted once, by its path's bytes, however often searches meet it.
+    void countUndecodableName(const QByteArray& nativePath) {
+        m_undecodableNames.insert(nativePath);
+    }
+    int undecodableNames() const { return int(m_undecodableNames.size()); }
 
     const QStringList& items() const { return m_items; }
     int size() const { return int(m_items.size()); }
@@ -84,7 +88,7 @@ private:
     QStringList m_items;
     QSet<PathKey> m_index;
     CaseFolding* m_folding = nullptr;
-    int m_undecodableNames = 0;
+    QSet<QByteArray> m_undecodableNames;
 };
 
 } // namespace velkar

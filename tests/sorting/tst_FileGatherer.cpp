@@ -188,8 +188,10 @@ void TestFileGatherer::namesInAnotherCase() {
 
 void TestFileGatherer::namesThatAreNotTextAreLeftOut_data() {
     QTest::addColumn<bool>("recursive");
-    QTest::newRow("one folder") << false;
-    QTest::newRow("a tree") << true;
+    QTest::addColumn<int>("drops"); // how often the folder is dropped
+    QTest::newRow("one folder") << false << 1;
+    QTest::newRow("a tree") << true << 1;
+    QTest::newRow("a tree dropped twice: each name counted once") << true << 2;
 }
 
 void TestFileGatherer::namesThatAreNotTextAreLeftOut() {
@@ -197,6 +199,7 @@ void TestFileGatherer::namesThatAreNotTextAreLeftOut() {
     // path spelled as text reaches it, so the gather leaves it out and says
     // how many it left out.
     QFETCH(bool, recursive);
+    QFETCH(int, drops);
     Tree tree;
     tree.file("P/ok.jpg");
     tree.file("P/S/deep.jpg");
@@ -215,7 +218,7 @@ void TestFileGatherer::namesThatAreNotTextAreLeftOut() {
     }
     FileGatherer gatherer;
     gatherer.setRecursive(recursive);
-    const GatheredFiles found = gatherer.gather({tree.path("P")});
+    const GatheredFiles found = gatherer.gather(QStringList(drops, tree.path("P")));
     QCOMPARE(found.pictures,
              recursive ? tree.paths({"P/ok.jpg", "P/S/deep.jpg"}) : tree.paths({"P/ok.jpg"}));
     QCOMPARE(found.undecodableNames, recursive ? 2 : 1);
