@@ -1,8 +1,10 @@
 // The deep folder search against a plain recursive walk of the same tree:
 // 100 folders of 1000 empty ".JPG" files. The search should cost at most
-// half as much again as the walk (ratio <= 1.5), the duplicate check and the
-// attribute filter included.
+// half as much again as the walk (ratio <= 1.5), the duplicate check, the
+// question whether each folder folds letter case and the attribute filter
+// included, as a gather makes them.
 
+#include "util/CaseFolding.h"
 #include "util/FolderSearch.h"
 #include "util/PathList.h"
 
@@ -58,7 +60,9 @@ bool endsWithJpgNoCase(const std::string& s) {
 void BM_FindFilesDeep(benchmark::State& state) {
     const QString mask = QString::fromStdString(g_root.string()) + QStringLiteral("/*.JPG");
     for (auto _ : state) {
+        velkar::CaseFolding folding;
         velkar::PathList result;
+        result.setCaseFolding(&folding);
         velkar::findFilesRecursive(mask, 0x19, result, velkar::EntryCallback());
         if (result.size() != kFiles) {
             state.SkipWithError("wrong number of files found");
