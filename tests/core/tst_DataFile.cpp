@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <optional>
 
 using namespace velkar;
 using namespace velkar::test;
@@ -503,12 +502,9 @@ private slots:
     }
     void failedLoadLeavesJobAsItWas() {
         QFETCH(QString, kind);
-        std::optional<Unprivileged> user;
-        if (kind.startsWith(QLatin1String("unreadable"))) {
-            user.emplace(m_dir->path());
-            if (!user->ok())
-                QSKIP(qPrintable(user->why()));
-        }
+        const Unprivileged user(m_dir->path(), kind.startsWith(QLatin1String("unreadable")));
+        if (!user.ok())
+            QSKIP(qPrintable(user.why()));
         const QStringList files = touchAll({QStringLiteral("a.jpg")});
         const QString kvx = at(QStringLiteral("job.kvx"));
         // A readable destination file beside must not be applied either

@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <optional>
 
 using namespace velkar;
 using namespace velkar::test;
@@ -97,13 +96,12 @@ private slots:
     }
     void noUsableFileGivesDefaults() {
         QFETCH(QString, kind);
-        std::optional<Unprivileged> user;
+        const Unprivileged user(m_dir->path(), kind == QLatin1String("unreadable"));
+        if (!user.ok())
+            QSKIP(qPrintable(user.why()));
         if (kind == QLatin1String("folder")) {
             QDir().mkpath(iniPath());
         } else if (kind == QLatin1String("unreadable")) {
-            user.emplace(m_dir->path());
-            if (!user->ok())
-                QSKIP(qPrintable(user->why()));
             makeFile(iniPath(), "[Folder]\r\nSendName=A\r\n[Setting]\r\nAsRename=0\r\n");
             QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
         }

@@ -20,8 +20,11 @@ namespace velkar::test {
 
 class Unprivileged {
 public:
-    explicit Unprivileged(const QString& folder) : m_folder(QFile::encodeName(folder)) {
-        if (::geteuid() != 0)
+    // needed false leaves the rights as they are, for the cases of a table
+    // that do not test permissions.
+    explicit Unprivileged(const QString& folder, bool needed = true)
+        : m_folder(QFile::encodeName(folder)) {
+        if (!needed || ::geteuid() != 0)
             return;
         const passwd* nobody = ::getpwnam("nobody");
         if (nobody == nullptr) {
