@@ -86,6 +86,10 @@ QByteArray itemHead(QByteArrayView file, QByteArrayView idat, const ItemLocation
     return head;
 }
 
+// The most of an item's data that its canvas size can take: an overlay with
+// 32-bit fields (version, flags, four 16-bit fill values, width, height).
+constexpr qsizetype CanvasHeadBytes = 1 + 1 + 4 * 2 + 4 + 4;
+
 // The canvas that the grid or overlay data head announces; an empty size
 // when it cannot be read.
 QSize canvasSize(QByteArrayView type, QByteArrayView head) {
@@ -168,9 +172,10 @@ bool HeifBoxGuard::derivedCanvasesWithinLimits(QByteArrayView data) {
     });
     for (const auto& [id, type] : derived) {
         const auto location = locations.constFind(id);
-        const QSize canvas = location == locations.cend() || damaged
-                                 ? QSize()
-                                 : canvasSize(type, itemHead(data, idat, *location, 16));
+        const QSize canvas =
+            location == locations.cend() || damaged
+                ? QSize()
+                : canvasSize(type, itemHead(data, idat, *location, CanvasHeadBytes));
         if (!isWithinDecodeLimits(canvas))
             return false;
     }
