@@ -599,6 +599,17 @@
     </message>
 </context>
 <context>
+    <name>velkar::TiffDecoder</name>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+</context>
+<context>
     <name>velkar::RawPreviewDecoder</name>
     <message>
         <source>%1: no JPEG preview</source>

@@ -1,6 +1,7 @@
 #include "images/PngDecoder.h"
 
 #include "images/DecodeLimits.h"
+#include "images/RowReducer.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -19,97 +20,9 @@ namespace velkar {
 
 namespace {
 
-// Where the alpha and the first colour byte of a pixel of QImage's 32-bit
-// formats lie in memory: the 32-bit value 0xAARRGGBB in the machine's order.
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-constexpr int AlphaByte = 3;
-constexpr int FirstColourByte = 0;
-#else
-constexpr int AlphaByte = 0;
-constexpr int FirstColourByte = 1;
-#endif
-
 // libpng's buffers for chunks other than the picture (text, colour
 // profiles): no real file needs more, and a forged length asks for no more.
 constexpr png_alloc_size_t MaxChunkBytes = png_alloc_size_t(8) << 20;
-
-// A row of pixels with alpha laid on white, in place, made opaque: what
-// drawing it over a white picture gives.
-void layOnWhite(uchar* row, int width) {
-    for (int x = 0; x < width; ++x, row += 4) {
-        const unsigned alpha = row[AlphaByte];
-        if (alpha == 255)
-            continue;
-        for (int c = FirstColourByte; c < FirstColourByte + 3; ++c)
-            row[c] = uchar((row[c] * alpha + 255 * (255 - alpha) + 127) / 255);
-        row[AlphaByte] = 255;
-    }
-}
-
-// Reduces opaque 32-bit rows, given top to bottom, to a picture of size
-// target: each target pixel the average of the source pixels that fall in
-// it (source pixel x, y falls in target pixel x * tw / sw, y * th / sh).
-// A target row is written through rowOf once its last source row came. A
-// target no larger than the source may be written over the source's own
-// rows: target row t ends before source row t + 1, the first that may still
-// be needed, begins.
-class RowReducer {
-public:
-    RowReducer(QSize source, QSize target, std::function<uchar*(int)> rowOf)
-        : m_source(source), m_target(target), m_rowOf(std::move(rowOf)),
-          m_columnOf(size_t(source.width())), m_columns(size_t(target.width())),
-          m_sums(size_t(target.width()) * 3) {
-        for (int x = 0; x < source.width(); ++x) {
-            m_columnOf[size_t(x)] = int(qint64(x) * target.width() / source.width());
-            ++m_columns[size_t(m_columnOf[size_t(x)])];
-        }
-    }
-
-    void add(const uchar* row) {
-        const int targetY = int(qint64(m_y) * m_target.height() / m_source.height());
-        if (targetY != m_targetY) {
-            flush();
-            m_targetY = targetY;
-        }
-        const int width = m_source.width();
-        for (int x = 0; x < width; ++x, row += 4) {
-            quint64* sum = &m_sums[size_t(m_columnOf[size_t(x)]) * 3];
-            sum[0] += row[FirstColourByte];
-            sum[1] += row[FirstColourByte + 1];
-            sum[2] += row[FirstColourByte + 2];
-        }
-        ++m_rows;
-        if (++m_y == m_source.height())
-            flush();
-    }
-
-private:
-    void flush() {
-        if (m_rows == 0)
-            return;
-        uchar* out = m_rowOf(m_targetY);
-        for (int x = 0; x < m_target.width(); ++x, out += 4) {
-            quint64* sum = &m_sums[size_t(x) * 3];
-            const quint64 count = quint64(m_columns[size_t(x)]) * quint64(m_rows);
-            for (int c = 0; c < 3; ++c) {
-                out[FirstColourByte + c] = uchar((sum[c] + count / 2) / count);
-                sum[c] = 0;
-            }
-            out[AlphaByte] = 255;
-        }
-        m_rows = 0;
-    }
-
-    QSize m_source;
-    QSize m_target;
-    std::function<uchar*(int)> m_rowOf;
-    std::vector<int> m_columnOf;
-    std::vector<quint32> m_columns; // source columns in each target column
-    std::vector<quint64> m_sums;    // three colours a target pixel
-    int m_y = 0;
-    int m_targetY = 0;
-    int m_rows = 0;
-};
 
 // Everything a decode holds, owned outside the frame that libpng's errors
 // jump back to, so that a jump leaves nothing behind.

@@ -2,6 +2,7 @@
 
 #include "images/DecodeLimits.h"
 #include "images/PngDecoder.h"
+#include "images/TiffDecoder.h"
 #include "util/Errors.h"
 
 #include <QBuffer>
@@ -64,6 +65,10 @@ bool QtImageDecoder::decode(const QByteArray& data, const QByteArray& format, co
         // Row by row into the shown size: Qt's reader makes the whole
         // picture before it scales.
         return PngDecoder::decode(data, target, image, error);
+    }
+    if (format == "tiff") {
+        // A band of rows at a time into the shown size, for the same reason.
+        return TiffDecoder::decode(data, target, image, error);
     }
     reader.setAutoTransform(true);
     if (target.isValid() && !target.isEmpty()) {
