@@ -23,7 +23,7 @@ namespace {
 
 // The rows decoded at a time when a strip is taller: libtiff reads a strip
 // only as far down as the rows asked for.
-constexpr qint64 MaxBandBytes = qint64(16) << 20;
+constexpr qint64 MaxBandBytes = qint64(4) << 20;
 
 QString tr(const char* text) {
     return QCoreApplication::translate("velkar::TiffDecoder", text);
@@ -102,6 +102,7 @@ struct OptionsFree {
 
 // One row of libtiff's RGBA raster (red in the lowest byte, alpha
 // premultiplied) as an opaque row of QImage's RGB32, laid on white.
+// from and to may be the same row.
 void toScreenRow(const uint32_t* from, int width, uchar* to) {
     auto* out = reinterpret_cast<QRgb*>(to);
     for (int x = 0; x < width; ++x) {
@@ -175,13 +176,16 @@ bool TiffDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
     const qint64 rowBytes = qint64(width) * 4;
     const int band = int(qBound<qint64>(1, qMin<qint64>(unit, MaxBandBytes / rowBytes), height));
     try {
-        std::vector<uint32_t> raster(size_t(width) * size_t(band));
         QImage out(shown, QImage::Format_RGB32);
         if (out.isNull())
             throw std::bad_alloc();
+        // At full size libtiff decodes straight into the picture's rows,
+        // each then converted where it lies; reduced, into a band of its own.
+        std::vector<uint32_t> raster;
         std::vector<uchar> row;
         std::unique_ptr<RowReducer> reducer;
         if (reduced) {
+            raster.resize(size_t(width) * size_t(band));
             row.resize(size_t(rowBytes));
             reducer = std::make_unique<RowReducer>(stored, shown,
                                                    [&out](int y) { return out.scanLine(y); });
@@ -190,12 +194,15 @@ bool TiffDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
             const int rows = qMin(band, stored.height() - top);
             rgba.row_offset = top;
             rgba.col_offset = 0;
-            if (!TIFFRGBAImageGet(&rgba, raster.data(), width, uint32_t(rows))) {
+            // RGB32 rows of a 32-bit picture follow each other without a gap.
+            uint32_t* into =
+                reducer ? raster.data() : reinterpret_cast<uint32_t*>(out.scanLine(top));
+            if (!TIFFRGBAImageGet(&rgba, into, width, uint32_t(rows))) {
                 *error = source.error;
                 return false;
             }
             for (int r = 0; r < rows; ++r) {
-                const uint32_t* from = raster.data() + size_t(r) * width;
+                const uint32_t* from = into + size_t(r) * width;
                 if (reducer) {
                     toScreenRow(from, stored.width(), row.data());
                     reducer->add(row.data());
