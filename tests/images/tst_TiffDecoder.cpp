@@ -8,12 +8,17 @@
 #include "support/PictureFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <vector>
+
+#include <tiffio.h>
 
 using namespace velkar;
 using namespace velkar::test;
@@ -45,6 +50,56 @@ QByteArray tiffOf(const QImage& image, QImageIOHandler::Transformations turn = {
     return writer.write(image) ? bytes : QByteArray();
 }
 
+// image (opaque) as an RGB file written by libtiff itself, in layouts Qt's
+// writer never makes: tiles of tile x tile pixels when tile is above 0,
+// otherwise strips of rowsPerStrip rows; LZW-compressed.
+QByteArray libtiffWritten(const QImage& image, int tile, int rowsPerStrip) {
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("t.tif")).toLocal8Bit();
+    TIFF* tiff = TIFFOpen(path.constData(), "w");
+    if (!tiff)
+        return QByteArray();
+    const int w = image.width(), h = image.height();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+    const auto rgb = [&](int x, int y, uchar* to) {
+        const QRgb p = x < w && y < h ? image.pixel(x, y) : 0;
+        to[0] = uchar(qRed(p));
+        to[1] = uchar(qGreen(p));
+        to[2] = uchar(qBlue(p));
+    };
+    bool written = true;
+    if (tile > 0) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, uint32_t(tile));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, uint32_t(tile));
+        std::vector<uchar> buffer(size_t(tile) * tile * 3);
+        for (int ty = 0; ty < h; ty += tile)
+            for (int tx = 0; tx < w; tx += tile) {
+                for (int y = 0; y < tile; ++y)
+                    for (int x = 0; x < tile; ++x)
+                        rgb(tx + x, ty + y, &buffer[size_t(y * tile + x) * 3]);
+                written = written &&
+                          TIFFWriteTile(tiff, buffer.data(), uint32_t(tx), uint32_t(ty), 0, 0) >= 0;
+            }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip));
+        std::vector<uchar> row(size_t(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                rgb(x, y, &row[size_t(x) * 3]);
+            written = written && TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) >= 0;
+        }
+    }
+    TIFFClose(tiff);
+    QFile file(QString::fromLocal8Bit(path));
+    return written && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // What Qt's own reader makes of file, upright, laid on white.
 QImage qtReference(const QByteArray& file) {
     QBuffer buffer;
@@ -69,6 +124,9 @@ int largestDifference(const QImage& a, const QImage& b) {
         }
     return largest;
 }
+
+// Wider than a band of 4 MB holds in 1,200 rows.
+const QSize LargeSize(1600, 1200);
 
 } // namespace
 
@@ -95,6 +153,9 @@ void TestTiffDecoder::asQtReadsIt_data() {
         << tiffOf(gradient(size, true).convertToFormat(QImage::Format_RGBA64));
     QTest::newRow("grey") << tiffOf(rgb.convertToFormat(QImage::Format_Grayscale8));
     QTest::newRow("grey of 16 bits") << tiffOf(rgb.convertToFormat(QImage::Format_Grayscale16));
+    QTest::newRow("tiles of 16 x 16") << libtiffWritten(rgb, 16, 0);
+    QTest::newRow("one strip") << libtiffWritten(rgb, 0, size.height());
+    QTest::newRow("strips of 7 rows") << libtiffWritten(rgb, 0, 7);
     QTest::newRow("palette") << tiffOf(rgb.convertToFormat(QImage::Format_Indexed8));
     QTest::newRow("black and white") << tiffOf(rgb.convertToFormat(QImage::Format_Mono));
     const struct {
@@ -138,16 +199,23 @@ void TestTiffDecoder::asQtReadsIt() {
 }
 
 void TestTiffDecoder::largePictureReduced_data() {
+    QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QSize>("target");
-    QTest::newRow("to a tenth") << QSize(160, 120);
-    QTest::newRow("to a third, by uneven steps") << QSize(533, 400);
-    QTest::newRow("by one pixel") << QSize(1599, 1199);
+    const QImage picture = gradient(LargeSize, false);
+    const QByteArray qtWritten = tiffOf(picture, {}, 1);
+    QTest::newRow("to a tenth") << qtWritten << QSize(160, 120);
+    QTest::newRow("to a third, by uneven steps") << qtWritten << QSize(533, 400);
+    QTest::newRow("by one pixel") << qtWritten << QSize(1599, 1199);
+    // Taller than a band: read a band at a time from the strip's start.
+    QTest::newRow("one strip, to a third")
+        << libtiffWritten(picture, 0, LargeSize.height()) << QSize(533, 400);
+    QTest::newRow("tiles of 256, to a third") << libtiffWritten(picture, 256, 0) << QSize(533, 400);
 }
 
 void TestTiffDecoder::largePictureReduced() {
+    QFETCH(QByteArray, file);
     QFETCH(QSize, target);
-    const QSize size(1600, 1200);
-    const QByteArray file = tiffOf(gradient(size, false), {}, 1);
+    const QSize size = LargeSize;
     QVERIFY(!file.isEmpty());
     QImage image;
     QString error;
