@@ -1,6 +1,7 @@
 // What showing a large picture of each kind beside JPEG costs in memory:
 // files of 58.6 megapixels (9600 x 6100, within the decode limits), small
-// on disk, shown at 100 % and fitted to a 1920 x 1200 window, as the
+// on disk but for the GIF (written without compression, 59 MB, which the
+// picture holds whole while it shows it), shown at 100 % and fitted to a 1920 x 1200 window, as the
 // picture area loads and decodes them. Each case runs in a process of its
 // own, started from this one, so that the peak resident size it reports
 // (the kernel's high-water mark for the whole process) is its own. The
@@ -104,6 +105,8 @@ const std::vector<Case>& cases() {
         {"PNG interlaced fitted", "interlaced.png", true, nullptr},
         {"TIFF LZW at 100 %", "lzw.tif", false, [] { return qtFile(false, "tiff", 1); }},
         {"TIFF LZW fitted", "lzw.tif", true, nullptr},
+        {"GIF at 100 %", "blocks.gif", false, [] { return gifOf({quadrants(Width, Height)}); }},
+        {"GIF fitted", "blocks.gif", true, nullptr},
         {"WebP at 100 %", "photo.webp", false, [] { return qtFile(false, "webp", -1, 50); }},
         {"WebP fitted", "photo.webp", true, nullptr},
     };
