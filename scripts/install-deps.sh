@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev libgl-dev
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     libjpeg62-turbo-dev libexif-dev zlib1g-dev
+    # PNG and TIFF decoded row by row into the size they are shown at.
+    libpng-dev libtiff-dev
     # Pictures beside JPEG: Qt's WebP and TIFF readers, HEIC/AVIF through
     # libheif (Debian 12's libheif1 links its HEVC and AV1 decoders and
     # encoders, libde265, x265, aom and dav1d, which the tests' fixtures

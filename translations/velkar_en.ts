@@ -581,7 +581,29 @@
     </message>
 </context>
 <context>
+    <name>velkar::PngDecoder</name>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+</context>
+<context>
     <name>velkar::QtImageDecoder</name>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::TiffDecoder</name>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
     <message>
         <source>picture too large</source>
         <translation>picture too large</translation>

@@ -12,7 +12,8 @@
 namespace velkar {
 
 // The decoded rows of a picture of another kind than JPEG count at four
-// bytes a pixel (what Qt's readers and libheif's RGBA output make), within
+// bytes a pixel (what Qt's readers, libpng's and libtiff's rows as the
+// program asks for them and libheif's RGBA output make), within
 // the budget a JPEG picture's decoding gets: 58 megapixels.
 inline constexpr qint64 MaxDecodedPictureBytes = MaxMultiScanDecodeBytes;
 inline constexpr qint64 DecodedBytesPerPixel = 4;

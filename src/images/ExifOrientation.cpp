@@ -1,13 +1,52 @@
 #include "images/ExifOrientation.h"
 
 #include <QTransform>
+#include <cstring>
 #include <memory>
 
 #include <libexif/exif-data.h>
 
 namespace velkar {
 
+QByteArrayView exifBlock(const QByteArray& jpegData) {
+    const auto* d = reinterpret_cast<const uchar*>(jpegData.constData());
+    const qsizetype size = jpegData.size();
+    if (size < 4 || d[0] != 0xff || d[1] != 0xd8)
+        return {};
+    // Every step moves at least four bytes on, and a length is checked
+    // against what is left before it is used: a forged length ends the walk.
+    qsizetype pos = 2;
+    while (pos + 4 <= size) {
+        if (d[pos] != 0xff)
+            return {};
+        // A marker may be preceded by any number of fill bytes.
+        while (pos < size && d[pos] == 0xff)
+            ++pos;
+        if (pos + 3 > size)
+            return {};
+        const uchar marker = d[pos++];
+        // The compressed picture starts, or the file ends: no EXIF before.
+        if (marker == 0xda || marker == 0xd9)
+            return {};
+        // Markers that stand alone, without a length.
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue;
+        const qsizetype length = (qsizetype(d[pos]) << 8) | d[pos + 1];
+        if (length < 2 || pos + length > size)
+            return {};
+        const qsizetype payload = pos + 2;
+        const qsizetype payloadSize = length - 2;
+        if (marker == 0xe1 && payloadSize >= 6 && std::memcmp(d + payload, "Exif\0\0", 6) == 0)
+            return QByteArrayView(jpegData).sliced(payload, payloadSize);
+        pos += length;
+    }
+    return {};
+}
+
 int exifOrientation(const QByteArray& jpegData) {
+    const QByteArrayView block = exifBlock(jpegData);
+    if (block.isEmpty())
+        return 1;
     const std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(),
                                                                      &exif_data_unref);
     if (!exif)
@@ -17,8 +56,8 @@ int exifOrientation(const QByteArray& jpegData) {
     exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_set_option(exif.get(), EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
     exif_data_set_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_load_data(exif.get(), reinterpret_cast<const unsigned char*>(jpegData.constData()),
-                        static_cast<unsigned int>(jpegData.size()));
+    exif_data_load_data(exif.get(), reinterpret_cast<const unsigned char*>(block.data()),
+                        static_cast<unsigned int>(block.size()));
     ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
     if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data ||
         entry->size < 2)

@@ -4,11 +4,20 @@
 // or mirror that shows a decoded picture upright.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 
 namespace velkar {
+
+// The EXIF block of a JPEG file: the payload of its first APP1 segment
+// that begins "Exif\0\0" (that header included, as libexif takes it), found
+// by walking the segments that come before the compressed picture. Edited
+// and exported photos put comments and other application segments before
+// it. Empty when the file has none, or when a segment's length runs past
+// the end of the data. The view points into jpegData.
+QByteArrayView exifBlock(const QByteArray& jpegData);
 
 // The orientation tag of the first image directory, 1 to 8 as EXIF numbers
 // them (1: upright; 6: turned a quarter clockwise to be upright; 2, 4, 5, 7

@@ -1,6 +1,8 @@
 #include "images/QtImageDecoder.h"
 
 #include "images/DecodeLimits.h"
+#include "images/PngDecoder.h"
+#include "images/TiffDecoder.h"
 #include "util/Errors.h"
 
 #include <QBuffer>
@@ -58,6 +60,15 @@ bool QtImageDecoder::decode(const QByteArray& data, const QByteArray& format, co
     if (!isWithinDecodeLimits(stored)) {
         *error = tr("picture too large");
         return false;
+    }
+    if (format == "png" && reader.transformation() == QImageIOHandler::TransformationNone) {
+        // Row by row into the shown size: Qt's reader makes the whole
+        // picture before it scales.
+        return PngDecoder::decode(data, target, image, error);
+    }
+    if (format == "tiff") {
+        // A band of rows at a time into the shown size, for the same reason.
+        return TiffDecoder::decode(data, target, image, error);
     }
     reader.setAutoTransform(true);
     if (target.isValid() && !target.isEmpty()) {

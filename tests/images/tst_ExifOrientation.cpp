@@ -91,6 +91,8 @@ void TestExifOrientation::init() {
 void TestExifOrientation::picturesComeOutUpright_data() {
     QTest::addColumn<int>("orientation");
     QTest::addColumn<bool>("bigEndian");
+    // Segments that come before the EXIF block, as editors write them.
+    QTest::addColumn<QByteArray>("leading");
     const char* names[] = {"",
                            "1 upright",
                            "2 mirrored",
@@ -101,15 +103,28 @@ void TestExifOrientation::picturesComeOutUpright_data() {
                            "7 mirrored, quarter turn other way",
                            "8 quarter turn anticlockwise"};
     for (int o = 1; o <= 8; ++o)
-        QTest::newRow(names[o]) << o << true;
-    QTest::newRow("6, little-endian EXIF") << 6 << false;
-    QTest::newRow("5, little-endian EXIF") << 5 << false;
+        QTest::newRow(names[o]) << o << true << QByteArray();
+    QTest::newRow("6, little-endian EXIF") << 6 << false << QByteArray();
+    QTest::newRow("5, little-endian EXIF") << 5 << false << QByteArray();
+    const QByteArray comment = jpegSegment(0xfe, "Edited with an editor");
+    QTest::newRow("6 after a comment") << 6 << true << comment;
+    QTest::newRow("8 after a comment, little-endian") << 8 << false << comment;
+    QTest::newRow("3 after an empty comment") << 3 << true << jpegSegment(0xfe, {});
+    QTest::newRow("6 after JFIF, XMP in APP1, a comment and APP13")
+        << 6 << true
+        << jpegSegment(0xe0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14)) +
+               jpegSegment(0xe1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 34)) + comment +
+               jpegSegment(0xed, "Photoshop 3.0");
+    QTest::newRow("7 after a comment and fill bytes")
+        << 7 << true << comment + QByteArray("\xff\xff", 2);
 }
 
 void TestExifOrientation::picturesComeOutUpright() {
     QFETCH(int, orientation);
     QFETCH(bool, bigEndian);
-    const QByteArray file = withExifOrientation(storedJpeg(orientation), orientation, bigEndian);
+    QFETCH(QByteArray, leading);
+    const QByteArray file = withLeadingSegments(
+        withExifOrientation(storedJpeg(orientation), orientation, bigEndian), leading);
     QCOMPARE(exifOrientation(file), orientation);
     QVERIFY(writeFile(path("p.jpg"), file));
 
@@ -159,6 +174,21 @@ void TestExifOrientation::damagedExifMeansUpright_data() {
     QByteArray noHeader = tagged;
     noHeader.replace(6, 4, "Exig");
     QTest::newRow("not an EXIF block") << noHeader;
+    // A forged length before the EXIF block ends the walk: nothing past
+    // the data is read (the sanitizer watches), and no guess is made.
+    QByteArray forgedComment = jpegSegment(0xfe, "comment");
+    forgedComment[2] = char(0xff);
+    forgedComment[3] = char(0xff);
+    QTest::newRow("comment claims more than the file")
+        << withLeadingSegments(tagged, forgedComment);
+    forgedComment[2] = 0;
+    forgedComment[3] = 1;
+    QTest::newRow("comment claims less than its length bytes")
+        << withLeadingSegments(tagged, forgedComment);
+    QTest::newRow("garbage before the EXIF block") << withLeadingSegments(tagged, "garbage");
+    QTest::newRow("EXIF block after the picture data")
+        << plain.left(plain.size() - 2) + withExifOrientation(QByteArray("\xff\xd8", 2), 6).mid(2) +
+               QByteArray("\xff\xd9", 2);
 }
 
 void TestExifOrientation::damagedExifMeansUpright() {

@@ -3,6 +3,7 @@
 // HEVC decoder and conversion), whatever colours the file declares, as one
 // picture or as a grid of tiles, at full size and reduced.
 
+#include "images/HeifBoxGuard.h"
 #include "images/HeifDecoder.h"
 #include "support/HeifGridFixtures.h"
 #include "support/PictureFixtures.h"
@@ -109,6 +110,118 @@ QByteArray declaring(const QImage& picture, const char* matrix, const char* rang
                        {{"x265:colormatrix", matrix}, {"x265:range", range}});
 }
 
+// ------------------------------------------------------------ box guard
+
+// How the one derived item of a hand-made file is described and found.
+struct DerivedLayout {
+    int infeVersion = 2;        // 3: 32-bit item ids
+    int constructionMethod = 1; // 1: in 'idat'; 0: at an offset in the file
+    qint64 claimedLength = -1;  // the extent's length; -1: the description's
+    quint32 offset = 0;         // where in 'idat' the description starts
+    bool located = true;        // an 'iloc' entry for the item
+    quint32 ilocCount = 0;      // the entries 'iloc' claims; 0: the real count
+    bool largeMeta = false;     // 'meta' with a 64-bit size
+    bool metaLast = false;      // 'meta' with size 0: up to the end
+};
+
+QByteArray largeBox(const char* type, const QByteArray& payload) {
+    using namespace heifgrid;
+    QByteArray b;
+    put32(b, 1);
+    b += QByteArray(type, 4);
+    put32(b, 0);
+    put32(b, quint32(16 + payload.size()));
+    return b + payload;
+}
+
+// A file of nothing but the boxes the guard reads, its one item of type
+// (item id 1) described by description.
+QByteArray derivedFile(const char* type, const QByteArray& description,
+                       const DerivedLayout& layout = {}) {
+    using namespace heifgrid;
+    QByteArray entry;
+    if (layout.infeVersion >= 3)
+        put32(entry, 1);
+    else
+        put16(entry, 1);
+    put16(entry, 0);
+    entry += QByteArray(type, 4);
+    entry += '\0';
+    QByteArray infos;
+    put16(infos, 1);
+    infos += fullBox("infe", quint8(layout.infeVersion), 0, entry);
+    QByteArray ftyp("heic", 4);
+    put32(ftyp, 0);
+    ftyp += QByteArray("mif1heic", 8);
+    const QByteArray head = box("ftyp", ftyp);
+    const QByteArray idat = QByteArray(int(layout.offset), 'x') + description;
+    const auto meta = [&](quint32 fileOffset) {
+        QByteArray iloc;
+        iloc += char(0x44); // offsets and lengths of 4 bytes
+        iloc += char(0x00); // no base offset, no index
+        put16(iloc, layout.ilocCount ? layout.ilocCount : (layout.located ? 1 : 0));
+        if (layout.located) {
+            put16(iloc, 1);
+            put16(iloc, quint32(layout.constructionMethod));
+            put16(iloc, 0);
+            put16(iloc, 1);
+            put32(iloc, layout.constructionMethod == 0 ? fileOffset : layout.offset);
+            put32(iloc, layout.claimedLength >= 0 ? quint32(layout.claimedLength)
+                                                  : quint32(description.size()));
+        }
+        const QByteArray payload =
+            fullBox("iinf", 0, 0, infos) + fullBox("iloc", 1, 0, iloc) +
+            (layout.constructionMethod == 1 ? box("idat", idat) : QByteArray());
+        QByteArray version(4, '\0');
+        if (layout.largeMeta)
+            return largeBox("meta", version + payload);
+        QByteArray b = box("meta", version + payload);
+        if (layout.metaLast)
+            b.replace(0, 4, QByteArray(4, '\0'));
+        return b;
+    };
+    if (layout.constructionMethod == 1)
+        return head + meta(0);
+    // The description in 'mdat' after 'meta'.
+    const quint32 at = quint32(head.size() + meta(0).size() + 8);
+    return head + meta(at) + box("mdat", description);
+}
+
+QByteArray gridDescription(quint32 width, quint32 height, bool wide) {
+    using namespace heifgrid;
+    QByteArray d;
+    d += '\0';
+    d += char(wide ? 1 : 0);
+    d += char(1); // two rows
+    d += char(1); // two columns
+    if (wide) {
+        put32(d, width);
+        put32(d, height);
+    } else {
+        put16(d, width);
+        put16(d, height);
+    }
+    return d;
+}
+
+QByteArray overlayDescription(quint32 width, quint32 height, bool wide) {
+    using namespace heifgrid;
+    QByteArray d;
+    d += '\0';
+    d += char(wide ? 1 : 0);
+    d += QByteArray(8, char(0xff)); // the fill colour
+    if (wide) {
+        put32(d, width);
+        put32(d, height);
+        d += QByteArray(8, '\0'); // one image at 0, 0
+    } else {
+        put16(d, width);
+        put16(d, height);
+        d += QByteArray(4, '\0');
+    }
+    return d;
+}
+
 } // namespace
 
 class TestHeifDecoder : public QObject {
@@ -116,6 +229,8 @@ class TestHeifDecoder : public QObject {
 private slots:
     void coloursAsLibheifGives_data();
     void coloursAsLibheifGives();
+    void boxGuard_data();
+    void boxGuard();
 };
 
 void TestHeifDecoder::coloursAsLibheifGives_data() {
@@ -162,6 +277,71 @@ void TestHeifDecoder::coloursAsLibheifGives() {
         reduced, reference.scaled(quarter, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QVERIFY(whenReduced.opaque);
     QVERIFY2(whenReduced.mean <= 1.5, qPrintable(QString::number(whenReduced.mean)));
+}
+
+void TestHeifDecoder::boxGuard_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray grid = gridDescription(4000, 3000, false);
+    const QByteArray hugeGrid = gridDescription(20000, 20000, false);
+    const QByteArray overlay = overlayDescription(4000, 3000, true);
+    QTest::newRow("nothing") << QByteArray() << true;
+    QTest::newRow("no HEIF file") << QByteArray(100, 'x') << true;
+    QTest::newRow("a grid within the limits") << derivedFile("grid", grid) << true;
+    QTest::newRow("a grid of 32-bit sizes within the limits")
+        << derivedFile("grid", gridDescription(4000, 3000, true)) << true;
+    QTest::newRow("a grid announcing 20000 x 20000") << derivedFile("grid", hugeGrid) << false;
+    QTest::newRow("a grid announcing 100000 x 1 in 32-bit sizes")
+        << derivedFile("grid", gridDescription(100000, 1, true)) << true;
+    QTest::newRow("a grid announcing 0 x 3000")
+        << derivedFile("grid", gridDescription(0, 3000, false)) << false;
+    QTest::newRow("a grid announcing 4294967295 x 4294967295")
+        << derivedFile("grid", gridDescription(0xffffffff, 0xffffffff, true)) << false;
+    QTest::newRow("an overlay within the limits") << derivedFile("iovl", overlay) << true;
+    QTest::newRow("an overlay of 16-bit sizes within the limits")
+        << derivedFile("iovl", overlayDescription(4000, 3000, false)) << true;
+    QTest::newRow("an overlay announcing 20000 x 20000")
+        << derivedFile("iovl", overlayDescription(20000, 20000, false)) << false;
+    QTest::newRow("an overlay announcing 30000 x 30000 in 32-bit sizes")
+        << derivedFile("iovl", overlayDescription(30000, 30000, true)) << false;
+    QTest::newRow("a huge item of another type")
+        << derivedFile("hvc1", gridDescription(20000, 20000, false)) << true;
+    QTest::newRow("item ids of 32 bits")
+        << derivedFile("grid", hugeGrid, {.infeVersion = 3}) << false;
+    QTest::newRow("a huge grid at an offset in 'idat'")
+        << derivedFile("grid", hugeGrid, {.offset = 100}) << false;
+    QTest::newRow("a huge grid in 'mdat'")
+        << derivedFile("grid", hugeGrid, {.constructionMethod = 0}) << false;
+    QTest::newRow("a grid in 'mdat' within the limits")
+        << derivedFile("grid", grid, {.constructionMethod = 0}) << true;
+    QTest::newRow("a huge grid in a 'meta' of 64-bit size")
+        << derivedFile("grid", hugeGrid, {.largeMeta = true}) << false;
+    QTest::newRow("a huge grid in a 'meta' up to the end")
+        << derivedFile("grid", hugeGrid, {.metaLast = true}) << false;
+    QTest::newRow("a grid without its location")
+        << derivedFile("grid", grid, {.located = false}) << false;
+    QTest::newRow("an extent shorter than the sizes")
+        << derivedFile("grid", grid, {.claimedLength = 5}) << false;
+    QTest::newRow("an extent of length 0: up to the end of 'idat'")
+        << derivedFile("grid", grid, {.claimedLength = 0}) << true;
+    QTest::newRow("an extent claiming 4 GB")
+        << derivedFile("grid", grid, {.claimedLength = 0xffffffff}) << true;
+    QTest::newRow("an extent past the end of 'idat'")
+        << derivedFile("grid", QByteArray(), {.claimedLength = 8}) << false;
+    QTest::newRow("'iloc' claiming 65535 entries")
+        << derivedFile("grid", grid, {.ilocCount = 0xffff}) << false;
+    // Cut anywhere: whatever is left, nothing outside the bytes is read (the
+    // sanitizer watches) and the guard answers.
+    const QByteArray whole = derivedFile("grid", hugeGrid);
+    for (const qsizetype cut : {qsizetype(8), qsizetype(30), whole.size() - 9, whole.size() - 1})
+        QTest::newRow(qPrintable(QStringLiteral("a huge grid cut to %1 bytes").arg(cut)))
+            << whole.left(cut) << true;
+}
+
+void TestHeifDecoder::boxGuard() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, accepted);
+    QCOMPARE(HeifBoxGuard::derivedCanvasesWithinLimits(file), accepted);
 }
 
 QTEST_GUILESS_MAIN(TestHeifDecoder)

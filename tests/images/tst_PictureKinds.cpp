@@ -97,6 +97,13 @@ void TestPictureKinds::shownUpright_data() {
         QTest::newRow("HEIC grid turned by its stored rotation")
             << "n.heic" << heifGrid(quadrants(120, 90), 64, 90, 32, 3) << encoded << QSize(90, 120)
             << QSize(24, 32) << turned;
+        // Tiles laid on a canvas by an overlay, its sizes in 16 or 32 bits.
+        QTest::newRow("HEIC overlay of tiles")
+            << "q.heic" << heifOverlay(quadrants(120, 90), 64, false) << encoded << QSize(120, 90)
+            << QSize(32, 24) << upright;
+        QTest::newRow("HEIC overlay of tiles, 32-bit sizes")
+            << "r.heic" << heifOverlay(quadrants(120, 90), 64, true) << encoded << QSize(120, 90)
+            << QSize(32, 24) << upright;
         QTest::newRow("HEIC of 10 bits a sample")
             << "o.heic" << heif10Bit(landscape) << encoded << wide << wideFit << upright;
         QTest::newRow("HEIC of two images: the primary one")
@@ -187,6 +194,11 @@ void TestPictureKinds::badFiles_data() {
         // untouched: only the grid itself asks for 400 megapixels.
         QTest::newRow("HEIC whose grid announces 20000 x 20000")
             << "p.heic" << heifGridAnnouncing(heifGrid(landscape, 64, 90, 0), 20000, 20000) << true;
+        // The same for an overlay's canvas, in either size of field.
+        QTest::newRow("HEIC whose overlay announces 20000 x 20000")
+            << "q.heic" << heifOverlay(landscape, 64, false, QSize(20000, 20000)) << true;
+        QTest::newRow("HEIC whose overlay announces 30000 x 30000 in 32-bit sizes")
+            << "r.heic" << heifOverlay(landscape, 64, true, QSize(30000, 30000)) << true;
         QTest::newRow("HEIC cut short") << "i.heic" << heic.left(heic.size() / 2) << false;
     }
     if (canEncode(heif_compression_AV1))

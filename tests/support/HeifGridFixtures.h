@@ -155,18 +155,19 @@ inline HeifGridParts heifGridParts(const QImage& picture, int tile = 512, int qu
     return parts;
 }
 
-// The HEIC file of parts, the grid turned by an 'irot' of rotation x 90
-// degrees anticlockwise when that is above 0. An empty array when parts
-// has no tiles.
-inline QByteArray heifGridFile(const HeifGridParts& parts, int rotation = 0) {
-    using namespace heifgrid;
+namespace heifgrid {
+
+// The HEIC file of parts as a derived item of derivedType ("grid" or
+// "iovl") whose data is description, referring to the tiles row by row,
+// turned by an 'irot' of rotation x 90 degrees anticlockwise when that is
+// above 0. An empty array when parts has no tiles.
+inline QByteArray derivedFile(const HeifGridParts& parts, int rotation, const char* derivedType,
+                              const QByteArray& description) {
     if (parts.tiles.isEmpty())
         return QByteArray();
     const QList<CodedImage>& tiles = parts.tiles;
     const CodedImage& thumbnail = parts.thumbnail;
     const int tile = parts.tile;
-    const int rows = parts.rows;
-    const int columns = parts.columns;
 
     // Item ids: 1 the grid, 2.. the tiles, then the thumbnail.
     const quint32 gridId = 1;
@@ -235,7 +236,7 @@ inline QByteArray heifGridFile(const HeifGridParts& parts, int rotation = 0) {
     };
     const quint32 itemCount = quint32(tiles.size()) + 1 + (withThumbnail ? 1 : 0);
     put16(infos, itemCount);
-    infos += infe(gridId, "grid");
+    infos += infe(gridId, derivedType);
     for (int i = 0; i < tiles.size(); ++i)
         infos += infe(quint32(i + 2), "hvc1");
     if (withThumbnail)
@@ -253,13 +254,7 @@ inline QByteArray heifGridFile(const HeifGridParts& parts, int rotation = 0) {
         put16(thmb, gridId);
         refs += box("thmb", thmb);
     }
-    QByteArray grid;
-    grid += '\0'; // version
-    grid += '\0'; // flags: 16-bit sizes
-    grid += char(rows - 1);
-    grid += char(columns - 1);
-    put16(grid, quint32(parts.size.width()));
-    put16(grid, quint32(parts.size.height()));
+    const QByteArray& grid = description;
 
     // The item locations: the grid in 'idat', the coded pictures in 'mdat'
     // at mdatData (known once the size of everything before it is).
@@ -304,6 +299,62 @@ inline QByteArray heifGridFile(const HeifGridParts& parts, int rotation = 0) {
     if (withThumbnail)
         mdat += thumbnail.data;
     return head + meta(mdatData) + box("mdat", mdat);
+}
+
+} // namespace heifgrid
+
+// The HEIC file of parts, the grid turned by an 'irot' of rotation x 90
+// degrees anticlockwise when that is above 0. An empty array when parts
+// has no tiles.
+inline QByteArray heifGridFile(const HeifGridParts& parts, int rotation = 0) {
+    using namespace heifgrid;
+    QByteArray grid;
+    grid += '\0'; // version
+    grid += '\0'; // flags: 16-bit sizes
+    grid += char(parts.rows - 1);
+    grid += char(parts.columns - 1);
+    put16(grid, quint32(parts.size.width()));
+    put16(grid, quint32(parts.size.height()));
+    return derivedFile(parts, rotation, "grid", grid);
+}
+
+// The description of an overlay ('iovl'): a white canvas of canvas size,
+// in 32-bit fields when wide, each of the tiles of parts at its place in
+// the grid they were cut from.
+inline QByteArray heifOverlayDescription(const HeifGridParts& parts, QSize canvas, bool wide) {
+    using namespace heifgrid;
+    const auto field = [wide](QByteArray& b, qint32 v) {
+        if (wide)
+            put32(b, quint32(v));
+        else
+            put16(b, quint32(v));
+    };
+    QByteArray overlay;
+    overlay += '\0';               // version
+    overlay += char(wide ? 1 : 0); // flags: the size of the fields
+    for (int c = 0; c < 4; ++c)
+        put16(overlay, 0xffff); // the fill colour, RGBA
+    field(overlay, canvas.width());
+    field(overlay, canvas.height());
+    for (int r = 0; r < parts.rows; ++r)
+        for (int c = 0; c < parts.columns; ++c) {
+            field(overlay, c * parts.tile);
+            field(overlay, r * parts.tile);
+        }
+    return overlay;
+}
+
+// picture as a HEIC file whose primary image is an overlay of its tiles on
+// a canvas of picture's size, or of canvas when that is valid (announcing a
+// canvas of any size with the tiles left as they are). Empty when libheif
+// cannot encode HEVC.
+inline QByteArray heifOverlay(const QImage& picture, int tile, bool wide, QSize canvas = {}) {
+    const HeifGridParts parts = heifGridParts(picture, tile, 90, 0);
+    if (parts.tiles.isEmpty())
+        return QByteArray();
+    return heifgrid::derivedFile(
+        parts, 0, "iovl",
+        heifOverlayDescription(parts, canvas.isValid() ? canvas : picture.size(), wide));
 }
 
 // picture as a HEIC grid file in one step; see heifGridParts and

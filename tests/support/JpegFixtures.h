@@ -261,6 +261,23 @@ inline QByteArray withExifOrientation(const QByteArray& jpeg, int orientation,
     return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
+// A segment of the given marker around payload, its length counted as JPEG
+// counts it (the two length bytes included).
+inline QByteArray jpegSegment(uchar marker, const QByteArray& payload) {
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xff", 1);
+    segment += char(marker);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    return segment + payload;
+}
+
+// The JPEG file with segments put right after its start marker, before any
+// it already has (as editors put their comments before the EXIF block).
+inline QByteArray withLeadingSegments(const QByteArray& jpeg, const QByteArray& segments) {
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
 inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
