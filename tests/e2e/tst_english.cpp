@@ -27,8 +27,7 @@ private:
 };
 
 void TestEnglish::init() {
-    d = std::make_unique<Desktop>();
-    QVERIFY2(d->start(), qPrintable(d->lastError()));
+    d = velkar::e2e::startDesktop();
 }
 
 void TestEnglish::cleanup() {

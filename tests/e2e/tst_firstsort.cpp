@@ -28,8 +28,7 @@ private:
 };
 
 void TestFirstSort::init() {
-    d = std::make_unique<Desktop>();
-    QVERIFY2(d->start(), qPrintable(d->lastError()));
+    d = velkar::e2e::startDesktop();
 }
 
 void TestFirstSort::cleanup() {
