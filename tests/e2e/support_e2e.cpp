@@ -376,6 +376,13 @@ QRect Desktop::pixelsIn(const QRect& area, const std::function<bool(const QColor
     return found;
 }
 
+bool Desktop::waitForPixels(const QString& window,
+                            const std::function<bool(const QColor&)>& matches, int timeoutMs) {
+    if (waitUntil([&] { return !pixelsIn(windowRect(window), matches).isEmpty(); }, timeoutMs))
+        return true;
+    return fail(QStringLiteral("the window never showed the picture waited for"));
+}
+
 void Desktop::reportFailure(const QString& tag) {
     printProgramOutput();
     qInfo("--- %s display server log:\n%s", qPrintable(backEnd()),

@@ -160,6 +160,11 @@ public:
     // cannot be made or no such pixel is there. What the program shows is
     // waited for with it.
     QRect pixelsIn(const QRect& area, const std::function<bool(const QColor&)>& matches);
+    // Waits until the window shows such a pixel; false when it did not in
+    // time. A key that comes while the program gathers is refused, so a test
+    // waits for the gathered picture before it types.
+    bool waitForPixels(const QString& window, const std::function<bool(const QColor&)>& matches,
+                       int timeoutMs = 30000);
     // After a failed test: prints what the programs and the display server
     // wrote to their error output and keeps a picture of the screen in the
     // current folder.

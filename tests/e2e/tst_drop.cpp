@@ -89,7 +89,7 @@ void TestDrop::gathersDroppedFilesAndFolders() {
         return qAbs(c.red() - first.red()) < 40 && qAbs(c.green() - first.green()) < 40 &&
                qAbs(c.blue() - first.blue()) < 40;
     };
-    QVERIFY(waitUntil([&] { return !d->pixelsIn(d->windowRect(window), isFirst).isEmpty(); }));
+    QVERIFY2(d->waitForPixels(window, isFirst), qPrintable(d->lastError()));
     // The gathered job has no data file yet: Ctrl+S asks for a name.
     QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
     const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));

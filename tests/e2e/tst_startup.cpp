@@ -127,7 +127,7 @@ void TestStartup::startsOnTheNamesItIsGiven() {
     const auto isBlue = [](const QColor& c) {
         return c.blue() > 100 && c.red() < 60 && c.green() < 60;
     };
-    QVERIFY(waitUntil([&] { return !d->pixelsIn(d->windowRect(window), isBlue).isEmpty(); }));
+    QVERIFY2(d->waitForPixels(window, isBlue), qPrintable(d->lastError()));
     // Saved, the job lists the pictures in the order a drop gives them.
     QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
     const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));
