@@ -541,9 +541,12 @@
 </context>
 <context>
     <name>velkar::OverviewView</name>
-    <message>
-        <source>%1 枚</source>
-        <translation>%1 file(s)</translation>
+    <message numerus="yes">
+        <source>%n 枚</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -559,6 +562,24 @@
     <message>
         <source>%1: picture too large</source>
         <translation>%1: picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::QtImageDecoder</name>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::RawPreviewDecoder</name>
+    <message>
+        <source>%1: no JPEG preview</source>
+        <translation>%1: no JPEG preview</translation>
+    </message>
+    <message>
+        <source>%1: damaged JPEG preview</source>
+        <translation>%1: damaged JPEG preview</translation>
     </message>
 </context>
 <context>
@@ -627,12 +648,15 @@
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>%1 / %2 ﾌｧｲﾙ</source>
-        <translation>%1 of %2 files</translation>
-    </message>
-    <message>
         <source>%1   %2 / %3</source>
         <translation>%1   %2 / %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 / %Ln ﾌｧｲﾙ</source>
+        <translation>
+            <numerusform>%1 of %Ln file</numerusform>
+            <numerusform>%1 of %Ln files</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -749,10 +773,6 @@
         <source>ﾌｧｲﾙ選り分け中</source>
         <translation>Separating files</translation>
     </message>
-    <message>
-        <source>見つからないﾌｧｲﾙを%1個除きました</source>
-        <translation>Left out %1 files that were not found</translation>
-    </message>
     <message numerus="yes">
         <source>名前が読めないﾌｧｲﾙを%n個除きました</source>
         <translation>
@@ -769,30 +789,6 @@
         <translation>Undoing</translation>
     </message>
     <message>
-        <source>%1 ﾌｧｲﾙを処理できませんでした</source>
-        <translation>%1 file(s) could not be processed</translation>
-    </message>
-    <message>
-        <source>変更されたｺﾋﾟｰ %1 個は残しました</source>
-        <translation>%1 changed copy(ies) kept</translation>
-    </message>
-    <message>
-        <source>%1 ﾌｧｲﾙを元に戻せませんでした</source>
-        <translation>%1 file(s) could not be taken back</translation>
-    </message>
-    <message>
-        <source>中断された移動を完了しました (%1 ﾌｧｲﾙ)</source>
-        <translation>Completed an interrupted move (%1 files)</translation>
-    </message>
-    <message>
-        <source>中断されたｺﾋﾟｰを完了しました (%1 ﾌｧｲﾙ)</source>
-        <translation>Completed an interrupted copy (%1 files)</translation>
-    </message>
-    <message>
-        <source>中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)</source>
-        <translation>Completed an interrupted undo (%1 files)</translation>
-    </message>
-    <message>
         <source>%1 ﾌｫﾙﾀﾞ検索中</source>
         <translation>Searching folder %1</translation>
     </message>
@@ -801,16 +797,71 @@
         <translation>Loading %1 (%2%)</translation>
     </message>
     <message>
-        <source>確認できなかった %1 ﾌｧｲﾙは両方の場所に残しました</source>
-        <translation>Kept %1 files that could not be confirmed at both places</translation>
-    </message>
-    <message>
         <source>RAW ﾌﾟﾚﾋﾞｭｰ</source>
         <translation>RAW preview</translation>
     </message>
-    <message>
-        <source>ゴミ箱行きの %1 ﾌｧｲﾙを元の場所に残しました</source>
-        <translation>Left %1 files assigned to the trash where they are</translation>
+    <message numerus="yes">
+        <source>見つからないﾌｧｲﾙを%n個除きました</source>
+        <translation>
+            <numerusform>Left out %n file that was not found</numerusform>
+            <numerusform>Left out %n files that were not found</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n ﾌｧｲﾙを処理できませんでした</source>
+        <translation>
+            <numerusform>%n file could not be processed</numerusform>
+            <numerusform>%n files could not be processed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>ゴミ箱行きの %n ﾌｧｲﾙを元の場所に残しました</source>
+        <translation>
+            <numerusform>Left %n file assigned to the trash where it is</numerusform>
+            <numerusform>Left %n files assigned to the trash where they are</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>変更されたｺﾋﾟｰ %n 個は残しました</source>
+        <translation>
+            <numerusform>%n changed copy kept</numerusform>
+            <numerusform>%n changed copies kept</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n ﾌｧｲﾙを元に戻せませんでした</source>
+        <translation>
+            <numerusform>%n file could not be taken back</numerusform>
+            <numerusform>%n files could not be taken back</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>中断された移動を完了しました (%n ﾌｧｲﾙ)</source>
+        <translation>
+            <numerusform>Completed an interrupted move (%n file)</numerusform>
+            <numerusform>Completed an interrupted move (%n files)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>中断されたｺﾋﾟｰを完了しました (%n ﾌｧｲﾙ)</source>
+        <translation>
+            <numerusform>Completed an interrupted copy (%n file)</numerusform>
+            <numerusform>Completed an interrupted copy (%n files)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>中断された元に戻す操作を完了しました (%n ﾌｧｲﾙ)</source>
+        <translation>
+            <numerusform>Completed an interrupted undo (%n file)</numerusform>
+            <numerusform>Completed an interrupted undo (%n files)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>確認できなかった %n ﾌｧｲﾙは両方の場所に残しました</source>
+        <translation>
+            <numerusform>Kept %n file that could not be confirmed at both places</numerusform>
+            <numerusform>Kept %n files that could not be confirmed at both places</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

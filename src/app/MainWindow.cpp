@@ -41,6 +41,10 @@ QString appName() {
 }
 
 const QSize MinimumWindowSize(425, 290);
+// How many characters of a destination's name the destination box shows.
+constexpr int DestinationBoxCharacters = 12;
+// Above and below the boxes of the top panel.
+constexpr int TopPanelMargin = 6;
 
 } // namespace
 
@@ -71,16 +75,21 @@ void MainWindow::createWidgets() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
 
+    // The top panel takes the height its boxes need at the font in use, and
+    // the destination box a width counted in characters, so that a large
+    // font or a scaled screen cuts no text.
     m_topPanel = new QWidget(central);
     m_topPanel->setObjectName(QStringLiteral("topPanel"));
-    m_topPanel->setFixedHeight(33);
+    m_topPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* destinationLabel = new QLabel(tr("送り先"), m_topPanel);
     destinationLabel->setObjectName(QStringLiteral("destinationLabel"));
 
     m_destinationBox = new QComboBox(m_topPanel);
     m_destinationBox->setObjectName(QStringLiteral("destinationBox"));
-    m_destinationBox->setFixedSize(105, 20);
+    m_destinationBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_destinationBox->setMinimumContentsLength(DestinationBoxCharacters);
+    m_destinationBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_destinationBox->setEditable(false);
     m_destinationBox->setFocusPolicy(Qt::StrongFocus);
 
@@ -89,7 +98,6 @@ void MainWindow::createWidgets() {
 
     m_fileBox = new QComboBox(m_topPanel);
     m_fileBox->setObjectName(QStringLiteral("fileBox"));
-    m_fileBox->setFixedHeight(20);
     m_fileBox->setEditable(false);
     // The file box grows with the panel up to FileMaxWidth (see
     // fitFileBox); a lower bound keeps it usable in a very narrow window.
@@ -100,7 +108,7 @@ void MainWindow::createWidgets() {
     QWidget::setTabOrder(m_destinationBox, m_fileBox);
 
     auto* row = new QHBoxLayout(m_topPanel);
-    row->setContentsMargins(8, 0, 6, 0);
+    row->setContentsMargins(8, TopPanelMargin, 6, TopPanelMargin);
     row->setSpacing(0);
     row->addWidget(destinationLabel);
     row->addSpacing(6);

@@ -51,7 +51,7 @@ public:
                            index.data(Qt::DisplayRole).toString();
             if (!folder.isEmpty())
                 text += QStringLiteral("    ") + folder;
-            text += QStringLiteral("    ") + OverviewView::tr("%1 枚").arg(count);
+            text += QStringLiteral("    ") + OverviewView::tr("%n 枚", nullptr, count);
             QFont bold = option.font;
             bold.setBold(true);
             painter->setFont(bold);

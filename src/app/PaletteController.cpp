@@ -11,9 +11,7 @@ PaletteController::PaletteController(QWidget* window, JobModel& job,
                                      std::shared_ptr<FileDialogs> fileDialogs,
                                      const QWidget* pictureArea)
     : QObject(window), m_window(window), m_job(job), m_fileDialogs(std::move(fileDialogs)),
-      m_pictureArea(pictureArea),
-      m_palette(new NumberPalette(
-          window, [&job] { return job.entryNames(); }, std::move(messages))) {
+      m_pictureArea(pictureArea), m_palette(new NumberPalette(window, job, std::move(messages))) {
     m_palette->setObjectName(QStringLiteral("numberPalette"));
     connect(m_palette, &NumberPalette::sendRequested, this,
             &PaletteController::destinationRequested);

@@ -60,9 +60,9 @@ RunProgressDialog::RunProgressDialog(const QString& title, bool countsBytes, QWi
 
 void RunProgressDialog::showProgress(const RunProgress& progress) {
     const QLocale locale;
+    // The total chooses the plural form: "1 of 1 file".
     const QString files =
-        tr("%1 / %2 ﾌｧｲﾙ")
-            .arg(locale.toString(progress.filesDone), locale.toString(progress.filesTotal));
+        tr("%1 / %Ln ﾌｧｲﾙ", nullptr, progress.filesTotal).arg(locale.toString(progress.filesDone));
     const QString bytes = m_countsBytes
                               ? tr("%1   %2 / %3")
                                     .arg(files, locale.formattedDataSize(progress.bytesDone),

@@ -1,5 +1,6 @@
 #include "core/NumberText.h"
 
+#include "core/JobModel.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
 
@@ -56,6 +57,12 @@ QString formatNumberText(const NumberMapping& mapping) {
     for (const int index : mapping)
         parts << QString::number(index);
     return parts.join(QLatin1Char(','));
+}
+
+QStringList numberedEntryNames(const JobModel& job) {
+    QStringList names = job.entryNames();
+    names.removeLast(); // the trash entry, always last
+    return names;
 }
 
 QString numberCaption(int n, int index, const QStringList& destinations) {

@@ -3,6 +3,12 @@
 // The number text: which destination box entry each of the number palette's
 // ten buttons stands for, as comma text of ten indexes ("0,1,2,3,4,5,6,7,8,9"
 // by default). A number file (".KVM") holds one.
+//
+// The indexes count the cancel entry and the real destinations only. The
+// trash entry, which follows the destinations in the box, is never numbered:
+// it has a button and a key of its own. Were it numbered, the digit after the
+// last destination, which assigns nothing, would throw pictures away, and a
+// number file saved earlier would point its buttons somewhere else.
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +16,8 @@
 #include <functional>
 
 namespace velkar {
+
+class JobModel;
 
 inline constexpr int NumberButtonCount = 10;
 using NumberMapping = std::array<int, NumberButtonCount>;
@@ -25,6 +33,9 @@ void readNumberText(const QString& text, const std::function<void(int n, int ind
 NumberMapping parseNumberText(const QString& text);
 // The indexes joined by "," with nothing else.
 QString formatNumberText(const NumberMapping& mapping);
+// The entries the indexes count: the job's destination box without the
+// trash entry.
+QStringList numberedEntryNames(const JobModel& job);
 // "n : name", the name of destination box item index, or an empty name when
 // no such item exists.
 QString numberCaption(int n, int index, const QStringList& destinations);

@@ -11,6 +11,11 @@ namespace velkar::statusText {
 inline QString tr(const char* text) {
     return QCoreApplication::translate("velkar::statusText", text);
 }
+// A text with a count: "%n" is the count, and the catalogue gives each
+// language the form its grammar wants for it ("1 file", "2 files").
+inline QString tr(const char* text, const char* disambiguation, int count) {
+    return QCoreApplication::translate("velkar::statusText", text, disambiguation, count);
+}
 
 inline QString buildingFileList() {
     return tr("ﾌｧｲﾙﾘｽﾄｱｯﾌﾟ中");
@@ -45,7 +50,7 @@ inline QString jpegError(int messageCode) {
 }
 // After a data file load that left out files it did not find.
 inline QString missingFilesDropped(int count) {
-    return tr("見つからないﾌｧｲﾙを%1個除きました").arg(count);
+    return tr("見つからないﾌｧｲﾙを%n個除きました", nullptr, count);
 }
 // After a gather that left out files whose names are not valid UTF-8 (from
 // old cameras and archives), which could be listed but never moved.
@@ -86,37 +91,37 @@ inline QString undoing() {
 }
 // The end of a run or an undo that could not process every file.
 inline QString filesNotProcessed(int count) {
-    return tr("%1 ﾌｧｲﾙを処理できませんでした").arg(count);
+    return tr("%n ﾌｧｲﾙを処理できませんでした", nullptr, count);
 }
 // The end of a run that left files assigned to the trash where they are: a
 // copy never touches them, and a move leaves those no trash would take.
 inline QString trashFilesLeft(int count) {
-    return tr("ゴミ箱行きの %1 ﾌｧｲﾙを元の場所に残しました").arg(count);
+    return tr("ゴミ箱行きの %n ﾌｧｲﾙを元の場所に残しました", nullptr, count);
 }
 // The end of an undo: copies that were changed after the copy are kept,
 // and files that could not be taken back stay where the run put them.
 inline QString undoIncomplete(int changedCopies, int failed) {
     QStringList parts;
     if (changedCopies > 0)
-        parts << tr("変更されたｺﾋﾟｰ %1 個は残しました").arg(changedCopies);
+        parts << tr("変更されたｺﾋﾟｰ %n 個は残しました", nullptr, changedCopies);
     if (failed > 0)
-        parts << tr("%1 ﾌｧｲﾙを元に戻せませんでした").arg(failed);
+        parts << tr("%n ﾌｧｲﾙを元に戻せませんでした", nullptr, failed);
     return parts.join(QStringLiteral("  "));
 }
 // At start: a run or an undo that was cut short has been completed.
 inline QString interruptedMoveCompleted(int count) {
-    return tr("中断された移動を完了しました (%1 ﾌｧｲﾙ)").arg(count);
+    return tr("中断された移動を完了しました (%n ﾌｧｲﾙ)", nullptr, count);
 }
 inline QString interruptedCopyCompleted(int count) {
-    return tr("中断されたｺﾋﾟｰを完了しました (%1 ﾌｧｲﾙ)").arg(count);
+    return tr("中断されたｺﾋﾟｰを完了しました (%n ﾌｧｲﾙ)", nullptr, count);
 }
 inline QString interruptedUndoCompleted(int count) {
-    return tr("中断された元に戻す操作を完了しました (%1 ﾌｧｲﾙ)").arg(count);
+    return tr("中断された元に戻す操作を完了しました (%n ﾌｧｲﾙ)", nullptr, count);
 }
 // After that: files found both at their place and, with the same bytes, at
 // their target, where nothing proved the target the run's; both were kept.
 inline QString unconfirmedFilesKept(int count) {
-    return tr("確認できなかった %1 ﾌｧｲﾙは両方の場所に残しました").arg(count);
+    return tr("確認できなかった %n ﾌｧｲﾙは両方の場所に残しました", nullptr, count);
 }
 inline QString separating() {
     return tr("ﾌｧｲﾙ選り分け中");

@@ -1,5 +1,6 @@
 #include "dialogs/NumberPalette.h"
 
+#include "core/JobModel.h"
 #include "platform/FileDropTarget.h"
 #include "platform/PlatformServices.h"
 #include "util/CommaText.h"
@@ -15,16 +16,21 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace velkar {
 
 namespace {
 
-constexpr int ButtonPitch = 32; // each button overlaps the next by one pixel
-constexpr int ButtonWidth = 120;
-constexpr int ButtonHeight = 33;
-constexpr int PaletteWidth = 120;
-constexpr int PaletteHeight = 321;
+// The buttons' width with the usual font and short names; a larger font or
+// a longer name widens the palette, which is as wide as its widest caption.
+constexpr int MinimumButtonWidth = 120;
+// Keeps the trash button apart from the numbers, so that a hurried click
+// on button 9 does not throw a picture away.
+constexpr int TrashButtonGap = 8;
+// Where the retarget list covers the button it points.
+constexpr int RetargetInset = 8;
+constexpr int RetargetTop = 6;
 const char* const TagProperty = "tag";
 
 QString trNum(const char* text) {
@@ -33,27 +39,42 @@ QString trNum(const char* text) {
 
 } // namespace
 
-NumberPalette::NumberPalette(QWidget* owner, DestinationSource destinations,
+NumberPalette::NumberPalette(QWidget* owner, const JobModel& job,
                              std::shared_ptr<MessageBoxes> messages)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_destinations(std::move(destinations)), m_messages(std::move(messages)) {
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_job(job),
+      m_messages(std::move(messages)) {
     setObjectName(QStringLiteral("numberPalette"));
     setWindowTitle(tr("番号送りﾊﾟﾚｯﾄ"));
-    setFixedSize(PaletteWidth, PaletteHeight);
 
+    // The window takes the size its column asks for, so that no caption is
+    // cut at any font size or scale, and the user cannot resize it.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
     for (int n = 0; n < NumberButtonCount; ++n) {
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("numberButton%1").arg(n));
-        button->setGeometry(0, ButtonPitch * n, ButtonWidth, ButtonHeight);
+        button->setMinimumWidth(MinimumButtonWidth);
         button->setProperty(TagProperty, n);
         button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this, [this, n] { onButtonClicked(n); });
+        column->addWidget(button);
         m_buttons[size_t(n)] = button;
     }
+    column->addSpacing(TrashButtonGap);
+    // The trash has no number: the digits and number files keep meaning
+    // the destinations they meant before it existed. Delete chooses it too.
+    m_trashButton = new QPushButton(QStringLiteral("Del : ") + trashEntryName(), this);
+    m_trashButton->setObjectName(QStringLiteral("trashButton"));
+    m_trashButton->setMinimumWidth(MinimumButtonWidth);
+    connect(m_trashButton, &QPushButton::clicked, this,
+            [this] { emit sendRequested(m_job.trashIndex()); });
+    column->addWidget(m_trashButton);
 
+    // Floats over the button being pointed elsewhere, outside the column.
     m_retargetBox = new QComboBox(this);
     m_retargetBox->setObjectName(QStringLiteral("retargetBox"));
-    m_retargetBox->setGeometry(8, 6, 105, m_retargetBox->sizeHint().height());
     m_retargetBox->hide();
     connect(m_retargetBox, &QComboBox::activated, this, [this](int i) { onRetargetChosen(i); });
 
@@ -73,7 +94,7 @@ int NumberPalette::destinationIndex(int n) const {
 }
 
 QStringList NumberPalette::destinations() const {
-    return m_destinations ? m_destinations() : QStringList();
+    return numberedEntryNames(m_job);
 }
 
 void NumberPalette::setButton(int n, int index, const QString& caption) {
@@ -144,7 +165,10 @@ void NumberPalette::onButtonRightClicked(int n) {
     m_retargetBox->setCurrentIndex(-1);
     m_retargetBox->setMaxVisibleItems(qMax(1, int(items.size())));
     m_editedButton = n;
-    m_retargetBox->move(8, ButtonPitch * m_editedButton + 6);
+    const QRect button = m_buttons.at(size_t(n))->geometry();
+    m_retargetBox->setGeometry(button.x() + RetargetInset, button.y() + RetargetTop,
+                               button.width() - 2 * RetargetInset + 1,
+                               m_retargetBox->sizeHint().height());
     m_retargetBox->show();
     m_retargetBox->raise();
 }
@@ -175,6 +199,10 @@ void NumberPalette::onNumberFileDropped(const QStringList& files) {
 
 QPushButton* numberButton(NumberPalette& palette, int n) {
     return palette.m_buttons.at(size_t(n));
+}
+
+QPushButton* trashButton(NumberPalette& palette) {
+    return palette.m_trashButton;
 }
 
 QString currentNumberText(const NumberPalette& palette) {

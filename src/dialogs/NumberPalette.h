@@ -2,10 +2,12 @@
 
 // The number palette: a small tool window over the main window with ten
 // numbered buttons, each standing for one entry of the destination box by
-// its position. A click asks the main window to assign that destination; a
-// right press lets the user point the button at another destination. The
-// ten positions form the number text ("0,1,2,3,4,5,6,7,8,9" by default),
-// which a number file (".KVM") holds and a drop of one such file applies.
+// its position, and below them a button for the trash entry. A click asks the
+// main window to assign that destination; a right press lets the user point
+// a numbered button at another destination. The ten positions form the
+// number text ("0,1,2,3,4,5,6,7,8,9" by default), which a number file
+// (".KVM") holds and a drop of one such file applies. The positions count the
+// cancel entry and the destinations, never the trash (see NumberText.h).
 
 #include "core/NumberText.h"
 
@@ -13,7 +15,6 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -22,25 +23,24 @@ class QPushButton;
 namespace velkar {
 
 class FileDialogs;
+class JobModel;
 class MessageBoxes;
 class FileDropTarget;
 
 class NumberPalette : public QWidget {
     Q_OBJECT
 public:
-    // The items of the main window's destination box, cancel entry included.
-    using DestinationSource = std::function<QStringList()>;
-
     // owner: the main window; the palette stays above it and is destroyed
-    // with it. messages shows errors raised while the palette is shown.
-    NumberPalette(QWidget* owner, DestinationSource destinations,
-                  std::shared_ptr<MessageBoxes> messages);
+    // with it. job: whose destinations the buttons stand for; it outlives the
+    // palette. messages shows errors raised while the palette is shown.
+    NumberPalette(QWidget* owner, const JobModel& job, std::shared_ptr<MessageBoxes> messages);
     ~NumberPalette() override;
 
     // The kept number text (m_numberText): empty after creation and reset.
     QString numberText() const { return m_numberText; }
     // The destination index that button n carries.
     int destinationIndex(int n) const;
+    // The entries the numbers count: the destination box without the trash.
     QStringList destinations() const;
 
     // The digit keys of the destination box: as a click on button n.
@@ -55,7 +55,8 @@ public:
     void onNumberFileDropped(const QStringList& files);
 
 signals:
-    // A number button was clicked whose destination exists in the box.
+    // A number button was clicked whose destination exists in the box, or
+    // the trash button (the trash entry's index in the box).
     void sendRequested(int destinationIndex);
 
 protected:
@@ -65,6 +66,7 @@ protected:
 
 private:
     friend QPushButton* numberButton(NumberPalette& palette, int n);
+    friend QPushButton* trashButton(NumberPalette& palette);
     friend QString currentNumberText(const NumberPalette& palette);
     friend void applyNumberText(NumberPalette& palette, const QString& text);
     friend void resetNumbers(NumberPalette& palette);
@@ -72,9 +74,10 @@ private:
     void setButton(int n, int index, const QString& caption);
     void onButtonClicked(int n);
 
-    DestinationSource m_destinations;
+    const JobModel& m_job;
     std::shared_ptr<MessageBoxes> m_messages;
     std::array<QPushButton*, NumberButtonCount> m_buttons{};
+    QPushButton* m_trashButton = nullptr;
     QComboBox* m_retargetBox = nullptr;
     FileDropTarget* m_numberFileDrop = nullptr;
     int m_editedButton = 0;
@@ -83,6 +86,8 @@ private:
 
 // Button n, 0 to 9.
 QPushButton* numberButton(NumberPalette& palette, int n);
+// The button below them that assigns the trash entry.
+QPushButton* trashButton(NumberPalette& palette);
 // The number text of the buttons' current destination indexes.
 QString currentNumberText(const NumberPalette& palette);
 // Sets all ten buttons from a number text (empty: default numbering, and

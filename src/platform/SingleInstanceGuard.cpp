@@ -76,20 +76,24 @@ bool isUsableToken(QByteArrayView token) {
     return true;
 }
 
-// Qt 6.4 has no call that hands a window an activation token. Its Wayland
-// shell integration reads XDG_ACTIVATION_TOKEN when a window asks to be
-// activated, passes it to the compositor through xdg-activation and clears
-// it. So the token is put there for that one call; a token left from this
-// process's own start is removed first, since it is spent; and the variable
-// is cleared after the call in any case (X11, or a compositor without
-// xdg-activation, leaves it), so that no later activation and no program
-// started from here presents a spent token.
+// Qt 6.4 has no public call that hands a window an activation token. Its
+// Wayland shell integration reads XDG_ACTIVATION_TOKEN when a window asks to
+// be activated, passes it to the compositor through xdg-activation and
+// clears it. Changing the environment while other threads run is a race
+// with every getenv() on them (libjpeg calls one as it starts a decode), so
+// the variable is set for that one call only where a token can do anything:
+// on the Wayland platform, with a token in hand. Everywhere else (X11 needs
+// no token, and a start without one has nothing to present) activation
+// leaves the environment alone.
 void activate(QWidget* window, const QString& token) {
-    if (token.isEmpty())
-        qunsetenv(kTokenVariable);
-    else
-        qputenv(kTokenVariable, token.toLatin1());
+    if (token.isEmpty() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        window->activateWindow();
+        return;
+    }
+    qputenv(kTokenVariable, token.toLatin1());
     window->activateWindow();
+    // A compositor without xdg-activation leaves it; no later activation
+    // and no program started from here may present a spent token.
     qunsetenv(kTokenVariable);
 }
 

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 using namespace velkar;
@@ -122,15 +123,18 @@ void TestSortingConsole::cancelEntryUnassigns() {
 void TestSortingConsole::deleteSendsToTheTrash() {
     WindowFixture f;
     MainWindow& w = sortingWindow(f, 3, "[Advanced]\r\nNumberSend=1\r\n");
-    // The built-in entry comes after the destinations, in the box and on
-    // the palette alike.
+    // The built-in entry comes after the destinations in the box; the
+    // palette gives it a button of its own.
     QCOMPARE(f.destinationBox()->itemText(f.destinationBox()->count() - 1),
              QStringLiteral("ゴミ箱"));
     QCOMPARE(f.destinationBox()->count(), 6);
     key(f, Qt::Key_Delete);
     QCOMPARE(w.job().assignment(0), trashAssignment());
     QCOMPARE(w.job().currentIndex(), 1);
-    key(f, Qt::Key_5); // palette button 5: the entry after Cherry
+    key(f, Qt::Key_5); // the digit after Cherry names nothing, as before the trash
+    QVERIFY(!w.job().isAssigned(1));
+    QCOMPARE(w.job().currentIndex(), 1);
+    QTest::mouseClick(trashButton(*f.palette()), Qt::LeftButton);
     QCOMPARE(w.job().assignment(1), trashAssignment());
     QCOMPARE(w.job().currentIndex(), 2);
     // Back on a trashed file, the box shows the trash entry.

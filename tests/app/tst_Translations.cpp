@@ -6,6 +6,7 @@
 #include "support_window.h"
 
 #include "app/Translations.h"
+#include "core/StatusTexts.h"
 #include "dialogs/HelpViewer.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,8 @@ private slots:
     void englishWindowShowsEnglishMenus();
     void englishWindowHasNoJapaneseText();
     void englishHelpPage();
+    void countsTakeTheirPluralForm_data();
+    void countsTakeTheirPluralForm();
     void japaneseTextsAreTheCodesOwn_data();
     void japaneseTextsAreTheCodesOwn();
     void qtDialogsSpeakTheProgramsLanguage_data();
@@ -148,6 +151,57 @@ void TestTranslations::englishHelpPage() {
     QFile file(HelpViewer::embeddedHelpFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("<html lang=\"ja\">"));
+}
+
+void TestTranslations::countsTakeTheirPluralForm_data() {
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("English, one") << Language::English << 1
+                                  << QStringList{
+                                         "1 file could not be processed",
+                                         "Left out 1 file that was not found",
+                                         "Left 1 file assigned to the trash where it is",
+                                         "1 changed copy kept  1 file could not be taken back",
+                                         "Completed an interrupted move (1 file)",
+                                         "Kept 1 file that could not be confirmed at both places"};
+    QTest::newRow("English, two") << Language::English << 2
+                                  << QStringList{
+                                         "2 files could not be processed",
+                                         "Left out 2 files that were not found",
+                                         "Left 2 files assigned to the trash where they are",
+                                         "2 changed copies kept  2 files could not be taken back",
+                                         "Completed an interrupted move (2 files)",
+                                         "Kept 2 files that could not be confirmed at both places"};
+    // Japanese has one form: the texts are the code's own, count in place.
+    QTest::newRow("Japanese, one")
+        << Language::Japanese << 1
+        << QStringList{"1 ﾌｧｲﾙを処理できませんでした",
+                       "見つからないﾌｧｲﾙを1個除きました",
+                       "ゴミ箱行きの 1 ﾌｧｲﾙを元の場所に残しました",
+                       "変更されたｺﾋﾟｰ 1 個は残しました  1 ﾌｧｲﾙを元に戻せませんでした",
+                       "中断された移動を完了しました (1 ﾌｧｲﾙ)",
+                       "確認できなかった 1 ﾌｧｲﾙは両方の場所に残しました"};
+    QTest::newRow("Japanese, two")
+        << Language::Japanese << 2
+        << QStringList{"2 ﾌｧｲﾙを処理できませんでした",
+                       "見つからないﾌｧｲﾙを2個除きました",
+                       "ゴミ箱行きの 2 ﾌｧｲﾙを元の場所に残しました",
+                       "変更されたｺﾋﾟｰ 2 個は残しました  2 ﾌｧｲﾙを元に戻せませんでした",
+                       "中断された移動を完了しました (2 ﾌｧｲﾙ)",
+                       "確認できなかった 2 ﾌｧｲﾙは両方の場所に残しました"};
+}
+
+void TestTranslations::countsTakeTheirPluralForm() {
+    QFETCH(Language, language);
+    QFETCH(int, count);
+    QFETCH(QStringList, expected);
+    using namespace velkar::statusText;
+    const Translations translations(language);
+    QCOMPARE((QStringList{filesNotProcessed(count), missingFilesDropped(count),
+                          trashFilesLeft(count), undoIncomplete(count, count),
+                          interruptedMoveCompleted(count), unconfirmedFilesKept(count)}),
+             expected);
 }
 
 void TestTranslations::japaneseTextsAreTheCodesOwn_data() {

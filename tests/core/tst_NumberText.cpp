@@ -1,3 +1,4 @@
+#include "core/JobModel.h"
 #include "core/NumberText.h"
 #include "util/Errors.h"
 
@@ -19,6 +20,8 @@ private slots:
     void parsesAndFormats();
     void malformedTextIsRefused_data();
     void malformedTextIsRefused();
+    void numbersNameTheDestinationsAlone_data();
+    void numbersNameTheDestinationsAlone();
 };
 
 void TestNumberText::parsesAndFormats_data() {
@@ -68,6 +71,35 @@ void TestNumberText::malformedTextIsRefused() {
     } catch (const Error& e) {
         QVERIFY2(e.message().contains(mentions), qPrintable(e.message()));
     }
+}
+
+void TestNumberText::numbersNameTheDestinationsAlone_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names"); // what buttons 0 to 9 stand for
+    const QString none;
+    QTest::newRow("default numbering")
+        << QString()
+        << QStringList{"取り消し", "Cats", "Dogs", "Birds", "Fish", none, none, none, none, none};
+    QTest::newRow("number file") << "4,3,2,1,0,5,6,-1,5,1"
+                                 << QStringList{"Fish", "Birds", "Dogs", "Cats", "取り消し",
+                                                none,   none,    none,   none,   "Cats"};
+}
+
+void TestNumberText::numbersNameTheDestinationsAlone() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    // Four destinations: the trash entry follows them in the job's list, as
+    // entry 5, and still no number reaches it.
+    JobModel job;
+    job.setDestinations({{"Cats", "/c/"}, {"Dogs", "/d/"}, {"Birds", "/b/"}, {"Fish", "/f/"}});
+    QCOMPARE(job.entryNames().at(5), trashEntryName());
+    const QStringList numbered = numberedEntryNames(job);
+    QCOMPARE(numbered, QStringList({"取り消し", "Cats", "Dogs", "Birds", "Fish"}));
+    QStringList shown;
+    readNumberText(text, [&](int n, int index) {
+        shown << numberCaption(n, index, numbered).section(QStringLiteral(" : "), 1);
+    });
+    QCOMPARE(shown, names);
 }
 
 QTEST_GUILESS_MAIN(TestNumberText)

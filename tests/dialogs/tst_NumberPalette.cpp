@@ -1,3 +1,4 @@
+#include "core/JobModel.h"
 #include "dialogs/NumberPalette.h"
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
@@ -23,14 +24,28 @@ namespace {
 
 const QString DefaultText = QStringLiteral("0,1,2,3,4,5,6,7,8,9");
 
-// A palette owned by a stand-in main window whose destination box holds the
-// cancel entry and five destinations.
+QList<Destination> destinationsNamed(const QStringList& names) {
+    QList<Destination> list;
+    for (const QString& name : names)
+        list.append({name, QStringLiteral("/") + name + QStringLiteral("/")});
+    return list;
+}
+
+// A palette owned by a stand-in main window whose job has five destinations:
+// its destination box holds the cancel entry, them, and the trash entry.
 struct Fixture {
     QMainWindow owner;
-    QStringList box{QStringLiteral("取り消し"), "Cats", "Dogs", "Birds", "Fish", "Other"};
+    JobModel job;
     std::shared_ptr<RecordingMessageBoxes> messages = std::make_shared<RecordingMessageBoxes>();
-    NumberPalette palette{&owner, [this] { return box; }, messages};
+    NumberPalette palette{&owner, job, messages};
     QSignalSpy sends{&palette, &NumberPalette::sendRequested};
+
+    explicit Fixture(const QStringList& names = {"Cats", "Dogs", "Birds", "Fish", "Other"}) {
+        setDestinations(names);
+    }
+    void setDestinations(const QStringList& names) {
+        job.setDestinations(destinationsNamed(names));
+    }
 
     QPushButton* button(int n) { return numberButton(palette, n); }
     QComboBox* list() { return palette.findChild<QComboBox*>("retargetBox"); }
@@ -84,6 +99,10 @@ class TestNumberPalette : public QObject {
 
 private slots:
     void windowAndDefaultCaptions();
+    void digitsKeepTheirNumbersBesideTheTrash_data();
+    void digitsKeepTheirNumbersBesideTheTrash();
+    void captionsFitAtAnyFont_data();
+    void captionsFitAtAnyFont();
     void clicksAskForExistingDestinationsOnly();
     void rightPressRemapsOneButton();
     void indexBeyondTheBoxShowsEmptyName();
@@ -108,14 +127,102 @@ void TestNumberPalette::windowAndDefaultCaptions() {
     QCOMPARE(f.palette.parentWidget(), &f.owner);
     QCOMPARE(f.palette.windowTitle(), QStringLiteral("番号送りﾊﾟﾚｯﾄ"));
     f.palette.show();
-    QCOMPARE(f.palette.size(), QSize(120, 321));
     QCOMPARE(f.captions(), QStringList({"0 : 取り消し", "1 : Cats", "2 : Dogs", "3 : Birds",
                                         "4 : Fish", "5 : Other", "", "", "", ""}));
     QCOMPARE(f.button(9)->objectName(), QStringLiteral("numberButton9"));
-    QCOMPARE(f.button(9)->geometry(), QRect(0, 288, 120, 33));
+    QCOMPARE(trashButton(f.palette)->text(), QStringLiteral("Del : ゴミ箱"));
     QCOMPARE(f.palette.destinationIndex(7), 7);
     QCOMPARE(currentNumberText(f.palette), DefaultText);
     QVERIFY(!f.list()->isVisible());
+}
+
+void TestNumberPalette::digitsKeepTheirNumbersBesideTheTrash_data() {
+    QTest::addColumn<QString>("numbering"); // "default", "file" or "file, then reset"
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<QList<int>>("digitsSend"); // what digits 0 to 9 send, in turn
+    const QStringList defaultCaptions{
+        "0 : 取り消し", "1 : Cats", "2 : Dogs", "3 : Birds", "4 : Fish", "", "", "", "", ""};
+    QTest::newRow("default numbering") << "default" << defaultCaptions << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("number file") << "file"
+                                 << QStringList{"0 : Fish",     "1 : Birds", "2 : Dogs", "3 : Cats",
+                                                "4 : 取り消し", "5 : ",      "6 : ",     "7 : ",
+                                                "8 : Dogs",     "9 : Cats"}
+                                 << QList<int>{4, 3, 2, 1, 0, 2, 1};
+    QTest::newRow("number file, then reset")
+        << "file, then reset" << defaultCaptions << QList<int>{0, 1, 2, 3, 4};
+}
+
+void TestNumberPalette::digitsKeepTheirNumbersBesideTheTrash() {
+    QFETCH(QString, numbering);
+    QFETCH(QStringList, captions);
+    QFETCH(QList<int>, digitsSend);
+    // Four destinations: the trash entry is entry 5 of the job's list, where
+    // the fifth destination would be.
+    Fixture f({"Cats", "Dogs", "Birds", "Fish"});
+    QCOMPARE(f.job.trashIndex(), 5);
+    f.palette.show();
+    if (numbering.startsWith(QLatin1String("file"))) {
+        // Saved when there was no trash: 5 and 6 named no destination.
+        QTemporaryDir tmp;
+        test::makeFile(tmp.filePath("n.KVM"), "4,3,2,1,0,5,6,-1,2,1");
+        QVERIFY(dropFiles(&f.palette, {tmp.filePath("n.KVM")}));
+    }
+    if (numbering.endsWith(QLatin1String("reset")))
+        resetNumbers(f.palette);
+    QCOMPARE(f.captions(), captions);
+    for (int digit = 0; digit < NumberButtonCount; ++digit)
+        f.palette.pressNumber(digit);
+    QCOMPARE(f.sent(), digitsSend);
+
+    // The trash has a button of its own, which no retargeting reaches.
+    f.sends.clear();
+    QTest::mouseClick(trashButton(f.palette), Qt::LeftButton);
+    QCOMPARE(f.sent(), QList<int>{5});
+    QVERIFY(isTrashAssignment(f.job.destination(5).folder));
+    QTest::mousePress(f.button(2), Qt::RightButton);
+    QCOMPARE(f.list()->count(), 5);
+    QCOMPARE(f.list()->itemText(4), QStringLiteral("Fish"));
+    QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestNumberPalette::captionsFitAtAnyFont_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("usual font") << 0 << "Cats";
+    QTest::newRow("large font") << 24 << "Cats";
+    QTest::newRow("long name") << 0 << "Holidays in the mountains 2024";
+    QTest::newRow("large font, long name") << 20 << "Holidays in the mountains 2024";
+}
+
+void TestNumberPalette::captionsFitAtAnyFont() {
+    QFETCH(int, pointSize);
+    QFETCH(QString, name);
+    Fixture f({"Dogs", name});
+    if (pointSize > 0) {
+        QFont font = f.palette.font();
+        font.setPointSize(pointSize);
+        f.palette.setFont(font);
+    }
+    f.palette.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.palette));
+    // The numbered buttons in order, then the trash button apart below.
+    QList<QPushButton*> buttons;
+    for (int n = 0; n < NumberButtonCount; ++n)
+        buttons << f.button(n);
+    buttons << trashButton(f.palette);
+    int bottom = 0;
+    for (QPushButton* button : std::as_const(buttons)) {
+        const QRect at = button->geometry();
+        QVERIFY2(button->sizeHint().width() <= at.width(), qPrintable(button->text()));
+        QVERIFY2(button->sizeHint().height() <= at.height(), qPrintable(button->text()));
+        QVERIFY(f.palette.rect().contains(at));
+        QVERIFY(at.top() >= bottom);
+        bottom = at.bottom() + 1;
+    }
+    QVERIFY(trashButton(f.palette)->y() > f.button(9)->geometry().bottom() + 1);
+    // Pointing a button elsewhere covers that button.
+    QTest::mousePress(f.button(7), Qt::RightButton);
+    QVERIFY(f.button(7)->geometry().contains(f.list()->geometry().center()));
 }
 
 void TestNumberPalette::clicksAskForExistingDestinationsOnly() {
@@ -134,7 +241,7 @@ void TestNumberPalette::rightPressRemapsOneButton() {
     f.palette.show();
     QTest::mousePress(f.button(4), Qt::RightButton);
     QVERIFY(f.list()->isVisible());
-    QCOMPARE(f.list()->y(), 32 * 4 + 6);
+    QCOMPARE(f.list()->y(), f.button(4)->y() + 6);
     QCOMPARE(f.list()->currentIndex(), -1);
     QCOMPARE(f.list()->count(), 6);
     QCOMPARE(f.list()->itemText(0), QStringLiteral("取り消し"));
@@ -142,7 +249,7 @@ void TestNumberPalette::rightPressRemapsOneButton() {
 
     // A right press on another button moves the list there.
     QTest::mousePress(f.button(6), Qt::RightButton);
-    QCOMPARE(f.list()->y(), 32 * 6 + 6);
+    QCOMPARE(f.list()->y(), f.button(6)->y() + 6);
     f.rightPickEntry(4, 2);
     QVERIFY(!f.list()->isVisible());
     QCOMPARE(f.button(4)->text(), QStringLiteral("4 : Dogs"));
@@ -172,7 +279,7 @@ void TestNumberPalette::indexBeyondTheBoxShowsEmptyName() {
 
     // After the destination list shrank, a button keeps its index and
     // stands for whatever is at that position now.
-    f.box = QStringList{QStringLiteral("取り消し"), "Cats"};
+    f.setDestinations({"Cats"});
     QTest::mouseClick(f.button(4), Qt::LeftButton); // index 1: still there
     QTest::mouseClick(f.button(3), Qt::LeftButton); // index 2: gone
     QCOMPARE(f.sent(), QList<int>{1});
@@ -352,7 +459,7 @@ void TestNumberPalette::resetAfterNewDestinationList() {
     test::makeFile(tmp.filePath("n.KVM"), "5,5,5,5,5,5,5,5,5,5");
     f.palette.onNumberFileDropped({tmp.filePath("n.KVM")});
     // A destination file brought a new list: the main window resets.
-    f.box = QStringList{QStringLiteral("取り消し"), "Red", "Green"};
+    f.setDestinations({"Red", "Green"});
     resetNumbers(f.palette);
     QCOMPARE(f.palette.numberText(), QString());
     QCOMPARE(f.captions(),

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 
 #ifdef Q_OS_LINUX
@@ -102,53 +101,6 @@ bool Workspace::makeFolders() {
     return true;
 }
 
-Desktop::Desktop() = default;
-
-Desktop::~Desktop() {
-    stopPrograms();
-    if (m_server)
-        stopProcess(*m_server);
-}
-
-bool Desktop::start() {
-    if (!makeFolders())
-        return false;
-
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        return fail(QStringLiteral("Xvfb is not installed (scripts/install-deps.sh installs it)"));
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        return fail(QStringLiteral("xdotool is not installed"));
-
-    // With -displayfd the server takes the first free display number itself
-    // and writes it to the given descriptor, here its standard output. With
-    // -noreset it does not reset each time its last client leaves, as every
-    // xdotool call does: a program connecting during a reset is turned away.
-    m_server = std::make_unique<QProcess>();
-    m_server->setChildProcessModifier(dieWithParent);
-    m_server->setProcessChannelMode(QProcess::SeparateChannels);
-    m_server->setStandardErrorFile(rootFile(QStringLiteral("xvfb.log")));
-    m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                           QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                           QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!m_server->waitForStarted(kCommandTimeoutMs))
-        return fail(QStringLiteral("Xvfb did not start: ") + m_server->errorString());
-    QByteArray number;
-    const QDeadlineTimer deadline(kCommandTimeoutMs);
-    while (!number.contains('\n') && !deadline.hasExpired() &&
-           m_server->state() == QProcess::Running) {
-        m_server->waitForReadyRead(200);
-        number += m_server->readAllStandardOutput();
-    }
-    number = number.trimmed();
-    if (number.isEmpty())
-        return fail(QStringLiteral("Xvfb reported no display: ") +
-                    QString::fromLocal8Bit(readFile(rootFile(QStringLiteral("xvfb.log")))));
-    m_display = QLatin1Char(':') + QString::fromLatin1(number);
-    return true;
-}
-
 QString Workspace::homeFile(const QString& name) const {
     return QDir(home()).filePath(name);
 }
@@ -227,13 +179,6 @@ QProcessEnvironment Workspace::workspaceEnvironment() const {
     return env;
 }
 
-QProcessEnvironment Desktop::programEnvironment() const {
-    QProcessEnvironment env = workspaceEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    return env;
-}
-
 QProcess* Workspace::launch(const QString& program, const QStringList& arguments,
                             const QStringList& environment) {
     auto process = std::make_unique<QProcess>();
@@ -275,33 +220,52 @@ void Workspace::printProgramOutput() const {
     }
 }
 
-bool Desktop::xdotool(const QStringList& arguments, QByteArray* out) {
+Desktop::~Desktop() {
+    stopAll();
+}
+
+void Desktop::stopAll() {
+    stopPrograms();
+    for (auto it = m_services.rbegin(); it != m_services.rend(); ++it)
+        stopProcess(**it);
+}
+
+bool Desktop::start() {
+    return makeFolders() && startDisplay();
+}
+
+QProcess* Desktop::startService(const QString& program, const QStringList& arguments,
+                                const QProcessEnvironment& environment, const QString& errorLog) {
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier(dieWithParent);
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardErrorFile(errorLog.isEmpty() ? QProcess::nullDevice() : rootFile(errorLog));
+    process->start(program, arguments);
+    if (!process->waitForStarted(kCommandTimeoutMs))
+        fail(QStringLiteral("%1 did not start: %2").arg(program, process->errorString()));
+    m_services.push_back(std::move(process));
+    return m_services.back().get();
+}
+
+bool Desktop::runTool(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment, QByteArray* out) {
     QProcess p;
     p.setChildProcessModifier(dieWithParent);
-    p.setProcessEnvironment(programEnvironment());
-    p.start(QStringLiteral("xdotool"), arguments);
+    p.setProcessEnvironment(environment);
+    p.start(program, arguments);
     if (!p.waitForFinished(kCommandTimeoutMs)) {
         p.kill();
         p.waitForFinished();
-        return fail(QStringLiteral("xdotool %1 did not finish").arg(arguments.join(' ')));
+        return fail(QStringLiteral("%1 %2 did not finish").arg(program, arguments.join(' ')));
     }
     if (out)
         *out = p.readAllStandardOutput();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return fail(
-            QStringLiteral("xdotool %1 failed: %2")
-                .arg(arguments.join(' '), QString::fromLocal8Bit(p.readAllStandardError())));
+        return fail(QStringLiteral("%1 %2 failed: %3")
+                        .arg(program, arguments.join(' '),
+                             QString::fromLocal8Bit(p.readAllStandardError())));
     return true;
-}
-
-QStringList Desktop::findWindows(const QString& titlePattern) {
-    QByteArray out;
-    // xdotool search ends with status 1 when it finds nothing.
-    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--name"), titlePattern},
-                 &out))
-        return {};
-    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString Desktop::waitForWindow(const QString& titlePattern, int timeoutMs) {
@@ -320,55 +284,115 @@ QString Desktop::waitForWindow(const QString& titlePattern, int timeoutMs) {
     return found.constFirst();
 }
 
-bool Desktop::geometry(const QString& window, int& x, int& y, int& width, int& height) {
-    QByteArray out;
-    if (!xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &out))
-        return false;
-    const auto value = [&](const char* key) {
-        const QRegularExpression re(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
-                                    QRegularExpression::MultilineOption);
-        return re.match(QString::fromLatin1(out)).captured(1).toInt();
-    };
-    x = value("X");
-    y = value("Y");
-    width = value("WIDTH");
-    height = value("HEIGHT");
-    return width > 0 && height > 0;
-}
-
-bool Desktop::focus(const QString& window) {
-    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-}
-
 bool Desktop::keys(const QString& window, const QStringList& keyNames) {
-    if (!focus(window))
+    return focus(window) && pressKeys(keyNames);
+}
+
+bool Desktop::dragFromSource(QProcess& source, const QString& sourceWindow, const QString& target,
+                             QByteArray& said) {
+    const QRect from = windowRect(sourceWindow);
+    const QRect to = windowRect(target);
+    if (from.isEmpty() || to.isEmpty())
+        return fail(QStringLiteral("the windows of the drag are not on the screen"));
+    // A point of the source that the target does not cover, where there is
+    // one: on a Wayland desktop the program's window floats over the source,
+    // which fills the screen. Whether the source has the pointer there is
+    // checked below all the same.
+    QPoint grab = from.center();
+    for (const QPoint& inset :
+         {QPoint(20, 20), QPoint(-20, 20), QPoint(20, -20), QPoint(-20, -20)}) {
+        const QPoint corner(inset.x() > 0 ? from.left() + inset.x() : from.right() + inset.x(),
+                            inset.y() > 0 ? from.top() + inset.y() : from.bottom() + inset.y());
+        if (!to.contains(corner)) {
+            grab = corner;
+            break;
+        }
+    }
+    // QProcess reads the pipe only when asked to wait for it.
+    const auto listen = [&] {
+        source.waitForReadyRead(50);
+        said += source.readAllStandardOutput();
+    };
+    const auto heard = [&](const char* line) {
+        if (waitUntil([&] {
+                listen();
+                return said.contains(line);
+            }))
+            return true;
+        return fail(QStringLiteral("the drag source did not say \"%1\"; it said: %2")
+                        .arg(QLatin1String(line), QString::fromLocal8Bit(said)));
+    };
+    // A window can be on the screen a moment before it takes input, and a
+    // press before then goes nowhere: the pointer goes over the source, a
+    // pixel back and forth, until the source says that it has the pointer.
+    int nudge = 0;
+    const bool pointerIn = waitUntil([&] {
+        if (!pointerTo(grab + QPoint(nudge++ % 2, 0)))
+            return false;
+        listen();
+        return said.contains("pointer in");
+    });
+    if (!pointerIn)
+        return fail(QStringLiteral("the drag source never had the pointer: ") + m_error);
+    if (!pointerPress() || !heard("drag started"))
         return false;
-    // One key at a time, each a separate press and release, as a person
-    // types; the program handles them in the order they come.
-    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")};
-    return xdotool(args + keyNames);
+    // In steps, as a hand moves: the drag follows the pointer's motion.
+    constexpr int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        if (!pointerTo(grab + (to.center() - grab) * i / steps))
+            return false;
+    }
+    // The target answers each position; a small wiggle asks again until it
+    // says it takes the drop.
+    int wiggle = 0;
+    const bool accepted = waitUntil([&] {
+        listen();
+        if (said.contains("action accept"))
+            return true;
+        pointerTo(to.center() + QPoint(++wiggle % 2, 0));
+        return false;
+    });
+    if (!pointerRelease())
+        return false;
+    if (!accepted)
+        return fail(QStringLiteral("the program did not accept the drag; the source said: ") +
+                    QString::fromLocal8Bit(said));
+    return heard("drag ended accept");
 }
 
-bool Desktop::type(const QString& text) {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+QRect Desktop::pixelsIn(const QRect& area, const std::function<bool(const QColor&)>& matches) {
+    const QString path = rootFile(QStringLiteral("screen.png"));
+    QImage screen;
+    if (!screenshot(path) || !screen.load(path))
+        return QRect();
+    QRect found;
+    const QRect within = area.intersected(screen.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (matches(screen.pixelColor(x, y)))
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
 }
 
-bool Desktop::screenshot(const QString& path) {
-    QProcess p;
-    p.setChildProcessModifier(dieWithParent);
-    p.setProcessEnvironment(programEnvironment());
-    p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    return p.waitForFinished(kCommandTimeoutMs) && p.exitCode() == 0;
+bool Desktop::waitForPixels(const QString& window,
+                            const std::function<bool(const QColor&)>& matches, int timeoutMs) {
+    if (waitUntil([&] { return !pixelsIn(windowRect(window), matches).isEmpty(); }, timeoutMs))
+        return true;
+    return fail(QStringLiteral("the window never showed the picture waited for"));
 }
 
 void Desktop::reportFailure(const QString& tag) {
     printProgramOutput();
-    qInfo("--- X server log:\n%s", readFile(rootFile(QStringLiteral("xvfb.log"))).constData());
-    if (m_display.isEmpty())
+    qInfo("--- %s display server log:\n%s", qPrintable(backEnd()),
+          readFile(rootFile(displayLogName())).constData());
+    if (!displayRunning())
         return;
     QString name = tag;
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    const QString shot = QDir::current().filePath(QStringLiteral("e2e-failure-%1.png").arg(name));
+    const QString shot =
+        QDir::current().filePath(QStringLiteral("e2e-failure-%1-%2.png").arg(backEnd(), name));
     if (screenshot(shot))
         qInfo("screen at the failure: %s", qPrintable(shot));
 }

@@ -2,14 +2,16 @@
 
 // The real program on a private display. A Workspace gives the program its
 // own program folder and runtime folder in a temporary directory, makes the
-// fixtures and starts the programs; a Desktop adds an X server of its own and
-// real key and mouse events through xdotool (WaylandDesktop, in
-// support_wayland.h, a Wayland compositor). Everything they start is ended
-// when they go, and dies with the test process should that crash first.
+// fixtures and starts the programs; a Desktop adds a display server of its
+// own with real key and pointer events, X11 or Wayland. Everything they start
+// is ended when they go, and dies with the test process should that crash
+// first.
 
 #include <QByteArray>
 #include <QColor>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -103,44 +105,107 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_programs;
 };
 
+// The desktop a test drives: a display server of its own with real key and
+// pointer input, and screenshots. What differs between X11 and Wayland is in
+// the two back ends, X11Desktop (support_x11.h) and WaylandDesktop
+// (support_wayland.h); a test written against Desktop runs on either.
 class Desktop : public Workspace {
 public:
-    Desktop();
     ~Desktop() override;
 
-    // Starts the X server; false (with lastError()) when it does not come up.
+    // Starts the display server and the back end's helpers; false (with
+    // lastError()) when they do not come up.
     bool start();
+    // "x11" or "wayland", for messages and the names of failure pictures.
+    virtual QString backEnd() const = 0;
+    // After a failed start(): whether the display server itself cannot run
+    // on this machine (a test is skipped then), rather than a tool of the
+    // test missing or the server failing.
+    virtual bool displayUnavailable() const { return false; }
 
-    // The id of a visible window whose title matches the pattern, waiting
-    // for it to appear; empty when none did in time.
+    // The id of a window whose title matches the pattern, waiting for it to
+    // appear; empty when none did in time.
     QString waitForWindow(const QString& titlePattern, int timeoutMs = 30000);
-    // Visible windows whose title matches the pattern, now.
-    QStringList findWindows(const QString& titlePattern);
-    // The window's top-left corner and size on the screen.
-    bool geometry(const QString& window, int& x, int& y, int& width, int& height);
+    // Windows whose title matches the pattern, now.
+    virtual QStringList findWindows(const QString& titlePattern) = 0;
+    // The window's place and size on the screen; empty when it is unknown.
+    virtual QRect windowRect(const QString& window) = 0;
 
-    // Gives the window the keyboard focus (there is no window manager to do
-    // it), then types the keys, one xdotool key name each ("b", "Return",
-    // "ctrl+s", "alt+f").
+    // Gives the window the keyboard focus, then types the keys, one name
+    // each in xdotool's style ("b", "Return", "ctrl+s", "alt+f"), as a person
+    // types: each a press and a release, in order.
     bool keys(const QString& window, const QStringList& keyNames);
-    bool focus(const QString& window);
+    virtual bool focus(const QString& window) = 0;
     // Types text as keystrokes into whatever has the focus.
-    bool type(const QString& text);
-    // Runs xdotool with the arguments; its standard output goes to out.
-    bool xdotool(const QStringList& arguments, QByteArray* out = nullptr);
+    virtual bool type(const QString& text) = 0;
+    // Moves the pointer to a point of the screen, and presses or releases
+    // its left button there.
+    virtual bool pointerTo(const QPoint& point) = 0;
+    virtual bool pointerPress() = 0;
+    virtual bool pointerRelease() = 0;
+
+    // Drags with the pointer from the window of the drag source (the test's
+    // stand-in for a file manager, e2e_dragsource, whose output the test
+    // reads through source) onto the target window, in steps as a hand
+    // moves, and lets go once the target has accepted. False (with
+    // lastError()) when a step does not come; said gathers what the source
+    // said.
+    bool dragFromSource(QProcess& source, const QString& sourceWindow, const QString& target,
+                        QByteArray& said);
 
     // Writes the screen to a PNG file.
-    bool screenshot(const QString& path);
-    // After a failed test: prints what the programs wrote to their error
-    // output and keeps a picture of the screen in the current folder.
+    virtual bool screenshot(const QString& path) = 0;
+    // The smallest rectangle inside area (on the screen) that holds every
+    // pixel of the screen for which matches is true; empty when the screenshot
+    // cannot be made or no such pixel is there. What the program shows is
+    // waited for with it.
+    QRect pixelsIn(const QRect& area, const std::function<bool(const QColor&)>& matches);
+    // Waits until the window shows such a pixel; false when it did not in
+    // time. A key that comes while the program gathers is refused, so a test
+    // waits for the gathered picture before it types.
+    bool waitForPixels(const QString& window, const std::function<bool(const QColor&)>& matches,
+                       int timeoutMs = 30000);
+    // After a failed test: prints what the programs and the display server
+    // wrote to their error output and keeps a picture of the screen in the
+    // current folder.
     void reportFailure(const QString& tag);
 
 protected:
-    QProcessEnvironment programEnvironment() const override;
+    Desktop() = default;
+
+    // The back end's part of start(), once the workspace's folders exist.
+    virtual bool startDisplay() = 0;
+    // Whether the display is up, so that a picture of it can be taken.
+    virtual bool displayRunning() const = 0;
+    // The file (under the workspace) the display server writes its log to.
+    virtual QString displayLogName() const = 0;
+    // Presses the keys into the focused window.
+    virtual bool pressKeys(const QStringList& keyNames) = 0;
+
+    // Starts a program the desktop needs for the whole test (the display
+    // server, a virtual keyboard); its error output goes to errorLog (a
+    // file of the workspace) or nowhere when that is empty. These are ended
+    // after the test's own programs, the last started first.
+    QProcess* startService(const QString& program, const QStringList& arguments,
+                           const QProcessEnvironment& environment,
+                           const QString& errorLog = QString());
+    // Runs a tool to its end; its standard output goes to out. False (with
+    // lastError()) when it fails or does not end in time.
+    bool runTool(const QString& program, const QStringList& arguments,
+                 const QProcessEnvironment& environment, QByteArray* out = nullptr);
+    // Ends the programs, then the services. A back end calls it first in its
+    // destructor, while what the services use is still there.
+    void stopAll();
 
 private:
-    QString m_display;
-    std::unique_ptr<QProcess> m_server;
+    std::vector<std::unique_ptr<QProcess>> m_services;
 };
+
+// The desktop the environment variable VELKAR_E2E_DESKTOP names: "wayland"
+// or "x11", the default. A test written against Desktop runs on both.
+std::unique_ptr<Desktop> makeDesktop();
+// For a test's init(): makes that desktop and starts it. A display server
+// that cannot run on this machine skips the test; any other failure fails it.
+std::unique_ptr<Desktop> startDesktop();
 
 } // namespace velkar::e2e

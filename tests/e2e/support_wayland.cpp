@@ -48,16 +48,9 @@ void collectWindows(const QJsonObject& node, QList<QJsonObject>& out) {
 
 } // namespace
 
-WaylandDesktop::WaylandDesktop() = default;
-
 WaylandDesktop::~WaylandDesktop() {
-    stopPrograms();
-    if (m_pointer)
-        stopProcess(*m_pointer);
-    if (m_keyboard)
-        stopProcess(*m_keyboard);
-    if (m_compositor)
-        stopProcess(*m_compositor);
+    // The compositor's folder goes with this object: the services end first.
+    stopAll();
 }
 
 bool WaylandDesktop::unavailable(const QString& message) {
@@ -65,8 +58,8 @@ bool WaylandDesktop::unavailable(const QString& message) {
     return fail(message);
 }
 
-bool WaylandDesktop::start() {
-    if (!makeFolders() || !m_compositorFolder.isValid())
+bool WaylandDesktop::startDisplay() {
+    if (!m_compositorFolder.isValid())
         return fail(QStringLiteral("no temporary folder"));
     for (const char* tool : {"sway", "swaymsg", "wtype", "grim"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
@@ -110,25 +103,19 @@ bool WaylandDesktop::start() {
     env.insert(QStringLiteral("WLR_HEADLESS_OUTPUTS"), QStringLiteral("1"));
     env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
     env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
-    m_compositor = std::make_unique<QProcess>();
-    m_compositor->setChildProcessModifier(dieWithParent);
-    m_compositor->setProcessEnvironment(env);
-    m_compositor->setStandardOutputFile(QProcess::nullDevice());
-    m_compositor->setStandardErrorFile(rootFile(QStringLiteral("sway.log")));
-    m_compositor->start(program, arguments);
-    if (!m_compositor->waitForStarted(kCommandTimeoutMs))
-        return unavailable(QStringLiteral("sway did not start: ") + m_compositor->errorString());
+    QProcess* compositor = startService(program, arguments, env, displayLogName());
+    if (compositor->state() != QProcess::Running)
+        return unavailable(QStringLiteral("sway did not start: ") + compositor->errorString());
 
     // sway names its sockets itself; both are there once it listens.
     const QDeadlineTimer deadline(kCompositorStartMs);
     const QDir dir(folder);
     while (m_socket.isEmpty() || m_ipcSocket.isEmpty()) {
-        if (m_compositor->state() != QProcess::Running || deadline.hasExpired()) {
-            return unavailable(
-                QStringLiteral("sway could not start on this machine:\n") +
-                QString::fromLocal8Bit(readFile(rootFile(QStringLiteral("sway.log")))));
+        if (compositor->state() != QProcess::Running || deadline.hasExpired()) {
+            return unavailable(QStringLiteral("sway could not start on this machine:\n") +
+                               QString::fromLocal8Bit(readFile(rootFile(displayLogName()))));
         }
-        m_compositor->waitForFinished(100);
+        compositor->waitForFinished(100);
         for (const QString& name : dir.entryList(QDir::System)) {
             if (name.startsWith(QLatin1String("wayland-")) &&
                 !name.endsWith(QLatin1String(".lock")))
@@ -140,10 +127,11 @@ bool WaylandDesktop::start() {
     if (!swaymsg({QStringLiteral("-t"), QStringLiteral("get_version")}))
         return unavailable(QStringLiteral("sway does not answer: ") + m_error);
 
-    m_keyboard = std::make_unique<QProcess>();
-    m_keyboard->setChildProcessModifier(dieWithParent);
-    m_keyboard->setProcessEnvironment(toolEnvironment());
-    m_keyboard->start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("3600000")});
+    // A virtual keyboard that stays for the whole test: with none, the seat
+    // has no keyboard, and a program would take its keyboard only when the
+    // first typed key has come and gone.
+    startService(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("3600000")},
+                 toolEnvironment());
     const bool keyboard = waitUntil(
         [&] {
             QByteArray out;
@@ -181,22 +169,7 @@ QProcessEnvironment WaylandDesktop::toolEnvironment() const {
 }
 
 bool WaylandDesktop::run(const QString& program, const QStringList& arguments, QByteArray* out) {
-    QProcess p;
-    p.setChildProcessModifier(dieWithParent);
-    p.setProcessEnvironment(toolEnvironment());
-    p.start(program, arguments);
-    if (!p.waitForFinished(kCommandTimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return fail(QStringLiteral("%1 %2 did not finish").arg(program, arguments.join(' ')));
-    }
-    if (out)
-        *out = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return fail(QStringLiteral("%1 %2 failed: %3")
-                        .arg(program, arguments.join(' '),
-                             QString::fromLocal8Bit(p.readAllStandardError())));
-    return true;
+    return runTool(program, arguments, toolEnvironment(), out);
 }
 
 bool WaylandDesktop::swaymsg(const QStringList& arguments, QByteArray* out) {
@@ -219,22 +192,6 @@ QStringList WaylandDesktop::findWindows(const QString& titlePattern) {
             ids << QString::number(w.value(QStringLiteral("id")).toInteger());
     }
     return ids;
-}
-
-QString WaylandDesktop::waitForWindow(const QString& titlePattern, int timeoutMs) {
-    QStringList found;
-    waitUntil(
-        [&] {
-            found = findWindows(titlePattern);
-            return !found.isEmpty();
-        },
-        timeoutMs);
-    if (found.isEmpty()) {
-        fail(QStringLiteral("no window titled %1 appeared").arg(titlePattern));
-        return QString();
-    }
-    m_error.clear();
-    return found.constFirst();
 }
 
 QJsonObject WaylandDesktop::window(const QString& id) {
@@ -264,9 +221,7 @@ bool WaylandDesktop::focus(const QString& window) {
     return swaymsg({QStringLiteral("[con_id=%1]").arg(window), QStringLiteral("focus")});
 }
 
-bool WaylandDesktop::keys(const QString& window, const QStringList& keyNames) {
-    if (!focus(window))
-        return false;
+bool WaylandDesktop::pressKeys(const QStringList& keyNames) {
     // One key at a time, each a press and a release, with the modifiers
     // held around it, as a person types.
     QStringList args{QStringLiteral("-s"), QStringLiteral("100")};
@@ -309,13 +264,12 @@ bool WaylandDesktop::pointer(const QByteArray& command) {
             return true;
         return fail(QStringLiteral("the virtual pointer answered \"%1\" to %2: %3")
                         .arg(QString::fromLatin1(line), QString::fromLatin1(command),
-                             QString::fromLocal8Bit(m_pointer->readAllStandardError())));
+                             QString::fromLocal8Bit(
+                                 readFile(rootFile(QStringLiteral("virtualpointer.log"))))));
     };
     if (!m_pointer) {
-        m_pointer = std::make_unique<QProcess>();
-        m_pointer->setChildProcessModifier(dieWithParent);
-        m_pointer->setProcessEnvironment(toolEnvironment());
-        m_pointer->start(QStringLiteral(VELKAR_VIRTUAL_POINTER), {});
+        m_pointer = startService(QStringLiteral(VELKAR_VIRTUAL_POINTER), {}, toolEnvironment(),
+                                 QStringLiteral("virtualpointer.log"));
         if (!answer("ready"))
             return false;
     }
@@ -344,19 +298,6 @@ QString WaylandDesktop::activationToken(const QString& appId) {
 
 bool WaylandDesktop::screenshot(const QString& path) {
     return run(QStringLiteral("grim"), {path});
-}
-
-void WaylandDesktop::reportFailure(const QString& tag) {
-    printProgramOutput();
-    qInfo("--- compositor log:\n%s", readFile(rootFile(QStringLiteral("sway.log"))).constData());
-    if (m_socket.isEmpty())
-        return;
-    QString name = tag;
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    const QString shot =
-        QDir::current().filePath(QStringLiteral("e2e-failure-wayland-%1.png").arg(name));
-    if (screenshot(shot))
-        qInfo("screen at the failure: %s", qPrintable(shot));
 }
 
 } // namespace velkar::e2e

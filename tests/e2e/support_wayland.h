@@ -18,53 +18,40 @@
 
 namespace velkar::e2e {
 
-class WaylandDesktop : public Workspace {
+class WaylandDesktop : public Desktop {
 public:
-    WaylandDesktop();
+    WaylandDesktop() = default;
     ~WaylandDesktop() override;
 
-    // Starts the compositor; false (with lastError()) when it does not come
-    // up. compositorUnavailable() then tells whether sway itself could not
-    // start on this machine, rather than a tool of the test missing.
-    bool start();
-    bool compositorUnavailable() const { return m_compositorUnavailable; }
+    QString backEnd() const override { return QStringLiteral("wayland"); }
+    // sway itself could not start on this machine.
+    bool displayUnavailable() const override { return m_compositorUnavailable; }
 
-    // The id of a window whose title matches the pattern, waiting for it
-    // to appear; empty when none did in time.
-    QString waitForWindow(const QString& titlePattern, int timeoutMs = 30000);
-    // Windows whose title matches the pattern, now.
-    QStringList findWindows(const QString& titlePattern);
+    QStringList findWindows(const QString& titlePattern) override;
+    QRect windowRect(const QString& window) override;
     // The compositor's record of the window: "shell" (xdg_shell for a native
     // client), "rect" on the screen, "app_id", "focused" and more.
     QJsonObject window(const QString& id);
-    QRect windowRect(const QString& id);
     // The window with the keyboard focus; empty when none has it.
     QString focusedWindow();
 
-    // Gives the window the focus, then types the keys, one name each in
-    // xdotool's style ("b", "Return", "ctrl+s", "alt+f").
-    bool keys(const QString& window, const QStringList& keyNames);
-    bool focus(const QString& window);
-    // Types text into whatever has the focus.
-    bool type(const QString& text);
-    // Moves the pointer to a point of the screen, and presses or releases
-    // its left button there.
-    bool pointerTo(const QPoint& point);
-    bool pointerPress();
-    bool pointerRelease();
+    bool focus(const QString& window) override;
+    bool type(const QString& text) override;
+    bool pointerTo(const QPoint& point) override;
+    bool pointerPress() override;
+    bool pointerRelease() override;
 
     // A fresh xdg-activation token from the compositor, as a launcher gets
     // one for the program it starts; empty when there is none.
     QString activationToken(const QString& appId);
 
-    // Writes the screen to a PNG file.
-    bool screenshot(const QString& path);
-    // After a failed test: prints what the programs and the compositor wrote
-    // to their error output and keeps a picture of the screen in the current
-    // folder.
-    void reportFailure(const QString& tag);
+    bool screenshot(const QString& path) override;
 
 protected:
+    bool startDisplay() override;
+    bool displayRunning() const override { return !m_socket.isEmpty(); }
+    QString displayLogName() const override { return QStringLiteral("sway.log"); }
+    bool pressKeys(const QStringList& keyNames) override;
     QProcessEnvironment programEnvironment() const override;
 
 private:
@@ -82,12 +69,7 @@ private:
     QString m_socket;    // the compositor's Wayland socket, by path
     QString m_ipcSocket; // its swaymsg socket
     bool m_compositorUnavailable = false;
-    std::unique_ptr<QProcess> m_compositor;
-    // A virtual keyboard that stays for the whole test: with none, the seat
-    // has no keyboard, and a program would take its keyboard only when the
-    // first typed key has come and gone.
-    std::unique_ptr<QProcess> m_keyboard;
-    std::unique_ptr<QProcess> m_pointer;
+    QProcess* m_pointer = nullptr; // the virtual pointer, made when first used
 };
 
 } // namespace velkar::e2e

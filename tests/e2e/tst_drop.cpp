@@ -1,6 +1,6 @@
-// Files and folders dragged onto the real program from another X program,
-// with a real pointer: the gathered file list is read back from the data file
-// the program saves.
+// Files and folders dragged onto the real program from another program's
+// window, with a real pointer: the gathered file list is read back from the
+// data file the program saves.
 
 #include "support_e2e.h"
 
@@ -23,16 +23,11 @@ private slots:
     void gathersDroppedFilesAndFolders();
 
 private:
-    // Drags from the source window onto the target window and lets go once
-    // the target has accepted.
-    bool dragAndDrop(QProcess& source, const QString& from, const QString& to);
-
     std::unique_ptr<Desktop> d;
 };
 
 void TestDrop::init() {
-    d = std::make_unique<Desktop>();
-    QVERIFY2(d->start(), qPrintable(d->lastError()));
+    d = velkar::e2e::startDesktop();
 }
 
 void TestDrop::cleanup() {
@@ -42,73 +37,27 @@ void TestDrop::cleanup() {
     d.reset();
 }
 
-bool TestDrop::dragAndDrop(QProcess& source, const QString& from, const QString& to) {
-    int fx = 0, fy = 0, fw = 0, fh = 0, tx = 0, ty = 0, tw = 0, th = 0;
-    if (!d->geometry(from, fx, fy, fw, fh) || !d->geometry(to, tx, ty, tw, th))
-        return false;
-    QByteArray said;
-    // QProcess reads the pipe only when asked to wait for it.
-    const auto listen = [&] {
-        source.waitForReadyRead(50);
-        said += source.readAllStandardOutput();
-    };
-    const auto heard = [&](const char* line) {
-        const bool ok = waitUntil([&] {
-            listen();
-            return said.contains(line);
-        });
-        if (!ok)
-            qWarning("the drag source did not say \"%s\"; it said: %s", line, said.constData());
-        return ok;
-    };
-    const auto moveTo = [&](int x, int y) {
-        return d->xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-    };
-    const int x0 = fx + fw / 2, y0 = fy + fh / 2;
-    const int x1 = tx + tw / 2, y1 = ty + th / 2;
-    if (!moveTo(x0, y0) || !d->xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) ||
-        !heard("drag started"))
-        return false;
-    // In steps, as a hand moves: the drag follows the pointer's motion.
-    constexpr int steps = 12;
-    for (int i = 1; i <= steps; ++i)
-        if (!moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps))
-            return false;
-    // The target answers each position; a small wiggle asks again until it
-    // says it takes the drop.
-    int wiggle = 0;
-    const bool accepted = waitUntil([&] {
-        listen();
-        if (said.contains("action accept"))
-            return true;
-        moveTo(x1 + (++wiggle % 2), y1);
-        return false;
-    });
-    if (!d->xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}))
-        return false;
-    if (!accepted)
-        qWarning("the program did not accept the drag; the source said: %s", said.constData());
-    return accepted && heard("drag ended accept");
-}
-
 void TestDrop::gathersDroppedFilesAndFolders_data() {
     QTest::addColumn<QStringList>("dropped");
     QTest::addColumn<QStringList>("expected");
 
+    QTest::addColumn<QColor>("first"); // the colour of the first picture
+
     // Dropped files keep the order of the drop, BMP or JPEG alike.
     QTest::newRow("files") << QStringList{"z.jpg", "a.bmp", "m.JPEG"}
-                           << QStringList{"z.jpg", "a.bmp", "m.JPEG"};
+                           << QStringList{"z.jpg", "a.bmp", "m.JPEG"} << QColor(Qt::red);
     // A folder gives its JPG files, then its JPEG files, then its BMP files,
     // without its subfolders (the recursive search is off); a file dropped
     // after it follows.
     QTest::newRow("folder and a file")
         << QStringList{"shots", "z.jpg"}
-        << QStringList{"shots/b.jpg", "shots/c.jpeg", "shots/a.bmp", "z.jpg"};
+        << QStringList{"shots/b.jpg", "shots/c.jpeg", "shots/a.bmp", "z.jpg"} << QColor(Qt::yellow);
 }
 
 void TestDrop::gathersDroppedFilesAndFolders() {
     QFETCH(QStringList, dropped);
     QFETCH(QStringList, expected);
+    QFETCH(QColor, first);
 
     d->writeJpeg(QStringLiteral("z.jpg"), Qt::red);
     d->writeBmp(QStringLiteral("a.bmp"), Qt::green);
@@ -131,20 +80,19 @@ void TestDrop::gathersDroppedFilesAndFolders() {
     const QString sourceWindow = d->waitForWindow(QStringLiteral("^velkar-e2e-drag-source$"));
     QVERIFY2(!sourceWindow.isEmpty(), qPrintable(d->lastError()));
 
-    QVERIFY2(dragAndDrop(*source, sourceWindow, window), qPrintable(d->lastError()));
+    QByteArray said;
+    QVERIFY2(d->dragFromSource(*source, sourceWindow, window, said), qPrintable(d->lastError()));
 
-    // The gathered job has no data file yet: Ctrl+S asks for a name. The
-    // window has just been given the focus back from the drag source; on a
-    // loaded machine the toolkit may take the key before it counts the
-    // window as active, and the shortcut is then not applied. So the key is
-    // sent again, a few times, when no dialog comes.
-    QString dialog;
-    for (int attempt = 1; attempt <= 3 && dialog.isEmpty(); ++attempt) {
-        if (attempt > 1)
-            qWarning("no save dialog after Ctrl+S; sending it again (attempt %d)", attempt);
-        QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
-        dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"), 10000);
-    }
+    // A key that comes while the window gathers is refused: the window
+    // shows the first picture once the gather is done.
+    const auto isFirst = [&](const QColor& c) {
+        return qAbs(c.red() - first.red()) < 40 && qAbs(c.green() - first.green()) < 40 &&
+               qAbs(c.blue() - first.blue()) < 40;
+    };
+    QVERIFY2(d->waitForPixels(window, isFirst), qPrintable(d->lastError()));
+    // The gathered job has no data file yet: Ctrl+S asks for a name.
+    QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
+    const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));
     QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
     const QString saved = d->work(QStringLiteral("dropped.KVX"));
     QVERIFY2(d->keys(dialog, {QStringLiteral("ctrl+a")}), qPrintable(d->lastError()));

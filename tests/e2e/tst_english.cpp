@@ -27,8 +27,7 @@ private:
 };
 
 void TestEnglish::init() {
-    d = std::make_unique<Desktop>();
-    QVERIFY2(d->start(), qPrintable(d->lastError()));
+    d = velkar::e2e::startDesktop();
 }
 
 void TestEnglish::cleanup() {
@@ -57,14 +56,17 @@ void TestEnglish::savesWhatTheJapaneseProgramSaves() {
     const QString window = d->waitForWindow(QStringLiteral("^VELKAR$"));
     QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
 
+    // A key that comes while the window gathers the names is refused: the
+    // window shows the first picture, p1 in red, once the gather is done.
+    const auto isRed = [](const QColor& c) {
+        return c.red() > 100 && c.green() < 60 && c.blue() < 60;
+    };
+    QVERIFY2(d->waitForPixels(window, isRed), qPrintable(d->lastError()));
     // k gives the first picture its destination; the save dialog's caption
     // is in the chosen language.
-    QVERIFY2(d->keys(window, {QStringLiteral("k")}), qPrintable(d->lastError()));
-    QString dialog;
-    for (int attempt = 1; attempt <= 3 && dialog.isEmpty(); ++attempt) {
-        QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
-        dialog = d->waitForWindow(saveDialog, 10000);
-    }
+    QVERIFY2(d->keys(window, {QStringLiteral("k"), QStringLiteral("ctrl+s")}),
+             qPrintable(d->lastError()));
+    const QString dialog = d->waitForWindow(saveDialog);
     QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
     const QString saved = d->work(QStringLiteral("job.KVX"));
     QVERIFY2(d->keys(dialog, {QStringLiteral("ctrl+a")}), qPrintable(d->lastError()));

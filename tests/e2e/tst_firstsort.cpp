@@ -28,8 +28,7 @@ private:
 };
 
 void TestFirstSort::init() {
-    d = std::make_unique<Desktop>();
-    QVERIFY2(d->start(), qPrintable(d->lastError()));
+    d = velkar::e2e::startDesktop();
 }
 
 void TestFirstSort::cleanup() {
@@ -99,6 +98,12 @@ void TestFirstSort::fromNothingToSortedFolders() {
     QVERIFY2(d->keys(files, {QStringLiteral("Return")}), qPrintable(d->lastError()));
     QVERIFY(waitUntil([&] { return d->findWindows(QStringLiteral("^送るﾌｧｲﾙ選択$")).isEmpty(); }));
 
+    // The window gathers them, refusing keys meanwhile, and then shows the
+    // first one typed, IMG_0002 in red.
+    const auto isRed = [](const QColor& c) {
+        return c.red() > 100 && c.green() < 60 && c.blue() < 60;
+    };
+    QVERIFY2(d->waitForPixels(window, isRed), qPrintable(d->lastError()));
     // m picks "my cats" for each picture in turn; 移動(M) moves them.
     QVERIFY2(d->keys(window, {QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("alt+f"),
                               QStringLiteral("m")}),

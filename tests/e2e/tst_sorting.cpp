@@ -52,8 +52,7 @@ private:
 };
 
 void TestSorting::init() {
-    d = std::make_unique<Desktop>();
-    QVERIFY2(d->start(), qPrintable(d->lastError()));
+    d = velkar::e2e::startDesktop();
 }
 
 void TestSorting::cleanup() {

@@ -37,8 +37,7 @@ private:
 };
 
 void TestStartup::init() {
-    d = std::make_unique<Desktop>();
-    QVERIFY2(d->start(), qPrintable(d->lastError()));
+    d = velkar::e2e::startDesktop();
 }
 
 void TestStartup::cleanup() {
@@ -123,15 +122,15 @@ void TestStartup::startsOnTheNamesItIsGiven() {
     }
     QCOMPARE(d->findWindows(QStringLiteral("VELKAR")), QStringList{window});
 
-    // Saved, the job lists the pictures in the order a drop gives them. The
-    // first instance may still be gathering what was handed over, and a key
-    // that comes while it is busy is not taken: the key is sent again when
-    // no dialog comes.
-    QString dialog;
-    for (int attempt = 1; attempt <= 3 && dialog.isEmpty(); ++attempt) {
-        QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
-        dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"), 10000);
-    }
+    // A key that comes while the window gathers is refused: the window
+    // shows the first picture, p3 in blue, once the gather is done.
+    const auto isBlue = [](const QColor& c) {
+        return c.blue() > 100 && c.red() < 60 && c.green() < 60;
+    };
+    QVERIFY2(d->waitForPixels(window, isBlue), qPrintable(d->lastError()));
+    // Saved, the job lists the pictures in the order a drop gives them.
+    QVERIFY2(d->keys(window, {QStringLiteral("ctrl+s")}), qPrintable(d->lastError()));
+    const QString dialog = d->waitForWindow(QStringLiteral("^ﾃﾞｰﾀﾌｧｲﾙを保存$"));
     QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
     const QString saved = d->work(QStringLiteral("opened.KVX"));
     QVERIFY2(d->keys(dialog, {QStringLiteral("ctrl+a")}), qPrintable(d->lastError()));

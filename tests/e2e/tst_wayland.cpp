@@ -7,9 +7,7 @@
 
 #include "support_wayland.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -23,24 +21,9 @@ namespace {
 
 const QString kAppId = QStringLiteral("org.velkar.Velkar");
 
-// The smallest rectangle inside area that holds every pixel of the screen
-// that is plainly red: the red picture with its darker band. An empty one
-// when the screenshot cannot be made or shows no red there.
-QRect redIn(WaylandDesktop& d, const QRect& area) {
-    const QString path = QDir(d.work()).filePath(QStringLiteral("screen.png"));
-    QImage screen;
-    if (!d.screenshot(path) || !screen.load(path))
-        return QRect();
-    QRect found;
-    const QRect within = area.intersected(screen.rect());
-    for (int y = within.top(); y <= within.bottom(); ++y) {
-        for (int x = within.left(); x <= within.right(); ++x) {
-            const QColor c = screen.pixelColor(x, y);
-            if (c.red() > 100 && c.green() < 60 && c.blue() < 60)
-                found |= QRect(x, y, 1, 1);
-        }
-    }
-    return found;
+// The red picture with its darker band: plainly red pixels.
+bool isRed(const QColor& c) {
+    return c.red() > 100 && c.green() < 60 && c.blue() < 60;
 }
 
 } // namespace
@@ -67,7 +50,7 @@ private:
 void TestWayland::init() {
     d = std::make_unique<WaylandDesktop>();
     if (!d->start()) {
-        if (d->compositorUnavailable())
+        if (d->displayUnavailable())
             QSKIP(qPrintable(QStringLiteral("no Wayland compositor on this machine: ") +
                              d->lastError()));
         QFAIL(qPrintable(d->lastError()));
@@ -112,7 +95,7 @@ void TestWayland::sortsByKeysAndShowsThePictureFitted() {
     const QRect shown = d->windowRect(window);
     QRect red;
     waitUntil([&] {
-        red = redIn(*d, shown);
+        red = d->pixelsIn(shown, isRed);
         return red.height() > shown.height() * 3 / 4;
     });
     QVERIFY2(red.height() > shown.height() * 3 / 4 && red.height() < shown.height(),
@@ -182,40 +165,7 @@ void TestWayland::gathersWhatAnotherProgramDrops() {
     // VELKAR floats above the source, which fills the screen: the drag
     // starts in a corner of the source and ends in VELKAR's middle.
     QByteArray said;
-    const auto heard = [&](const char* line) {
-        return waitUntil([&] {
-            source->waitForReadyRead(50);
-            said += source->readAllStandardOutput();
-            return said.contains(line);
-        });
-    };
-    const QRect from = d->windowRect(sourceWindow);
-    const QRect to = d->windowRect(window);
-    QVERIFY(!to.contains(from.topLeft() + QPoint(20, 20)));
-    // The source's window can be in the compositor's tree before it takes
-    // input, and a press before then goes nowhere: the pointer goes over it,
-    // a pixel back and forth, until the source says that it has the pointer.
-    const QPoint grab = from.topLeft() + QPoint(20, 20);
-    int nudge = 0;
-    const bool pointerIn = waitUntil([&] {
-        if (!d->pointerTo(grab + QPoint(nudge++ % 2, 0)))
-            return false;
-        source->waitForReadyRead(50);
-        said += source->readAllStandardOutput();
-        return said.contains("pointer in");
-    });
-    QVERIFY2(pointerIn, qPrintable(said + ' ' + d->lastError().toLocal8Bit()));
-    QVERIFY2(d->pointerPress(), qPrintable(d->lastError()));
-    QVERIFY2(heard("drag started"), said.constData());
-    // In steps, as a hand moves, so that the window sees the drag enter.
-    for (int step = 1; step <= 8; ++step) {
-        const QPoint start = from.topLeft() + QPoint(20, 20);
-        QVERIFY2(d->pointerTo(start + (to.center() - start) * step / 8),
-                 qPrintable(d->lastError()));
-    }
-    QVERIFY2(heard("action accept"), said.constData());
-    QVERIFY2(d->pointerRelease(), qPrintable(d->lastError()));
-    QVERIFY2(heard("drag ended accept"), said.constData());
+    QVERIFY2(d->dragFromSource(*source, sourceWindow, window, said), qPrintable(d->lastError()));
 
     // The gathered job has no data file yet: Ctrl+S asks for a name.
     const QString saved = d->work(QStringLiteral("dropped.KVX"));
@@ -264,7 +214,7 @@ void TestWayland::secondStartHandsOverAndComesForward() {
     QCOMPARE(d->findWindows(QStringLiteral("VELKAR")), QStringList{window});
 
     // The first window shows the folder's first picture.
-    QVERIFY(waitUntil([&] { return !redIn(*d, d->windowRect(window)).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return !d->pixelsIn(d->windowRect(window), isRed).isEmpty(); }));
     if (withToken) {
         QTRY_COMPARE(d->focusedWindow(), window);
     } else {

@@ -301,9 +301,8 @@ private slots:
     // The activation token a later start was given comes with its request,
     // with names or without; one that could not travel intact as a line of
     // visible ASCII stays behind, and the first instance comes forward all
-    // the same. Once used, a token is spent: none is left in the
-    // environment, neither the one handed over nor one left from this
-    // process's own start.
+    // the same. On a platform that takes no token the coming forward leaves
+    // the process's environment as it was: other threads may read it.
     void activationTokenTravelsWithTheRequest_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("token");
@@ -346,7 +345,8 @@ private slots:
         QCOMPARE(activated.first().at(0).value<QWidget*>(), &main);
         QCOMPARE(activated.first().at(1).toString(), received);
         QCOMPARE(handed, names.isEmpty() ? QList<QStringList>() : QList<QStringList>{names});
-        QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("left-from-this-start"));
+        qunsetenv("XDG_ACTIVATION_TOKEN");
     }
 
     // A first instance of an earlier version, still running after an
