@@ -164,6 +164,8 @@ OverviewView::OverviewView(JobModel& job, std::function<bool()> commandsAllowed,
 OverviewView::~OverviewView() = default;
 
 void OverviewView::enter() {
+    // A picture may have been edited since its thumbnail was made.
+    m_thumbnails->recheck();
     m_model->setActive(true);
     const int current = m_job.currentIndex();
     if (current >= 0)
@@ -195,6 +197,10 @@ QList<int> OverviewView::selectedJobRows() const {
 }
 
 void OverviewView::selectJobRows(const QList<int>& rows) {
+    selectRows(rows, true);
+}
+
+void OverviewView::selectRows(const QList<int>& rows, bool scroll) {
     for (int row : rows) {
         const int section = m_model->sectionOfJobRow(row);
         if (m_model->isCollapsed(section))
@@ -222,8 +228,14 @@ void OverviewView::selectJobRows(const QList<int>& rows) {
     const QModelIndex first =
         rows.isEmpty() ? QModelIndex() : m_model->indexOfJobRow(rows.constFirst());
     if (first.isValid()) {
+        // Without scrolling, the view must not scroll to its new current
+        // row on its own either.
+        const bool autoScroll = hasAutoScroll();
+        setAutoScroll(scroll && autoScroll);
         setCurrentIndex(first);
-        scrollTo(first);
+        setAutoScroll(autoScroll);
+        if (scroll)
+            scrollTo(first);
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
@@ -245,7 +257,10 @@ void OverviewView::assignDestination(int index) {
         velkar::assignDestination(m_job, row, index);
     m_model->endBatch();
     m_undo.append(std::move(change));
-    selectJobRows(rows);
+    // The files went to their section and stay selected there; the grid
+    // stays where the user put it, so that the files still to sort keep
+    // their places on screen.
+    selectRows(rows, false);
 }
 
 bool OverviewView::undoLastChange() {
@@ -256,7 +271,7 @@ bool OverviewView::undoLastChange() {
     for (qsizetype i = 0; i < change.rows.size(); ++i)
         m_job.setAssignment(change.rows.at(i), change.before.at(i));
     m_model->endBatch();
-    selectJobRows(change.rows);
+    selectRows(change.rows, false);
     return true;
 }
 
@@ -350,6 +365,16 @@ void OverviewView::mousePressEvent(QMouseEvent* event) {
     }
     selectJobRows(keep);
     scrollTo(m_model->headerIndex(section));
+}
+
+void OverviewView::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    // Back from another program, where the user may have edited a picture:
+    // the thumbnails painted next look at their files again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
+        m_thumbnails->recheck();
+        viewport()->update();
+    }
 }
 
 void OverviewView::resizeEvent(QResizeEvent* event) {

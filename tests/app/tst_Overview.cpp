@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -70,6 +71,29 @@ void select(OverviewView* view, const QList<int>& rows) {
     view->selectJobRows(rows);
 }
 
+// A job of files that are not there (each thumbnail a placeholder at once)
+// with the destinations Apple (/a/) and Cherry (/c/).
+void fillJob(JobModel& job, const QTemporaryDir& dir, int files) {
+    job.setDestinations({"Apple", "Cherry"}, {"/a/", "/c/"});
+    QStringList paths;
+    for (int i = 0; i < files; ++i)
+        paths << dir.filePath(QStringLiteral("missing%1.jpg").arg(i));
+    job.replaceFiles(paths);
+}
+
+// The first file shown whole on screen with the one after it.
+int fileWhollyOnScreen(const OverviewView& view) {
+    const OverviewModel& m = *view.overviewModel();
+    const QRect screen = view.viewport()->rect();
+    for (int row = 0; row + 1 < m.rowCount(); ++row) {
+        const QRect cell = view.visualRect(m.index(row));
+        if (!m.isHeader(m.index(row)) && !m.isHeader(m.index(row + 1)) && screen.contains(cell) &&
+            screen.contains(view.visualRect(m.index(row + 1))))
+            return m.jobRow(m.index(row));
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestOverview : public QObject {
@@ -86,6 +110,8 @@ private Q_SLOTS:
     void arrowsMoveThroughTheGridAndShiftExtends();
     void thumbnailsGoToTheDesktopCacheAndDamagedOnesGetAPlaceholder();
     void arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition();
+    void assignmentKeepsTheSelectionAndScrollPosition();
+    void filesLeavingTheJobKeepTheSelectionOfTheOthers();
 };
 
 void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
@@ -399,6 +425,81 @@ void TestOverview::arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition() {
     QCOMPARE(moved.count(), 0);
     QCOMPARE(bar->value(), end);
     QVERIFY(view.visualRect(last).intersects(view.viewport()->rect()));
+}
+
+void TestOverview::assignmentKeepsTheSelectionAndScrollPosition() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    JobModel job;
+    fillJob(job, dir, 300);
+    OverviewView view(
+        job, [] { return true; }, ThumbnailCache(dir.filePath(QStringLiteral("cache"))));
+    view.resize(600, 500);
+    view.show();
+    view.enter();
+    OverviewModel& m = *view.overviewModel();
+    QScrollBar* bar = view.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    const int first = fileWhollyOnScreen(view);
+    QVERIFY(first >= 0);
+    const QList<int> chosen{first, first + 1};
+    select(&view, chosen);
+    QCOMPARE(bar->value(), position);
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+
+    // Off to Cherry's section near the top, and back: each time the files
+    // stay selected, the grid where the user put it.
+    for (const auto& [key, modifiers, folder] :
+         {std::tuple{Qt::Key_C, Qt::KeyboardModifiers{}, QStringLiteral("/c/")},
+          std::tuple{Qt::Key_Z, Qt::KeyboardModifiers{Qt::ControlModifier}, QString()}}) {
+        QTest::keyClick(&view, key, modifiers);
+        QCOMPARE(job.assignment(first), folder);
+        QCOMPARE(job.assignment(first + 1), folder);
+        QCOMPARE(view.selectedJobRows(), chosen);
+        QCOMPARE(m.jobRow(view.currentIndex()), first);
+        view.doItemsLayout();
+        QCOMPARE(bar->value(), position);
+    }
+    QCOMPARE(resets.count(), 0);
+}
+
+void TestOverview::filesLeavingTheJobKeepTheSelectionOfTheOthers() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    JobModel job;
+    fillJob(job, dir, 300);
+    job.setAssignment(10, "/a/");
+    job.setAssignment(11, "/a/");
+    OverviewView view(
+        job, [] { return true; }, ThumbnailCache(dir.filePath(QStringLiteral("cache"))));
+    view.resize(600, 500);
+    view.show();
+    view.enter();
+    OverviewModel& m = *view.overviewModel();
+    QScrollBar* bar = view.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    const int chosen = fileWhollyOnScreen(view);
+    QVERIFY(chosen > 20);
+    select(&view, {chosen});
+    const int rows = m.rowCount();
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+
+    // As a run takes done files out: from another section and from the
+    // file's own, before it.
+    job.removeFiles({10, 11, 3});
+    QCOMPARE(m.rowCount(), rows - 3);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(!removed.isEmpty());
+    QCOMPARE(m.sectionFiles(0), QList<int>{});
+    QCOMPARE(view.selectedJobRows(), QList<int>{chosen - 3});
+    QCOMPARE(m.jobRow(view.currentIndex()), chosen - 3);
+    view.doItemsLayout();
+    QCOMPARE(bar->value(), position);
 }
 
 QTEST_MAIN(TestOverview)
