@@ -55,12 +55,12 @@ FileStamp stampOf(const QString& path) {
     return {info.lastModified().toMSecsSinceEpoch(), info.size()};
 }
 
-// The file's thumbnail from the cache when it is fresh, else made and
-// stored. Runs on a worker.
+// The file's thumbnail from the cache when it is fresh (and readCache is
+// set), else made and stored. Runs on a worker.
 QImage thumbnailFor(const ThumbnailCache& cache, ThumbnailSize size, const QString& path,
-                    qint64 mtime, bool* failed) {
+                    qint64 mtime, bool readCache, bool* failed) {
     *failed = false;
-    if (mtime >= 0) {
+    if (mtime >= 0 && readCache) {
         QImage cached = cache.readFresh(path, mtime, size);
         if (!cached.isNull())
             return cached;
@@ -94,7 +94,10 @@ Made makeFor(const ThumbnailCache& cache, ThumbnailSize size, const QString& pat
     const qint64 mtime = made.stamp.size < 0 ? -1 : made.stamp.modified / 1000;
     // In the format the screen is painted in, converted here once rather
     // than at every paint.
-    made.image = thumbnailFor(cache, size, path, mtime, &made.failed)
+    // A file changed since what is kept was made may have changed within
+    // the same second, which the cache's whole seconds cannot tell: it is
+    // made anew.
+    made.image = thumbnailFor(cache, size, path, mtime, !known, &made.failed)
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return made;
 }

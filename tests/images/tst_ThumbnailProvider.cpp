@@ -148,12 +148,13 @@ void TestThumbnailProvider::editedPictureIsMadeAgainOnRecheck() {
     ThumbnailProvider provider{ThumbnailCache(m_root)};
     QVERIFY(await(provider, path).pixelColor(10, 10).blue() > 150);
 
-    // Edited in another program.
+    // Edited in another program within the same second: the desktop's
+    // cache, which records whole seconds, cannot tell; the file's size can.
     const QDateTime before = QFileInfo(path).lastModified();
     QVERIFY(writeFile(path, solidJpeg(640, 480, qRgb(230, 30, 30))));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(before.addSecs(2), QFileDevice::FileModificationTime));
+    QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
     file.close();
     // Until the provider is told to look, what it keeps is what it has.
     QVERIFY(provider.thumbnail(path).pixelColor(10, 10).blue() > 150);
