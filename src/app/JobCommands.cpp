@@ -15,7 +15,6 @@
 #include "sorting/Navigation.h"
 #include "sorting/RawPairing.h"
 #include "sorting/UndoRun.h"
-#include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/PictureKind.h"
 
@@ -52,7 +51,7 @@ void moveThumbnailsAfterRun(const QString& journalPath) {
         std::optional<Journal> journal;
         try {
             journal = readJournal(journalPath);
-        } catch (const Error&) {
+        } catch (const std::exception&) {
             return;
         }
         if (!journal || journal->kind == RunKind::Copy)
