@@ -126,10 +126,10 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const {
     }
     if (row.jobRow < 0)
         return role == Qt::DisplayRole ? QVariant(section.name) : QVariant();
-    // Out of date while inactive: the job may have fewer files by now.
-    if (row.jobRow >= m_job.fileCount())
-        return {};
-    const QString& path = m_job.file(row.jobRow);
+    // The row's own record of its file: while the model follows a change,
+    // and while it is out of date, the job's rows may already mean other
+    // files.
+    const QString& path = m_keys.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return QFileInfo(path).fileName();
@@ -285,25 +285,34 @@ void OverviewModel::update(Grouping next) {
     const int oldCount = int(before.size() - head - tail);
     const int newCount = int(after.size() - head - tail);
 
-    int changed = qMin(oldCount, newCount);
-    if (oldCount > newCount && isRemovalOnly(before, after, head, tail)) {
+    int changed = 0;
+    if (oldCount == newCount) {
+        // Files moved between sections: the same rows show others.
+        install(next);
+        changed = newCount;
+        if (changed > 0)
+            emit dataChanged(index(first), index(first + changed - 1));
+    } else if (oldCount == 0) {
+        beginInsertRows({}, first, first + newCount - 1);
+        install(next);
+        endInsertRows();
+    } else if (newCount < oldCount && isRemovalOnly(before, after, head, tail)) {
         // Only rows out: each run of them goes as it is, the rows between
         // them keep their selection.
         removeRuns(next, head, tail);
-        changed = 0;
-    } else if (oldCount > newCount) {
-        beginRemoveRows({}, first + newCount, first + oldCount - 1);
-        install(next);
-        endRemoveRows();
-    } else if (newCount > oldCount) {
-        beginInsertRows({}, first + oldCount, first + newCount - 1);
-        install(next);
-        endInsertRows();
     } else {
+        // Anything else (files back in the job at their old places, say):
+        // the changed span goes, and comes back as it is now.
+        beginRemoveRows({}, first, first + oldCount - 1);
+        m_rows.remove(first, oldCount);
+        m_keys.remove(first, oldCount);
+        endRemoveRows();
+        if (newCount > 0)
+            beginInsertRows({}, first, first + newCount - 1);
         install(next);
+        if (newCount > 0)
+            endInsertRows();
     }
-    if (changed > 0)
-        emit dataChanged(index(first), index(first + changed - 1));
 
     for (const Section& section : std::as_const(m_sections)) {
         const auto old = headersBefore.constFind(keyOfFolder(section.folder));

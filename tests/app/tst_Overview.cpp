@@ -12,12 +12,14 @@
 #include "core/JobModel.h"
 #include "images/ThumbnailCache.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <tuple>
 
 using namespace velkar;
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition();
     void assignmentKeepsTheSelectionAndScrollPosition();
     void filesLeavingTheJobKeepTheSelectionOfTheOthers();
+    void followingTheJobEndsAsAFreshGroupingWould();
 };
 
 void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
@@ -500,6 +503,78 @@ void TestOverview::filesLeavingTheJobKeepTheSelectionOfTheOthers() {
     QCOMPARE(m.jobRow(view.currentIndex()), chosen - 3);
     view.doItemsLayout();
     QCOMPARE(bar->value(), position);
+}
+
+void TestOverview::followingTheJobEndsAsAFreshGroupingWould() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    JobModel job;
+    fillJob(job, dir, 40);
+    OverviewModel m(job, nullptr);
+    m.setActive(true);
+    // Every signal the model gives must match what it holds before and
+    // after it.
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    const auto rowsOf = [](const OverviewModel& model) {
+        QStringList rows;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QModelIndex i = model.index(r);
+            rows << QStringLiteral("%1|%2|%3|%4|%5")
+                        .arg(i.data(Qt::DisplayRole).toString(), i.data(Qt::ToolTipRole).toString())
+                        .arg(i.data(OverviewModel::JobRowRole).toInt())
+                        .arg(i.data(OverviewModel::CountRole).toInt())
+                        .arg(i.data(OverviewModel::CollapsedRole).toBool());
+        }
+        return rows;
+    };
+    const auto fresh = [&] {
+        OverviewModel model(job, nullptr);
+        model.setActive(true);
+        for (int section = 0; section < m.sectionCount(); ++section)
+            model.setCollapsed(section, m.isCollapsed(section));
+        return rowsOf(model);
+    };
+    const QList<std::pair<const char*, std::function<void()>>> steps{
+        {"one file assigned", [&] { job.setAssignment(5, "/c/"); }},
+        {"a batch assigned",
+         [&] {
+             m.beginBatch();
+             for (int i : {1, 8, 20, 39})
+                 job.setAssignment(i, "/a/");
+             m.endBatch();
+         }},
+        {"a section for a folder no destination has", [&] { job.setAssignment(7, "/else/"); }},
+        {"its last file leaves it", [&] { job.setAssignment(7, ""); }},
+        {"files leave the job",
+         [&] {
+             job.removeFiles({0, 6, 8, 30});
+         }},
+        {"files join it",
+         [&] {
+             job.appendFilesUnique({dir.filePath("new1.jpg"), dir.filePath("new2.jpg")});
+         }},
+        {"the job reordered",
+         [&] {
+             QList<int> order;
+             for (int i = job.fileCount() - 1; i >= 0; --i)
+                 order << i;
+             job.reorder(order);
+         }},
+        {"a section folded", [&] { m.setCollapsed(0, true); }},
+        {"a file assigned into the folded section", [&] { job.setAssignment(2, "/a/"); }},
+        {"the section unfolded", [&] { m.setCollapsed(0, false); }},
+        {"a destination renamed",
+         [&] {
+             job.setDestinations({"Apricot", "Cherry"}, {"/a/", "/c/"});
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        const QStringList expected = fresh();
+        QVERIFY2(rowsOf(m) == expected, name);
+    }
+    QCOMPARE(resets.count(), 0);
 }
 
 QTEST_MAIN(TestOverview)
