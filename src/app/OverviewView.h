@@ -96,6 +96,9 @@ private:
     std::unique_ptr<ThumbnailProvider> m_thumbnails;
     OverviewModel* m_model;
     QList<Change> m_undo;
+    // The scroll position to put back once the layout after a change
+    // reaches it again; -1 for none.
+    int m_keptScroll = -1;
 };
 
 } // namespace velkar

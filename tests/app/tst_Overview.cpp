@@ -112,6 +112,7 @@ private Q_SLOTS:
     void arrowsMoveThroughTheGridAndShiftExtends();
     void thumbnailsGoToTheDesktopCacheAndDamagedOnesGetAPlaceholder();
     void arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition();
+    void assignmentKeepsTheSelectionAndScrollPosition_data();
     void assignmentKeepsTheSelectionAndScrollPosition();
     void filesLeavingTheJobKeepTheSelectionOfTheOthers();
     void followingTheJobEndsAsAFreshGroupingWould();
@@ -430,11 +431,20 @@ void TestOverview::arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition() {
     QVERIFY(view.visualRect(last).intersects(view.viewport()->rect()));
 }
 
+void TestOverview::assignmentKeepsTheSelectionAndScrollPosition_data() {
+    QTest::addColumn<int>("files");
+    QTest::newRow("laid out at once") << 300;
+    // The layout after the change runs in batches, the scroll range growing
+    // from the first one's.
+    QTest::newRow("larger than a batch of the layout") << 5000;
+}
+
 void TestOverview::assignmentKeepsTheSelectionAndScrollPosition() {
+    QFETCH(int, files);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     JobModel job;
-    fillJob(job, dir, 300);
+    fillJob(job, dir, files);
     OverviewView view(
         job, [] { return true; }, ThumbnailCache(dir.filePath(QStringLiteral("cache"))));
     view.resize(600, 500);
@@ -442,8 +452,14 @@ void TestOverview::assignmentKeepsTheSelectionAndScrollPosition() {
     view.enter();
     OverviewModel& m = *view.overviewModel();
     QScrollBar* bar = view.verticalScrollBar();
-    QTRY_VERIFY(bar->maximum() > 0);
-    bar->setValue(bar->maximum() / 2);
+    // Laid out to the end: the last file's place is the bottom of the grid.
+    const auto laidOut = [&] {
+        const QModelIndex last = m.index(m.rowCount() - 1);
+        return bar->maximum() > 0 &&
+               view.visualRect(last).bottom() + bar->value() >= bar->maximum();
+    };
+    QTRY_VERIFY(laidOut());
+    bar->setValue(bar->maximum() * 3 / 4);
     const int position = bar->value();
     const int first = fileWhollyOnScreen(view);
     QVERIFY(first >= 0);
@@ -462,7 +478,9 @@ void TestOverview::assignmentKeepsTheSelectionAndScrollPosition() {
         QCOMPARE(job.assignment(first + 1), folder);
         QCOMPARE(view.selectedJobRows(), chosen);
         QCOMPARE(m.jobRow(view.currentIndex()), first);
+        // The layout the change asked for, now, and to its end.
         view.doItemsLayout();
+        QTRY_VERIFY(laidOut());
         QCOMPARE(bar->value(), position);
     }
     QCOMPARE(resets.count(), 0);
