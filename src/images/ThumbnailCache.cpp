@@ -52,8 +52,12 @@ QString subfolder(ThumbnailSize size) {
 }
 
 // Makes folder and its missing parents, each readable by the owner alone:
-// the cache tells which files a user has looked at.
-bool makeFolder(const QString& folder) {
+// the cache tells which files a user has looked at. The folders below root
+// (the size folders, fail/ and ours in it) are written into only when they
+// are folders themselves: one that is a link would put our files wherever
+// it points. The root itself may be a link, as a cache moved to another
+// disk often is.
+bool makeFolder(const QString& root, const QString& folder) {
     QStringList missing;
     QString probe = QDir(folder).absolutePath();
     while (!QFileInfo(probe).isDir()) {
@@ -65,6 +69,12 @@ bool makeFolder(const QString& folder) {
     }
     for (const QString& f : std::as_const(missing)) {
         if (!QDir().mkdir(f, OwnerOnlyFolder) && !QFileInfo(f).isDir())
+            return false;
+    }
+    const QString top = QDir(root).absolutePath();
+    for (QString f = QDir(folder).absolutePath(); f.size() > top.size() && f.startsWith(top);
+         f = QFileInfo(f).path()) {
+        if (QFileInfo(f).isSymLink())
             return false;
     }
     return true;
@@ -107,8 +117,8 @@ QImage decoded(const QByteArray& png) {
 // Moves the entry from to to, for a file whose URI went from oldUri to
 // newUri and whose time is mtime; drops it where it does not belong to the
 // file as it is. True unless a file could not be written or removed.
-bool moveOne(const QString& from, const QString& to, int edge, const QByteArray& oldUri,
-             const QByteArray& newUri, qint64 mtime) {
+bool moveOne(const QString& root, const QString& from, const QString& to, int edge,
+             const QByteArray& oldUri, const QByteArray& newUri, qint64 mtime) {
     const std::optional<QByteArray> png =
         mtime < 0 ? std::nullopt : matchingEntry(from, oldUri, mtime, edge);
     if (!png)
@@ -117,7 +127,7 @@ bool moveOne(const QString& from, const QString& to, int edge, const QByteArray&
         ThumbnailPng::withTexts(*png, {{UriKey, newUri}, {MTimeKey, QByteArray::number(mtime)}});
     // The new name first: a file manager looking meanwhile finds one of
     // the two, never neither.
-    if (!makeFolder(QFileInfo(to).path()) || !ThumbnailEntryFile::replace(to, moved))
+    if (!makeFolder(root, QFileInfo(to).path()) || !ThumbnailEntryFile::replace(to, moved))
         return false;
     return ThumbnailEntryFile::remove(from);
 }
@@ -199,11 +209,11 @@ bool ThumbnailCache::moveEntry(const QString& oldPath, const QString& newPath) c
     bool ok = true;
     for (const SizeFolder& size : SizeFolders) {
         const QString folder = QLatin1String(size.name);
-        ok = moveOne(entryPath(folder, oldPath), entryPath(folder, newPath), size.edge, oldUri,
-                     newUri, mtime) &&
+        ok = moveOne(m_root, entryPath(folder, oldPath), entryPath(folder, newPath), size.edge,
+                     oldUri, newUri, mtime) &&
              ok;
     }
-    return moveOne(failurePath(oldPath), failurePath(newPath), FailureEdge, oldUri, newUri,
+    return moveOne(m_root, failurePath(oldPath), failurePath(newPath), FailureEdge, oldUri, newUri,
                    mtime) &&
            ok;
 }
@@ -217,7 +227,7 @@ bool ThumbnailCache::forget(const QString& path) const {
 
 bool ThumbnailCache::writePng(const QString& target, const QImage& image, const QString& path,
                               qint64 mtime) const {
-    if (!makeFolder(QFileInfo(target).path()))
+    if (!makeFolder(m_root, QFileInfo(target).path()))
         return false;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

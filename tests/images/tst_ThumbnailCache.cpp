@@ -342,15 +342,31 @@ void TestThumbnailCache::entryThatIsNoRegularFileIsNotRead() {
 
 void TestThumbnailCache::newEntryIsNeverWrittenThroughALink_data() {
     QTest::addColumn<Entry>("entry");
-    QTest::newRow("thumbnail") << Entry::Thumbnail;
-    QTest::newRow("failure entry") << Entry::Failure;
+    QTest::addColumn<bool>("folderLinked");
+    QTest::newRow("thumbnail linked") << Entry::Thumbnail << false;
+    QTest::newRow("failure entry linked") << Entry::Failure << false;
+    QTest::newRow("size folder linked") << Entry::Thumbnail << true;
+    QTest::newRow("our failure folder linked") << Entry::Failure << true;
 }
 
 void TestThumbnailCache::newEntryIsNeverWrittenThroughALink() {
     QFETCH(Entry, entry);
+    QFETCH(bool, folderLinked);
     const QString path = picture(QStringLiteral("a.jpg"));
     const qint64 mtime = ThumbnailCache::modificationTime(path);
     const ThumbnailCache cache(m_root);
+    const QString name = entryOf(cache, path, entry);
+    if (folderLinked) {
+        // The entry's folder leads to a folder of the user's elsewhere.
+        const QString elsewhere = m_dir->filePath(QStringLiteral("documents"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(QFileInfo(QFileInfo(name).path()).path()));
+        QVERIFY(QFile::link(elsewhere, QFileInfo(name).path()));
+        QVERIFY(!writeEntry(cache, path, mtime, entry));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        return;
+    }
     // A file of the user's outside the cache, and the entry's name linked
     // to it.
     const QString victim = picture(QStringLiteral("victim.txt"));
@@ -358,7 +374,6 @@ void TestThumbnailCache::newEntryIsNeverWrittenThroughALink() {
                                             QFileDevice::ReadUser | QFileDevice::WriteUser |
                                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QVERIFY(QFile::setPermissions(victim, rights));
-    const QString name = entryOf(cache, path, entry);
     QVERIFY(QDir().mkpath(QFileInfo(name).path()));
     QVERIFY(QFile::link(victim, name));
 
