@@ -19,10 +19,17 @@ const QChar HeaderMark = QChar(1);
 OverviewModel::OverviewModel(JobModel& job, ThumbnailProvider* thumbnails, QObject* parent)
     : QAbstractListModel(parent), m_job(job), m_thumbnails(thumbnails) {
     connect(&m_job, &QAbstractItemModel::modelReset, this, &OverviewModel::jobReset);
-    connect(&m_job, &QAbstractItemModel::rowsInserted, this, &OverviewModel::jobChanged);
-    connect(&m_job, &QAbstractItemModel::rowsRemoved, this, &OverviewModel::jobChanged);
-    connect(&m_job, &QAbstractItemModel::rowsMoved, this, &OverviewModel::jobChanged);
-    connect(&m_job, &QAbstractItemModel::layoutChanged, this, &OverviewModel::jobChanged);
+    // Files come, go or move: the rows of paths change too. An assignment
+    // leaves them as they are, which spares a large job's key presses the
+    // work of hashing every path again.
+    const auto filesChanged = [this] {
+        m_filesChanged = true;
+        jobChanged();
+    };
+    connect(&m_job, &QAbstractItemModel::rowsInserted, this, filesChanged);
+    connect(&m_job, &QAbstractItemModel::rowsRemoved, this, filesChanged);
+    connect(&m_job, &QAbstractItemModel::rowsMoved, this, filesChanged);
+    connect(&m_job, &QAbstractItemModel::layoutChanged, this, filesChanged);
     connect(&m_job, &JobModel::destinationsChanged, this, &OverviewModel::jobChanged);
     connect(&m_job, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
@@ -69,6 +76,12 @@ namespace {
 
 QString keyOfFolder(const QString& folder) {
     return folder.isEmpty() ? UnassignedKey : folder;
+}
+
+// A row's key is mostly a copy of the job's own string: the same text at
+// the same place, found equal without comparing it.
+bool sameKey(const QString& a, const QString& b) {
+    return (a.size() == b.size() && a.constData() == b.constData()) || a == b;
 }
 
 } // namespace
@@ -174,6 +187,7 @@ void OverviewModel::jobChanged() {
 
 void OverviewModel::jobReset() {
     m_resetNeeded = true;
+    m_filesChanged = true;
     jobChanged();
 }
 
@@ -188,6 +202,14 @@ void OverviewModel::thumbnailReady(const QString& path) {
 
 void OverviewModel::rebuild() {
     m_outOfDate = false;
+    if (m_filesChanged) {
+        m_filesChanged = false;
+        const int count = m_job.fileCount();
+        m_jobRowOfPath.clear();
+        m_jobRowOfPath.reserve(count);
+        for (int i = 0; i < count; ++i)
+            m_jobRowOfPath.insert(m_job.file(i), i);
+    }
     Grouping next = grouping();
     if (!m_resetNeeded) {
         update(std::move(next));
@@ -224,13 +246,11 @@ OverviewModel::Grouping OverviewModel::grouping() const {
 
     g.sectionOfJob.resize(count);
     g.rowOfJob.fill(-1, count);
-    g.jobRowOfPath.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString& folder = m_job.assignment(i);
         const int s = folder.isEmpty() ? unassigned : sectionOfFolder.value(folder);
         g.sections[s].files.append(i);
         g.sectionOfJob[i] = s;
-        g.jobRowOfPath.insert(m_job.file(i), i);
     }
 
     g.rows.reserve(count + g.sections.size());
@@ -259,7 +279,6 @@ void OverviewModel::install(Grouping& next) {
     m_keys = std::move(next.keys);
     m_rowOfJob = std::move(next.rowOfJob);
     m_sectionOfJob = std::move(next.sectionOfJob);
-    m_jobRowOfPath = std::move(next.jobRowOfPath);
 }
 
 void OverviewModel::update(Grouping next) {
@@ -275,11 +294,11 @@ void OverviewModel::update(Grouping next) {
     const QList<QString>& before = m_keys;
     const QList<QString>& after = next.keys;
     qsizetype head = 0;
-    while (head < before.size() && head < after.size() && before.at(head) == after.at(head))
+    while (head < before.size() && head < after.size() && sameKey(before.at(head), after.at(head)))
         ++head;
     qsizetype tail = 0;
     while (tail < before.size() - head && tail < after.size() - head &&
-           before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+           sameKey(before.at(before.size() - 1 - tail), after.at(after.size() - 1 - tail)))
         ++tail;
     const int first = int(head);
     const int oldCount = int(before.size() - head - tail);
@@ -334,7 +353,7 @@ bool OverviewModel::isRemovalOnly(const QList<QString>& before, const QList<QStr
     qsizetype j = head;
     const qsizetype afterEnd = after.size() - tail;
     for (qsizetype i = head; i < before.size() - tail && j < afterEnd; ++i) {
-        if (before.at(i) == after.at(j))
+        if (sameKey(before.at(i), after.at(j)))
             ++j;
     }
     return j == afterEnd;
@@ -348,13 +367,13 @@ void OverviewModel::removeRuns(Grouping& next, qsizetype head, qsizetype tail) {
     qsizetype j = head;
     const qsizetype end = m_keys.size() - tail;
     for (qsizetype i = head; i < end;) {
-        if (j < next.keys.size() - tail && m_keys.at(i) == next.keys.at(j)) {
+        if (j < next.keys.size() - tail && sameKey(m_keys.at(i), next.keys.at(j))) {
             ++i;
             ++j;
             continue;
         }
         const qsizetype from = i;
-        while (i < end && !(j < next.keys.size() - tail && m_keys.at(i) == next.keys.at(j)))
+        while (i < end && !(j < next.keys.size() - tail && sameKey(m_keys.at(i), next.keys.at(j))))
             ++i;
         runs.append({int(from), int(i - 1)});
     }

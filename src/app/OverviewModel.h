@@ -90,7 +90,6 @@ private:
         QList<QString> keys;
         QList<int> rowOfJob;     // job row -> model row, -1 while collapsed
         QList<int> sectionOfJob; // job row -> section
-        QHash<QString, int> jobRowOfPath;
     };
 
     void jobChanged();
@@ -115,7 +114,7 @@ private:
     QList<QString> m_keys;
     QList<int> m_rowOfJob;
     QList<int> m_sectionOfJob;
-    QHash<QString, int> m_jobRowOfPath;
+    QHash<QString, int> m_jobRowOfPath; // made again only when files changed
     // By folder (the unassigned section by a key no folder has), so that a
     // collapsed section stays so when the grouping is rebuilt.
     QSet<QString> m_collapsed;
@@ -124,6 +123,7 @@ private:
     // The rows shown no longer say what the job holds: the next grouping
     // resets the model.
     bool m_resetNeeded = true;
+    bool m_filesChanged = true;
     int m_batch = 0;
 };
 
