@@ -92,11 +92,10 @@ Made makeFor(const ThumbnailCache& cache, ThumbnailSize size, const QString& pat
     }
     // Thumb::MTime holds whole seconds; -1: no file.
     const qint64 mtime = made.stamp.size < 0 ? -1 : made.stamp.modified / 1000;
-    // In the format the screen is painted in, converted here once rather
-    // than at every paint.
     // A file changed since what is kept was made may have changed within
     // the same second, which the cache's whole seconds cannot tell: it is
-    // made anew.
+    // made anew. The image is converted here, once, to the format the
+    // screen is painted in, rather than at every paint.
     made.image = thumbnailFor(cache, size, path, mtime, !known, &made.failed)
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return made;
