@@ -8,10 +8,15 @@
 //     its first screen of thumbnails within 300 ms, and the peak resident
 //     size grows by at most 200 MB while it is scrolled through to the end.
 //     Each run is a process of its own, so that its peak is its own.
+//  3. An assignment in the overview of 100,000 files, scrolled far down: how
+//     long the key press holds the window thread (the grouping and the rows
+//     reported changed), the longest the window thread is busy at a time
+//     after it while the grid is laid out again, and how long until the
+//     grid is back where the user had it.
 //
 // The photos are one encoded photo written under 500 names (each file is
 // decoded in full all the same). VELKAR_BENCH_PHOTOS and VELKAR_BENCH_FILES
-// make the sets smaller for a quick look, VELKAR_BENCH_PART=1 or 2 runs one
+// make the sets smaller for a quick look, VELKAR_BENCH_PART=1, 2 or 3 runs one
 // part alone. MB are millions of bytes.
 
 #include "app/OverviewModel.h"
@@ -26,12 +31,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -302,6 +309,95 @@ void benchLargeJob(const QString& folder, const char* program) {
     }
 }
 
+// ---------------------------------------------------------------- 3. an assignment
+
+// Whether the grid is laid out to its end at the scroll position it had.
+bool laidOutAt(const OverviewView& view, int position) {
+    const QAbstractItemModel& model = *view.model();
+    const QScrollBar* bar = view.verticalScrollBar();
+    const QModelIndex last = model.index(model.rowCount() - 1, 0);
+    return bar->value() == position &&
+           view.visualRect(last).bottom() + bar->value() >= bar->maximum();
+}
+
+void benchAssignment() {
+    const int count = setting("VELKAR_BENCH_FILES", 100000);
+    std::printf("3. an assignment in the overview of %d files, scrolled three quarters down\n",
+                count);
+    // Files that are not there: their placeholders come at once, and the
+    // window thread's work is the overview's own.
+    QTemporaryDir dir;
+    QStringList paths;
+    paths.reserve(count);
+    for (int i = 0; i < count; ++i)
+        paths << dir.filePath(QStringLiteral("f%1.jpg").arg(i, 6, 10, QChar(u'0')));
+    JobModel job;
+    job.setDestinations({{QStringLiteral("Apple"), QStringLiteral("/a/")},
+                         {QStringLiteral("Banana"), QStringLiteral("/b/")}});
+    job.replaceFiles(paths);
+    for (int i = 0; i < job.fileCount(); i += 3)
+        job.setAssignment(i, i % 2 ? QStringLiteral("/a/") : QStringLiteral("/b/"));
+    OverviewView view(
+        job, [] { return true; }, ThumbnailCache(dir.filePath(QStringLiteral("cache"))));
+    view.resize(1200, 800);
+    view.show();
+    view.enter();
+    QScrollBar* bar = view.verticalScrollBar();
+
+    // Ticks every millisecond on the window thread: the longest gap between
+    // two is the longest the window was busy at a time.
+    QTimer tick;
+    tick.setInterval(1);
+    QElapsedTimer sinceTick;
+    double longestGap = 0;
+    std::function<void()> onTick;
+    QObject::connect(&tick, &QTimer::timeout, &view, [&] {
+        longestGap = qMax(longestGap, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+        onTick();
+    });
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        onTick = [&] {
+            if (done())
+                QCoreApplication::quit();
+        };
+        sinceTick.start();
+        tick.start();
+        QCoreApplication::exec();
+        tick.stop();
+    };
+    waitFor([&] { return laidOutAt(view, bar->value()) && bar->maximum() > 0; });
+
+    for (int run = 1; run <= 3; ++run) {
+        bar->setValue(bar->maximum() * 3 / 4 - run * bar->pageStep());
+        const int position = bar->value();
+        // An unassigned file in the middle of the screen.
+        const OverviewModel& model = *view.overviewModel();
+        const QList<QModelIndex> shown = visibleFiles(view);
+        QModelIndex file;
+        for (qsizetype i = shown.size() / 2; i < shown.size() && !file.isValid(); ++i) {
+            if (job.assignment(model.jobRow(shown.at(i))).isEmpty())
+                file = shown.at(i);
+        }
+        if (!file.isValid())
+            qFatal("no unassigned file on screen");
+        view.selectJobRows({model.jobRow(file)});
+
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(&view, &press);
+        const double key = timer.nsecsElapsed() / 1e6;
+        longestGap = 0;
+        waitFor([&] { return laidOutAt(view, position); });
+        const double back = timer.nsecsElapsed() / 1e6;
+        std::printf("  run %d: key press %.1f ms; then the window thread busy at most %.1f ms at"
+                    " a time; grid laid out again at its place after %.0f ms\n",
+                    run, key, longestGap, back);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -313,11 +409,13 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     if (!dir.isValid())
         return 2;
-    // VELKAR_BENCH_PART=1 or 2 runs only that part.
+    // VELKAR_BENCH_PART=1, 2 or 3 runs only that part.
     const int part = setting("VELKAR_BENCH_PART", 0);
-    if (part != 2)
+    if (part == 0 || part == 1)
         benchMaking(dir.path());
-    if (part != 1)
+    if (part == 0 || part == 2)
         benchLargeJob(dir.path(), argv[0]);
+    if (part == 0 || part == 3)
+        benchAssignment();
     return 0;
 }

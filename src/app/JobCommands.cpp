@@ -6,8 +6,10 @@
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
+#include "core/JobModel.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "images/ThumbnailCache.h"
 #include "platform/PlatformServices.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
@@ -21,7 +23,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <optional>
 
 namespace velkar {
 
@@ -36,6 +40,32 @@ struct GatherOutcome {
     std::exception_ptr failure;
     QString lastText; // what the gather last had to say, shown once it is through
 };
+
+// The desktop's thumbnails follow the files a run moved, as a file
+// manager's do, and those of files it sent to the trash or an undo deleted
+// go: read back from the run's journal on a worker once the run is through.
+// Nothing waits for it; a cache that cannot be written only costs a
+// thumbnail made again.
+void moveThumbnailsAfterRun(const QString& journalPath) {
+    QThreadPool::globalInstance()->start([journalPath] {
+        std::optional<Journal> journal;
+        try {
+            journal = readJournal(journalPath);
+        } catch (const std::exception&) {
+            return;
+        }
+        if (!journal || journal->kind == RunKind::Copy)
+            return;
+        const ThumbnailCache cache;
+        for (const JournalEntry& entry : std::as_const(journal->done)) {
+            // An undone copy deletes the copy, its source.
+            if (journal->kind == RunKind::UndoCopy || isTrashAssignment(entry.folder))
+                cache.forget(entry.source);
+            else
+                cache.moveEntry(entry.source, entry.target);
+        }
+    });
+}
 
 } // namespace
 
@@ -361,6 +391,7 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
                     std::rethrow_exception(failure);
                 result = run->finish();
             });
+            moveThumbnailsAfterRun(m_paths.logFile(runJournalName()));
             updateUndoItem();
             // Reported once the window takes commands again.
             m_errorReport.guard([&] { result.raiseErrors(); });
@@ -387,6 +418,7 @@ void JobCommands::undoLastRun() {
                 std::rethrow_exception(failure);
             result = undo->finish();
         });
+        moveThumbnailsAfterRun(m_paths.logFile(undoJournalName()));
         updateUndoItem();
         m_errorReport.guard([&] { result.raiseErrors(); });
     };

@@ -9,9 +9,14 @@
 // section keeps its header and hides its files.
 //
 // The model reads the job model and follows it: any change of the files or
-// their assignments rebuilds the grouping. While inactive (the overview is
-// not shown) a change only marks it out of date, so sorting in the console
-// costs nothing here; a batch of assignments rebuilds once at its end.
+// their assignments groups them again, and the rows that changed are
+// reported as such (rows removed or inserted where files or sections came
+// and went, data changed where an assignment moved files between
+// sections), so that a view keeps its selection and scroll position. Only a
+// new job, or showing the overview after changes made while it was hidden,
+// resets the model. While inactive (the overview is not shown) a change
+// only marks it out of date, so sorting in the console costs nothing here;
+// a batch of assignments groups once at its end.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -70,14 +75,35 @@ private:
         QString folder; // empty for the unassigned files
         QList<int> files;
         int headerRow = -1;
+        bool collapsed = false;
     };
     struct Row {
         int section;
         int jobRow; // -1: the header
     };
+    // The whole grouping of the job at one moment.
+    struct Grouping {
+        QList<Section> sections;
+        QList<Row> rows;
+        // Says which file or header a row shows, whatever its number: a
+        // file's path, a header's section key behind a mark no path has.
+        QList<QString> keys;
+        QList<int> rowOfJob;     // job row -> model row, -1 while collapsed
+        QList<int> sectionOfJob; // job row -> section
+    };
 
     void jobChanged();
+    void jobReset();
     void rebuild();
+    Grouping grouping() const;
+    // Takes next as the model's grouping, reporting the rows that changed.
+    void update(Grouping next);
+    void install(Grouping& next);
+    // Whether after holds before's rows less some, the ends left aside.
+    static bool isRemovalOnly(const QList<QString>& before, const QList<QString>& after,
+                              qsizetype head, qsizetype tail);
+    // Takes out the rows that next no longer has, run by run.
+    void removeRuns(Grouping& next, qsizetype head, qsizetype tail);
     void thumbnailReady(const QString& path);
     QString sectionKey(int section) const;
 
@@ -85,14 +111,19 @@ private:
     ThumbnailProvider* m_thumbnails;
     QList<Section> m_sections;
     QList<Row> m_rows;
-    QList<int> m_rowOfJob;     // job row -> model row, -1 while collapsed
-    QList<int> m_sectionOfJob; // job row -> section
-    QHash<QString, int> m_jobRowOfPath;
+    QList<QString> m_keys;
+    QList<int> m_rowOfJob;
+    QList<int> m_sectionOfJob;
+    QHash<QString, int> m_jobRowOfPath; // made again only when files changed
     // By folder (the unassigned section by a key no folder has), so that a
     // collapsed section stays so when the grouping is rebuilt.
     QSet<QString> m_collapsed;
     bool m_active = false;
     bool m_outOfDate = true;
+    // The rows shown no longer say what the job holds: the next grouping
+    // resets the model.
+    bool m_resetNeeded = true;
+    bool m_filesChanged = true;
     int m_batch = 0;
 };
 

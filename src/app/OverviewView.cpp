@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <utility>
 
 namespace velkar {
 
@@ -159,11 +161,24 @@ OverviewView::OverviewView(JobModel& job, std::function<bool()> commandsAllowed,
     connect(&m_job, &QAbstractItemModel::rowsRemoved, this, forget);
     connect(&m_job, &QAbstractItemModel::rowsMoved, this, forget);
     connect(&m_job, &QAbstractItemModel::layoutChanged, this, forget);
+
+    // A change of the rows lays the grid out again from the top, one batch
+    // at a time, and the scroll range shrinks to the first batch meanwhile:
+    // a position kept across a change is put back once the range reaches it
+    // again, unless the user scrolled in between.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_keptScroll >= 0 && maximum >= m_keptScroll)
+            verticalScrollBar()->setValue(std::exchange(m_keptScroll, -1));
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_keptScroll = -1; });
 }
 
 OverviewView::~OverviewView() = default;
 
 void OverviewView::enter() {
+    // A picture may have been edited since its thumbnail was made.
+    m_thumbnails->recheck();
     m_model->setActive(true);
     const int current = m_job.currentIndex();
     if (current >= 0)
@@ -177,6 +192,7 @@ void OverviewView::enter() {
 }
 
 void OverviewView::leave() {
+    m_keptScroll = -1;
     m_model->setActive(false);
     m_thumbnails->clearQueue();
 }
@@ -195,6 +211,10 @@ QList<int> OverviewView::selectedJobRows() const {
 }
 
 void OverviewView::selectJobRows(const QList<int>& rows) {
+    selectRows(rows, true);
+}
+
+void OverviewView::selectRows(const QList<int>& rows, bool scroll) {
     for (int row : rows) {
         const int section = m_model->sectionOfJobRow(row);
         if (m_model->isCollapsed(section))
@@ -222,8 +242,14 @@ void OverviewView::selectJobRows(const QList<int>& rows) {
     const QModelIndex first =
         rows.isEmpty() ? QModelIndex() : m_model->indexOfJobRow(rows.constFirst());
     if (first.isValid()) {
+        // Without scrolling, the view must not scroll to its new current
+        // row on its own either.
+        const bool autoScroll = hasAutoScroll();
+        setAutoScroll(scroll && autoScroll);
         setCurrentIndex(first);
-        scrollTo(first);
+        setAutoScroll(autoScroll);
+        if (scroll)
+            scrollTo(first);
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
@@ -240,23 +266,30 @@ void OverviewView::assignDestination(int index) {
     change.before.reserve(rows.size());
     for (int row : rows)
         change.before.append(m_job.assignment(row));
+    const int position = verticalScrollBar()->value();
     m_model->beginBatch();
     for (int row : rows)
         velkar::assignDestination(m_job, row, index);
     m_model->endBatch();
     m_undo.append(std::move(change));
-    selectJobRows(rows);
+    // The files went to their section and stay selected there; the grid
+    // stays where the user put it, so that the files still to sort keep
+    // their places on screen.
+    selectRows(rows, false);
+    m_keptScroll = position;
 }
 
 bool OverviewView::undoLastChange() {
     if (!m_commandsAllowed() || m_undo.isEmpty())
         return false;
     const Change change = m_undo.takeLast();
+    const int position = verticalScrollBar()->value();
     m_model->beginBatch();
     for (qsizetype i = 0; i < change.rows.size(); ++i)
         m_job.setAssignment(change.rows.at(i), change.before.at(i));
     m_model->endBatch();
-    selectJobRows(change.rows);
+    selectRows(change.rows, false);
+    m_keptScroll = position;
     return true;
 }
 
@@ -281,6 +314,8 @@ bool OverviewView::event(QEvent* event) {
 }
 
 void OverviewView::keyPressEvent(QKeyEvent* event) {
+    // The user moves on: where the grid is now is where it stays.
+    m_keptScroll = -1;
     if (handleAssignKey(event)) {
         event->accept();
         return;
@@ -327,6 +362,7 @@ bool OverviewView::handleAssignKey(QKeyEvent* event) {
 }
 
 void OverviewView::mousePressEvent(QMouseEvent* event) {
+    m_keptScroll = -1;
     // A click on a header folds or unfolds its section and leaves the
     // selection as it is: a header is no item to select.
     const QModelIndex index = indexAt(event->position().toPoint());
@@ -350,6 +386,16 @@ void OverviewView::mousePressEvent(QMouseEvent* event) {
     }
     selectJobRows(keep);
     scrollTo(m_model->headerIndex(section));
+}
+
+void OverviewView::changeEvent(QEvent* event) {
+    QListView::changeEvent(event);
+    // Back from another program, where the user may have edited a picture:
+    // the thumbnails painted next look at their files again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
+        m_thumbnails->recheck();
+        viewport()->update();
+    }
 }
 
 void OverviewView::resizeEvent(QResizeEvent* event) {

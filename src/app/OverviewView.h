@@ -71,6 +71,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
@@ -81,6 +82,8 @@ private:
         QList<int> rows;
         QStringList before;
     };
+    // selectJobRows, scrolling to the first row only when scroll is set.
+    void selectRows(const QList<int>& rows, bool scroll);
     bool handleAssignKey(QKeyEvent* event);
     void selectByLetter(const QString& letter);
     // The file rows of a section as shown, and the grid's column count there.
@@ -93,6 +96,9 @@ private:
     std::unique_ptr<ThumbnailProvider> m_thumbnails;
     OverviewModel* m_model;
     QList<Change> m_undo;
+    // The scroll position to put back once the layout after a change
+    // reaches it again; -1 for none.
+    int m_keptScroll = -1;
 };
 
 } // namespace velkar

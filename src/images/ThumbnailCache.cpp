@@ -1,46 +1,63 @@
 #include "images/ThumbnailCache.h"
 
+#include "images/ThumbnailEntryFile.h"
+#include "images/ThumbnailPng.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QUrl>
 
-#include <QtEndian>
-#include <zlib.h>
+#include <optional>
 
 namespace velkar {
 
 namespace {
 
-const char* const UriKey = "Thumb::URI";
-const char* const MTimeKey = "Thumb::MTime";
-const char* const SizeKey = "Thumb::Size";
-const char* const SoftwareKey = "Software";
-
-const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
+const QByteArray UriKey("Thumb::URI");
+const QByteArray MTimeKey("Thumb::MTime");
+const QByteArray SizeKey("Thumb::Size");
+const QByteArray SoftwareKey("Software");
 
 // Qt's PNG writer spreads its compression setting of 0 to 100 over zlib's
 // levels 0 to 9; 15 lies within the band of level 1.
 constexpr int PngCompression = 15;
 
+// The largest thumbnail the desktop keeps (1024 pixels a side) takes some
+// 4 MB uncompressed: no file of the cache needs more.
+constexpr qint64 MaxEntryBytes = qint64(8) << 20;
+
+// The folders of the sizes the desktop's cache holds, with their edges:
+// what a moved file takes along.
+struct SizeFolder {
+    const char* name;
+    int edge;
+};
+constexpr SizeFolder SizeFolders[] = {
+    {"normal", 128}, {"large", 256}, {"x-large", 512}, {"xx-large", 1024}};
+
+// A failure entry of ours is a picture of one pixel.
+constexpr int FailureEdge = 1;
+
 constexpr QFileDevice::Permissions OwnerOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-constexpr QFileDevice::Permissions OwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString subfolder(ThumbnailSize size) {
     return size == ThumbnailSize::Large ? QStringLiteral("large") : QStringLiteral("normal");
 }
 
 // Makes folder and its missing parents, each readable by the owner alone:
-// the cache tells which files a user has looked at.
-bool makeFolder(const QString& folder) {
+// the cache tells which files a user has looked at. The folders below root
+// (the size folders, fail/ and ours in it) are written into only when they
+// are folders themselves: one that is a link would put our files wherever
+// it points. The root itself may be a link, as a cache moved to another
+// disk often is.
+bool makeFolder(const QString& root, const QString& folder) {
     QStringList missing;
     QString probe = QDir(folder).absolutePath();
     while (!QFileInfo(probe).isDir()) {
@@ -54,108 +71,65 @@ bool makeFolder(const QString& folder) {
         if (!QDir().mkdir(f, OwnerOnlyFolder) && !QFileInfo(f).isDir())
             return false;
     }
+    const QString top = QDir(root).absolutePath();
+    for (QString f = QDir(folder).absolutePath(); f.size() > top.size() && f.startsWith(top);
+         f = QFileInfo(f).path()) {
+        if (QFileInfo(f).isSymLink())
+            return false;
+    }
     return true;
 }
 
-// A zlib stream as a compressed text chunk holds it; empty when it does
-// not inflate to at most limit bytes.
-QByteArray inflated(const QByteArray& data, qsizetype limit) {
-    QByteArray out(limit, Qt::Uninitialized);
-    uLongf length = uLongf(out.size());
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
-                   reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size())) != Z_OK)
-        return {};
-    out.truncate(qsizetype(length));
-    return out;
-}
-
-// A thumbnail's text is a few hundred bytes; a larger chunk is skipped.
-constexpr qsizetype MaxText = 64 * 1024;
-
-// The text chunks before a PNG's pixel data: tEXt as we write them, and the
-// zTXt and iTXt other programs write (Qt compresses any value longer than
-// 40 characters). Read by hand: Qt's reader takes a colon in a key for the
-// end of a "key: value" pair and never reports "Thumb::URI" whole.
-QHash<QByteArray, QByteArray> readTextChunks(QFile& file) {
-    QHash<QByteArray, QByteArray> texts;
-    if (file.read(8) != PngSignature)
-        return texts;
-    for (;;) {
-        const QByteArray head = file.read(8);
-        if (head.size() != 8)
-            break;
-        const quint32 length = qFromBigEndian<quint32>(head.constData());
-        const QByteArray type = head.mid(4);
-        if (type == "IDAT" || type == "IEND")
-            break;
-        if ((type == "tEXt" || type == "zTXt" || type == "iTXt") && length <= MaxText) {
-            const QByteArray data = file.read(length);
-            if (data.size() != qsizetype(length))
-                break;
-            const qsizetype zero = data.indexOf('\0');
-            if (zero > 0) {
-                const QByteArray key = data.left(zero);
-                QByteArray value = data.mid(zero + 1);
-                if (type == "zTXt") {
-                    // compression method 0, then the stream
-                    value = value.isEmpty() ? QByteArray() : inflated(value.mid(1), MaxText);
-                } else if (type == "iTXt") {
-                    // compressed flag, method, language tag, translated key
-                    const bool compressed = value.size() >= 2 && value.at(0) == 1;
-                    const qsizetype language = value.indexOf('\0', 2);
-                    const qsizetype translated =
-                        language < 0 ? -1 : value.indexOf('\0', language + 1);
-                    value = translated < 0 ? QByteArray() : value.mid(translated + 1);
-                    if (compressed)
-                        value = inflated(value, MaxText);
-                }
-                texts.insert(key, value);
-            }
-            if (!file.skip(4)) // CRC
-                break;
-        } else if (!file.skip(qint64(length) + 4)) {
-            break;
-        }
-    }
-    return texts;
-}
-
-// A tEXt chunk: Latin-1 key, a zero byte, the value; the URI is
-// percent-encoded ASCII and the rest are numbers, so every reader gets
-// them uncompressed.
-QByteArray textChunk(const QByteArray& key, const QByteArray& value) {
-    const QByteArray body = QByteArray("tEXt") + key + '\0' + value;
-    QByteArray chunk(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(quint32(body.size() - 4), chunk.data());
-    chunk += body;
-    QByteArray crc(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))),
-        crc.data());
-    return chunk + crc;
-}
-
-// Reads the PNG's text chunks and, when they match, its pixels. The text is
-// read first so that a stale thumbnail costs no decoding.
-QImage readMatching(const QString& path, const QByteArray& uri, qint64 mtime) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QHash<QByteArray, QByteArray> texts = readTextChunks(file);
-    if (texts.value(UriKey) != uri)
-        return {};
+// The entry at entry when it is a PNG of at most edge pixels a side whose
+// texts name uri and mtime; its bytes then, else nothing.
+std::optional<QByteArray> matchingEntry(const QString& entry, const QByteArray& uri, qint64 mtime,
+                                        int edge) {
+    std::optional<QByteArray> png = ThumbnailEntryFile::read(entry, MaxEntryBytes);
+    PngHead head;
+    if (!png || !ThumbnailPng::readHead(*png, &head))
+        return std::nullopt;
+    // Another program's thumbnail larger than the size it is filed under
+    // would break the bound on what each one costs; it is refused before
+    // its pixels are inflated.
+    if (head.size.isEmpty() || head.size.width() > edge || head.size.height() > edge)
+        return std::nullopt;
+    if (head.texts.value(UriKey) != uri)
+        return std::nullopt;
     bool ok = false;
-    const qint64 stored = texts.value(MTimeKey).toLongLong(&ok);
+    const qint64 stored = head.texts.value(MTimeKey).toLongLong(&ok);
     if (!ok || stored != mtime)
-        return {};
-    if (!file.seek(0))
-        return {};
-    QImageReader reader(&file, "png");
+        return std::nullopt;
+    return png;
+}
+
+QImage decoded(const QByteArray& png) {
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
     reader.setAutoDetectImageFormat(false);
     QImage image;
     if (!reader.read(&image))
         return {};
     return image;
+}
+
+// Moves the entry from to to, for a file whose URI went from oldUri to
+// newUri and whose time is mtime; drops it where it does not belong to the
+// file as it is. True unless a file could not be written or removed.
+bool moveOne(const QString& root, const QString& from, const QString& to, int edge,
+             const QByteArray& oldUri, const QByteArray& newUri, qint64 mtime) {
+    const std::optional<QByteArray> png =
+        mtime < 0 ? std::nullopt : matchingEntry(from, oldUri, mtime, edge);
+    if (!png)
+        return ThumbnailEntryFile::remove(from);
+    const QByteArray moved =
+        ThumbnailPng::withTexts(*png, {{UriKey, newUri}, {MTimeKey, QByteArray::number(mtime)}});
+    // The new name first: a file manager looking meanwhile finds one of
+    // the two, never neither.
+    if (!makeFolder(root, QFileInfo(to).path()) || !ThumbnailEntryFile::replace(to, moved))
+        return false;
+    return ThumbnailEntryFile::remove(from);
 }
 
 } // namespace
@@ -193,18 +167,19 @@ QString ThumbnailCache::failurePath(const QString& path) const {
            hashOf(path) + QStringLiteral(".png");
 }
 
+QString ThumbnailCache::entryPath(const QString& folder, const QString& path) const {
+    return m_root + u'/' + folder + u'/' + hashOf(path) + QStringLiteral(".png");
+}
+
 QImage ThumbnailCache::readFresh(const QString& path, qint64 mtime, ThumbnailSize size) const {
-    QImage image = readMatching(thumbnailPath(path, size), uriOf(path), mtime);
-    // Another program's thumbnail larger than the size it is filed under
-    // would break the bound on what each one costs.
-    const int edge = int(size);
-    if (image.width() > edge || image.height() > edge)
-        return {};
-    return image;
+    const std::optional<QByteArray> png =
+        matchingEntry(thumbnailPath(path, size), uriOf(path), mtime, int(size));
+    return png ? decoded(*png) : QImage();
 }
 
 bool ThumbnailCache::hasFreshFailure(const QString& path, qint64 mtime) const {
-    return !readMatching(failurePath(path), uriOf(path), mtime).isNull();
+    // Its texts say all: the pixel is never decoded.
+    return matchingEntry(failurePath(path), uriOf(path), mtime, FailureEdge).has_value();
 }
 
 bool ThumbnailCache::write(const QString& path, qint64 mtime, const QImage& thumbnail,
@@ -219,15 +194,40 @@ bool ThumbnailCache::write(const QString& path, qint64 mtime, const QImage& thum
 bool ThumbnailCache::writeFailure(const QString& path, qint64 mtime) const {
     // A failure entry is an empty picture that carries the same text
     // chunks, so that file managers skip the file until it changes.
-    QImage blank(1, 1, QImage::Format_ARGB32);
+    QImage blank(FailureEdge, FailureEdge, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
     const QString target = failurePath(path);
     return writePng(target, blank, path, mtime);
 }
 
+bool ThumbnailCache::moveEntry(const QString& oldPath, const QString& newPath) const {
+    const QByteArray oldUri = uriOf(oldPath);
+    const QByteArray newUri = uriOf(newPath);
+    if (oldUri == newUri)
+        return true;
+    const qint64 mtime = modificationTime(newPath);
+    bool ok = true;
+    for (const SizeFolder& size : SizeFolders) {
+        const QString folder = QLatin1String(size.name);
+        ok = moveOne(m_root, entryPath(folder, oldPath), entryPath(folder, newPath), size.edge,
+                     oldUri, newUri, mtime) &&
+             ok;
+    }
+    return moveOne(m_root, failurePath(oldPath), failurePath(newPath), FailureEdge, oldUri, newUri,
+                   mtime) &&
+           ok;
+}
+
+bool ThumbnailCache::forget(const QString& path) const {
+    bool ok = true;
+    for (const SizeFolder& size : SizeFolders)
+        ok = ThumbnailEntryFile::remove(entryPath(QLatin1String(size.name), path)) && ok;
+    return ThumbnailEntryFile::remove(failurePath(path)) && ok;
+}
+
 bool ThumbnailCache::writePng(const QString& target, const QImage& image, const QString& path,
                               qint64 mtime) const {
-    if (!makeFolder(QFileInfo(target).path()))
+    if (!makeFolder(m_root, QFileInfo(target).path()))
         return false;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -238,28 +238,14 @@ bool ThumbnailCache::writePng(const QString& target, const QImage& image, const 
     writer.setCompression(PngCompression);
     if (!writer.write(image))
         return false;
-    QByteArray png = buffer.data();
-    // The text goes right after the header chunk (8 + 25 bytes), before the
-    // pixels, where readers look for it.
-    constexpr qsizetype AfterHeader = 33;
-    if (!png.startsWith(PngSignature) || png.size() < AfterHeader)
-        return false;
-    const QByteArray texts = textChunk(UriKey, uriOf(path)) +
-                             textChunk(MTimeKey, QByteArray::number(mtime)) +
-                             textChunk(SizeKey, QByteArray::number(QFileInfo(path).size())) +
-                             textChunk(SoftwareKey, QByteArrayLiteral("VELKAR " VELKAR_VERSION));
-    png.insert(AfterHeader, texts);
-
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The temporary file takes the owner-only rights before anything is in it.
-    file.setPermissions(OwnerOnlyFile);
-    if (file.write(png) != png.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The texts go right after the header chunk, before the pixels, where
+    // readers look for them.
+    const QByteArray png = ThumbnailPng::withTexts(
+        buffer.data(), {{UriKey, uriOf(path)},
+                        {MTimeKey, QByteArray::number(mtime)},
+                        {SizeKey, QByteArray::number(QFileInfo(path).size())},
+                        {SoftwareKey, QByteArrayLiteral("VELKAR " VELKAR_VERSION)}});
+    return !png.isEmpty() && ThumbnailEntryFile::replace(target, png);
 }
 
 } // namespace velkar

@@ -16,7 +16,14 @@
 // time in whole seconds); one whose URI or time differs from the file's is
 // stale and is made again. Folders are made 0700 and files 0600, and every
 // file is written under a temporary name in its folder and renamed, so that
-// another program never reads half a thumbnail.
+// another program never reads half a thumbnail (ThumbnailEntryFile: no
+// entry is read or written through a link, nor read when it is no regular
+// file). A PNG's size is read from its header before any decoding: one
+// larger than its folder's size is refused whatever it would cost.
+//
+// A file that is moved takes its thumbnails along, as file managers do
+// (moveEntry); a file that is deleted or sent to the trash leaves none
+// behind (forget).
 //
 // The class holds only its root and may be used from any thread.
 
@@ -60,9 +67,19 @@ public:
     // of ours tries again until it changes.
     bool writeFailure(const QString& path, qint64 mtime) const;
 
+    // After oldPath was moved to newPath: every thumbnail of oldPath (of
+    // every size the desktop keeps, and our failure entry) becomes
+    // newPath's, its Thumb::URI and Thumb::MTime rewritten. One that was
+    // not fresh for the file, or is no thumbnail, is dropped instead.
+    // False when an entry could not be written or removed.
+    bool moveEntry(const QString& oldPath, const QString& newPath) const;
+    // After path was deleted or sent to the trash: drops its entries.
+    bool forget(const QString& path) const;
+
 private:
     bool writePng(const QString& target, const QImage& image, const QString& path,
                   qint64 mtime) const;
+    QString entryPath(const QString& folder, const QString& path) const;
     QString m_root;
 };
 

@@ -10,10 +10,13 @@
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
 #include "dialogs/NumberPalette.h"
+#include "images/ThumbnailCache.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void destinationDialogHandOver();
     void behaviourSettings();
     void moveThroughTheMenu();
+    void thumbnailsFollowTheirFilesThroughAMoveAndItsUndo();
     void copyReportsUnwritableLog();
     void separation();
     void separationOfEmptyList();
@@ -261,6 +265,42 @@ void TestJobCommands::moveThroughTheMenu() {
                         "\",\"" + out.toUtf8() + "a.bmp\"\r\n"));
     QVERIFY(f.messages->errors().isEmpty());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void TestJobCommands::thumbnailsFollowTheirFilesThroughAMoveAndItsUndo() {
+    WindowFixture f;
+    // The desktop's thumbnail cache of this test alone.
+    qputenv("XDG_CACHE_HOME", f.path("cache").toUtf8());
+    const ThumbnailCache cache(f.path("cache/thumbnails"));
+    const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
+    QDir().mkpath(out);
+    f.settings({"Out"}, {out});
+    MainWindow& w = f.start();
+    const QString a = f.bmp("in/a.bmp");
+    const qint64 mtime = ThumbnailCache::modificationTime(a);
+    QImage thumbnail(8, 6, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    QVERIFY(cache.write(a, mtime, thumbnail, ThumbnailSize::Normal));
+    f.dialogs->setNextFileNames({a});
+    f.action("actionSelectFiles")->trigger();
+    w.job().setAssignment(0, out);
+
+    const auto hasThumbnail = [&](const QString& path) {
+        return cache.readFresh(path, mtime, ThumbnailSize::Normal).pixelColor(1, 1) ==
+               QColor(Qt::red);
+    };
+    f.action("actionMove")->trigger();
+    QVERIFY(f.waitUntilIdle());
+    QVERIFY(QFile::exists(out + "a.bmp"));
+    QTRY_VERIFY(hasThumbnail(out + "a.bmp") &&
+                !QFileInfo::exists(cache.thumbnailPath(a, ThumbnailSize::Normal)));
+
+    f.action("actionUndo")->trigger();
+    QVERIFY(f.waitUntilIdle());
+    QVERIFY(QFile::exists(a));
+    QTRY_VERIFY(hasThumbnail(a) &&
+                !QFileInfo::exists(cache.thumbnailPath(out + "a.bmp", ThumbnailSize::Normal)));
+    QVERIFY(f.messages->errors().isEmpty());
 }
 
 void TestJobCommands::copyReportsUnwritableLog() {

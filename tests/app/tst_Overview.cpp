@@ -12,12 +12,15 @@
 #include "core/JobModel.h"
 #include "images/ThumbnailCache.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <tuple>
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -70,6 +73,29 @@ void select(OverviewView* view, const QList<int>& rows) {
     view->selectJobRows(rows);
 }
 
+// A job of files that are not there (each thumbnail a placeholder at once)
+// with the destinations Apple (/a/) and Cherry (/c/).
+void fillJob(JobModel& job, const QTemporaryDir& dir, int files) {
+    job.setDestinations({"Apple", "Cherry"}, {"/a/", "/c/"});
+    QStringList paths;
+    for (int i = 0; i < files; ++i)
+        paths << dir.filePath(QStringLiteral("missing%1.jpg").arg(i));
+    job.replaceFiles(paths);
+}
+
+// The first file shown whole on screen with the one after it.
+int fileWhollyOnScreen(const OverviewView& view) {
+    const OverviewModel& m = *view.overviewModel();
+    const QRect screen = view.viewport()->rect();
+    for (int row = 0; row + 1 < m.rowCount(); ++row) {
+        const QRect cell = view.visualRect(m.index(row));
+        if (!m.isHeader(m.index(row)) && !m.isHeader(m.index(row + 1)) && screen.contains(cell) &&
+            screen.contains(view.visualRect(m.index(row + 1))))
+            return m.jobRow(m.index(row));
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestOverview : public QObject {
@@ -86,6 +112,10 @@ private Q_SLOTS:
     void arrowsMoveThroughTheGridAndShiftExtends();
     void thumbnailsGoToTheDesktopCacheAndDamagedOnesGetAPlaceholder();
     void arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition();
+    void assignmentKeepsTheSelectionAndScrollPosition_data();
+    void assignmentKeepsTheSelectionAndScrollPosition();
+    void filesLeavingTheJobKeepTheSelectionOfTheOthers();
+    void followingTheJobEndsAsAFreshGroupingWould();
 };
 
 void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
@@ -399,6 +429,170 @@ void TestOverview::arrivingThumbnailsKeepALargeJobsLayoutAndScrollPosition() {
     QCOMPARE(moved.count(), 0);
     QCOMPARE(bar->value(), end);
     QVERIFY(view.visualRect(last).intersects(view.viewport()->rect()));
+}
+
+void TestOverview::assignmentKeepsTheSelectionAndScrollPosition_data() {
+    QTest::addColumn<int>("files");
+    QTest::newRow("laid out at once") << 300;
+    // The layout after the change runs in batches, the scroll range growing
+    // from the first one's.
+    QTest::newRow("larger than a batch of the layout") << 5000;
+}
+
+void TestOverview::assignmentKeepsTheSelectionAndScrollPosition() {
+    QFETCH(int, files);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    JobModel job;
+    fillJob(job, dir, files);
+    OverviewView view(
+        job, [] { return true; }, ThumbnailCache(dir.filePath(QStringLiteral("cache"))));
+    view.resize(600, 500);
+    view.show();
+    view.enter();
+    OverviewModel& m = *view.overviewModel();
+    QScrollBar* bar = view.verticalScrollBar();
+    // Laid out to the end: the last file's place is the bottom of the grid.
+    const auto laidOut = [&] {
+        const QModelIndex last = m.index(m.rowCount() - 1);
+        return bar->maximum() > 0 &&
+               view.visualRect(last).bottom() + bar->value() >= bar->maximum();
+    };
+    QTRY_VERIFY(laidOut());
+    bar->setValue(bar->maximum() * 3 / 4);
+    const int position = bar->value();
+    const int first = fileWhollyOnScreen(view);
+    QVERIFY(first >= 0);
+    const QList<int> chosen{first, first + 1};
+    select(&view, chosen);
+    QCOMPARE(bar->value(), position);
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+
+    // Off to Cherry's section near the top, and back: each time the files
+    // stay selected, the grid where the user put it.
+    for (const auto& [key, modifiers, folder] :
+         {std::tuple{Qt::Key_C, Qt::KeyboardModifiers{}, QStringLiteral("/c/")},
+          std::tuple{Qt::Key_Z, Qt::KeyboardModifiers{Qt::ControlModifier}, QString()}}) {
+        QTest::keyClick(&view, key, modifiers);
+        QCOMPARE(job.assignment(first), folder);
+        QCOMPARE(job.assignment(first + 1), folder);
+        QCOMPARE(view.selectedJobRows(), chosen);
+        QCOMPARE(m.jobRow(view.currentIndex()), first);
+        // The layout the change asked for, now, and to its end.
+        view.doItemsLayout();
+        QTRY_VERIFY(laidOut());
+        QCOMPARE(bar->value(), position);
+    }
+    QCOMPARE(resets.count(), 0);
+}
+
+void TestOverview::filesLeavingTheJobKeepTheSelectionOfTheOthers() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    JobModel job;
+    fillJob(job, dir, 300);
+    job.setAssignment(10, "/a/");
+    job.setAssignment(11, "/a/");
+    OverviewView view(
+        job, [] { return true; }, ThumbnailCache(dir.filePath(QStringLiteral("cache"))));
+    view.resize(600, 500);
+    view.show();
+    view.enter();
+    OverviewModel& m = *view.overviewModel();
+    QScrollBar* bar = view.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    const int chosen = fileWhollyOnScreen(view);
+    QVERIFY(chosen > 20);
+    select(&view, {chosen});
+    const int rows = m.rowCount();
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&m, &QAbstractItemModel::rowsRemoved);
+
+    // As a run takes done files out: from another section and from the
+    // file's own, before it.
+    job.removeFiles({10, 11, 3});
+    QCOMPARE(m.rowCount(), rows - 3);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(!removed.isEmpty());
+    QCOMPARE(m.sectionFiles(0), QList<int>{});
+    QCOMPARE(view.selectedJobRows(), QList<int>{chosen - 3});
+    QCOMPARE(m.jobRow(view.currentIndex()), chosen - 3);
+    view.doItemsLayout();
+    QCOMPARE(bar->value(), position);
+}
+
+void TestOverview::followingTheJobEndsAsAFreshGroupingWould() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    JobModel job;
+    fillJob(job, dir, 40);
+    OverviewModel m(job, nullptr);
+    m.setActive(true);
+    // Every signal the model gives must match what it holds before and
+    // after it.
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+    const auto rowsOf = [](const OverviewModel& model) {
+        QStringList rows;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QModelIndex i = model.index(r);
+            rows << QStringLiteral("%1|%2|%3|%4|%5")
+                        .arg(i.data(Qt::DisplayRole).toString(), i.data(Qt::ToolTipRole).toString())
+                        .arg(i.data(OverviewModel::JobRowRole).toInt())
+                        .arg(i.data(OverviewModel::CountRole).toInt())
+                        .arg(i.data(OverviewModel::CollapsedRole).toBool());
+        }
+        return rows;
+    };
+    const auto fresh = [&] {
+        OverviewModel model(job, nullptr);
+        model.setActive(true);
+        for (int section = 0; section < m.sectionCount(); ++section)
+            model.setCollapsed(section, m.isCollapsed(section));
+        return rowsOf(model);
+    };
+    const QList<std::pair<const char*, std::function<void()>>> steps{
+        {"one file assigned", [&] { job.setAssignment(5, "/c/"); }},
+        {"a batch assigned",
+         [&] {
+             m.beginBatch();
+             for (int i : {1, 8, 20, 39})
+                 job.setAssignment(i, "/a/");
+             m.endBatch();
+         }},
+        {"a section for a folder no destination has", [&] { job.setAssignment(7, "/else/"); }},
+        {"its last file leaves it", [&] { job.setAssignment(7, ""); }},
+        {"files leave the job",
+         [&] {
+             job.removeFiles({0, 6, 8, 30});
+         }},
+        {"files join it",
+         [&] {
+             job.appendFilesUnique({dir.filePath("new1.jpg"), dir.filePath("new2.jpg")});
+         }},
+        {"the job reordered",
+         [&] {
+             QList<int> order;
+             for (int i = job.fileCount() - 1; i >= 0; --i)
+                 order << i;
+             job.reorder(order);
+         }},
+        {"a section folded", [&] { m.setCollapsed(0, true); }},
+        {"a file assigned into the folded section", [&] { job.setAssignment(2, "/a/"); }},
+        {"the section unfolded", [&] { m.setCollapsed(0, false); }},
+        {"a destination renamed",
+         [&] {
+             job.setDestinations({"Apricot", "Cherry"}, {"/a/", "/c/"});
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        const QStringList expected = fresh();
+        QVERIFY2(rowsOf(m) == expected, name);
+    }
+    QCOMPARE(resets.count(), 0);
 }
 
 QTEST_MAIN(TestOverview)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -35,8 +36,11 @@ class TestThumbnailProvider : public QObject {
 private slots:
     void init();
     void madeThumbnailIsStoredAndKeptInMemory();
+    void freshCacheEntryIsReusedAndStaleOneRemade_data();
     void freshCacheEntryIsReusedAndStaleOneRemade();
     void damagedPictureGetsFailureEntryAndPlaceholder();
+    void editedPictureIsMadeAgainOnRecheck();
+    void failuresKeptInMemoryAreBounded();
     void newestRequestIsServedFirst();
     void everyRequestIsMadeOnce();
     void requestWhileTheOnlyWorkerIsBusyGetsAnother();
@@ -83,7 +87,15 @@ void TestThumbnailProvider::madeThumbnailIsStoredAndKeptInMemory() {
     QCOMPARE(provider.pendingCount(), 0);
 }
 
+void TestThumbnailProvider::freshCacheEntryIsReusedAndStaleOneRemade_data() {
+    QTest::addColumn<qint64>("fileTimeAfterRecorded");
+    QTest::newRow("file newer than its thumbnail") << qint64(3600);
+    // A file put back from a backup, or an older one moved over it.
+    QTest::newRow("file older than its thumbnail") << qint64(-3600);
+}
+
 void TestThumbnailProvider::freshCacheEntryIsReusedAndStaleOneRemade() {
+    QFETCH(qint64, fileTimeAfterRecorded);
     const QString path = write(QStringLiteral("photo.jpg"), solidJpeg(1024, 768, Blue));
     const ThumbnailCache cache(m_root);
     const qint64 mtime = ThumbnailCache::modificationTime(path);
@@ -96,17 +108,18 @@ void TestThumbnailProvider::freshCacheEntryIsReusedAndStaleOneRemade() {
         QCOMPARE(await(provider, path).pixelColor(10, 10), QColor(Qt::red));
     }
 
-    // The file changed after: its thumbnail is made again and replaces the
-    // stale one.
+    // The file's time is not the one recorded: its thumbnail is made again
+    // and replaces the stale one.
+    const qint64 changed = mtime + fileTimeAfterRecorded;
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(mtime + 3600),
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(changed),
                              QFileDevice::FileModificationTime));
     file.close();
     ThumbnailProvider provider{ThumbnailCache(m_root)};
     const QImage remade = await(provider, path);
     QVERIFY(qAbs(remade.pixelColor(10, 10).blue() - qBlue(Blue)) < 24);
-    const QImage stored = cache.readFresh(path, mtime + 3600, ThumbnailSize::Normal);
+    const QImage stored = cache.readFresh(path, changed, ThumbnailSize::Normal);
     QVERIFY(!stored.isNull());
     QVERIFY(qAbs(stored.pixelColor(10, 10).blue() - qBlue(Blue)) < 24);
 }
@@ -128,6 +141,52 @@ void TestThumbnailProvider::damagedPictureGetsFailureEntryAndPlaceholder() {
     // Not tried again.
     QVERIFY(provider.thumbnail(path).isNull());
     QCOMPARE(provider.pendingCount(), 0);
+}
+
+void TestThumbnailProvider::editedPictureIsMadeAgainOnRecheck() {
+    const QString path = write(QStringLiteral("photo.jpg"), solidJpeg(512, 384, Blue));
+    ThumbnailProvider provider{ThumbnailCache(m_root)};
+    QVERIFY(await(provider, path).pixelColor(10, 10).blue() > 150);
+
+    // Edited in another program within the same second: the desktop's
+    // cache, which records whole seconds, cannot tell; the file's size can.
+    const QDateTime before = QFileInfo(path).lastModified();
+    QVERIFY(writeFile(path, solidJpeg(640, 480, qRgb(230, 30, 30))));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(before, QFileDevice::FileModificationTime));
+    file.close();
+    // Until the provider is told to look, what it keeps is what it has.
+    QVERIFY(provider.thumbnail(path).pixelColor(10, 10).blue() > 150);
+    QCOMPARE(provider.pendingCount(), 0);
+
+    provider.recheck();
+    QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
+    // What is kept is shown at once while the file is looked at.
+    QVERIFY(provider.thumbnail(path).pixelColor(10, 10).blue() > 150);
+    QTRY_COMPARE(ready.size(), 1);
+    const QImage remade = ready.at(0).at(1).value<QImage>();
+    QCOMPARE(remade.size(), QSize(128, 96));
+    QVERIFY(remade.pixelColor(10, 10).red() > 150);
+    QVERIFY(provider.thumbnail(path).pixelColor(10, 10).red() > 150);
+}
+
+void TestThumbnailProvider::failuresKeptInMemoryAreBounded() {
+    ThumbnailProvider provider{ThumbnailCache(m_root)};
+    provider.setMemoryLimits(ThumbnailProvider::MemoryBudgetBytes, 2);
+    QStringList broken;
+    for (int i = 0; i < 3; ++i) {
+        broken.append(write(QStringLiteral("broken%1.jpg").arg(i), QByteArray("not a picture")));
+        QVERIFY(await(provider, broken.constLast()).isNull());
+        QVERIFY(provider.hasFailed(broken.constLast()));
+    }
+    // The one asked for longest ago is forgotten; asked again, its failure
+    // entry in the cache answers.
+    QVERIFY(!provider.hasFailed(broken.at(0)));
+    QVERIFY(provider.hasFailed(broken.at(1)));
+    QVERIFY(provider.hasFailed(broken.at(2)));
+    QVERIFY(await(provider, broken.at(0)).isNull());
+    QVERIFY(provider.hasFailed(broken.at(0)));
 }
 
 void TestThumbnailProvider::newestRequestIsServedFirst() {
