@@ -78,6 +78,18 @@
         <source>ゴミ箱</source>
         <translation>Trash</translation>
     </message>
+    <message>
+        <source>通常のﾌｧｲﾙではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>大きすぎます</source>
+        <translation>Too large</translation>
+    </message>
+    <message>
+        <source>中止されました</source>
+        <translation>Cancelled</translation>
+    </message>
 </context>
 <context>
     <name>velkar::AboutDialog</name>
@@ -549,16 +561,34 @@
 <context>
     <name>velkar::Picture</name>
     <message>
-        <source>%1: file too large</source>
-        <translation>%1: file too large</translation>
-    </message>
-    <message>
         <source>%1: JPEG error #%2</source>
         <translation>%1: JPEG error #%2</translation>
     </message>
     <message>
         <source>%1: picture too large</source>
         <translation>%1: picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::QtImageDecoder</name>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::RawPreviewDecoder</name>
+    <message>
+        <source>%1: no JPEG preview</source>
+        <translation>%1: no JPEG preview</translation>
+    </message>
+    <message>
+        <source>%1: damaged JPEG preview</source>
+        <translation>%1: damaged JPEG preview</translation>
+    </message>
+    <message>
+        <source>%1: 中止されました</source>
+        <translation>%1: cancelled</translation>
     </message>
 </context>
 <context>
@@ -578,24 +608,6 @@
     <message>
         <source>ほかのﾌﾟﾛｸﾞﾗﾑに短くされました</source>
         <translation>Cut short by another program</translation>
-    </message>
-</context>
-<context>
-    <name>velkar::QtImageDecoder</name>
-    <message>
-        <source>picture too large</source>
-        <translation>picture too large</translation>
-    </message>
-</context>
-<context>
-    <name>velkar::RawPreviewDecoder</name>
-    <message>
-        <source>%1: no JPEG preview</source>
-        <translation>%1: no JPEG preview</translation>
-    </message>
-    <message>
-        <source>%1: damaged JPEG preview</source>
-        <translation>%1: damaged JPEG preview</translation>
     </message>
 </context>
 <context>

@@ -225,10 +225,8 @@ void TestPictureArea::jpegIsDecodedInTheBackground() {
     PictureSettings s;
     s.scale = 1;
     m_area->loadPicture(path("a.jpg"), s);
-    // The size is known from the header before anything is decoded; the
-    // decode has started, with the picture hidden and the busy cursor.
-    QCOMPARE(m_area->pictureView()->size(), QSize(100, 50));
-    QVERIFY(m_area->picture().needsDecoding());
+    // The file is read and decoded on a worker, with the picture hidden and
+    // the busy cursor meanwhile.
     QVERIFY(m_area->isDecoding());
     QVERIFY(m_area->pictureView()->isHidden());
     QVERIFY(QApplication::overrideCursor());
@@ -236,6 +234,7 @@ void TestPictureArea::jpegIsDecodedInTheBackground() {
 
     paint();
     QVERIFY(!m_area->picture().needsDecoding());
+    QCOMPARE(m_area->pictureView()->size(), QSize(100, 50));
     QCOMPARE(m_area->picture().image().size(), QSize(100, 50));
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -346,32 +345,26 @@ void TestPictureArea::runningReportsWhileHidden() {
 void TestPictureArea::pictureText_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("autoScale");
-    QTest::addColumn<bool>("emptiedBeforePaint");
     QTest::addColumn<QString>("text");
-    QTest::newRow("5 MiB") << qint64(5242880) << false << false << "a.jpg (5,242,880byte)";
+    QTest::newRow("5 MiB") << qint64(5242880) << false << "a.jpg (5,242,880byte)";
     QTest::newRow("5 MiB, automatic scale")
-        << qint64(5242880) << true << false << "a.jpg (5,242,880byte)[1/4 Size]";
-    QTest::newRow("999 bytes") << qint64(999) << false << false << "a.jpg (999byte)";
+        << qint64(5242880) << true << "a.jpg (5,242,880byte)[1/4 Size]";
+    QTest::newRow("999 bytes") << qint64(999) << false << "a.jpg (999byte)";
     QTest::newRow("999 bytes, automatic scale")
-        << qint64(999) << true << false << "a.jpg (999byte)[Full Size]";
+        << qint64(999) << true << "a.jpg (999byte)[Full Size]";
     QTest::newRow("41 KB, automatic scale")
-        << qint64(40961) << true << false << "a.jpg (40,961byte)[Half Size]";
-    // The size is read anew at the end.
-    QTest::newRow("emptied before the paint") << qint64(999) << false << true << "a.jpg (0byte)";
+        << qint64(40961) << true << "a.jpg (40,961byte)[Half Size]";
 }
 
 void TestPictureArea::pictureText() {
     QFETCH(qint64, size);
     QFETCH(bool, autoScale);
-    QFETCH(bool, emptiedBeforePaint);
     QFETCH(QString, text);
     makeArea();
     QVERIFY(writeFile(path("a.jpg"), paddedTo(encodeJpeg(16, 16, 50), size)));
     PictureSettings s;
     s.autoScale = autoScale;
     m_area->loadPicture(path("a.jpg"), s);
-    if (emptiedBeforePaint)
-        QVERIFY(writeFile(path("a.jpg"), QByteArray("")));
     paint();
     QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), text);
     QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QString());
@@ -436,11 +429,8 @@ void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
     QVERIFY(writeFile(path("bad.jpg"), corruptSecondScan(encodeJpeg(120, 80, 90, true))));
     QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
     m_area->loadPicture(path("bad.jpg"), {});
-    QCOMPARE(m_area->pictureView()->size(), QSize(120, 80));
-
-    m_area->pictureView()->repaint();
-    QCOMPARE(failed.size(), 0); // not raised inside the paint
     QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(m_area->pictureView()->size(), QSize(120, 80));
     QCOMPARE(failed[0][0].toString(), QStringLiteral("JPEG ｴﾗｰ #%1").arg(JERR_BAD_COMPONENT_ID));
     // The end was reported all the same: cursor and picture restored.
     QVERIFY(m_area->pictureView()->isVisible());
@@ -449,9 +439,12 @@ void TestPictureArea::decodeErrorIsReportedAfterThePaint() {
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("bad.jpg (")));
     QCOMPARE(m_area->pictureView()->grab().toImage().pixel(5, 5), qRgb(255, 255, 255));
 
-    // Redrawing does not fail again.
+    // Redrawing does not fail again: nothing is decoded for a paint, and
+    // once the next picture has come every report of the first is in.
     paint();
-    QTest::qWait(10);
+    QVERIFY(writeFile(path("next.jpg"), encodeJpeg(16, 16)));
+    m_area->loadPicture(path("next.jpg"), {});
+    paint();
     QCOMPARE(failed.size(), 1);
 }
 
@@ -464,9 +457,9 @@ void TestPictureArea::forgedJpegIsRefusedWithoutItsCost() {
                       withAnnouncedSize(encodeFlatJpeg(16, 16, true), 16384, 16384)));
     QSignalSpy failed(m_area.get(), &PictureArea::decodeFailed);
     m_area->loadPicture(path("forged.jpg"), {});
-    QCOMPARE(m_area->pictureView()->size(), QSize(16384, 16384));
     paint();
     QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(m_area->pictureView()->size(), QSize(16384, 16384));
     QCOMPARE(failed[0][0].toString(), statusText::jpegError(JERR_INPUT_EOF));
     QVERIFY(m_area->picture().image().isNull());
     QVERIFY(m_area->pictureView()->isVisible());
@@ -509,6 +502,7 @@ void TestPictureArea::nextFileScrollsBackToTopLeft() {
     QCOMPARE(m_area->verticalPosition(), 0);
 
     // Also after a failed load.
+    paint();
     m_area->scrollTo(300, 300);
     QVERIFY(m_area->horizontalPosition() > 0);
     m_area->loadPicture(path("missing.jpg"), {});
@@ -541,8 +535,8 @@ void TestPictureArea::fitModeCentresAndFitsAgainOnResize() {
     QSize viewport = m_area->viewport()->size();
     QSize fitted = fittedSize(QSize(1600, 1200), viewport);
     QVERIFY(fitted.width() == viewport.width() || fitted.height() == viewport.height());
-    QCOMPARE(m_area->pictureView()->size(), fitted);
     paint();
+    QCOMPARE(m_area->pictureView()->size(), fitted);
     QCOMPARE(m_area->picture().image().size(), fitted);
     // Centred: the margins on either side differ by a pixel at most.
     auto margins = [this] {
@@ -666,8 +660,8 @@ void TestPictureArea::zoomKeepsThePicturePointUnderThePointer() {
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointer);
     QCOMPARE(m_area->zoom(), 0);
     QCOMPARE(toggled.size(), 2);
-    QVERIFY(m_area->picture().isFitted());
     paint();
+    QVERIFY(m_area->picture().isFitted());
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).endsWith(QStringLiteral("[Fit 20%]")));
 }
 
@@ -693,7 +687,7 @@ void TestPictureArea::zoomStaysOnAtTheSameRelativePoint() {
     const int hits = m_area->cacheHits();
     const int requests = m_area->regionRequests();
     m_area->loadPicture(path("b.jpg"), s);
-    QCOMPARE(m_area->cacheHits(), hits + 1);
+    QTRY_COMPARE(m_area->cacheHits(), hits + 1);
     QVERIFY(!m_area->isDecoding());
     QCOMPARE(m_area->zoom(), 100);
     QCOMPARE(m_area->pictureView()->size(), QSize(800, 1000));
@@ -720,8 +714,8 @@ void TestPictureArea::zoomStaysOnAtTheSameRelativePoint() {
     m_area->toggleActualPixels();
     QCOMPARE(m_area->zoom(), 0);
     m_area->loadPicture(path("a.jpg"), s);
-    QVERIFY(m_area->picture().isFitted());
     paint();
+    QVERIFY(m_area->picture().isFitted());
 }
 
 void TestPictureArea::zoomShowsThePictureStretchedUntilDecoded() {
@@ -912,9 +906,11 @@ void TestPictureArea::prefetchedPictureIsShownWithoutADecode() {
     QVERIFY(m_area->isCached(path("b.jpg"), {}));
 
     m_area->loadPicture(path("b.jpg"), {});
-    // Shown at once: no decode, no busy cursor, no hidden picture.
+    // Shown as soon as a worker has found the file unchanged: no decode, no
+    // busy cursor, no hidden picture.
+    QVERIFY(m_area->pictureView()->isVisible());
+    QTRY_COMPARE(m_area->cacheHits(), 1);
     QVERIFY(!m_area->isDecoding());
-    QCOMPARE(m_area->cacheHits(), 1);
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(m_area->picture().image(), referenceDecode(second, 1, false, false));
@@ -924,8 +920,8 @@ void TestPictureArea::prefetchedPictureIsShownWithoutADecode() {
 
     // One step back is instant too.
     m_area->loadPicture(path("a.jpg"), {});
+    QTRY_COMPARE(m_area->cacheHits(), 2);
     QVERIFY(!m_area->isDecoding());
-    QCOMPARE(m_area->cacheHits(), 2);
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("a.jpg (")));
 
     // Dropped: decoded again.
@@ -1079,8 +1075,8 @@ void TestPictureArea::otherKindsArePrefetchedAndNamed() {
     QVERIFY(m_area->isCached(path(name), {}));
 
     m_area->loadPicture(path(name), {});
+    QTRY_COMPARE(m_area->cacheHits(), 1);
     QVERIFY(!m_area->isDecoding());
-    QCOMPARE(m_area->cacheHits(), 1);
     QCOMPARE(m_area->picture().image().size(), QSize(300, 200));
     QCOMPARE(cornerColours(m_area->picture().image()), QByteArray("RGWB"));
     QLocale grouped(QLocale::C);
