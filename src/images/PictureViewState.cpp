@@ -11,6 +11,8 @@ int PictureViewState::enlargement() const {
 }
 
 QSize PictureViewState::viewSize() const {
+    if (pictureSize.isEmpty())
+        return QSize(0, 0);
     const QSizeF points = QSizeF(pictureSize * enlargement()) / deviceRatio;
     return QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
 }

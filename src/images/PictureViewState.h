@@ -41,7 +41,7 @@ struct PictureViewState {
     // How many times the view enlarges the decoded picture: the zoom's
     // whole enlargement (1 or 2), 1 at the chosen scale.
     int enlargement() const;
-    // The view's size in points, rounded up.
+    // The view's size in points, rounded up; 0 x 0 without a picture.
     QSize viewSize() const;
     // The visible area in device pixels, which a fitted picture fills.
     QSize deviceArea() const;
