@@ -192,8 +192,10 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
     if (!picture.region().isValid())
         m_backdrop = QImage();
     m_shown.adopt(m_requestedPath, m_requestedSettings, picture, outcome.stamp);
-    // The area may have changed size while the worker decoded.
-    const bool refit = picture.isFitted() && !deviceArea().isEmpty();
+    // The area may have changed size while the worker decoded; fitted again
+    // only then, as the reduction costs the window thread a smooth scaling.
+    const bool refit =
+        picture.isFitted() && !deviceArea().isEmpty() && picture.fitArea() != deviceArea();
     if (refit) {
         m_shown.picture().setFitArea(deviceArea());
         m_source.setShownArea(deviceArea());
@@ -202,9 +204,11 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
     if (m_pendingCentre)
         placeCentre(*m_pendingCentre);
     if (picture.kind() == Picture::Kind::Bitmap && !outcome.known) {
-        // Bitmaps make no reports.
+        // Bitmaps make no reports; a text that waited for the read shows.
         if (m_cursorOverridden || m_view->isHidden())
             setWaiting(false);
+        if (!m_messageAfterDecode.isEmpty())
+            m_status->showMessage(std::exchange(m_messageAfterDecode, QString()));
     } else {
         onDecodeProgress(ProgressStage::Ending, outcome.succeeded() ? 100 : 0);
     }

@@ -227,6 +227,10 @@ JpegResult Picture::decode(JpegProgress& progress) {
     if (m_region.isValid() && !m_source.isNull())
         m_source = m_source.convertToFormat(QImage::Format_RGB32);
     m_image = shownImage();
+    // So is a fitted picture's reduction, made here on the worker: the
+    // window thread then never converts a whole picture while it paints.
+    if (isFitted() && m_image.cacheKey() != m_source.cacheKey() && !m_image.isNull())
+        m_image = m_image.convertToFormat(QImage::Format_RGB32);
     ended = true;
     progress.end(result.ok);
     return result;

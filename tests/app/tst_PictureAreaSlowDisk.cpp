@@ -46,6 +46,7 @@ private slots:
     void windowGoesOnWhileTheReadIsStuck_data();
     void windowGoesOnWhileTheReadIsStuck();
     void newestRequestWinsOverAStuckRead();
+    void messageWaitsForTheReadOfABitmap();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -147,6 +148,23 @@ void TestPictureAreaSlowDisk::newestRequestWinsOverAStuckRead() {
     QTRY_VERIFY(!m_area->isDecoding());
     QCOMPARE(m_area->picture().size(), QSize(64, 48));
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("next.jpg (")));
+}
+
+// A text given while a bitmap is read shows once it comes (a bitmap makes
+// no reports of its own, so nothing else would show it).
+void TestPictureAreaSlowDisk::messageWaitsForTheReadOfABitmap() {
+    QVERIFY(quadrants(40, 30).save(path("b.bmp"), "BMP"));
+    makeArea();
+    m_reader->closeGate();
+    m_area->loadPicture(path("b.bmp"), {});
+    QVERIFY(m_reader->waitUntilHeld());
+    m_area->showMessageAfterDecode(QStringLiteral("保存終了"));
+    QCOMPARE(m_area->messageAfterDecode(), QStringLiteral("保存終了"));
+    m_reader->openGate();
+    QTRY_VERIFY(!m_area->isDecoding());
+    QCOMPARE(m_area->picture().size(), QSize(40, 30));
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), QStringLiteral("保存終了"));
+    QCOMPARE(m_area->messageAfterDecode(), QString());
 }
 
 QTEST_MAIN(TestPictureAreaSlowDisk)
