@@ -30,9 +30,14 @@ public:
         m_pass.release(1 << 20); // nobody stays held at the gate
     }
 
-    // Holds every open from now on until openGate.
-    void closeGate() {
+    // Holds every open from now on (only those of path, when given) until
+    // openGate.
+    void closeGate(const QString& path = QString()) {
         m_pass.tryAcquire(m_pass.available());
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_gatedPath = path;
+        }
         m_gated = true;
     }
     // Lets every open held, and every later one, through.
@@ -53,12 +58,14 @@ public:
     int opens() const { return m_opens; }
 
     std::unique_ptr<QIODevice> open(const QString& path) const override {
+        bool held = false;
         {
             const QMutexLocker lock(&m_mutex);
             m_openers.insert(QThread::currentThread());
+            held = m_gated && (m_gatedPath.isEmpty() || m_gatedPath == path);
         }
         ++m_opens;
-        if (m_gated) {
+        if (held) {
             m_held.release();
             m_pass.tryAcquire(1, 30000); // a hang would stall the test, not the suite
         }
@@ -114,6 +121,7 @@ private:
     mutable QSemaphore m_pass;
     mutable QMutex m_mutex;
     mutable QSet<QThread*> m_openers;
+    QString m_gatedPath;
     mutable QMutex m_diskMutex;
     mutable qint64 m_owedUs = 0;
 };
