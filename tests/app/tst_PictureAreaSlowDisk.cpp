@@ -129,6 +129,18 @@ void TestPictureAreaSlowDisk::windowGoesOnWhileTheReadIsStuck() {
                  QStringLiteral("%1 (%2byte)%3")
                      .arg(name, grouped.toString(qint64(content.size())), kindText));
     QVERIFY(!m_reader->openers().contains(QThread::currentThread()));
+    QVERIFY(!m_reader->staters().isEmpty());
+    QVERIFY(!m_reader->staters().contains(QThread::currentThread()));
+
+    // Shown again from the cache, and the fit mode's text after a resize:
+    // still no file touched on the window thread.
+    m_area->prefetch({path(name)}, {});
+    QTRY_VERIFY(!m_area->isPrefetching());
+    m_area->loadPicture(path(name), {});
+    QTRY_VERIFY(!m_area->isDecoding());
+    m_area->resize(m_area->size() + QSize(20, 10));
+    QVERIFY(!m_reader->openers().contains(QThread::currentThread()));
+    QVERIFY(!m_reader->staters().contains(QThread::currentThread()));
 }
 
 void TestPictureAreaSlowDisk::newestRequestWinsOverAStuckRead() {

@@ -4,8 +4,8 @@
 // the real ones, but every open can be held at a gate until the test lets it
 // through (a card reader that does not answer), and every read can be
 // throttled to a number of bytes a second shared by all files (a slow
-// share). It notes the threads that opened files, so that a test can tell
-// that the window thread never did.
+// share). It notes the threads that opened or stat'ed files, so that a test
+// can tell that the window thread never did.
 
 #include "images/PictureFileReader.h"
 
@@ -56,6 +56,19 @@ public:
         return m_openers;
     }
     int opens() const { return m_opens; }
+    // The threads that asked for a file's size and time.
+    QSet<QThread*> staters() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_staters;
+    }
+
+    PictureStamp stamp(const QString& path) const override {
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_staters.insert(QThread::currentThread());
+        }
+        return PictureFileReader::stamp(path);
+    }
 
     std::unique_ptr<QIODevice> open(const QString& path) const override {
         bool held = false;
@@ -121,6 +134,7 @@ private:
     mutable QSemaphore m_pass;
     mutable QMutex m_mutex;
     mutable QSet<QThread*> m_openers;
+    mutable QSet<QThread*> m_staters;
     QString m_gatedPath;
     mutable QMutex m_diskMutex;
     mutable qint64 m_owedUs = 0;
