@@ -78,6 +78,18 @@
         <source>ゴミ箱</source>
         <translation>Trash</translation>
     </message>
+    <message>
+        <source>通常のﾌｧｲﾙではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>大きすぎます</source>
+        <translation>Too large</translation>
+    </message>
+    <message>
+        <source>中止されました</source>
+        <translation>Cancelled</translation>
+    </message>
 </context>
 <context>
     <name>velkar::AboutDialog</name>
@@ -552,53 +564,12 @@
 <context>
     <name>velkar::Picture</name>
     <message>
-        <source>%1: file too large</source>
-        <translation>%1: file too large</translation>
-    </message>
-    <message>
         <source>%1: JPEG error #%2</source>
         <translation>%1: JPEG error #%2</translation>
     </message>
     <message>
         <source>%1: picture too large</source>
         <translation>%1: picture too large</translation>
-    </message>
-</context>
-<context>
-    <name>velkar::QtImageDecoder</name>
-    <message>
-        <source>picture too large</source>
-        <translation>picture too large</translation>
-    </message>
-</context>
-<context>
-    <name>velkar::RawPreviewDecoder</name>
-    <message>
-        <source>%1: no JPEG preview</source>
-        <translation>%1: no JPEG preview</translation>
-    </message>
-    <message>
-        <source>%1: damaged JPEG preview</source>
-        <translation>%1: damaged JPEG preview</translation>
-    </message>
-</context>
-<context>
-    <name>velkar::RunJournal</name>
-    <message>
-        <source>通常のﾌｧｲﾙではありません</source>
-        <translation>Not a regular file</translation>
-    </message>
-    <message>
-        <source>大きすぎます</source>
-        <translation>Too large to be a journal</translation>
-    </message>
-    <message>
-        <source>ほかのﾌﾟﾛｸﾞﾗﾑに削除されたか置き換えられました</source>
-        <translation>Removed or replaced by another program</translation>
-    </message>
-    <message>
-        <source>ほかのﾌﾟﾛｸﾞﾗﾑに短くされました</source>
-        <translation>Cut short by another program</translation>
     </message>
 </context>
 <context>
@@ -620,17 +591,6 @@
     </message>
 </context>
 <context>
-    <name>velkar::TiffDecoder</name>
-    <message>
-        <source>out of memory</source>
-        <translation>out of memory</translation>
-    </message>
-    <message>
-        <source>picture too large</source>
-        <translation>picture too large</translation>
-    </message>
-</context>
-<context>
     <name>velkar::RawPreviewDecoder</name>
     <message>
         <source>%1: no JPEG preview</source>
@@ -639,6 +599,29 @@
     <message>
         <source>%1: damaged JPEG preview</source>
         <translation>%1: damaged JPEG preview</translation>
+    </message>
+    <message>
+        <source>%1: 中止されました</source>
+        <translation>%1: cancelled</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::RunJournal</name>
+    <message>
+        <source>通常のﾌｧｲﾙではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>大きすぎます</source>
+        <translation>Too large to be a journal</translation>
+    </message>
+    <message>
+        <source>ほかのﾌﾟﾛｸﾞﾗﾑに削除されたか置き換えられました</source>
+        <translation>Removed or replaced by another program</translation>
+    </message>
+    <message>
+        <source>ほかのﾌﾟﾛｸﾞﾗﾑに短くされました</source>
+        <translation>Cut short by another program</translation>
     </message>
 </context>
 <context>
@@ -687,6 +670,17 @@
     <message>
         <source>%1 の持ち主がわかりません</source>
         <translation>Cannot tell who holds %1</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::TiffDecoder</name>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
     </message>
 </context>
 <context>

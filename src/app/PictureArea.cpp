@@ -2,24 +2,18 @@
 
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "images/DecodeLimits.h"
 #include "images/PictureFit.h"
-#include "util/Errors.h"
-#include "util/WholeFile.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWheelEvent>
 
-#include <QThread>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -41,96 +35,22 @@ const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
 
 } // namespace
 
-// The view: draws the picture as it is; decoding happens elsewhere.
-class PictureArea::View : public QWidget {
-public:
-    View(PictureArea* area, QWidget* parent) : QWidget(parent), m_area(area) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        const Picture& picture = m_area->m_loader.picture();
-        const QImage& image = picture.image();
-        const QRect exposed = event->rect();
-        QPainter painter(this);
-        // Points of the view per pixel of the image: the zoom's enlargement
-        // over the screen's device pixels a point.
-        const qreal enlargement = m_area->m_zoom ? zoomEnlargement(m_area->m_zoom) : 1;
-        const qreal factor = enlargement / devicePixelRatioF();
-        const QRectF placed(QPointF(picture.imageOrigin()) * factor, QSizeF(image.size()) * factor);
-        if (image.isNull() || !placed.contains(QRectF(exposed))) {
-            const QImage& backdrop = m_area->m_backdrop;
-            if (!backdrop.isNull() && !size().isEmpty()) {
-                // The picture as it was shown before the zoom changed,
-                // stretched over the new size where the new decode has not
-                // arrived, so that the place looked at shows at once.
-                const qreal sx = qreal(backdrop.width()) / width();
-                const qreal sy = qreal(backdrop.height()) / height();
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(QRectF(exposed), backdrop,
-                                  QRectF(exposed.x() * sx, exposed.y() * sy, exposed.width() * sx,
-                                         exposed.height() * sy));
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            } else {
-                // A JPEG picture refused before any row was made: blank,
-                // like the rest of a damaged one.
-                painter.fillRect(exposed, Qt::white);
-            }
-            if (image.isNull())
-                return;
-        }
-        // Pixel for pixel, never smoothed: at 100 % and above the user
-        // looks at single pixels. A zoomed picture's image holds only the
-        // part decoded, which sits at its origin.
-        const QRect inPicture =
-            QRectF(QPointF(exposed.topLeft()) / factor, QSizeF(exposed.size()) / factor)
-                .toAlignedRect();
-        const QRect source = inPicture.translated(-picture.imageOrigin()) & image.rect();
-        if (source.isEmpty())
-            return;
-        if (!qFuzzyCompare(factor, 1.0))
-            painter.scale(factor, factor);
-        painter.drawImage(source.topLeft() + picture.imageOrigin(), image, source);
-    }
-
-private:
-    PictureArea* m_area;
-};
-
 PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_status(status), m_ownClockOrGiven(chooseClock(clock, m_ownClock)),
-      m_decoder(std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven)),
-      m_regionDecoder(std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven)),
-      m_content(new QWidget(this)), m_view(new View(this, m_content)) {
+      m_source(*m_ownClockOrGiven), m_content(new QWidget(this)),
+      m_view(new PictureCanvas(m_content)) {
     Q_ASSERT(m_status);
-    // Both come from the window thread's event loop, for the newest request
-    // only.
-    connect(m_decoder.get(), &BackgroundDecoder::progressed, this,
-            [this](quint64, int percent) { onDecodeProgress(ProgressStage::Running, percent); });
-    connect(m_decoder.get(), &BackgroundDecoder::finished, this,
-            [this](quint64, const Picture& picture, const JpegResult& result,
-                   const QString& failure) { onDecodeFinished(picture, result, failure); });
-    connect(m_regionDecoder.get(), &BackgroundDecoder::finished, this,
-            [this](quint64, const Picture& picture, const JpegResult&, const QString&) {
-                onRegionFinished(picture);
-            });
-    // One prefetch worker per core beside the window's, at most two: when
-    // the user is ahead of a slow picture, the two next decode side by side.
-    const int workers = qBound(1, QThread::idealThreadCount(), 2);
-    for (int i = 0; i < workers; ++i) {
-        Prefetch& p = m_prefetches.emplace_back();
-        // The same clock: a prefetch whose picture the user came to wait
-        // for reports its percentage like the shown one's decode.
-        p.decoder = std::make_unique<BackgroundDecoder>(*m_ownClockOrGiven);
-        connect(p.decoder.get(), &BackgroundDecoder::progressed, this,
-                [this, i](quint64, int percent) {
-                    if (m_promoted == i)
-                        onDecodeProgress(ProgressStage::Running, percent);
-                });
-        connect(
-            p.decoder.get(), &BackgroundDecoder::finished, this,
-            [this, i](quint64, const Picture& picture, const JpegResult& result,
-                      const QString& failure) { onPrefetchFinished(i, picture, result, failure); });
-    }
+    m_view->setContent(&m_shown.picture(), &m_backdrop);
+    connect(&m_source, &PictureSource::loading, this, &PictureArea::onLoading);
+    connect(&m_source, &PictureSource::progressed, this,
+            [this](int percent) { onDecodeProgress(ProgressStage::Running, percent); });
+    connect(&m_source, &PictureSource::ready, this, &PictureArea::onReady);
+    connect(&m_source, &PictureSource::regionReady, this, [this](const Picture& picture) {
+        // Of the picture shown: another load abandons the decode first.
+        m_shown.picture() = picture;
+        m_view->update();
+        ensureRegion();
+    });
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_content);
@@ -158,10 +78,7 @@ PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock
 }
 
 PictureArea::~PictureArea() {
-    // Both wait for their workers, which may still be reading the clocks.
-    m_prefetches.clear();
-    m_regionDecoder.reset();
-    m_decoder.reset();
+    m_source.abandon();
     if (m_cursorOverridden)
         QApplication::restoreOverrideCursor();
 }
@@ -170,16 +87,52 @@ QWidget* PictureArea::pictureView() const {
     return m_view;
 }
 
+PictureViewState PictureArea::viewState() const {
+    PictureViewState state;
+    state.zoom = m_zoom;
+    state.deviceRatio = devicePixelRatioF();
+    state.pictureSize = pictureSize();
+    state.fullSize = fullSize();
+    state.viewportSize = viewport()->size();
+    state.viewOrigin = m_view->mapTo(viewport(), QPoint(0, 0));
+    return state;
+}
+
+QSize PictureArea::pictureSize() const {
+    const Picture& picture = m_shown.picture();
+    return picture.kind() == Picture::Kind::None ? m_expectedSize : picture.size();
+}
+
+QSize PictureArea::fullSize() const {
+    const Picture& picture = m_shown.picture();
+    return picture.kind() == Picture::Kind::None ? m_expectedFullSize : picture.fullSize();
+}
+
+QSize PictureArea::sizeUnder(const PictureSettings& settings) const {
+    const QSize full = fullSize();
+    if (m_shown.picture().kind() == Picture::Kind::Bitmap)
+        return full;
+    if (settings.fitsToWindow())
+        return fittedSize(full, deviceArea());
+    const qint64 fileSize = qMax<qint64>(0, m_shown.stamp().size);
+    const int scale = settings.autoScale
+                          ? settings.scaleForSize(
+                                qint32(qMin<qint64>(fileSize, std::numeric_limits<qint32>::max())))
+                          : settings.scale;
+    return reducedSize(full, qMin<int>(scale, MaxJpegScale));
+}
+
 void PictureArea::loadPicture(const QString& path, const PictureSettings& settings) {
     // The zoom stays on from picture to picture, at the same relative point:
     // the focus of a burst is checked with one key per picture.
     const QPointF centre = m_zoom ? currentCentre() : QPointF();
     {
         const QScopedValueRollback placing(m_placing, true);
-        loadShown(path, m_zoom ? zoomedSettings(settings) : settings, focusAt(centre));
         m_chosenSettings = settings;
+        loadShown(path, m_zoom ? zoomedSettings(settings) : settings, viewState().focusAt(centre));
+        // Placed when the picture comes.
         if (m_zoom)
-            placeCentre(centre);
+            m_pendingCentre = centre;
     }
     ensureRegion();
 }
@@ -188,6 +141,7 @@ void PictureArea::loadShown(const QString& path, const PictureSettings& settings
                             const std::optional<RegionFocus>& focus) {
     m_backdrop = QImage();
     m_pendingCentre.reset();
+    m_expectedSize = m_expectedFullSize = QSize();
     // A fitted picture needs no scroll bars and sits in the middle; the
     // area it fits into is the whole visible area.
     const bool fit = settings.fitsToWindow();
@@ -196,194 +150,119 @@ void PictureArea::loadShown(const QString& path, const PictureSettings& settings
     setVerticalScrollBarPolicy(bars);
     setAlignment(fit ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     abandonDecode();
-    m_shownKey = PictureKey::of(path, settings, deviceArea());
-    const Picture* kept = m_cache.find(m_shownKey);
-    // A part decoded before for another place is decoded anew.
-    if (kept && focus && !kept->shows(velkar::visibleRegion(kept->size(), *focus)))
-        kept = nullptr;
-    if (kept) {
-        // Decoded before: shown at once, with the texts of a finished decode.
-        ++m_cacheHits;
-        m_loader.adopt(path, settings, *kept);
-        updateSizes();
-        scrollTo(0, 0);
-        onDecodeProgress(ProgressStage::Ending, 100);
-        return;
-    }
-    for (int i = 0; i < int(m_prefetches.size()); ++i) {
-        if (!m_prefetches[i].decoder->isBusy() || !(m_prefetches[i].key == m_shownKey))
-            continue;
-        // Already being decoded ahead: wait for that decode rather than
-        // start it over.
-        m_promoted = i;
-        m_loader.adopt(path, settings, Picture());
-        updateSizes();
-        scrollTo(0, 0);
-        onDecodeProgress(ProgressStage::Starting, 0);
-        return;
-    }
-    const bool loaded = m_loader.loadPicture(path, settings, deviceArea(), focus);
-    if (!loaded)
-        m_status->showMessage(statusText::cannotReadFile());
-    updateSizes();
+    m_requestedPath = path;
+    m_requestedSettings = settings;
     scrollTo(0, 0);
-    if (m_loader.picture().needsDecoding()) {
-        // The picture the user waits for has the cores to itself.
-        abandonPrefetches();
-        startDecodeIfNeeded();
+    const QScopedValueRollback requesting(m_requesting, true);
+    m_source.request(path, settings, deviceArea(), focus);
+}
+
+void PictureArea::onLoading() {
+    if (m_requesting) {
+        // A bitmap reads quickly and makes no reports: the picture shown
+        // before stays until it comes.
+        if (!Picture::decodesOnDemand(m_requestedPath))
+            return;
+        // The same file at another scale keeps its size for the texts.
+        const PictureStamp stamp =
+            m_shown.pictureFileName() == m_requestedPath ? m_shown.stamp() : PictureStamp();
+        m_shown.adopt(m_requestedPath, m_requestedSettings, Picture(), stamp);
+        updateSizes();
     }
+    onDecodeProgress(ProgressStage::Starting, 0);
+}
+
+void PictureArea::onReady(const DecodeOutcome& outcome) {
+    const QScopedValueRollback placing(m_placing, true);
+    m_expectedSize = m_expectedFullSize = QSize();
+    if (!outcome.loaded) {
+        // What a file that does not load leaves: the picture shown before
+        // blank (a bitmap keeps its size), and the text that says so.
+        m_backdrop = QImage();
+        m_shown.picture().clearToBlank();
+        m_shown.adopt(m_requestedPath, m_requestedSettings, m_shown.picture(), outcome.stamp);
+        updateSizes();
+        m_messageAfterDecode.clear();
+        setWaiting(false);
+        m_status->showMessage(statusText::cannotReadFile());
+        return;
+    }
+    const Picture& picture = outcome.picture;
+    // Kept where a zoomed picture's part leaves room.
+    if (!picture.region().isValid())
+        m_backdrop = QImage();
+    m_shown.adopt(m_requestedPath, m_requestedSettings, picture, outcome.stamp);
+    // The area may have changed size while the worker decoded; fitted again
+    // only then, as the reduction costs the window thread a smooth scaling.
+    const bool refit =
+        picture.isFitted() && !deviceArea().isEmpty() && picture.fitArea() != deviceArea();
+    if (refit) {
+        m_shown.picture().setFitArea(deviceArea());
+        m_source.setShownArea(deviceArea());
+    }
+    updateSizes();
+    if (m_pendingCentre)
+        placeCentre(*m_pendingCentre);
+    if (picture.kind() == Picture::Kind::Bitmap && !outcome.known) {
+        // Bitmaps make no reports; a text that waited for the read shows.
+        if (m_cursorOverridden || m_view->isHidden())
+            setWaiting(false);
+        if (!m_messageAfterDecode.isEmpty())
+            m_status->showMessage(std::exchange(m_messageAfterDecode, QString()));
+    } else {
+        onDecodeProgress(ProgressStage::Ending, outcome.succeeded() ? 100 : 0);
+    }
+    if (!outcome.failure.isEmpty())
+        emit decodeFailed(outcome.failure);
+    else if (!outcome.result.ok && picture.isJpeg())
+        emit decodeFailed(statusText::jpegError(outcome.result.messageCode));
+    else if (!outcome.result.ok)
+        // Other kinds fail as a whole, like a file that does not load.
+        m_status->showMessage(statusText::cannotReadFile());
+    if (refit && m_shown.picture().needsDecoding())
+        m_source.decode(m_shown.picture());
+    m_placing = false;
+    ensureRegion();
 }
 
 void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
-    m_prefetchQueue = m_prefetchEnabled ? paths : QStringList();
-    // Zoomed, the next pictures are wanted at the zoom's scale, not fitted.
-    m_prefetchSettings = m_zoom ? zoomedSettings(settings) : settings;
-    // Zoomed JPEG pictures, only the part around the point looked at now.
-    m_prefetchFocus = focusAt(currentCentre());
-    for (int i = 0; i < int(m_prefetches.size()); ++i) {
-        Prefetch& p = m_prefetches[i];
-        if (p.decoder->isBusy() && m_promoted != i && !m_prefetchQueue.contains(p.key.path))
-            p.decoder->abandon();
-    }
-    resumePrefetch();
-}
-
-void PictureArea::setPrefetchEnabled(bool enabled) {
-    m_prefetchEnabled = enabled;
-    if (!enabled) {
-        m_prefetchQueue.clear();
-        abandonPrefetches();
-    }
-}
-
-void PictureArea::dropCache() {
-    abandonPrefetches();
-    m_prefetchQueue.clear();
-    m_cache.clear();
+    // Zoomed, the next pictures are wanted at the zoom's scale, not fitted,
+    // and of JPEG pictures only the part around the point looked at now.
+    m_source.prefetch(paths, m_zoom ? zoomedSettings(settings) : settings, deviceArea(),
+                      viewState().focusAt(currentCentre()));
 }
 
 bool PictureArea::isCached(const QString& path, const PictureSettings& settings) const {
-    return m_cache.contains(PictureKey::of(path, settings, deviceArea()));
-}
-
-bool PictureArea::isPrefetching() const {
-    return runningPrefetches() > 0 || !m_prefetchQueue.isEmpty();
-}
-
-int PictureArea::runningPrefetches() const {
-    int running = 0;
-    for (const Prefetch& p : m_prefetches)
-        running += p.decoder->isBusy() ? 1 : 0;
-    return running;
-}
-
-void PictureArea::abandonPrefetches() {
-    // Not the one whose picture the user waits for.
-    for (int i = 0; i < int(m_prefetches.size()); ++i)
-        if (m_promoted != i)
-            m_prefetches[i].decoder->abandon();
-}
-
-void PictureArea::resumePrefetch() {
-    if (m_decoder->isBusy())
-        return;
-    for (Prefetch& idle : m_prefetches) {
-        if (idle.decoder->isBusy())
-            continue;
-        while (!m_prefetchQueue.isEmpty()) {
-            const QString path = m_prefetchQueue.front();
-            // A picture that decodes on every core by itself is decoded
-            // alone, the nearest first: beside another decode both would
-            // take twice as long, and the next picture would be ready no
-            // sooner than the one after it.
-            if (isPrefetchingOnEveryCore() ||
-                (Picture::decodesOnEveryCore(path) && runningPrefetches() > 0))
-                return;
-            m_prefetchQueue.removeFirst();
-            // Bitmaps load quickly enough on their own.
-            if (!Picture::decodesOnDemand(path))
-                continue;
-            const PictureKey key = PictureKey::of(path, m_prefetchSettings, deviceArea());
-            if (key.fileSize < 0 || m_cache.contains(key) || isBeingPrefetched(key))
-                continue;
-            idle.key = key;
-            idle.decoder->startFile(path, m_prefetchSettings, deviceArea(), m_prefetchFocus);
-            break;
-        }
-    }
-}
-
-bool PictureArea::isPrefetchingOnEveryCore() const {
-    for (const Prefetch& p : m_prefetches)
-        if (p.decoder->isBusy() && Picture::decodesOnEveryCore(p.key.path))
-            return true;
-    return false;
-}
-
-bool PictureArea::isBeingPrefetched(const PictureKey& key) const {
-    for (const Prefetch& p : m_prefetches)
-        if (p.decoder->isBusy() && p.key == key)
-            return true;
-    return false;
-}
-
-void PictureArea::onPrefetchFinished(int worker, const Picture& picture, const JpegResult& result,
-                                     const QString& failure) {
-    if (m_promoted == worker) {
-        m_promoted = NotPromoted;
-        if (picture.kind() == Picture::Kind::None) {
-            // It did not load: the ordinary way tells the user so.
-            m_prefetches[worker].key = PictureKey();
-            const QString path = m_loader.pictureFileName();
-            const PictureSettings settings = m_loader.settings();
-            abandonDecode();
-            if (m_cursorOverridden) {
-                QApplication::restoreOverrideCursor();
-                m_cursorOverridden = false;
-            }
-            m_view->show();
-            loadShown(path, settings);
-            return;
-        }
-        onDecodeFinished(picture, result, failure);
-        return;
-    }
-    if (result.ok && failure.isEmpty() &&
-        (picture.isJpeg() || picture.kind() == Picture::Kind::Encoded))
-        m_cache.insert(m_prefetches[worker].key, picture);
-    resumePrefetch();
+    return m_source.isCached(path, settings, deviceArea());
 }
 
 void PictureArea::clearPicture() {
     abandonDecode();
-    m_loader.clear();
+    m_shown.clear();
+    m_expectedSize = m_expectedFullSize = QSize();
     updateSizes();
     scrollTo(0, 0);
 }
 
-bool PictureArea::isDecoding() const {
-    return m_decoder->isBusy() || m_promoted != NotPromoted;
-}
-
-void PictureArea::startDecodeIfNeeded() {
-    if (!m_loader.picture().needsDecoding())
-        return;
-    m_decoder->start(m_loader.picture());
-    onDecodeProgress(ProgressStage::Starting, 0);
-}
-
 void PictureArea::abandonDecode() {
     m_backdrop = QImage();
-    m_regionDecoder->abandon();
-    if (!isDecoding())
-        return;
-    m_decoder->abandon();
-    if (m_promoted != NotPromoted) {
-        m_prefetches[m_promoted].decoder->abandon();
-        m_promoted = NotPromoted;
-    }
+    const bool wasDecoding = isDecoding();
+    m_source.abandon();
     // The picture it was for is gone: no ending texts, only the window back
     // as it was.
+    if (wasDecoding)
+        setWaiting(false);
+}
+
+void PictureArea::setWaiting(bool waiting) {
+    if (waiting) {
+        m_view->hide();
+        if (!m_cursorOverridden) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_cursorOverridden = true;
+        }
+        return;
+    }
     if (m_cursorOverridden) {
         QApplication::restoreOverrideCursor();
         m_cursorOverridden = false;
@@ -398,94 +277,21 @@ void PictureArea::showMessageAfterDecode(const QString& text) {
         m_status->showMessage(text);
 }
 
-void PictureArea::onDecodeFinished(const Picture& picture, const JpegResult& result,
-                                   const QString& failure) {
-    const QScopedValueRollback placing(m_placing, true);
-    // Kept where a zoomed picture's part leaves room.
-    if (!picture.region().isValid())
-        m_backdrop = QImage();
-    m_loader.picture() = picture;
-    // Kept only under the area it was fitted for: a resize during the
-    // decode moved the key on.
-    if (result.ok && failure.isEmpty() &&
-        (!picture.isFitted() || picture.fitArea() == m_shownKey.area))
-        m_cache.insert(m_shownKey, picture);
-    // The area may have changed size while the worker decoded.
-    const bool refit = picture.isFitted() && !deviceArea().isEmpty();
-    if (refit)
-        m_loader.picture().setFitArea(deviceArea());
-    updateSizes();
-    if (m_pendingCentre)
-        placeCentre(*m_pendingCentre);
-    onDecodeProgress(ProgressStage::Ending, result.ok && failure.isEmpty() ? 100 : 0);
-    if (!failure.isEmpty())
-        emit decodeFailed(failure);
-    else if (!result.ok && picture.isJpeg())
-        emit decodeFailed(statusText::jpegError(result.messageCode));
-    else if (!result.ok)
-        // Other kinds fail as a whole, like a file that does not load.
-        m_status->showMessage(statusText::cannotReadFile());
-    if (refit)
-        startDecodeIfNeeded();
-    resumePrefetch();
-    m_placing = false;
-    ensureRegion();
-}
-
 void PictureArea::ensureRegion() {
     if (!m_zoom || m_placing || isDecoding())
         return;
-    const Picture& picture = m_loader.picture();
+    const Picture& picture = m_shown.picture();
     // Whole pictures (every kind but JPEG) have all their pixels already.
     if (!picture.region().isValid())
         return;
-    const QRect shown = shownRegion();
-    if (shown.isEmpty() || picture.shows(shown))
-        return;
-    if (m_regionDecoder->isBusy() && m_regionAsked.contains(shown))
-        return;
-    Picture wanted = picture;
-    m_regionAsked = regionToDecode(shown, picture.size());
-    wanted.setRegion(m_regionAsked);
-    ++m_regionRequests;
-    // The part decoded so far stays on screen until the new one arrives.
-    m_regionDecoder->start(wanted);
-}
-
-void PictureArea::onRegionFinished(const Picture& picture) {
-    // Of the picture shown: another load abandons the decode first. A part
-    // that failed keeps the rows it made, so that it is not asked again.
-    m_loader.picture() = picture;
-    m_cache.insert(m_shownKey, picture);
-    m_view->update();
-    ensureRegion();
-}
-
-QRect PictureArea::shownRegion() const {
-    const qreal toPixels = devicePixelRatioF() / (m_zoom ? zoomEnlargement(m_zoom) : 1);
-    const QPoint topLeft = m_view->mapFrom(viewport(), QPoint(0, 0));
-    const QRect pixels =
-        QRectF(QPointF(topLeft) * toPixels, QSizeF(viewport()->size()) * toPixels).toAlignedRect();
-    return pixels & QRect(QPoint(0, 0), m_loader.picture().size());
-}
-
-QSize PictureArea::deviceArea() const {
-    // On a screen of more than one device pixel a point, a fitted picture
-    // is decoded and reduced for the device pixels, as sharp as the screen
-    // allows.
-    const qreal ratio = devicePixelRatioF();
-    return QSize(int(viewport()->width() * ratio), int(viewport()->height() * ratio));
+    m_source.ensureRegion(picture, shownRegion());
 }
 
 void PictureArea::updateSizes() {
-    // The picture's pixels are device pixels: at 100 % one picture pixel
-    // takes one device pixel, so the view is smaller in points.
-    const QSizeF device =
-        QSizeF(m_loader.picture().size() * (m_zoom ? zoomEnlargement(m_zoom) : 1)) /
-        devicePixelRatioF();
-    const QSize size(int(std::ceil(device.width())), int(std::ceil(device.height())));
+    m_view->setEnlargement(viewState().enlargement());
+    const QSize size = viewState().viewSize();
     m_view->resize(size);
-    const bool fitted = m_loader.picture().isFitted();
+    const bool fitted = m_shown.picture().isFitted();
     m_content->resize(fitted ? size : size + QSize(ScrollMargin, ScrollMargin));
     m_view->update();
 }
@@ -496,41 +302,31 @@ void PictureArea::resizeEvent(QResizeEvent* event) {
     if (m_zoom && m_centred && !m_placing)
         placeCentre(*m_centred);
     ensureRegion();
-    Picture& picture = m_loader.picture();
+    Picture& picture = m_shown.picture();
     if (!picture.isFitted() || deviceArea().isEmpty())
         return;
     picture.setFitArea(deviceArea());
-    m_shownKey.area = deviceArea();
+    m_source.setShownArea(deviceArea());
     updateSizes();
-    if (picture.needsDecoding() && !m_decoder->isBusy())
-        startDecodeIfNeeded();
-    else if (!isDecoding() && !m_loader.pictureFileName().isEmpty())
+    if (picture.needsDecoding() && !isDecoding())
+        m_source.decode(picture);
+    else if (!isDecoding() && !m_requestedPath.isEmpty())
         // The fitted percentage changed with the area.
         showPictureText();
 }
 
 void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
-    const QString& path = m_loader.pictureFileName();
     switch (stage) {
     case ProgressStage::Starting:
-        m_view->hide();
-        if (!m_cursorOverridden) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_cursorOverridden = true;
-        }
+        setWaiting(true);
         break;
     case ProgressStage::Running:
-        m_status->showMessage(statusText::loadingPicture(QFileInfo(path).fileName(), percent));
+        m_status->showMessage(
+            statusText::loadingPicture(QFileInfo(m_requestedPath).fileName(), percent));
         break;
     case ProgressStage::Ending: {
         // The cursor and the picture come back even when a text fails.
-        auto restore = qScopeGuard([this] {
-            if (m_cursorOverridden) {
-                QApplication::restoreOverrideCursor();
-                m_cursorOverridden = false;
-            }
-            m_view->show();
-        });
+        auto restore = qScopeGuard([this] { setWaiting(false); });
         m_status->showMessage(std::exchange(m_messageAfterDecode, QString()));
         showPictureText();
         break;
@@ -539,23 +335,17 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
 }
 
 void PictureArea::showPictureText() {
-    const QString& path = m_loader.pictureFileName();
-    qint64 size = 0;
-    try {
-        size = fileLength(path);
-    } catch (const std::exception&) {
-        // The file can no longer be opened: the size it had when loaded.
-        size = m_loader.picture().encodedData().size();
-    }
-    const QString name = QFileInfo(path).fileName() + m_nameSuffix;
+    // The file's size when the worker read it: the window never stats it.
+    const qint64 size = qMax<qint64>(0, m_shown.stamp().size);
+    const QString name = QFileInfo(m_shown.pictureFileName()).fileName() + m_nameSuffix;
     QLocale grouped(QLocale::C); // "5,242,880" whatever the user's locale
     grouped.setNumberOptions(QLocale::DefaultNumberOptions);
-    const QString sizeText = grouped.toString(qint64(size));
-    const Picture& picture = m_loader.picture();
+    const QString sizeText = grouped.toString(size);
+    const Picture& picture = m_shown.picture();
     QString text;
     if (m_zoom)
         text = statusText::pictureText(name, sizeText, zoomScaleName(m_zoom));
-    else if (m_loader.settings().autoScale)
+    else if (m_shown.settings().autoScale)
         text = statusText::pictureText(name, sizeText, scaleName(picture.jpegSettings().scale));
     else if (picture.isFitted())
         text = statusText::pictureText(name, sizeText, fitScaleName(picture.fitPercent()));
@@ -599,102 +389,28 @@ PictureSettings PictureArea::zoomedSettings(const PictureSettings& chosen) const
 }
 
 int PictureArea::chosenPercent() const {
-    const Picture& picture = m_loader.picture();
-    const QSize full = picture.fullSize();
+    const Picture& picture = m_shown.picture();
+    const QSize full = fullSize();
     if (picture.kind() == Picture::Kind::Bitmap || full.isEmpty())
         return 100;
     if (m_chosenSettings.fitsToWindow())
         return fitPercent(full, fittedSize(full, deviceArea()));
     quint8 scale = m_chosenSettings.scale;
     if (m_chosenSettings.autoScale)
-        scale = m_zoom ? m_chosenSettings.scaleForSize(qint32(qMin<qint64>(
-                             picture.encodedData().size(), std::numeric_limits<qint32>::max())))
+        scale = m_zoom ? m_chosenSettings.scaleForSize(qint32(qBound<qint64>(
+                             0, m_shown.stamp().size, qint64(std::numeric_limits<qint32>::max()))))
                        : picture.jpegSettings().scale;
     return 100 >> qMin<int>(scale, MaxJpegScale);
 }
 
-QPointF PictureArea::relativeCentre() const {
-    const QSize view = m_view->size();
-    if (view.isEmpty())
-        return QPointF(0.5, 0.5);
-    const QPoint centre = m_view->mapFrom(viewport(), viewport()->rect().center());
-    return QPointF(qBound(0.0, double(centre.x()) / view.width(), 1.0),
-                   qBound(0.0, double(centre.y()) / view.height(), 1.0));
-}
-
-QPointF PictureArea::picturePointAt(const QPoint& viewportPoint) const {
-    const QSize full = m_loader.picture().fullSize();
-    const QSize view = m_view->size();
-    if (full.isEmpty() || view.isEmpty())
-        return QPointF();
-    const QPoint p = m_view->mapFrom(viewport(), viewportPoint);
-    return QPointF(double(p.x()) * full.width() / view.width(),
-                   double(p.y()) * full.height() / view.height());
-}
-
-void PictureArea::zoomTo(int zoom, const QPointF& picturePoint, const QPoint& viewportPoint) {
-    const bool wasOn = m_zoom != 0;
-    const QPointF centre = centreAfterZoom(zoom, picturePoint, viewportPoint);
-    m_zoom = zoom;
-    if (!m_loader.pictureFileName().isEmpty() && m_loader.picture().kind() != Picture::Kind::None) {
-        // The whole picture as shown so far stands in for the new scale.
-        const QImage shown =
-            m_loader.picture().region().isValid() ? m_backdrop : m_loader.picture().image();
-        {
-            const QScopedValueRollback placing(m_placing, true);
-            loadShown(m_loader.pictureFileName(),
-                      m_zoom ? zoomedSettings(m_chosenSettings) : m_chosenSettings,
-                      focusAt(centre));
-            if (!shown.isNull() && (isDecoding() || m_loader.picture().region().isValid())) {
-                // Shown enlarged (or reduced) while the new scale decodes, in
-                // place of an empty area.
-                m_backdrop = shown;
-                m_view->show();
-                m_view->update();
-            }
-            const QSize full = m_loader.picture().fullSize();
-            const QSize view = m_view->size();
-            if (!full.isEmpty() && !m_loader.picture().isFitted())
-                bringUnder(QPointF(picturePoint.x() * view.width() / full.width(),
-                                   picturePoint.y() * view.height() / full.height()),
-                           viewportPoint);
-        }
-        ensureRegion();
-    }
-    if (wasOn != (m_zoom != 0))
-        emit actualPixelsChanged(m_zoom != 0);
-}
-
-std::optional<RegionFocus> PictureArea::focusAt(const QPointF& relativeCentre) const {
-    if (!m_zoom)
-        return std::nullopt;
-    const QSize area = deviceArea();
-    const int enlargement = zoomEnlargement(m_zoom);
-    return RegionFocus{relativeCentre, QSize((area.width() + enlargement - 1) / enlargement,
-                                             (area.height() + enlargement - 1) / enlargement)};
-}
-
-QPointF PictureArea::centreAfterZoom(int zoom, const QPointF& picturePoint,
-                                     const QPoint& viewportPoint) const {
-    const QSize full = m_loader.picture().fullSize();
-    if (full.isEmpty() || !zoom)
-        return QPointF(0.5, 0.5);
-    // Full-size picture pixels a point of the viewport spans at zoom.
-    const qreal perPoint = devicePixelRatioF() * 100.0 / zoom;
-    const QPointF offset = QPointF(viewport()->rect().center() - viewportPoint) * perPoint;
-    const QPointF at = picturePoint + offset;
-    return QPointF(qBound(0.0, at.x() / full.width(), 1.0),
-                   qBound(0.0, at.y() / full.height(), 1.0));
-}
-
 QPointF PictureArea::currentCentre() const {
-    return m_pendingCentre.value_or(relativeCentre());
+    return m_pendingCentre.value_or(viewState().relativeCentre());
 }
 
 void PictureArea::placeCentre(const QPointF& relativeCentre) {
     const QSize view = m_view->size();
     if (view.isEmpty()) {
-        // Not arrived yet (its prefetch still decodes): placed when it does.
+        // Not arrived yet: placed when it does.
         m_pendingCentre = relativeCentre;
         return;
     }
@@ -707,11 +423,61 @@ void PictureArea::placeCentre(const QPointF& relativeCentre) {
 }
 
 void PictureArea::bringUnder(const QPointF& viewPoint, const QPoint& viewportPoint) {
-    // Measured from where the view is now, whatever the alignment and the
-    // scroll bars that just came or went did to it.
-    const QPoint now = m_view->mapFrom(viewport(), viewportPoint);
-    scrollTo(horizontalPosition() + int(std::lround(viewPoint.x())) - now.x(),
-             verticalPosition() + int(std::lround(viewPoint.y())) - now.y());
+    const QPoint to = viewState().scrollBringing(viewPoint, viewportPoint,
+                                                 QPoint(horizontalPosition(), verticalPosition()));
+    scrollTo(to.x(), to.y());
+}
+
+void PictureArea::zoomTo(int zoom, const QPointF& picturePoint, const QPoint& viewportPoint) {
+    const bool wasOn = m_zoom != 0;
+    const QPointF centre = viewState().centreAfterZoom(zoom, picturePoint, viewportPoint);
+    m_zoom = zoom;
+    const Picture shown = m_shown.picture();
+    // While the picture of a zoom before is still read, the sizes it will
+    // have stand in for its own.
+    const bool arriving = shown.kind() == Picture::Kind::None && !m_expectedFullSize.isEmpty();
+    const QSize full = fullSize();
+    if (!m_requestedPath.isEmpty() && (shown.kind() != Picture::Kind::None || arriving)) {
+        // The whole picture as shown so far stands in for the new scale.
+        const QImage backdrop = shown.region().isValid() || arriving ? m_backdrop : shown.image();
+        const PictureSettings settings =
+            m_zoom ? zoomedSettings(m_chosenSettings) : m_chosenSettings;
+        // The sizes the picture comes at are known from the one shown.
+        const QSize expected = sizeUnder(settings);
+        {
+            const QScopedValueRollback placing(m_placing, true);
+            loadShown(m_requestedPath, settings, viewState().focusAt(centre));
+            if (shown.kind() != Picture::Kind::Bitmap) {
+                m_shown.adopt(m_requestedPath, settings, Picture(), m_shown.stamp());
+                m_expectedSize = expected;
+                m_expectedFullSize = full;
+            }
+            updateSizes();
+            if (!backdrop.isNull() && isDecoding()) {
+                // Shown enlarged (or reduced) while the new scale decodes, in
+                // place of an empty area.
+                m_backdrop = backdrop;
+                m_view->show();
+                m_view->update();
+            }
+            if (!full.isEmpty() && !settings.fitsToWindow())
+                bringUnder(viewState().viewPointOf(picturePoint), viewportPoint);
+        }
+        ensureRegion();
+    } else if (!m_requestedPath.isEmpty() && isDecoding()) {
+        // The first picture is still read: asked for again at the new
+        // scale, and placed when it comes.
+        {
+            const QScopedValueRollback placing(m_placing, true);
+            loadShown(m_requestedPath, m_zoom ? zoomedSettings(m_chosenSettings) : m_chosenSettings,
+                      viewState().focusAt(centre));
+            if (m_zoom)
+                m_pendingCentre = centre;
+        }
+        ensureRegion();
+    }
+    if (wasOn != (m_zoom != 0))
+        emit actualPixelsChanged(m_zoom != 0);
 }
 
 void PictureArea::toggleActualPixels() {
@@ -719,7 +485,7 @@ void PictureArea::toggleActualPixels() {
         zoomTo(0, QPointF(), QPoint());
         return;
     }
-    const QSize full = m_loader.picture().fullSize();
+    const QSize full = m_shown.picture().fullSize();
     zoomTo(100, QPointF(full.width() / 2.0, full.height() / 2.0),
            QPoint(clientWidth() / 2, clientHeight() / 2));
     if (m_zoom)

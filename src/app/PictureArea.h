@@ -8,22 +8,25 @@
 // area, centred, without scroll bars, and fitted again when the area
 // changes size.
 //
-// A JPEG picture is decoded on a worker thread as soon as loadPicture
-// brings it, with that call's settings; the window keeps painting and
-// taking keys meanwhile. While it decodes, the picture is hidden, the
+// Every picture is read and decoded on a worker (PictureSource) as soon as
+// loadPicture asks for it, with that call's settings; the window never
+// touches the file and keeps painting and taking keys meanwhile, however
+// long the disk takes. While it is read and decoded, the picture is hidden, the
 // application shows the busy cursor, the message panel shows the percentage
 // (only for decodings that run longer than half a second); when it is shown
 // the message panel is emptied, the picture panel shows "name (size byte)"
 // (with the automatic scale also "[scale name]", in fit mode "[Fit n%]"),
 // the cursor is restored and the picture shown again. A new loadPicture
 // abandons a decode still running; its picture is never shown. Bitmaps make
-// no such reports.
+// no such reports: the picture shown before stays until the bitmap comes. A
+// picture kept decoded (the cache) comes without them too, once a worker
+// has checked that its file did not change.
 //
 // Public API, for the sorting console and the main window:
 //  - loadPicture(path, settings): loads and shows a file; a failed load shows
 //    a blank picture and "ﾌｧｲﾙが読み込めませんでした" in the message panel.
-//    Scrolls back to the top-left corner. With the automatic scale, a file
-//    whose size cannot be read throws IOError and changes nothing shown.
+//    Scrolls back to the top-left corner. The size in the picture panel is
+//    the file's when the worker read it.
 //  - clearPicture(): shows nothing, as at start.
 //  - decodeFailed(text): emitted when a JPEG picture that failed to decode
 //    is shown, with the text "JPEG ｴﾗｰ #n" for the error report. A picture
@@ -45,17 +48,17 @@
 //    client size) and client sizes, and scrollTo(), which keeps each
 //    position within 0 .. range - client size.
 
-#include "images/BackgroundDecoder.h"
+#include "app/PictureCanvas.h"
 #include "images/JpegProgress.h"
-#include "images/PictureCache.h"
 #include "images/PictureLoader.h"
 #include "images/PictureSettings.h"
+#include "images/PictureSource.h"
+#include "images/PictureViewState.h"
 
 #include <QScrollArea>
 #include <QTimer>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace velkar {
 
@@ -82,35 +85,36 @@ public:
     QString messageAfterDecode() const { return m_messageAfterDecode; }
 
     // The path most recently handed to loadPicture, also when it failed.
-    QString pictureFileName() const { return m_loader.pictureFileName(); }
-    const Picture& picture() const { return m_loader.picture(); }
-    // The shown picture is being decoded on the worker.
-    bool isDecoding() const;
+    QString pictureFileName() const { return m_requestedPath; }
+    // The picture shown (until a new one arrives, the one shown before).
+    const Picture& picture() const { return m_shown.picture(); }
+    // The shown picture is being read or decoded on a worker.
+    bool isDecoding() const { return m_source.isLoading(); }
 
     // Decodes the pictures of paths, in that order, in the background with
     // settings and the area's present size, once the shown picture is
     // decoded, so that loading one of them later shows it at once. Replaces
     // the paths asked for before.
     void prefetch(const QStringList& paths, const PictureSettings& settings);
-    void setPrefetchEnabled(bool enabled);
+    void setPrefetchEnabled(bool enabled) { m_source.setPrefetchEnabled(enabled); }
     // Forgets every decoded picture kept (a new file list, moved files).
-    void dropCache();
-    // Whether the picture of path is kept decoded for settings and the
-    // area's present size, as the file is on disk now.
+    void dropCache() { m_source.dropCache(); }
+    // Whether a picture of path is kept decoded for settings and the area's
+    // present size (decoded from the file as it was then).
     bool isCached(const QString& path, const PictureSettings& settings) const;
-    bool isPrefetching() const;
+    bool isPrefetching() const { return m_source.isPrefetching(); }
     // How many prefetch decodes run now.
-    int runningPrefetches() const;
+    int runningPrefetches() const { return m_source.runningPrefetches(); }
     // How many loadPicture calls were answered from the cache.
-    int cacheHits() const { return m_cacheHits; }
+    int cacheHits() const { return m_source.cacheHits(); }
     // How many times a scroll, a drag or a resize went past the part of the
     // zoomed picture decoded and asked for another.
-    int regionRequests() const { return m_regionRequests; }
+    int regionRequests() const { return m_source.regionRequests(); }
     // Such a part is being decoded.
-    bool isFetchingRegion() const { return m_regionDecoder->isBusy(); }
+    bool isFetchingRegion() const { return m_source.isFetchingRegion(); }
     // The part of the picture (in its pixels at its decoded scale) that the
     // area shows.
-    QRect shownRegion() const;
+    QRect shownRegion() const { return viewState().shownRegion(); }
     // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
@@ -132,7 +136,9 @@ public:
     // scroll ranges allow.
     void zoomTo(int zoom, const QPointF& picturePoint, const QPoint& viewportPoint);
     // The point of the full-size picture under a point of the viewport.
-    QPointF picturePointAt(const QPoint& viewportPoint) const;
+    QPointF picturePointAt(const QPoint& viewportPoint) const {
+        return viewState().picturePointAt(viewportPoint);
+    }
 
 signals:
     void decodeFailed(const QString& message);
@@ -148,18 +154,19 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    class View;
-
+    // Where the area looks now, from its scroll bars and the picture shown.
+    PictureViewState viewState() const;
+    // The shown picture's size at its scale and at 100 %; while a zoom's
+    // picture is read, the sizes it will have.
+    QSize pictureSize() const;
+    QSize fullSize() const;
+    // The size the shown picture takes under settings (known from the one
+    // shown at another scale).
+    QSize sizeUnder(const PictureSettings& settings) const;
     void loadShown(const QString& path, const PictureSettings& settings,
                    const std::optional<RegionFocus>& focus = std::nullopt);
-    // Where a zoomed area looking at relativeCentre of the picture looks;
-    // none unless zoomed.
-    std::optional<RegionFocus> focusAt(const QPointF& relativeCentre) const;
-    // The picture point the area's centre comes to, relative to the
-    // picture's size, once zoomTo(zoom, picturePoint, viewportPoint) has
-    // placed the picture.
-    QPointF centreAfterZoom(int zoom, const QPointF& picturePoint,
-                            const QPoint& viewportPoint) const;
+    void onLoading();
+    void onReady(const DecodeOutcome& outcome);
     // The relative centre, or the one waiting for the picture to arrive.
     QPointF currentCentre() const;
     // Brings relativeCentre of the picture under the area's centre, or keeps
@@ -167,67 +174,42 @@ private:
     void placeCentre(const QPointF& relativeCentre);
     // Asks for the part the area shows when the decoded part does not hold it.
     void ensureRegion();
-    void onRegionFinished(const Picture& picture);
     PictureSettings zoomedSettings(const PictureSettings& chosen) const;
     // The percentage the chosen scale shows the picture at.
     int chosenPercent() const;
-    // The picture point at the viewport's centre, as a fraction of the
-    // picture's size.
-    QPointF relativeCentre() const;
     void showPictureText();
     // The visible area in device pixels, which a fitted picture fills.
-    QSize deviceArea() const;
+    QSize deviceArea() const { return viewState().deviceArea(); }
     // Scrolls the point viewPoint of the view under viewportPoint, as far
     // as the scroll ranges allow.
     void bringUnder(const QPointF& viewPoint, const QPoint& viewportPoint);
-
-    void startDecodeIfNeeded();
+    // Hides the picture behind the busy cursor, or brings both back.
+    void setWaiting(bool waiting);
     void abandonDecode();
-    void resumePrefetch();
-    void onPrefetchFinished(int worker, const Picture& picture, const JpegResult& result,
-                            const QString& failure);
-    void abandonPrefetches();
-    bool isBeingPrefetched(const PictureKey& key) const;
-    // Whether a prefetch decodes a picture that decodes on every core by
-    // itself.
-    bool isPrefetchingOnEveryCore() const;
-    void onDecodeFinished(const Picture& picture, const JpegResult& result, const QString& failure);
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
 
     StatusSink* m_status;
     std::unique_ptr<Clock> m_ownClock;
     const Clock* m_ownClockOrGiven;
-    std::unique_ptr<BackgroundDecoder> m_decoder;
-    // Decodes the parts of the shown zoomed picture that scrolls come to,
-    // beside the prefetches.
-    std::unique_ptr<BackgroundDecoder> m_regionDecoder;
-    QRect m_regionAsked;
+    PictureSource m_source;
+    // The picture shown, with the path and settings it was loaded for.
+    PictureLoader m_shown;
+    QString m_requestedPath;
+    PictureSettings m_requestedSettings;
+    // loadShown is asking for a new file (not decoding the shown one again).
+    bool m_requesting = false;
+    // The sizes the picture being read for a zoom will have, which the view
+    // takes until it comes; empty otherwise.
+    QSize m_expectedSize;
+    QSize m_expectedFullSize;
     QTimer m_regionCheck;
-    int m_regionRequests = 0;
-    std::optional<RegionFocus> m_prefetchFocus;
     std::optional<QPointF> m_pendingCentre;
     std::optional<QPointF> m_centred;
     // A picture is being placed: its scroll positions are not yet final.
     bool m_placing = false;
-    struct Prefetch {
-        std::unique_ptr<BackgroundDecoder> decoder;
-        PictureKey key; // of the picture it decodes
-    };
-    std::vector<Prefetch> m_prefetches;
-    PictureCache m_cache;
-    PictureKey m_shownKey;
-    QStringList m_prefetchQueue;
-    PictureSettings m_prefetchSettings;
-    bool m_prefetchEnabled = true;
-    // The prefetch worker decoding the shown picture, which the user waits
-    // for, or NotPromoted.
-    static constexpr int NotPromoted = -1;
-    int m_promoted = NotPromoted;
-    int m_cacheHits = 0;
-    PictureLoader m_loader;
     QWidget* m_content;
-    View* m_view;
+    PictureCanvas* m_view;
     bool m_cursorOverridden = false;
     QString m_messageAfterDecode;
     QString m_nameSuffix;

@@ -19,19 +19,35 @@ BackgroundDecoder::~BackgroundDecoder() {
 }
 
 quint64 BackgroundDecoder::start(const Picture& picture) {
-    return submit([picture](Picture* work) {
-        *work = picture;
+    return submit([picture](DecodeOutcome* work, const std::atomic_bool*) {
+        work->picture = picture;
         return true;
     });
 }
 
 quint64 BackgroundDecoder::startFile(const QString& path, const PictureSettings& settings,
-                                     const QSize& area, const std::optional<RegionFocus>& focus) {
-    return submit([path, settings, area, focus](Picture* work) {
+                                     const QSize& area, const std::optional<RegionFocus>& focus,
+                                     const QList<PictureKey>& known) {
+    return submit([path, settings, area, focus, known](DecodeOutcome* work,
+                                                       const std::atomic_bool* abandoned) {
+        if (!known.isEmpty()) {
+            const PictureStamp stamp = PictureFileReader::current().stamp(path);
+            if (known.contains(PictureKey::of(path, stamp, settings, area))) {
+                work->stamp = stamp;
+                work->known = true;
+                return false;
+            }
+        }
         PictureLoader loader;
-        if (!loader.loadPicture(path, settings, area, focus))
+        const bool loaded = loader.loadPicture(path, settings, area, focus, abandoned);
+        work->stamp = loader.stamp();
+        if (!loaded) {
+            work->loaded = false;
+            work->result = JpegResult{false, 0};
+            work->picture = loader.picture();
             return false;
-        *work = loader.picture();
+        }
+        work->picture = loader.picture();
         return true;
     });
 }
@@ -43,26 +59,21 @@ quint64 BackgroundDecoder::submit(Prepare prepare) {
     m_abandoned = abandoned;
     m_busy = true;
     // Shared with the worker's task, which the pool may hold as const.
-    const auto work = std::make_shared<Picture>();
+    const auto work = std::make_shared<DecodeOutcome>();
     m_pool.start([this, work, prepare = std::move(prepare), request, abandoned] {
         if (*abandoned)
             return;
         bool prepared = false;
         try {
-            prepared = prepare(work.get());
+            prepared = prepare(work.get(), abandoned.get());
         } catch (...) {
+            work->loaded = false;
+            work->result = JpegResult{false, 0};
         }
+        if (*abandoned)
+            return;
         if (!prepared) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, request, work] {
-                    if (request != m_request || !m_busy)
-                        return;
-                    m_busy = false;
-                    emit finished(request, *work, JpegResult{false, 0},
-                                  QStringLiteral("not loaded"));
-                },
-                Qt::QueuedConnection);
+            report(request, work);
             return;
         }
         JpegProgress progress(m_clock,
@@ -78,30 +89,32 @@ quint64 BackgroundDecoder::submit(Prepare prepare) {
                                       Qt::QueuedConnection);
                               });
         progress.setCancelFlag(abandoned.get());
-        JpegResult result;
-        QString failure;
         try {
-            result = work->decode(progress);
+            work->result = work->picture.decode(progress);
         } catch (const Error& e) {
-            failure = e.message();
+            work->failure = e.message();
         } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
+            work->failure = QString::fromLocal8Bit(e.what());
         } catch (...) {
-            result = {false, 0};
+            work->result = {false, 0};
         }
         if (*abandoned)
             return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, work, result, failure] {
-                if (request != m_request || !m_busy)
-                    return;
-                m_busy = false;
-                emit finished(request, *work, result, failure);
-            },
-            Qt::QueuedConnection);
+        report(request, work);
     });
     return request;
+}
+
+void BackgroundDecoder::report(quint64 request, const std::shared_ptr<DecodeOutcome>& outcome) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, outcome] {
+            if (request != m_request || !m_busy)
+                return;
+            m_busy = false;
+            emit finished(request, *outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 void BackgroundDecoder::abandon() {

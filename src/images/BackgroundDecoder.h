@@ -4,15 +4,19 @@
 // painting and taking keys while libjpeg works. One request at a time: a
 // new one abandons the one before, which libjpeg's progress monitor stops
 // at its next call, and whose result is dropped. The worker touches no
-// widget; it reports through queued calls into the window thread, where
-// the signals are emitted, only for the newest request.
+// widget and reads files only through PictureFileReader; it reports through
+// queued calls into the window thread, where the signals are emitted, only
+// for the newest request.
 
 #include "images/JpegDecoder.h"
 #include "images/Picture.h"
+#include "images/PictureCache.h"
+#include "images/PictureFileReader.h"
 #include "images/PictureFit.h"
 #include "images/PictureSettings.h"
 #include "util/Clock.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -22,6 +26,24 @@
 #include <optional>
 
 namespace velkar {
+
+// What a request ends with.
+struct DecodeOutcome {
+    // The decoded picture; Kind::None when the file did not load.
+    Picture picture;
+    JpegResult result;
+    // The file did not load (missing, not a regular file, damaged, of no
+    // known kind): result then fails, and picture is blank.
+    bool loaded = true;
+    // The text of anything a decode threw; empty when nothing did.
+    QString failure;
+    // The file's size and time when the worker came to it.
+    PictureStamp stamp;
+    // The file was found unchanged under one of the keys the request named
+    // as known: nothing was read or decoded, picture is empty.
+    bool known = false;
+    bool succeeded() const { return loaded && result.ok && failure.isEmpty(); }
+};
 
 class BackgroundDecoder : public QObject {
     Q_OBJECT
@@ -34,11 +56,14 @@ public:
     // Decodes a copy of picture; abandons the request before. Returns the
     // new request's number.
     quint64 start(const Picture& picture);
-    // Loads the file at path as PictureLoader does (with focus, only the
-    // region around it) and decodes it, all on the worker. A file that does
-    // not load finishes with a failure text.
+    // Reads the file's stamp, then loads the file as PictureLoader does
+    // (with focus, only the region around it) and decodes it, all on the
+    // worker; an abandoned request stops its read at the next megabyte. When
+    // the file's key under settings and area is among known, the request
+    // ends at once with DecodeOutcome::known (the caller holds that picture).
     quint64 startFile(const QString& path, const PictureSettings& settings, const QSize& area,
-                      const std::optional<RegionFocus>& focus = std::nullopt);
+                      const std::optional<RegionFocus>& focus = std::nullopt,
+                      const QList<PictureKey>& known = {});
     // Abandons the running request, if any: nothing more is reported of it.
     void abandon();
     // A request is running and has not reported its end.
@@ -50,15 +75,15 @@ signals:
     // The percentage of the running request, at most twice a second, only
     // for a decode that takes longer than half a second.
     void progressed(quint64 request, int percent);
-    // The decoded picture, libjpeg's result, and the text of anything a
-    // decode threw (empty when nothing did).
-    void finished(quint64 request, const velkar::Picture& picture, const velkar::JpegResult& result,
-                  const QString& failure);
+    void finished(quint64 request, const velkar::DecodeOutcome& outcome);
 
 private:
-    // Makes the picture to decode on the worker; false when there is none.
-    using Prepare = std::function<bool(Picture* picture)>;
+    // Makes the picture to decode on the worker into outcome; false when
+    // there is nothing to decode (outcome then says why).
+    using Prepare = std::function<bool(DecodeOutcome* outcome, const std::atomic_bool* abandoned)>;
     quint64 submit(Prepare prepare);
+    // Hands outcome to the window thread, for request only.
+    void report(quint64 request, const std::shared_ptr<DecodeOutcome>& outcome);
 
     const Clock& m_clock;
     QThreadPool m_pool;

@@ -4,13 +4,14 @@
 #include "images/ExifOrientation.h"
 #include "images/HeifDecoder.h"
 #include "images/JpegProgress.h"
+#include "images/PictureFileReader.h"
 #include "images/PictureFit.h"
 #include "images/QtImageDecoder.h"
 #include "images/RawPreviewDecoder.h"
 #include "util/Errors.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QScopeGuard>
@@ -36,18 +37,6 @@ QImage whiteImage(const QSize& size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
-}
-
-QByteArray readWholeFile(const QString& path, qint64 maxBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOError(path, file.errorString());
-    if (file.size() > maxBytes)
-        throw Error(QCoreApplication::translate("velkar::Picture", "%1: file too large").arg(path));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw IOError(path, file.errorString());
-    return data;
 }
 
 // The format name Qt's readers know an encoded kind by.
@@ -81,7 +70,7 @@ bool Picture::decodesOnEveryCore(const QString& path) {
     return isHeifKind(pictureKindOf(path));
 }
 
-Picture Picture::load(const QString& path) {
+Picture Picture::load(const QString& path, const std::atomic_bool* cancel) {
     Picture picture;
     const PictureKind kind = pictureKindOf(path);
     picture.m_fileKind = kind;
@@ -89,11 +78,11 @@ Picture Picture::load(const QString& path) {
         QByteArray data;
         int orientation = 1;
         if (kind == PictureKind::Raw) {
-            RawPreview preview = RawPreviewDecoder::read(path);
+            RawPreview preview = RawPreviewDecoder::read(path, cancel);
             data = std::move(preview.jpeg);
             orientation = preview.orientation;
         } else {
-            data = readWholeFile(path, MaxJpegFileBytes);
+            data = readPictureFile(path, MaxJpegFileBytes, cancel);
             orientation = exifOrientation(data);
         }
         JpegHeader header;
@@ -108,7 +97,7 @@ Picture Picture::load(const QString& path) {
         return picture;
     }
     if (kind != PictureKind::None && kind != PictureKind::Bmp) {
-        QByteArray data = readWholeFile(path, MaxEncodedFileBytes);
+        QByteArray data = readPictureFile(path, MaxEncodedFileBytes, cancel);
         try {
             picture.m_fullSize = isHeifKind(kind)
                                      ? HeifDecoder::readSize(data)
@@ -122,13 +111,13 @@ Picture Picture::load(const QString& path) {
         return picture;
     }
 
-    // The file is opened here, so that one that cannot be opened is
-    // reported with the system's reason rather than read by the image
-    // plug-in as an empty device.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOError(path, file.errorString());
-    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    // Read here, bounded, so that one that cannot be opened is reported with
+    // the system's reason rather than read by the image plug-in as an empty
+    // device, and the plug-in never reads past the bound.
+    QByteArray data = readPictureFile(path, MaxEncodedFileBytes, cancel);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     const QSize announced = reader.size();
@@ -238,6 +227,10 @@ JpegResult Picture::decode(JpegProgress& progress) {
     if (m_region.isValid() && !m_source.isNull())
         m_source = m_source.convertToFormat(QImage::Format_RGB32);
     m_image = shownImage();
+    // So is a fitted picture's reduction, made here on the worker: the
+    // window thread then never converts a whole picture while it paints.
+    if (isFitted() && m_image.cacheKey() != m_source.cacheKey() && !m_image.isNull())
+        m_image = m_image.convertToFormat(QImage::Format_RGB32);
     ended = true;
     progress.end(result.ok);
     return result;

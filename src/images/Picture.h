@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+
 namespace velkar {
 
 class JpegProgress;
@@ -35,9 +37,12 @@ public:
     // TIFF, HEIC/HEIF and AVIF files are read whole and only their header
     // is looked at; every other extension names a format for QImageReader,
     // read at once. No reader may guess another format from the content.
-    // Throws Error when the file is missing, damaged, of no known kind, or
-    // announces a picture beyond the decode limits (DecodeLimits.h).
-    static Picture load(const QString& path);
+    // Throws Error when the file is missing, not a regular file, damaged, of
+    // no known kind, or announces a picture beyond the decode limits
+    // (DecodeLimits.h), and when cancel is set while the file is read. The
+    // file is read through PictureFileReader::current(), never past the
+    // bound of its kind: call it on a worker.
+    static Picture load(const QString& path, const std::atomic_bool* cancel = nullptr);
     // The file at path would be decoded on demand (off the window thread),
     // not read whole at load: every kind but the bitmap.
     static bool decodesOnDemand(const QString& path);

@@ -1,21 +1,21 @@
 #include "images/PictureCache.h"
 
-#include <QFileInfo>
-
 namespace velkar {
 
-PictureKey PictureKey::of(const QString& path, const PictureSettings& settings, const QSize& area) {
+PictureKey PictureKey::of(const QString& path, const PictureStamp& stamp,
+                          const PictureSettings& settings, const QSize& area) {
     PictureKey key;
     key.path = path;
-    const QFileInfo info(path);
-    if (info.exists()) {
-        key.fileSize = info.size();
-        key.modifiedMs = info.lastModified().toMSecsSinceEpoch();
-    }
+    key.fileSize = stamp.size;
+    key.modifiedMs = stamp.exists() ? stamp.modifiedMs : 0;
     key.settings = settings;
     if (settings.fitsToWindow())
         key.area = area;
     return key;
+}
+
+PictureKey PictureKey::of(const QString& path, const PictureSettings& settings, const QSize& area) {
+    return of(path, PictureFileReader::current().stamp(path), settings, area);
 }
 
 PictureCache::PictureCache(int maxPictures, qint64 maxBytes)
@@ -32,10 +32,14 @@ const Picture* PictureCache::find(const PictureKey& key) {
 }
 
 bool PictureCache::contains(const PictureKey& key) const {
+    return peek(key) != nullptr;
+}
+
+const Picture* PictureCache::peek(const PictureKey& key) const {
     for (const Entry& e : m_entries)
         if (e.key == key)
-            return true;
-    return false;
+            return &e.picture;
+    return nullptr;
 }
 
 void PictureCache::insert(const PictureKey& key, const Picture& picture) {
@@ -45,6 +49,14 @@ void PictureCache::insert(const PictureKey& key, const Picture& picture) {
     m_entries.prepend({key, picture});
     while (m_entries.size() > m_maxPictures || bytes() > m_maxBytes)
         m_entries.removeLast();
+}
+
+QList<PictureKey> PictureCache::keys() const {
+    QList<PictureKey> keys;
+    keys.reserve(m_entries.size());
+    for (const Entry& e : m_entries)
+        keys.append(e.key);
+    return keys;
 }
 
 qint64 PictureCache::bytes() const {

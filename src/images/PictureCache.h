@@ -12,6 +12,7 @@
 // recently used leaving first.
 
 #include "images/Picture.h"
+#include "images/PictureFileReader.h"
 #include "images/PictureSettings.h"
 
 #include <QList>
@@ -27,9 +28,18 @@ struct PictureKey {
     PictureSettings settings;
     QSize area; // empty unless the settings fit to the window
 
-    // The key of the file at path as it is on disk now.
+    // The key of the file at path in the state stamp gives.
+    static PictureKey of(const QString& path, const PictureStamp& stamp,
+                         const PictureSettings& settings, const QSize& area);
+    // The key of the file at path as it is on disk now (reads the disk:
+    // workers and tests only).
     static PictureKey of(const QString& path, const PictureSettings& settings, const QSize& area);
+    PictureStamp stamp() const { return {fileSize, modifiedMs}; }
     bool operator==(const PictureKey&) const = default;
+    // The same picture of the same file, whatever state the file was in.
+    bool samePictureAs(const PictureKey& other) const {
+        return path == other.path && settings == other.settings && area == other.area;
+    }
 };
 
 class PictureCache {
@@ -45,10 +55,14 @@ public:
     // The picture under key, made the most recently used; null when none.
     const Picture* find(const PictureKey& key);
     bool contains(const PictureKey& key) const;
+    // The picture under key, as find, but leaving the order of use alone.
+    const Picture* peek(const PictureKey& key) const;
     // Keeps a decoded picture under key, replacing one under the same key;
     // a picture larger than the whole bound is not kept.
     void insert(const PictureKey& key, const Picture& picture);
     void clear() { m_entries.clear(); }
+    // The keys of the pictures kept, most recently used first.
+    QList<PictureKey> keys() const;
 
     int count() const { return int(m_entries.size()); }
     qint64 bytes() const;

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+
 namespace velkar {
 
 struct RawPreview {
@@ -21,8 +23,9 @@ public:
     // The JPEG preview of the RAW file at path. Throws Error when the file
     // cannot be read as a RAW, has no JPEG preview, or announces one that
     // cannot be in the file (longer than the file, or beyond the decode
-    // budget).
-    static RawPreview read(const QString& path);
+    // budget), and when cancel is set while it is read. The file is read
+    // through PictureFileReader::current(), which opens regular files only.
+    static RawPreview read(const QString& path, const std::atomic_bool* cancel = nullptr);
 
     // LibRaw's flip value (0 upright, 3 half a turn, 5 a quarter counter-
     // clockwise, 6 a quarter clockwise) as an EXIF orientation.

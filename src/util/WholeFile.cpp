@@ -8,7 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 #include <limits>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace velkar {
 
@@ -79,6 +88,61 @@ void writeWholeFile(const QString& path, const QByteArray& text) {
     // backup; and it is made before the switch, so that no moment is
     // without the old content.
     writeFileAtomic(path, text, [&path] { keepBackup(path); });
+}
+
+std::unique_ptr<QFile> openRegularFile(const QString& path) {
+    auto file = std::make_unique<QFile>(path);
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw IOError(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw IOError(path, tr("通常のﾌｧｲﾙではありません"));
+    }
+    // Reads of a regular file wait for the disk as they should.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IOError(path, file->errorString());
+    }
+#else
+    if (!QFileInfo(path).isFile())
+        throw IOError(path, tr("通常のﾌｧｲﾙではありません"));
+    if (!file->open(QIODevice::ReadOnly))
+        throw IOError(path, file->errorString());
+#endif
+    return file;
+}
+
+QByteArray readAtMost(QIODevice& device, const QString& path, qint64 maxBytes,
+                      const std::atomic_bool* cancel) {
+    constexpr qint64 Chunk = qint64(1) << 20;
+    QByteArray data;
+    // The size a file announces is only a hint: it may grow while it is read.
+    const qint64 announced = device.isSequential() ? 0 : device.size() - device.pos();
+    if (announced > maxBytes)
+        throw IOError(path, tr("大きすぎます"));
+    data.reserve(qsizetype(qMax<qint64>(0, announced)));
+    for (;;) {
+        if (cancel && *cancel)
+            throw IOError(path, tr("中止されました"));
+        // One byte past the bound tells a file that holds more from one
+        // that ends exactly there.
+        const qint64 want = qMin(Chunk, maxBytes + 1 - data.size());
+        const qsizetype had = data.size();
+        data.resize(had + qsizetype(want));
+        const qint64 got = device.read(data.data() + had, want);
+        if (got < 0)
+            throw IOError(path, device.errorString());
+        data.resize(had + qsizetype(got));
+        if (data.size() > maxBytes)
+            throw IOError(path, tr("大きすぎます"));
+        if (got == 0)
+            return data;
+    }
 }
 
 } // namespace velkar

@@ -439,18 +439,18 @@ void TestGathering::picturesAheadAreDecodedAndGatheringDropsThem() {
     // Forward: the next picture was decoded ahead and is shown at once.
     QTest::keyClick(f.destinationBox(), Qt::Key_PageDown);
     QCOMPARE(area->pictureFileName(), files.at(1));
+    QTRY_COMPARE(area->cacheHits(), 1);
     QVERIFY(!area->isDecoding());
-    QCOMPARE(area->cacheHits(), 1);
     QTRY_VERIFY(!area->isPrefetching());
     QTest::keyClick(f.destinationBox(), Qt::Key_PageDown);
+    QTRY_COMPARE(area->cacheHits(), 2);
     QVERIFY(!area->isDecoding());
-    QCOMPARE(area->cacheHits(), 2);
     // And back: the one before is still kept.
     QTRY_VERIFY(!area->isPrefetching());
     QTest::keyClick(f.destinationBox(), Qt::Key_PageUp);
     QCOMPARE(area->pictureFileName(), files.at(1));
+    QTRY_COMPARE(area->cacheHits(), 3);
     QVERIFY(!area->isDecoding());
-    QCOMPARE(area->cacheHits(), 3);
 
     // A new gathering of the same files starts from nothing kept.
     QTRY_VERIFY(!area->isPrefetching());

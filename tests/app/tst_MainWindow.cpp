@@ -244,8 +244,8 @@ void TestMainWindow::missingFilesAreCountedAtStart() {
     QVERIFY(f.messages->errors().isEmpty());
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().currentIndex(), 0);
-    QTRY_VERIFY(!f.pictureArea()->picture().needsDecoding());
-    QCoreApplication::processEvents();
+    QTRY_VERIFY(!f.pictureArea()->isDecoding());
+    QVERIFY(!f.pictureArea()->picture().needsDecoding());
     QCOMPARE(w.panelText(StatusSink::Panel::Message), statusText::missingFilesDropped(2));
 }
 

@@ -1,6 +1,7 @@
 #include "images/ThumbnailProvider.h"
 #include "images/ThumbnailRequestOrder.h"
 #include "support/JpegFixtures.h"
+#include "support/SlowPictureReader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,12 +10,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 using namespace velkar;
 using namespace velkar::test;
@@ -226,43 +221,30 @@ void TestThumbnailProvider::everyRequestIsMadeOnce() {
 }
 
 void TestThumbnailProvider::requestWhileTheOnlyWorkerIsBusyGetsAnother() {
-#ifndef Q_OS_UNIX
-    QSKIP("needs a named pipe");
-#else
-    // A picture whose reading lasts until the test ends it: a named pipe.
-    const QString slow = m_dir->filePath(QStringLiteral("slow.jpg"));
-    const QByteArray pipe = QFile::encodeName(slow);
-    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    // A picture whose reading lasts until the test ends it: its open is held
+    // by a reader that stands for a disk that does not answer. (A named pipe
+    // no longer serves: a picture that is not a regular file is refused at
+    // once.) It is empty, so it ends with no picture.
+    const QString slow = write(QStringLiteral("slow.jpg"), QByteArray());
     const QString quick = write(QStringLiteral("quick.jpg"), solidJpeg(256, 192, Blue));
+    SlowPictureReader reader;
+    reader.closeGate(slow);
     ThumbnailProvider provider{ThumbnailCache(m_root)};
     QSignalSpy ready(&provider, &ThumbnailProvider::thumbnailReady);
-    int writer = -1;
-    // A writer gets the pipe without waiting only once a reader has it.
-    const auto openWriter = [&] {
-        if (writer < 0)
-            writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-        return writer >= 0;
-    };
     // Ends the slow reading however the test ends, before the provider
     // waits for its workers.
-    const auto release = qScopeGuard([&] {
-        if (openWriter())
-            ::close(writer);
-    });
+    const auto release = qScopeGuard([&] { reader.openGate(); });
     QVERIFY(provider.thumbnail(slow).isNull());
     // Now the only worker is busy reading.
-    QTRY_VERIFY(openWriter());
+    QVERIFY(reader.waitUntilHeld());
     QVERIFY(provider.thumbnail(quick).isNull());
     QTRY_COMPARE(ready.size(), 1);
     QCOMPARE(ready.at(0).at(0).toString(), quick);
     QVERIFY(!ready.at(0).at(2).toBool());
-    // The slow one ends empty: no picture.
-    ::close(writer);
-    writer = -1;
+    reader.openGate();
     QTRY_COMPARE(ready.size(), 2);
     QCOMPARE(ready.at(1).at(0).toString(), slow);
     QVERIFY(ready.at(1).at(2).toBool());
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestThumbnailProvider)
