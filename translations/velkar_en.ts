@@ -78,6 +78,10 @@
         <source>ゴミ箱</source>
         <translation>Trash</translation>
     </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>velkar::AboutDialog</name>
