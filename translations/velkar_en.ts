@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ja">
 <context>
-    <name>SingleInstanceGuard</name>
-    <message>
-        <source>Only single component allowed</source>
-        <translation>Only single component allowed</translation>
-    </message>
-</context>
-<context>
     <name>velkar</name>
     <message>
         <source>改行を含むファイル名は保存できません: %1</source>
@@ -626,10 +619,6 @@
 </context>
 <context>
     <name>velkar::SingleInstanceGuard</name>
-    <message>
-        <source>すでに起動されています</source>
-        <translation>VELKAR is already running</translation>
-    </message>
     <message>
         <source>%1 を作れません (アクセス権がありません)</source>
         <translation>Cannot create %1 (permission denied)</translation>
