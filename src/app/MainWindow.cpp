@@ -152,8 +152,8 @@ void MainWindow::createPieces() {
     m_menus = new MainMenus(this, m_job, m_fileBox, m_guard);
     m_console = new SortingConsole(m_job, *this, m_errorReport, m_destinationBox, m_fileBox,
                                    m_pictureArea, this);
-    m_palette = new PaletteController(this, m_job, m_services.messages, m_services.fileDialogs,
-                                      m_pictureArea);
+    m_palette = new PaletteController(this, m_job, m_guard, m_services.messages,
+                                      m_services.fileDialogs, m_pictureArea);
     m_console->setCommandGuard(&m_guard);
     m_commands = new JobCommands(
         JobCommands::Window{this, m_job, m_paths, *this, m_guard, m_errorReport,

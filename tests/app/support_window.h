@@ -54,8 +54,9 @@ struct WindowFixture {
     // returns whether the window took the drop. A drop taken is waited for
     // until its gather has ended.
     bool drop(const QStringList& paths) const;
-    // The same without the wait: the gather may still be under way.
-    bool sendDrop(const QStringList& paths) const;
+    // The same without the wait: the gather may still be under way. target:
+    // the widget dropped on, the window when none is given.
+    bool sendDrop(const QStringList& paths, QWidget* target = nullptr) const;
 
     // Widgets and commands of the started window; a missing one ends the
     // test program.
