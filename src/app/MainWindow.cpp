@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velkar {
 
@@ -57,6 +58,18 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
     createPieces();
     connectCommands();
     connect(&m_guard, &CommandGuard::busyChanged, this, &MainWindow::showBusy);
+    // Names waiting are taken up once the window is free again: after the
+    // work that freed the guard has returned, and after a modal dialog has
+    // closed, which gives the focus back.
+    const auto takeUpWaitingNames = [this] {
+        if (!m_handedOver.isEmpty())
+            QMetaObject::invokeMethod(this, &MainWindow::gatherWaitingNames, Qt::QueuedConnection);
+    };
+    connect(&m_guard, &CommandGuard::busyChanged, this, [takeUpWaitingNames](bool busy) {
+        if (!busy)
+            takeUpWaitingNames();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, takeUpWaitingNames);
 }
 
 MainWindow::~MainWindow() {
@@ -329,16 +342,26 @@ void MainWindow::start() {
         !m_arguments.isEmpty() &&
         upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
     if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
-        runCommand([&] { m_commands->gatherDroppedFiles(m_arguments); });
+        gatherHandedOverFiles(m_arguments);
     if (recovery.recovered)
         showNotice(recovery.message());
 }
 
 void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
-    // A modal dialog keeps drops out, and so the names handed over too.
-    if (QApplication::activeModalWidget() != nullptr)
-        return;
-    runCommand([&] { m_commands->gatherDroppedFiles(paths); });
+    m_handedOver.append(paths);
+    gatherWaitingNames();
+}
+
+void MainWindow::gatherWaitingNames() {
+    // A modal dialog keeps drops out, and a busy window refuses them; names
+    // handed over wait instead, for the guard to be free or the dialog to
+    // close, since the later start that sent them has told its user they
+    // were taken. Each list is gathered as its own drop, in turn.
+    while (!m_handedOver.isEmpty() && !m_guard.isBusy() &&
+           QApplication::activeModalWidget() == nullptr) {
+        const QStringList paths = m_handedOver.takeFirst();
+        runCommand([&] { m_commands->gatherDroppedFiles(paths); });
+    }
 }
 
 void MainWindow::showStartNotice(const QString& text) {

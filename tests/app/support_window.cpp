@@ -43,7 +43,7 @@ MainWindow& WindowFixture::start(const QStringList& arguments) {
 }
 
 bool WindowFixture::waitUntilIdle() const {
-    return QTest::qWaitFor([this] { return window->commandsEnabled(); }, 20000);
+    return QTest::qWaitFor([this] { return window->isIdle(); }, 20000);
 }
 
 QString WindowFixture::write(const QString& name, const QByteArray& bytes) const {

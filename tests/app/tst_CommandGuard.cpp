@@ -88,7 +88,6 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy_data() {
     QTest::newRow("Enter in the destination box") << "box Enter";
     QTest::newRow("Page Down in the destination box") << "box PageDown";
     QTest::newRow("letter in the destination box") << "box T";
-    QTest::newRow("names handed over by a second start") << "hand-over";
     QTest::newRow("drop") << "drop";
     QTest::newRow("number file dropped on the palette") << "palette drop";
     QTest::newRow("right press on a palette button") << "palette right press";
@@ -163,8 +162,6 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
                                           : key == QLatin1String("2")         ? Qt::Key_2
                                           : key == QLatin1String("Backspace") ? Qt::Key_Backspace
                                                                               : Qt::Key_Return);
-        } else if (entry == QLatin1String("hand-over")) {
-            w.gatherHandedOverFiles({f.bmp("c.bmp")});
         } else if (entry == QLatin1String("drop")) {
             // Refused before it lands: the desktop shows the drag cannot end
             // here.

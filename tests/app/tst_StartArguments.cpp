@@ -201,33 +201,38 @@ void TestStartArguments::handOverWaitsForNoBusyWindow_data() {
 }
 
 void TestStartArguments::handOverWaitsForNoBusyWindow() {
-    // A drop cannot reach a busy window or one behind a modal dialog, and
-    // neither do handed-over names: the running job stays as it is.
+    // A drop cannot reach a busy window or one behind a modal dialog. Names
+    // handed over then wait instead, since the later start that sent them
+    // has told its user they were taken: once the window is free, each list
+    // is gathered as a drop of its own, in turn.
     QFETCH(QString, state);
     Pictures pictures;
     QVERIFY(pictures.isValid());
     WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
     MainWindow& w = f.start();
     const QString old = f.bmp("old.bmp");
     f.dialogs->setNextFileNames({old});
     f.action("actionSelectFiles")->trigger();
 
+    const auto handOver = [&] {
+        w.gatherHandedOverFiles(pictures.paths({"P/a.jpg"}));
+        w.gatherHandedOverFiles(pictures.paths({"P/b.BMP"}));
+        QCOMPARE(w.job().files(), QStringList{old});
+        QVERIFY(!w.isIdle());
+    };
     if (state == QLatin1String("busy")) {
         const CommandGuard::Hold hold = w.commandGuard().hold();
-        w.gatherHandedOverFiles(pictures.paths({"P"}));
+        handOver();
     } else {
         QDialog dialog(&w);
         dialog.setModal(true);
         dialog.show();
         QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
-        w.gatherHandedOverFiles(pictures.paths({"P"}));
+        handOver();
     }
-    QCOMPARE(w.job().files(), QStringList{old});
-    QVERIFY(w.commandsEnabled());
-    // Once free again, the window takes them.
-    w.gatherHandedOverFiles(pictures.paths({"P"}));
     QVERIFY(f.waitUntilIdle());
-    QCOMPARE(w.job().files(), pictures.paths({"P/a.jpg", "P/b.BMP"}));
+    QCOMPARE(w.job().files(), QStringList{old} + pictures.paths({"P/a.jpg", "P/b.BMP"}));
 }
 
 QTEST_MAIN(TestStartArguments)
