@@ -339,6 +339,13 @@
         <source>画像ﾌｧｲﾙ</source>
         <translation>Picture files</translation>
     </message>
+    <message numerus="yes">
+        <source>%1 (%2 / %Ln ﾌｧｲﾙ)</source>
+        <translation>
+            <numerusform>%1 (%2 of %Ln file)</numerusform>
+            <numerusform>%1 (%2 of %Ln files)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainMenus</name>

@@ -33,6 +33,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace velkar {
 
 namespace {
@@ -330,8 +332,16 @@ void MainWindow::start() {
     // A run cut short last time is completed before anything reads the
     // data file it changes.
     const RecoveryReport recovery = m_commands->recoverInterruptedRun();
-    m_commands->openStartupDataFile(m_arguments);
-    m_console->showPosition();
+    // What the start has to say comes after what the data file's opening
+    // said.
+    m_starting = true;
+    m_commands->openStartupDataFile(m_arguments, [this, recovery] {
+        m_starting = false;
+        if (recovery.recovered)
+            showNotice(recovery.message());
+        for (const QString& text : std::exchange(m_startNotices, {}))
+            showStartNotice(text);
+    });
 
     // A lone ".INI" argument and a first ".KVX" argument have their own
     // meaning above; any other names are what a file manager opens us on.
@@ -341,10 +351,9 @@ void MainWindow::start() {
     const bool dataFileArgument =
         !m_arguments.isEmpty() &&
         upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
+    // Gathered once the data file is open, as names handed over are.
     if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
         gatherHandedOverFiles(m_arguments);
-    if (recovery.recovered)
-        showNotice(recovery.message());
 }
 
 void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
@@ -365,6 +374,10 @@ void MainWindow::gatherWaitingNames() {
 }
 
 void MainWindow::showStartNotice(const QString& text) {
+    if (m_starting) {
+        m_startNotices.append(text);
+        return;
+    }
     // What the load said may still wait for its picture's decoding.
     const QString pending = m_pictureArea->messageAfterDecode();
     const QString shown = pending.isEmpty() ? panelText(Panel::Message) : pending;

@@ -52,7 +52,8 @@ public:
     // same names would be.
     void start();
     // Shows a notice about the start itself (the single-instance guard could
-    // not work, say) in the message panel, after what the start put there.
+    // not work, say) in the message panel, after what the start put there,
+    // once the start's data file is open.
     void showStartNotice(const QString& text);
 
     // The settings file a start with these arguments reads: an ".INI" file
@@ -136,6 +137,8 @@ private:
     QString m_applicationTitle;
     CommandGuard m_guard;
     QList<QStringList> m_handedOver; // names handed over, waiting to be gathered
+    bool m_starting = false;         // the start's data file is being opened
+    QStringList m_startNotices;      // what the start has to say once it has
 
     QWidget* m_topPanel = nullptr;
     QComboBox* m_destinationBox = nullptr;
