@@ -29,6 +29,18 @@
 
 namespace velkar {
 
+// What the destination files a gather met leave of the job's settings,
+// options and destinations, read one after the other into a job of the
+// worker's own: a later one replaces what an earlier one gave.
+struct DestinationFilesRead {
+    bool found = false; // at least one was there
+    Settings settings;
+    Options options;
+    QStringList names;
+    QStringList folders;
+    QString dataFile; // the ".KVX" namesake of the last one
+};
+
 namespace {
 
 // A deep tree names a folder every few microseconds; the message panel gets
@@ -39,8 +51,27 @@ constexpr int GatherTextIntervalMs = 40;
 // has come; the first showing comes only when the check lasts that long.
 constexpr int LoadProgressIntervalMs = 200;
 
+DestinationFilesRead readDestinationFiles(const QStringList& files, const Settings& settings,
+                                          const Options& options) {
+    DestinationFilesRead read;
+    if (files.isEmpty())
+        return read;
+    JobModel scratch;
+    scratch.settings = settings;
+    scratch.options = options;
+    for (const QString& file : files)
+        read.found = loadDestinationFile(scratch, file) || read.found;
+    read.settings = scratch.settings;
+    read.options = scratch.options;
+    read.names = scratch.destinationNames();
+    read.folders = scratch.destinationFolders();
+    read.dataFile = scratch.dataFileName();
+    return read;
+}
+
 struct GatherOutcome {
     GatheredFiles found;
+    DestinationFilesRead destinations;
     QString lastText; // what the gather last had to say, shown once it is through
 };
 
@@ -194,7 +225,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
             g->setRecursive(options.recursiveSearch);
         });
 
-    const auto work = [this, gatherer, paths] {
+    const auto work = [this, gatherer, paths, settings = m_job.settings, options = m_job.options] {
         GatherOutcome outcome;
         QElapsedTimer sinceShown;
         gatherer->setTextReport([&](const QString& text) {
@@ -209,6 +240,9 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
                 this, [this, text] { m_status.showMessage(text); }, Qt::QueuedConnection);
         });
         outcome.found = gatherer->gather(paths);
+        if (!outcome.found.stopped)
+            outcome.destinations =
+                readDestinationFiles(outcome.found.destinationFiles, settings, options);
         return outcome;
     };
     m_gather->work = runThenCallback(
@@ -224,7 +258,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
                     return;
                 }
                 m_status.showMessage(outcome.lastText);
-                acceptGathered(outcome.found);
+                acceptGathered(outcome.found, outcome.destinations);
             });
         });
 }
@@ -234,11 +268,16 @@ void JobCommands::cancelGathering() {
         m_gather->gatherer->requestStop();
 }
 
-void JobCommands::acceptGathered(const GatheredFiles& found) {
+void JobCommands::acceptGathered(const GatheredFiles& found,
+                                 const DestinationFilesRead& destinations) {
     m_job.setDataFileName(QString());
-    // In the order met: a later one replaces what an earlier one gave.
-    for (const QString& destinationFile : found.destinationFiles)
-        loadDestinationFile(destinationFile);
+    if (destinations.found) {
+        m_job.settings = destinations.settings;
+        m_job.options = destinations.options;
+        m_job.setDestinations(destinations.names, destinations.folders);
+        m_job.setDataFileName(destinations.dataFile);
+        applyLoadedDestinations();
+    }
     if (!found.pictures.isEmpty()) {
         m_status.showMessage(statusText::buildingFileList());
         if (m_job.options.addFile) {

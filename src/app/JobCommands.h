@@ -43,6 +43,8 @@ class SortingConsole;
 class StatusSink;
 enum class TransferMode;
 
+struct DestinationFilesRead;
+
 class JobCommands : public QObject {
     Q_OBJECT
 public:
@@ -111,8 +113,9 @@ public:
     void loadDataFile(const QString& path);
     void loadDestinationFile(const QString& path);
 
-    // The check of which listed files a data file's entries still name; the
-    // system's unless a test sets another (one that waits, say).
+    // The check of which listed files a data file's entries still name,
+    // called on the worker that reads the data file; the system's unless a
+    // test sets another (one that waits, say).
     void setFileExistsCheck(std::function<bool(const QString&)> check) {
         m_fileExists = std::move(check);
     }
@@ -126,7 +129,7 @@ private:
     struct Load;
     struct LoadOutcome;
 
-    void acceptGathered(const GatheredFiles& found);
+    void acceptGathered(const GatheredFiles& found, const DestinationFilesRead& destinations);
     // choosePath runs on the worker and names the data file to read (empty:
     // none); a start names its default data file in startupDefault.
     void startLoad(std::function<QString()> choosePath, const QString& startupDefault,
