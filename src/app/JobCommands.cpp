@@ -101,6 +101,11 @@ struct LoadState {
     std::atomic<qint64> listed{0};
 };
 
+struct JobCommands::DestinationLoad {
+    CommandGuard::Hold hold;
+    QObject receiver; // as for a gather
+};
+
 struct JobCommands::Load {
     CommandGuard::Hold hold;
     std::shared_ptr<LoadState> state = std::make_shared<LoadState>();
@@ -141,6 +146,7 @@ void JobCommands::stopWork() {
     // state: it is told to stop and left to end on its own, which a file
     // check hanging on a lost network share may take long to do.
     cancelLoading();
+    m_destinationLoad.reset();
     if (m_run) {
         m_run->stopAndWait();
         // The run refers to the job: it goes while the job is still there.
@@ -271,13 +277,7 @@ void JobCommands::cancelGathering() {
 void JobCommands::acceptGathered(const GatheredFiles& found,
                                  const DestinationFilesRead& destinations) {
     m_job.setDataFileName(QString());
-    if (destinations.found) {
-        m_job.settings = destinations.settings;
-        m_job.options = destinations.options;
-        m_job.setDestinations(destinations.names, destinations.folders);
-        m_job.setDataFileName(destinations.dataFile);
-        applyLoadedDestinations();
-    }
+    takeDestinations(destinations);
     if (!found.pictures.isEmpty()) {
         m_status.showMessage(statusText::buildingFileList());
         if (m_job.options.addFile) {
@@ -432,8 +432,30 @@ QString JobCommands::loadProgressText(qint64 checked, qint64 listed) {
 }
 
 void JobCommands::loadDestinationFile(const QString& path) {
-    if (velkar::loadDestinationFile(m_job, path))
-        applyLoadedDestinations();
+    // A small file, read on a worker all the same, under the guard: the job
+    // takes it once it is read.
+    m_destinationLoad = std::make_unique<DestinationLoad>();
+    m_destinationLoad->hold = m_guard.hold();
+    runThenCallback(
+        &m_destinationLoad->receiver,
+        [path, settings = m_job.settings, options = m_job.options] {
+            return readDestinationFiles({path}, settings, options);
+        },
+        [this](const AsyncResult<DestinationFilesRead>& result) {
+            // The guard is free once the job has taken the file.
+            const std::unique_ptr<DestinationLoad> done = std::move(m_destinationLoad);
+            m_errorReport.guard([&] { takeDestinations(result.get()); });
+        });
+}
+
+void JobCommands::takeDestinations(const DestinationFilesRead& read) {
+    if (!read.found)
+        return;
+    m_job.settings = read.settings;
+    m_job.options = read.options;
+    m_job.setDestinations(read.names, read.folders);
+    m_job.setDataFileName(read.dataFile);
+    applyLoadedDestinations();
 }
 
 void JobCommands::applyLoadedDestinations() {

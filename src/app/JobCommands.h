@@ -111,6 +111,8 @@ public:
     // Reads the data file on a worker, under the guard, and has the job
     // take it once it is read; returns at once.
     void loadDataFile(const QString& path);
+    // Reads a destination file on a worker, under the guard, and has the
+    // job take its destinations, settings and options; returns at once.
     void loadDestinationFile(const QString& path);
 
     // The check of which listed files a data file's entries still name,
@@ -127,6 +129,7 @@ public:
 private:
     struct Gather;
     struct Load;
+    struct DestinationLoad;
     struct LoadOutcome;
 
     void acceptGathered(const GatheredFiles& found, const DestinationFilesRead& destinations);
@@ -140,6 +143,8 @@ private:
     void transferAssignedFiles(TransferMode mode);
     void updateUndoItem();
     void showPositionAfterRun(int index);
+    // The job takes what destination files left, if any was there.
+    void takeDestinations(const DestinationFilesRead& read);
     void applyLoadedDestinations();
     void saveDataFile(const QString& path);
 
@@ -161,6 +166,7 @@ private:
     std::function<bool(const QString&)> m_fileExists;
     std::unique_ptr<Gather> m_gather;
     std::unique_ptr<Load> m_load;
+    std::unique_ptr<DestinationLoad> m_destinationLoad;
     QShortcut* m_cancelWork;
     QPointer<RunProgressDialog> m_run;
     CommandGuard::Hold m_runHold;

@@ -162,6 +162,7 @@ void TestJobCommands::openDataFileKinds() {
     const QString kvp = f.write("sort/x.kvp", "[Folder]\r\nSendName=X,Y\r\nSendFolder=/x/,/y/\r\n");
     f.dialogs->setNextFileName(kvp);
     f.action("actionOpenData")->trigger();
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを開く"));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "X", "Y", "ゴミ箱"}));
