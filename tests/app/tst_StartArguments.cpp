@@ -6,12 +6,14 @@
 #include "support_window.h"
 
 #include "app/CommandGuard.h"
+#include "app/JobCommands.h"
 #include "core/DataFile.h"
 #include "support/FileFixtures.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace velkar;
@@ -88,6 +90,7 @@ private slots:
     void startRulesKeepTheirMeaning();
     void handOverWaitsForNoBusyWindow_data();
     void handOverWaitsForNoBusyWindow();
+    void defaultDataFileOpensOnAWorker();
 };
 
 void TestStartArguments::startGathersAsADrop_data() {
@@ -233,6 +236,38 @@ void TestStartArguments::handOverWaitsForNoBusyWindow() {
     }
     QVERIFY(f.waitUntilIdle());
     QCOMPARE(w.job().files(), QStringList{old} + pictures.paths({"P/a.jpg", "P/b.BMP"}));
+}
+
+void TestStartArguments::defaultDataFileOpensOnAWorker() {
+    // The start shows the window and returns while the default data file is
+    // read; the names the program was started with are gathered once it is
+    // open, and so replace its list as they always did.
+    Pictures pictures;
+    QVERIFY(pictures.isValid());
+    WindowFixture f;
+    const ProgramPaths paths = f.programPaths();
+    f.write(paths.defaultDataFile(), dataFileBytes(pictures.paths({"P/b.BMP"}), {QString()}, 0));
+    QSemaphore entered;
+    QSemaphore gate;
+    f.window = std::make_unique<MainWindow>(paths, pictures.paths({"P"}),
+                                            PlatformServices{f.dialogs, f.messages, f.processes});
+    MainWindow& w = *f.window;
+    w.findChild<JobCommands*>()->setFileExistsCheck([&](const QString& path) {
+        entered.release();
+        gate.acquire();
+        return fileExistsAt(path);
+    });
+    w.start();
+    QVERIFY(entered.tryAcquire(1, 20000));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.commandsEnabled());
+    QCOMPARE(w.job().fileCount(), 0);
+    gate.release(10);
+    QVERIFY(f.waitUntilIdle());
+    QCOMPARE(w.job().files(), pictures.paths({"P/a.jpg", "P/b.BMP"}));
+    // The default data file stays the one saving goes to.
+    QVERIFY(w.job().autoSaveEnabled());
+    QVERIFY(f.messages->errors().isEmpty());
 }
 
 QTEST_MAIN(TestStartArguments)
