@@ -29,18 +29,6 @@
 
 namespace velkar {
 
-// What the destination files a gather met leave of the job's settings,
-// options and destinations, read one after the other into a job of the
-// worker's own: a later one replaces what an earlier one gave.
-struct DestinationFilesRead {
-    bool found = false; // at least one was there
-    Settings settings;
-    Options options;
-    QStringList names;
-    QStringList folders;
-    QString dataFile; // the ".KVX" namesake of the last one
-};
-
 namespace {
 
 // A deep tree names a folder every few microseconds; the message panel gets
@@ -50,24 +38,6 @@ constexpr int GatherTextIntervalMs = 40;
 // How often the message panel shows how far the check of a data file's files
 // has come; the first showing comes only when the check lasts that long.
 constexpr int LoadProgressIntervalMs = 200;
-
-DestinationFilesRead readDestinationFiles(const QStringList& files, const Settings& settings,
-                                          const Options& options) {
-    DestinationFilesRead read;
-    if (files.isEmpty())
-        return read;
-    JobModel scratch;
-    scratch.settings = settings;
-    scratch.options = options;
-    for (const QString& file : files)
-        read.found = loadDestinationFile(scratch, file) || read.found;
-    read.settings = scratch.settings;
-    read.options = scratch.options;
-    read.names = scratch.destinationNames();
-    read.folders = scratch.destinationFolders();
-    read.dataFile = scratch.dataFileName();
-    return read;
-}
 
 struct GatherOutcome {
     GatheredFiles found;
@@ -449,13 +419,8 @@ void JobCommands::loadDestinationFile(const QString& path) {
 }
 
 void JobCommands::takeDestinations(const DestinationFilesRead& read) {
-    if (!read.found)
-        return;
-    m_job.settings = read.settings;
-    m_job.options = read.options;
-    m_job.setDestinations(read.names, read.folders);
-    m_job.setDataFileName(read.dataFile);
-    applyLoadedDestinations();
+    if (applyDestinationFiles(m_job, read))
+        applyLoadedDestinations();
 }
 
 void JobCommands::applyLoadedDestinations() {

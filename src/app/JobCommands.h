@@ -43,8 +43,6 @@ class SortingConsole;
 class StatusSink;
 enum class TransferMode;
 
-struct DestinationFilesRead;
-
 class JobCommands : public QObject {
     Q_OBJECT
 public:

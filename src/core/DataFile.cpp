@@ -398,6 +398,34 @@ void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& path
     job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
 }
 
+DestinationFilesRead readDestinationFiles(const QStringList& files, const Settings& settings,
+                                          const Options& options) {
+    DestinationFilesRead read;
+    if (files.isEmpty())
+        return read;
+    JobModel scratch;
+    scratch.settings = settings;
+    scratch.options = options;
+    for (const QString& file : files)
+        read.found = loadDestinationFile(scratch, file) || read.found;
+    read.settings = scratch.settings;
+    read.options = scratch.options;
+    read.names = scratch.destinationNames();
+    read.folders = scratch.destinationFolders();
+    read.dataFile = scratch.dataFileName();
+    return read;
+}
+
+bool applyDestinationFiles(JobModel& job, const DestinationFilesRead& read) {
+    if (!read.found)
+        return false;
+    job.settings = read.settings;
+    job.options = read.options;
+    job.setDestinations(read.names, read.folders);
+    job.setDataFileName(read.dataFile);
+    return true;
+}
+
 DataFileRead readDataFile(const QString& path, const ProgramPaths& paths, const Settings& settings,
                           const Options& options, const DataFileReadControl& control) {
     DataFileRead read;
@@ -446,18 +474,10 @@ DataFileRead readDataFile(const QString& path, const ProgramPaths& paths, const 
         }
     }
 
-    // The destination file is read into a job of its own, which starts from
-    // the caller's settings: a section the file lacks leaves them as they are.
     const QString sendFile = destinationFileFor(path);
-    JobModel scratch;
-    scratch.settings = settings;
-    scratch.options = options;
-    if (loadDestinationFile(scratch, sendFile))
+    read.destinations = readDestinationFiles({sendFile}, settings, options);
+    if (read.destinations.found)
         read.destinationFile = sendFile;
-    read.settings = scratch.settings;
-    read.options = scratch.options;
-    read.destinationNames = scratch.destinationNames();
-    read.destinationFolders = scratch.destinationFolders();
     read.isDefault = isDefaultDataFile(path, paths);
     return read;
 }
@@ -466,10 +486,7 @@ DataLoadResult applyDataFile(JobModel& job, DataFileRead read) {
     DataLoadResult result;
     if (read.stopped)
         return result;
-    if (!read.destinationFile.isEmpty()) {
-        job.settings = read.settings;
-        job.options = read.options;
-        job.setDestinations(read.destinationNames, read.destinationFolders);
+    if (applyDestinationFiles(job, read.destinations)) {
         result.destinationsReplaced = true;
         result.destinationFile = read.destinationFile;
     }

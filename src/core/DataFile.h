@@ -88,6 +88,28 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
 void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
                     StatusSink& status);
 
+// What destination files leave of a job's settings, options and
+// destinations, read one after the other into a job of their own that starts
+// from the given settings and options: a later file replaces what an earlier
+// one gave, and a section a file lacks leaves them as they were.
+struct DestinationFilesRead {
+    bool found = false; // at least one of the files was there
+    Settings settings;
+    Options options;
+    QStringList names;
+    QStringList folders;
+    QString dataFile; // the ".KVX" namesake of the last one found
+};
+
+// Reads the destination files in turn; touches no job. Throws IOError for a
+// file that is there but cannot be read.
+DestinationFilesRead readDestinationFiles(const QStringList& files, const Settings& settings,
+                                          const Options& options);
+// The job takes what the files left, when one was there: its settings,
+// options and destinations, and the data file named after the last one.
+// Returns whether one was there; touches no disk.
+bool applyDestinationFiles(JobModel& job, const DestinationFilesRead& read);
+
 // What a load found on the disk: everything the job takes from a data file
 // and the destination file beside it, read and checked before the job is
 // touched, so that the reading can run on a worker and the job can be left
@@ -97,14 +119,11 @@ struct DataFileRead {
     // Paths resolved, missing files dropped, the position moved with its
     // file or, when none was saved, the first unassigned file.
     DataFileContent content;
-    int droppedFiles = 0;    // entries whose files were not found
-    bool isDefault = false;  // the default data file: AutoSave is offered
-    bool stopped = false;    // the reading was cancelled; nothing to take
-    QString destinationFile; // the destination file beside it; empty when none
-    Settings settings;       // as the destination file left them
-    Options options;         // the same
-    QStringList destinationNames;
-    QStringList destinationFolders;
+    int droppedFiles = 0;              // entries whose files were not found
+    bool isDefault = false;            // the default data file: AutoSave is offered
+    bool stopped = false;              // the reading was cancelled; nothing to take
+    QString destinationFile;           // the destination file beside it; empty when none
+    DestinationFilesRead destinations; // what it left
 };
 
 // The checks on the disk a load makes besides reading its two files, and the

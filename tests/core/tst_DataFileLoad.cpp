@@ -388,9 +388,9 @@ private slots:
         const DataFileRead read = readDataFile(kvx, programPaths(), settings, options);
         QVERIFY(!read.stopped);
         QCOMPARE(read.destinationFile, at(QStringLiteral("job.KVP")));
-        QVERIFY(!read.settings.asRename);
-        QCOMPARE(read.settings.fileCount, 33);
-        QVERIFY(read.options.addFile);
+        QVERIFY(!read.destinations.settings.asRename);
+        QCOMPARE(read.destinations.settings.fileCount, 33);
+        QVERIFY(read.destinations.options.addFile);
 
         JobModel job;
         fillJob(job);
