@@ -407,6 +407,38 @@ private slots:
         QVERIFY(!job.autoSaveEnabled());
     }
 
+    // Destination files read in turn: a later one replaces the destinations
+    // an earlier one gave, a section it lacks leaves what the earlier one
+    // set, and one that is not there counts for nothing.
+    void destinationFilesInTurn() {
+        const QString first = at(QStringLiteral("a.KVP"));
+        makeFile(first, "[Folder]\r\nSendName=A\r\nSendFolder=/a/\r\n"
+                        "[Setting]\r\nAsRename=0\r\n");
+        const QString second = at(QStringLiteral("b.KVP"));
+        makeFile(second, "[Folder]\r\nSendName=B,C\r\nSendFolder=/b/,/c/\r\n");
+        const QString missing = at(QStringLiteral("none.KVP"));
+
+        const DestinationFilesRead read =
+            readDestinationFiles({first, second, missing}, Settings(), Options());
+        QVERIFY(read.found);
+        QCOMPARE(read.names, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+        QVERIFY(!read.settings.asRename);
+        QCOMPARE(read.dataFile, at(QStringLiteral("b.KVX")));
+        JobModel job;
+        fillJob(job);
+        QVERIFY(applyDestinationFiles(job, read));
+        QCOMPARE(job.destinationNames(), read.names);
+        QCOMPARE(job.dataFileName(), read.dataFile);
+        QVERIFY(!job.settings.asRename);
+
+        const DestinationFilesRead nothing = readDestinationFiles({missing}, Settings(), Options());
+        QVERIFY(!nothing.found);
+        JobModel untouched;
+        fillJob(untouched);
+        QVERIFY(!applyDestinationFiles(untouched, nothing));
+        verifyJobAsFilled(untouched);
+    }
+
     // The check of the listed files reports how far it has come and stops
     // when asked; a stopped reading leaves the job exactly as it was.
     void checkReportsAndStops_data() {
