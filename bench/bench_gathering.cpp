@@ -73,6 +73,10 @@ struct Fixture {
             velkar::ProgramPaths(home.path(), QStringLiteral("velkar")), QStringList(),
             velkar::PlatformServices::real());
         w->start();
+        // The start opens its data file, if any, on a worker; drops are
+        // refused until it is through.
+        while (!w->isIdle())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         w->job().options.recursiveSearch = true;
         return w;
     }

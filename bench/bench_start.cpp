@@ -61,6 +61,10 @@ struct ProgramFolder {
 void startOnce(benchmark::State& state, const ProgramFolder& folder, bool withJournal) {
     MainWindow window(folder.paths, {}, PlatformServices::real());
     window.start();
+    // The start is through once its data file, if any, has been opened on
+    // a worker.
+    while (!window.isIdle())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     window.close();
     if (withJournal && !QFile::exists(folder.paths.logFile(QStringLiteral("RUN.JOURNAL"))))
         state.SkipWithError("the journal went away");

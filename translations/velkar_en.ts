@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ja">
 <context>
-    <name>SingleInstanceGuard</name>
-    <message>
-        <source>Only single component allowed</source>
-        <translation>Only single component allowed</translation>
-    </message>
-</context>
-<context>
     <name>velkar</name>
     <message>
         <source>改行を含むファイル名は保存できません: %1</source>
@@ -89,6 +82,10 @@
     <message>
         <source>中止されました</source>
         <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>Not a regular file</translation>
     </message>
 </context>
 <context>
@@ -353,6 +350,13 @@
     <message>
         <source>画像ﾌｧｲﾙ</source>
         <translation>Picture files</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%2 / %Ln ﾌｧｲﾙ)</source>
+        <translation>
+            <numerusform>%1 (%2 of %Ln file)</numerusform>
+            <numerusform>%1 (%2 of %Ln files)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -651,10 +655,6 @@
 </context>
 <context>
     <name>velkar::SingleInstanceGuard</name>
-    <message>
-        <source>すでに起動されています</source>
-        <translation>VELKAR is already running</translation>
-    </message>
     <message>
         <source>%1 を作れません (アクセス権がありません)</source>
         <translation>Cannot create %1 (permission denied)</translation>

@@ -1,10 +1,11 @@
 #pragma once
 
 // The one check every command of the window passes: menus, shortcuts, the
-// destination box's keys, the palette's buttons and digit keys, drops and
-// names handed over by a second start. While a gather or a run holds the
-// guard, the window keeps repainting but each of them is refused the same
-// way: it does nothing, and refused() tells whoever wants to know.
+// destination box's keys, the palette's buttons, digit keys, right presses
+// and number file drops, and drops. While a gather, the opening of a data
+// file or a run holds the guard, the window keeps repainting but each of them
+// is refused the same way: it does nothing, and refused() tells whoever wants
+// to know. Names handed over by a second start wait for the guard instead.
 //
 // The window follows busyChanged(): its menus are greyed, the top panel with
 // the two boxes is hidden, drops are refused and it cannot be closed.

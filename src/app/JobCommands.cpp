@@ -15,16 +15,20 @@
 #include "sorting/Navigation.h"
 #include "sorting/RawPairing.h"
 #include "sorting/UndoRun.h"
+#include "util/AsyncTask.h"
 #include "util/PathRules.h"
 #include "util/PictureKind.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QTimer>
+
+#include <atomic>
 #include <optional>
 
 namespace velkar {
@@ -35,9 +39,13 @@ namespace {
 // at most one of them in this interval, which is as often as anyone can read.
 constexpr int GatherTextIntervalMs = 40;
 
+// How often the message panel shows how far the check of a data file's files
+// has come; the first showing comes only when the check lasts that long.
+constexpr int LoadProgressIntervalMs = 200;
+
 struct GatherOutcome {
     GatheredFiles found;
-    std::exception_ptr failure;
+    DestinationFilesRead destinations;
     QString lastText; // what the gather last had to say, shown once it is through
 };
 
@@ -69,16 +77,42 @@ void moveThumbnailsAfterRun(const QString& journalPath) {
 
 } // namespace
 
-struct JobCommands::Gather {
-    explicit Gather(QObject* parent) : watcher(new QFutureWatcher<GatherOutcome>(parent)) {}
-    // The watcher may be what is ending the gather, from its own signal.
-    ~Gather() { watcher->deleteLater(); }
-    Gather(const Gather&) = delete;
-    Gather& operator=(const Gather&) = delete;
+// A data file read on a worker: which one (empty when a start had none to
+// read) and what was found, or why it could not be read.
+struct JobCommands::LoadOutcome {
+    QString path;
+    DataFileRead read;
+    std::exception_ptr failure;
+};
 
+struct JobCommands::Gather {
     CommandGuard::Hold hold;
     std::shared_ptr<FileGatherer> gatherer = std::make_shared<FileGatherer>();
-    QFutureWatcher<GatherOutcome>* watcher;
+    // The gather's result is handed to this object: it goes with the gather.
+    QObject receiver;
+    QFuture<AsyncResult<GatherOutcome>> work;
+};
+
+// What the window shares with the worker that reads a data file: the request
+// to stop, and how far the check of the listed files has come.
+struct LoadState {
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> checked{0};
+    std::atomic<qint64> listed{0};
+};
+
+struct JobCommands::DestinationLoad {
+    CommandGuard::Hold hold;
+    QObject receiver; // as for a gather
+};
+
+struct JobCommands::Load {
+    CommandGuard::Hold hold;
+    std::shared_ptr<LoadState> state = std::make_shared<LoadState>();
+    QObject receiver; // as for a gather
+    QTimer progress;
+    bool progressShown = false;
+    std::function<void()> done; // called once the load has ended, whichever way
 };
 
 JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs,
@@ -87,11 +121,14 @@ JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs
       m_status(window.status), m_guard(window.guard), m_errorReport(std::move(window.errorReport)),
       m_updateTitle(std::move(window.updateTitle)), m_showNotice(std::move(window.showNotice)),
       m_fileDialogs(std::move(fileDialogs)), m_console(console), m_menus(menus), m_palette(palette),
-      m_cancelGathering(new QShortcut(QKeySequence(Qt::Key_Escape), window.widget)) {
-    m_cancelGathering->setObjectName(QStringLiteral("cancelGathering"));
-    m_cancelGathering->setContext(Qt::WindowShortcut);
-    m_cancelGathering->setEnabled(false);
-    connect(m_cancelGathering, &QShortcut::activated, this, &JobCommands::cancelGathering);
+      m_cancelWork(new QShortcut(QKeySequence(Qt::Key_Escape), window.widget)) {
+    m_cancelWork->setObjectName(QStringLiteral("cancelWork"));
+    m_cancelWork->setContext(Qt::WindowShortcut);
+    m_cancelWork->setEnabled(false);
+    connect(m_cancelWork, &QShortcut::activated, this, [this] {
+        cancelGathering();
+        cancelLoading();
+    });
 }
 
 JobCommands::~JobCommands() {
@@ -101,10 +138,15 @@ JobCommands::~JobCommands() {
 void JobCommands::stopWork() {
     if (m_gather) {
         m_gather->gatherer->requestStop();
-        m_gather->watcher->disconnect(this);
-        m_gather->watcher->waitForFinished();
+        // The worker reports its progress to this object.
+        m_gather->work.waitForFinished();
         m_gather.reset();
     }
+    // A worker reading a data file shares nothing with the window but its
+    // state: it is told to stop and left to end on its own, which a file
+    // check hanging on a lost network share may take long to do.
+    cancelLoading();
+    m_destinationLoad.reset();
     if (m_run) {
         m_run->stopAndWait();
         // The run refers to the job: it goes while the job is still there.
@@ -168,18 +210,14 @@ void JobCommands::selectFiles() {
 void JobCommands::gatherDroppedFiles(const QStringList& paths) {
     const QString dataFile = FileGatherer::loneDataFile(paths);
     if (!dataFile.isEmpty()) {
-        // Reading one data file is what the drop asks for: no walk to wait on.
-        const CommandGuard::Hold hold = m_guard.hold();
-        m_job.setDataFileName(QString());
+        // Opening one data file is what the drop asks for: no walk to wait on.
         loadDataFile(dataFile);
-        m_console.refreshFileBox();
-        m_console.showPosition();
         return;
     }
 
-    m_gather = std::make_unique<Gather>(this);
+    m_gather = std::make_unique<Gather>();
     m_gather->hold = m_guard.hold();
-    m_cancelGathering->setEnabled(true);
+    m_cancelWork->setEnabled(true);
     const std::shared_ptr<FileGatherer> gatherer = m_gather->gatherer;
     gatherer->setRecursive(m_job.options.recursiveSearch);
     gatherer->setPictureExtensions(m_job.settings.pictureExtensions);
@@ -193,28 +231,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
             g->setRecursive(options.recursiveSearch);
         });
 
-    connect(m_gather->watcher, &QFutureWatcherBase::finished, this, [this] {
-        const GatherOutcome outcome = m_gather->watcher->result();
-        m_cancelGathering->setEnabled(false);
-        m_errorReport.guard([&] {
-            // The guard is free once the job has the result, also when taking
-            // it fails.
-            const auto release = qScopeGuard([this] { m_gather.reset(); });
-            if (outcome.failure)
-                std::rethrow_exception(outcome.failure);
-            if (outcome.found.stopped) {
-                m_status.showMessage(QString());
-                return;
-            }
-            m_status.showMessage(outcome.lastText);
-            acceptGathered(outcome.found);
-            if (outcome.found.undecodableNames > 0)
-                m_status.showMessage(
-                    statusText::undecodableNamesLeftOut(outcome.found.undecodableNames));
-        });
-    });
-
-    m_gather->watcher->setFuture(QtConcurrent::run([this, gatherer, paths] {
+    const auto work = [this, gatherer, paths, settings = m_job.settings, options = m_job.options] {
         GatherOutcome outcome;
         QElapsedTimer sinceShown;
         gatherer->setTextReport([&](const QString& text) {
@@ -222,18 +239,37 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
             if (sinceShown.isValid() && !sinceShown.hasExpired(GatherTextIntervalMs))
                 return;
             sinceShown.start();
-            // Delivered before the watcher's end: both are posted to the
-            // window thread, in this order.
+            // Delivered before the result: both are posted to the window
+            // thread, in this order. This object outlives the worker (see
+            // stopWork).
             QMetaObject::invokeMethod(
                 this, [this, text] { m_status.showMessage(text); }, Qt::QueuedConnection);
         });
-        try {
-            outcome.found = gatherer->gather(paths);
-        } catch (...) {
-            outcome.failure = std::current_exception();
-        }
+        outcome.found = gatherer->gather(paths);
+        if (!outcome.found.stopped)
+            outcome.destinations =
+                readDestinationFiles(outcome.found.destinationFiles, settings, options);
         return outcome;
-    }));
+    };
+    m_gather->work = runThenCallback(
+        &m_gather->receiver, work, [this](const AsyncResult<GatherOutcome>& result) {
+            m_cancelWork->setEnabled(false);
+            m_errorReport.guard([&] {
+                // The guard is free once the job has the result, also when
+                // taking it fails.
+                const auto release = qScopeGuard([this] { m_gather.reset(); });
+                const GatherOutcome& outcome = result.get();
+                if (outcome.found.stopped) {
+                    m_status.showMessage(QString());
+                    return;
+                }
+                m_status.showMessage(outcome.lastText);
+                acceptGathered(outcome.found, outcome.destinations);
+                if (outcome.found.undecodableNames > 0)
+                    m_status.showMessage(
+                        statusText::undecodableNamesLeftOut(outcome.found.undecodableNames));
+            });
+        });
 }
 
 void JobCommands::cancelGathering() {
@@ -241,11 +277,10 @@ void JobCommands::cancelGathering() {
         m_gather->gatherer->requestStop();
 }
 
-void JobCommands::acceptGathered(const GatheredFiles& found) {
+void JobCommands::acceptGathered(const GatheredFiles& found,
+                                 const DestinationFilesRead& destinations) {
     m_job.setDataFileName(QString());
-    // In the order met: a later one replaces what an earlier one gave.
-    for (const QString& destinationFile : found.destinationFiles)
-        loadDestinationFile(destinationFile);
+    takeDestinations(destinations);
     if (!found.pictures.isEmpty()) {
         m_status.showMessage(statusText::buildingFileList());
         if (m_job.options.addFile) {
@@ -269,24 +304,115 @@ void JobCommands::acceptGathered(const GatheredFiles& found) {
 
 // ---------------------------------------------------------------- data and destination files
 
-void JobCommands::openStartupDataFile(const QStringList& arguments) {
+void JobCommands::openStartupDataFile(const QStringList& arguments, std::function<void()> done) {
     const QString defaultData = m_paths.defaultDataFile();
-    if (QFileInfo(defaultData).isFile()) {
-        m_errorReport.guard([&] { loadDataFile(defaultData); });
-        // Also when it could not be read: saving goes there, and AutoSave
-        // is offered for it.
-        m_proposedDataFile = defaultData;
-        m_job.setAutoSaveEnabled(true);
-        m_menus.updateAutoSaveItem();
-    } else if (!arguments.isEmpty() &&
-               upperExtension(arguments.constFirst()) == QStringLiteral(".KVX")) {
-        m_errorReport.guard([&] { loadDataFile(arguments.constFirst()); });
-        m_proposedDataFile = m_job.dataFileName();
-    }
+    const QString argument =
+        !arguments.isEmpty() && upperExtension(arguments.constFirst()) == QStringLiteral(".KVX")
+            ? arguments.constFirst()
+            : QString();
+    // Whether the default data file is there is the worker's to find out.
+    startLoad([defaultData,
+               argument] { return QFileInfo(defaultData).isFile() ? defaultData : argument; },
+              defaultData, std::move(done));
 }
 
 void JobCommands::loadDataFile(const QString& path) {
-    const DataLoadResult result = velkar::loadDataFile(m_job, path, m_paths, m_status);
+    startLoad([path] { return path; }, QString(), {});
+}
+
+void JobCommands::startLoad(std::function<QString()> choosePath, const QString& startupDefault,
+                            std::function<void()> done) {
+    // A load under way is the older request: the newer one wins.
+    cancelLoading();
+    m_load = std::make_unique<Load>();
+    m_load->hold = m_guard.hold();
+    m_load->done = std::move(done);
+    m_cancelWork->setEnabled(true);
+    const std::shared_ptr<LoadState> state = m_load->state;
+    // Said only once the reading lasts more than a moment, and then with
+    // the count of a large job's files checked so far.
+    m_load->progress.setInterval(LoadProgressIntervalMs);
+    connect(&m_load->progress, &QTimer::timeout, this, [this, state] {
+        const qint64 listed = state->listed.load();
+        m_status.showMessage(listed > 0 ? loadProgressText(state->checked.load(), listed)
+                                        : statusText::readingData());
+        m_load->progressShown = true;
+    });
+    m_load->progress.start();
+
+    DataFileReadControl control;
+    if (m_fileExists)
+        control.fileExists = m_fileExists;
+    control.stopRequested = [state] { return state->stop.load(); };
+    control.progress = [state](qsizetype checked, qsizetype listed) {
+        state->checked.store(checked);
+        state->listed.store(listed);
+    };
+    // The worker takes copies of everything it reads; it never sees the job.
+    const auto work = [choosePath = std::move(choosePath), paths = m_paths,
+                       settings = m_job.settings, options = m_job.options, control] {
+        LoadOutcome outcome;
+        try {
+            outcome.path = choosePath();
+            if (!outcome.path.isEmpty())
+                outcome.read = readDataFile(outcome.path, paths, settings, options, control);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    };
+    runThenCallback(&m_load->receiver, work,
+                    [this, startupDefault](AsyncResult<LoadOutcome> result) {
+                        finishLoad(result.value, startupDefault);
+                    });
+}
+
+void JobCommands::finishLoad(LoadOutcome& outcome, const QString& startupDefault) {
+    // The guard is free once the job has taken the file, also when taking it
+    // fails.
+    const std::unique_ptr<Load> load = std::move(m_load);
+    m_cancelWork->setEnabled(isGathering());
+    if (load->progressShown)
+        m_status.showMessage(QString());
+    m_errorReport.guard([&] {
+        if (outcome.failure)
+            std::rethrow_exception(outcome.failure);
+        if (!outcome.path.isEmpty() && !outcome.read.stopped)
+            takeLoadedDataFile(std::move(outcome.read));
+    });
+    // A start that found the default data file saves there and offers
+    // AutoSave for it, also when it could not be read.
+    if (!startupDefault.isEmpty() && outcome.path == startupDefault) {
+        m_proposedDataFile = outcome.path;
+        m_job.setAutoSaveEnabled(true);
+        m_menus.updateAutoSaveItem();
+    }
+    m_console.showPosition();
+    if (load->done)
+        load->done();
+}
+
+bool JobCommands::isLoading() const {
+    return m_load != nullptr;
+}
+
+void JobCommands::cancelLoading() {
+    if (!m_load)
+        return;
+    // The job has not been touched yet: dropping the load leaves it as it
+    // was, and the worker's result goes nowhere.
+    m_load->state->stop.store(true);
+    const std::unique_ptr<Load> load = std::move(m_load);
+    m_cancelWork->setEnabled(isGathering());
+    if (load->progressShown)
+        m_status.showMessage(QString());
+    if (load->done)
+        load->done();
+}
+
+void JobCommands::takeLoadedDataFile(DataFileRead read) {
+    const QString path = read.path;
+    const DataLoadResult result = applyDataFile(m_job, std::move(read));
     m_updateTitle(path);
     if (result.destinationsReplaced)
         applyLoadedDestinations();
@@ -303,8 +429,30 @@ void JobCommands::loadDataFile(const QString& path) {
         m_status.showMessage(QString());
 }
 
+QString JobCommands::loadProgressText(qint64 checked, qint64 listed) {
+    return tr("%1 (%2 / %Ln ﾌｧｲﾙ)", nullptr, int(qMin<qint64>(listed, INT_MAX)))
+        .arg(statusText::readingData(), QLocale().toString(checked));
+}
+
 void JobCommands::loadDestinationFile(const QString& path) {
-    if (velkar::loadDestinationFile(m_job, path))
+    // A small file, read on a worker all the same, under the guard: the job
+    // takes it once it is read.
+    m_destinationLoad = std::make_unique<DestinationLoad>();
+    m_destinationLoad->hold = m_guard.hold();
+    runThenCallback(
+        &m_destinationLoad->receiver,
+        [path, settings = m_job.settings, options = m_job.options] {
+            return readDestinationFiles({path}, settings, options);
+        },
+        [this](const AsyncResult<DestinationFilesRead>& result) {
+            // The guard is free once the job has taken the file.
+            const std::unique_ptr<DestinationLoad> done = std::move(m_destinationLoad);
+            m_errorReport.guard([&] { takeDestinations(result.get()); });
+        });
+}
+
+void JobCommands::takeDestinations(const DestinationFilesRead& read) {
+    if (applyDestinationFiles(m_job, read))
         applyLoadedDestinations();
 }
 

@@ -6,18 +6,19 @@
 // files from the others. Each brings the window up to date afterwards
 // through the sorting console, the menus and the palette.
 //
-// Each holds the command guard while it works. A drop is gathered on a
-// worker thread and taken into the job only once the gather is through, so
-// that Esc can cancel it and leave the job as it was; moving, copying and
-// undoing work on a worker thread under a progress dialog. Both hold the
-// guard until they are done, after the command itself has returned.
+// Each holds the command guard while it works. A drop is gathered, and a data
+// file read and its files checked, on a worker thread, and the job takes the
+// result only once the worker is through, so that Esc can cancel either and
+// leave the job as it was; moving, copying and undoing work on a worker
+// thread under a progress dialog. All of them hold the guard until they are
+// done, after the command itself has returned.
 
 #include "app/CommandGuard.h"
 #include "app/ErrorReport.h"
+#include "core/DataFile.h"
 #include "sorting/FileGatherer.h"
 #include "sorting/RunRecovery.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -79,6 +80,10 @@ public:
     // left as it was before the drop (Esc does the same).
     bool isGathering() const { return m_gather != nullptr; }
     void cancelGathering();
+    // Whether a data file is being read; cancelLoading() drops the reading
+    // with the job left as it was (Esc does the same).
+    bool isLoading() const;
+    void cancelLoading();
     // Asks for a data file, a destination file or a number file and opens
     // it as what its extension says.
     void openDataFile();
@@ -94,25 +99,50 @@ public:
 
     // The data file the program starts with: the default data file beside
     // the program when one exists, otherwise a ".KVX" file named by the
-    // first argument. Errors are reported and the start goes on.
-    void openStartupDataFile(const QStringList& arguments);
+    // first argument. It is read as loadDataFile() reads; errors are
+    // reported and the start goes on. done is called once the job has it, or
+    // has been left as it was.
+    void openStartupDataFile(const QStringList& arguments, std::function<void()> done);
     // Completes a run that was cut short last time (see RunRecovery); its
     // errors are reported, its message is for the caller to show.
     RecoveryReport recoverInterruptedRun();
+    // Reads the data file on a worker, under the guard, and has the job
+    // take it once it is read; returns at once.
     void loadDataFile(const QString& path);
+    // Reads a destination file on a worker, under the guard, and has the
+    // job take its destinations, settings and options; returns at once.
     void loadDestinationFile(const QString& path);
 
-    // Stops a gather or a run under way and waits for its worker, for a
-    // window that goes away.
+    // The check of which listed files a data file's entries still name,
+    // called on the worker that reads the data file; the system's unless a
+    // test sets another (one that waits, say).
+    void setFileExistsCheck(std::function<bool(const QString&)> check) {
+        m_fileExists = std::move(check);
+    }
+
+    // Stops a gather, a load or a run under way, for a window that goes
+    // away; waits for the worker of a gather or a run, which use the job.
     void stopWork();
 
 private:
     struct Gather;
+    struct Load;
+    struct DestinationLoad;
+    struct LoadOutcome;
 
-    void acceptGathered(const GatheredFiles& found);
+    void acceptGathered(const GatheredFiles& found, const DestinationFilesRead& destinations);
+    // choosePath runs on the worker and names the data file to read (empty:
+    // none); a start names its default data file in startupDefault.
+    void startLoad(std::function<QString()> choosePath, const QString& startupDefault,
+                   std::function<void()> done);
+    void finishLoad(LoadOutcome& outcome, const QString& startupDefault);
+    void takeLoadedDataFile(DataFileRead read);
+    static QString loadProgressText(qint64 checked, qint64 listed);
     void transferAssignedFiles(TransferMode mode);
     void updateUndoItem();
     void showPositionAfterRun(int index);
+    // The job takes what destination files left, if any was there.
+    void takeDestinations(const DestinationFilesRead& read);
     void applyLoadedDestinations();
     void saveDataFile(const QString& path);
 
@@ -131,8 +161,11 @@ private:
     PaletteController& m_palette;
     QString m_proposedDataFile; // the name the save dialog proposes
 
+    std::function<bool(const QString&)> m_fileExists;
     std::unique_ptr<Gather> m_gather;
-    QShortcut* m_cancelGathering;
+    std::unique_ptr<Load> m_load;
+    std::unique_ptr<DestinationLoad> m_destinationLoad;
+    QShortcut* m_cancelWork;
     QPointer<RunProgressDialog> m_run;
     CommandGuard::Hold m_runHold;
 };

@@ -31,6 +31,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <utility>
 
 namespace velkar {
 
@@ -61,6 +64,18 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& arguments,
     createPieces();
     connectCommands();
     connect(&m_guard, &CommandGuard::busyChanged, this, &MainWindow::showBusy);
+    // Names waiting are taken up once the window is free again: after the
+    // work that freed the guard has returned, and after a modal dialog has
+    // closed, which gives the focus back.
+    const auto takeUpWaitingNames = [this] {
+        if (!m_handedOver.isEmpty())
+            QMetaObject::invokeMethod(this, &MainWindow::gatherWaitingNames, Qt::QueuedConnection);
+    };
+    connect(&m_guard, &CommandGuard::busyChanged, this, [takeUpWaitingNames](bool busy) {
+        if (!busy)
+            takeUpWaitingNames();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, takeUpWaitingNames);
 }
 
 MainWindow::~MainWindow() {
@@ -160,8 +175,8 @@ void MainWindow::createPieces() {
     m_menus = new MainMenus(this, m_job, m_fileBox, m_guard);
     m_console = new SortingConsole(m_job, *this, m_errorReport, m_destinationBox, m_fileBox,
                                    m_pictureArea, this);
-    m_palette = new PaletteController(this, m_job, m_services.messages, m_services.fileDialogs,
-                                      m_pictureArea);
+    m_palette = new PaletteController(this, m_job, m_guard, m_services.messages,
+                                      m_services.fileDialogs, m_pictureArea);
     m_console->setCommandGuard(&m_guard);
     m_commands = new JobCommands(
         JobCommands::Window{this, m_job, m_paths, *this, m_guard, m_errorReport,
@@ -325,8 +340,16 @@ void MainWindow::start() {
     // A run cut short last time is completed before anything reads the
     // data file it changes.
     const RecoveryReport recovery = m_commands->recoverInterruptedRun();
-    m_commands->openStartupDataFile(m_arguments);
-    m_console->showPosition();
+    // What the start has to say comes after what the data file's opening
+    // said.
+    m_starting = true;
+    m_commands->openStartupDataFile(m_arguments, [this, recovery] {
+        m_starting = false;
+        if (recovery.recovered)
+            showNotice(recovery.message());
+        for (const QString& text : std::exchange(m_startNotices, {}))
+            showStartNotice(text);
+    });
 
     // A lone ".INI" argument and a first ".KVX" argument have their own
     // meaning above; any other names are what a file manager opens us on.
@@ -336,20 +359,33 @@ void MainWindow::start() {
     const bool dataFileArgument =
         !m_arguments.isEmpty() &&
         upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
+    // Gathered once the data file is open, as names handed over are.
     if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
-        runCommand([&] { m_commands->gatherDroppedFiles(m_arguments); });
-    if (recovery.recovered)
-        showNotice(recovery.message());
+        gatherHandedOverFiles(m_arguments);
 }
 
 void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
-    // A modal dialog keeps drops out, and so the names handed over too.
-    if (QApplication::activeModalWidget() != nullptr)
-        return;
-    runCommand([&] { m_commands->gatherDroppedFiles(paths); });
+    m_handedOver.append(paths);
+    gatherWaitingNames();
+}
+
+void MainWindow::gatherWaitingNames() {
+    // A modal dialog keeps drops out, and a busy window refuses them; names
+    // handed over wait instead, for the guard to be free or the dialog to
+    // close, since the later start that sent them has told its user they
+    // were taken. Each list is gathered as its own drop, in turn.
+    while (!m_handedOver.isEmpty() && !m_guard.isBusy() &&
+           QApplication::activeModalWidget() == nullptr) {
+        const QStringList paths = m_handedOver.takeFirst();
+        runCommand([&] { m_commands->gatherDroppedFiles(paths); });
+    }
 }
 
 void MainWindow::showStartNotice(const QString& text) {
+    if (m_starting) {
+        m_startNotices.append(text);
+        return;
+    }
     // What the load said may still wait for its picture's decoding.
     const QString pending = m_pictureArea->messageAfterDecode();
     const QString shown = pending.isEmpty() ? panelText(Panel::Message) : pending;

@@ -52,7 +52,8 @@ public:
     // same names would be.
     void start();
     // Shows a notice about the start itself (the single-instance guard could
-    // not work, say) in the message panel, after what the start put there.
+    // not work, say) in the message panel, after what the start put there,
+    // once the start's data file is open.
     void showStartNotice(const QString& text);
 
     // The settings file a start with these arguments reads: an ".INI" file
@@ -60,13 +61,15 @@ public:
     static QString settingsFileFor(const ProgramPaths& paths, const QStringList& arguments);
 
     // Names that a later start of the program handed over: gathered as a
-    // drop, unless the window is busy or a modal dialog is open, when a drop
-    // could not reach it either.
+    // drop. While the window is busy or a modal dialog is open, where a drop
+    // could not reach it, they wait and are gathered once it is free again.
     void gatherHandedOverFiles(const QStringList& paths);
 
     // The check every command passes; see CommandGuard.
     CommandGuard& commandGuard() { return m_guard; }
     bool commandsEnabled() const { return !m_guard.isBusy(); }
+    // Free, and no names handed over waiting to be gathered.
+    bool isIdle() const { return !m_guard.isBusy() && m_handedOver.isEmpty(); }
 
     JobModel& job() { return m_job; }
     const JobModel& job() const { return m_job; }
@@ -101,6 +104,8 @@ private:
     void createWidgets();
     void createPieces();
     void connectCommands();
+    // Gathers the names handed over that wait, while the window is free.
+    void gatherWaitingNames();
     // Runs a command through the guard and the standard error report.
     void runCommand(const std::function<void()>& command);
     // The window while the guard is busy: menus greyed, the two boxes
@@ -131,6 +136,9 @@ private:
     JobModel m_job;
     QString m_applicationTitle;
     CommandGuard m_guard;
+    QList<QStringList> m_handedOver; // names handed over, waiting to be gathered
+    bool m_starting = false;         // the start's data file is being opened
+    QStringList m_startNotices;      // what the start has to say once it has
 
     QWidget* m_topPanel = nullptr;
     QComboBox* m_destinationBox = nullptr;

@@ -1,20 +1,54 @@
 #include "app/PaletteController.h"
 
+#include "app/CommandGuard.h"
 #include "core/JobModel.h"
 #include "dialogs/NumberPalette.h"
+#include "platform/FileDropTarget.h"
 #include "platform/PlatformServices.h"
+
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPushButton>
 
 namespace velkar {
 
-PaletteController::PaletteController(QWidget* window, JobModel& job,
+PaletteController::PaletteController(QWidget* window, JobModel& job, CommandGuard& guard,
                                      std::shared_ptr<MessageBoxes> messages,
                                      std::shared_ptr<FileDialogs> fileDialogs,
                                      const QWidget* pictureArea)
-    : QObject(window), m_window(window), m_job(job), m_fileDialogs(std::move(fileDialogs)),
-      m_pictureArea(pictureArea), m_palette(new NumberPalette(window, job, std::move(messages))) {
+    : QObject(window), m_window(window), m_job(job), m_guard(guard),
+      m_fileDialogs(std::move(fileDialogs)), m_pictureArea(pictureArea),
+      m_palette(new NumberPalette(window, job, std::move(messages))) {
     m_palette->setObjectName(QStringLiteral("numberPalette"));
     connect(m_palette, &NumberPalette::sendRequested, this,
             &PaletteController::destinationRequested);
+    // Installed after the palette's own filter, this one sees a right press
+    // first and can keep it from the palette.
+    for (int n = 0; n < NumberButtonCount; ++n)
+        numberButton(*m_palette, n)->installEventFilter(this);
+    connect(&m_guard, &CommandGuard::busyChanged, this, &PaletteController::showBusy);
+}
+
+bool PaletteController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && !m_guard.admit())
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+void PaletteController::showBusy(bool busy) {
+    // A number file dropped on the palette is refused before it lands, as a
+    // drop on the window is.
+    if (auto* drop = m_palette->findChild<FileDropTarget*>(QStringLiteral("numberFileDropTarget")))
+        drop->setAccepting(!busy);
+    // A choice of destination for a button, offered before the window
+    // became busy, is taken back.
+    if (busy) {
+        if (auto* retarget = m_palette->findChild<QComboBox*>(QStringLiteral("retargetBox"))) {
+            retarget->hidePopup();
+            retarget->hide();
+        }
+    }
 }
 
 void PaletteController::show() {

@@ -5,6 +5,12 @@
 // the digit keys, passes its clicks on as destination choices, and carries
 // out the commands on its numbering: save, reset, and applying a number file
 // that the open-data command opened.
+//
+// The palette floats beside the window, out of reach of the window's greying:
+// its own ways of changing the numbering, a number file dropped on it and a
+// button pointed at another destination by a right press, pass the command
+// guard like every command, and are refused while a gather, a load or a run
+// works.
 
 #include <QObject>
 #include <memory>
@@ -13,6 +19,7 @@ class QWidget;
 
 namespace velkar {
 
+class CommandGuard;
 class FileDialogs;
 class JobModel;
 class MessageBoxes;
@@ -22,7 +29,8 @@ class PaletteController : public QObject {
     Q_OBJECT
 public:
     // window: the palette's owner and the parent of its dialogs.
-    PaletteController(QWidget* window, JobModel& job, std::shared_ptr<MessageBoxes> messages,
+    PaletteController(QWidget* window, JobModel& job, CommandGuard& guard,
+                      std::shared_ptr<MessageBoxes> messages,
                       std::shared_ptr<FileDialogs> fileDialogs, const QWidget* pictureArea);
 
     NumberPalette* palette() const { return m_palette; }
@@ -49,9 +57,16 @@ signals:
     // exists: destination box item index.
     void destinationRequested(int index);
 
+protected:
+    // Refuses the palette's right presses while the guard is busy.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void showBusy(bool busy);
+
     QWidget* m_window;
     JobModel& m_job;
+    CommandGuard& m_guard;
     std::shared_ptr<FileDialogs> m_fileDialogs;
     const QWidget* m_pictureArea;
     NumberPalette* m_palette;

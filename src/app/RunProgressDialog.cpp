@@ -5,7 +5,6 @@
 
 #include <QLocale>
 #include <QMutex>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -97,22 +96,14 @@ RunProgressDialog* RunProgressDialog::start(std::shared_ptr<BackgroundRun> run,
         QMetaObject::invokeMethod(dialog, &RunProgressDialog::showLatest, Qt::QueuedConnection);
     });
 
-    connect(&dialog->m_watcher, &QFutureWatcherBase::finished, dialog,
-            [dialog, finished = std::move(finished)] {
-                const std::exception_ptr failure = dialog->m_watcher.result();
-                dialog->m_run->setProgressCallback({});
-                dialog->hide();
-                dialog->deleteLater();
-                finished(failure);
-            });
-    dialog->m_watcher.setFuture(QtConcurrent::run([run]() -> std::exception_ptr {
-        try {
-            run->work();
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    }));
+    dialog->m_work = runThenCallback(
+        dialog, [run] { run->work(); },
+        [dialog, finished = std::move(finished)](const AsyncResult<void>& result) {
+            dialog->m_run->setProgressCallback({});
+            dialog->hide();
+            dialog->deleteLater();
+            finished(result.error);
+        });
     return dialog;
 }
 
@@ -134,8 +125,7 @@ void RunProgressDialog::showLatest() {
 
 void RunProgressDialog::stopAndWait() {
     m_run->requestStop();
-    m_watcher.disconnect(this);
-    m_watcher.waitForFinished();
+    m_work.waitForFinished();
 }
 
 } // namespace velkar

@@ -8,7 +8,9 @@
 // once the run lasts more than a moment, and a callback on the window thread
 // learns when the work has ended.
 
-#include <QFutureWatcher>
+#include "util/AsyncTask.h"
+
+#include <QFuture>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -38,7 +40,8 @@ public:
     static RunProgressDialog* start(std::shared_ptr<BackgroundRun> run, const QString& title,
                                     QWidget* parent, Finished finished);
     // Asks the run to stop and waits for its worker: for a window that goes
-    // away while a run works.
+    // away while a run works. The dialog is to be deleted next: finished is
+    // not called then.
     void stopAndWait();
 
 private:
@@ -50,7 +53,7 @@ private:
 
     bool m_countsBytes;
     std::shared_ptr<BackgroundRun> m_run;
-    QFutureWatcher<std::exception_ptr> m_watcher;
+    QFuture<AsyncResult<void>> m_work;
     std::shared_ptr<LatestReport> m_latest;
     quint64 m_shownReport = 0;
     QTimer m_pause;

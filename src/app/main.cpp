@@ -45,8 +45,6 @@ int main(int argc, char** argv) {
     // forward, before any window of its own exists.
     velkar::SingleInstanceGuard singleInstance;
     singleInstance.setObjectName(QStringLiteral("singleInstance"));
-    singleInstance.setDuplicateAction(velkar::DuplicateAction::ActivateFirst);
-    singleInstance.setErrorMessage(QStringLiteral("すでに起動されています"));
     singleInstance.setUniqueName(QStringLiteral("Ident745"));
     singleInstance.setArgumentsToHandOver(arguments);
     // A launcher on a Wayland desktop starts us with a token that lets a

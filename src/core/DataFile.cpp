@@ -20,7 +20,10 @@
 #include <utility>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace velkar {
@@ -286,7 +289,11 @@ bool fileExistsAt(const QString& path) {
 #endif
 }
 
-void dropMissingFiles(DataFileContent& content) {
+namespace {
+
+// Drops the entries whose files are gone, as dropMissingFiles does, asking
+// control between the files; false when it was told to stop.
+bool dropMissingFiles(DataFileContent& content, const DataFileReadControl& control) {
     const qsizetype n = content.files.size();
     QStringList files;
     QStringList assignments;
@@ -299,22 +306,70 @@ void dropMissingFiles(DataFileContent& content) {
     // for each dropped file at or before its original value.
     int position = content.position;
     for (qsizetype i = 0; i < n; ++i) {
-        if (fileExistsAt(content.files.at(i))) {
+        if (control.stopRequested && control.stopRequested())
+            return false;
+        if (control.progress)
+            control.progress(i, n);
+        if (control.fileExists(content.files.at(i))) {
             files.append(content.files.at(i));
             assignments.append(content.assignments.value(i));
             // A companion deleted since is let go; the picture stays.
             QStringList travelling = content.companions.value(i);
             if (!travelling.isEmpty())
-                travelling.removeIf([](const QString& c) { return !fileExistsAt(c); });
+                travelling.removeIf(
+                    [&control](const QString& c) { return !control.fileExists(c); });
             companions.append(std::move(travelling));
         } else if (i <= content.position) {
             --position;
         }
     }
+    if (control.progress)
+        control.progress(n, n);
     content.files = std::move(files);
     content.assignments = std::move(assignments);
     content.companions = std::move(companions);
     content.position = position;
+    return true;
+}
+
+// The text of a data file, read only from a regular file. Opening without
+// waiting lets a FIFO be told apart before anything reads from it, where a
+// plain open would block until a writer came, perhaps never.
+QString readRegularTextFile(const QString& path) {
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw IOError(path, qt_error_string(errno));
+    struct stat st;
+    const int statError = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (statError != 0)
+            throw IOError(path, qt_error_string(statError));
+        throw IOError(path, S_ISDIR(st.st_mode) ? tr("フォルダです")
+                                                : tr("通常のファイルではありません"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IOError(path, file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IOError(path, file.errorString());
+    return decodeText(bytes);
+#else
+    if (QFileInfo(path).isDir())
+        throw IOError(path, tr("フォルダです"));
+    return readTextFile(path);
+#endif
+}
+
+} // namespace
+
+void dropMissingFiles(DataFileContent& content) {
+    dropMissingFiles(content, DataFileReadControl{});
 }
 
 bool isDefaultDataFile(const QString& path, const ProgramPaths& paths) {
@@ -343,19 +398,40 @@ void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& path
     job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
 }
 
-DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
-                            StatusSink& status) {
-    struct ClearMessage {
-        StatusSink& status;
-        ~ClearMessage() { status.showMessage(QString()); }
-    };
-    status.showMessage(statusText::readingData());
-    const ClearMessage clearAtEnd{status};
+DestinationFilesRead readDestinationFiles(const QStringList& files, const Settings& settings,
+                                          const Options& options) {
+    DestinationFilesRead read;
+    if (files.isEmpty())
+        return read;
+    JobModel scratch;
+    scratch.settings = settings;
+    scratch.options = options;
+    for (const QString& file : files)
+        read.found = loadDestinationFile(scratch, file) || read.found;
+    read.settings = scratch.settings;
+    read.options = scratch.options;
+    read.names = scratch.destinationNames();
+    read.folders = scratch.destinationFolders();
+    read.dataFile = scratch.dataFileName();
+    return read;
+}
 
-    // Everything that can fail comes before the job is touched.
-    if (QFileInfo(path).isDir())
-        throw IOError(path, tr("フォルダです"));
-    DataFileContent content = parseDataFile(readTextFile(path));
+bool applyDestinationFiles(JobModel& job, const DestinationFilesRead& read) {
+    if (!read.found)
+        return false;
+    job.settings = read.settings;
+    job.options = read.options;
+    job.setDestinations(read.names, read.folders);
+    job.setDataFileName(read.dataFile);
+    return true;
+}
+
+DataFileRead readDataFile(const QString& path, const ProgramPaths& paths, const Settings& settings,
+                          const Options& options, const DataFileReadControl& control) {
+    DataFileRead read;
+    read.path = path;
+    read.content = parseDataFile(readRegularTextFile(path));
+    DataFileContent& content = read.content;
     // A path written by hand may be relative: it means the same wherever
     // the program was started, relative to the data file.
     const QString folder = QFileInfo(path).absolutePath();
@@ -377,13 +453,17 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
         if (named++ == 0)
             firstNamed = file;
     }
-    dropMissingFiles(content);
+    if (!dropMissingFiles(content, control)) {
+        read.stopped = true;
+        return read;
+    }
     if (named > 0 && content.files.isEmpty()) {
         // Not a job whose pictures were all deleted, but pictures that
         // cannot be reached (a drive not mounted): loading the empty job
         // would let the next save wipe every assignment.
         throw Error(tr("ﾌｧｲﾙが1つも見つかりません: %1").arg(directoryPart(firstNamed)));
     }
+    read.droppedFiles = named - int(content.files.size());
     if (content.position < 0) {
         content.position = -1;
         for (qsizetype i = 0; i < content.assignments.size(); ++i) {
@@ -394,25 +474,47 @@ DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPat
         }
     }
 
-    DataLoadResult result;
     const QString sendFile = destinationFileFor(path);
-    if (loadDestinationFile(job, sendFile)) {
+    read.destinations = readDestinationFiles({sendFile}, settings, options);
+    if (read.destinations.found)
+        read.destinationFile = sendFile;
+    read.isDefault = isDefaultDataFile(path, paths);
+    return read;
+}
+
+DataLoadResult applyDataFile(JobModel& job, DataFileRead read) {
+    DataLoadResult result;
+    if (read.stopped)
+        return result;
+    if (applyDestinationFiles(job, read.destinations)) {
         result.destinationsReplaced = true;
-        result.destinationFile = sendFile;
+        result.destinationFile = read.destinationFile;
     }
     // The data file keeps the name it was opened by, whatever name the
     // destination file gave.
-    job.setDataFileName(path);
+    job.setDataFileName(read.path);
+    DataFileContent& content = read.content;
     QList<JobEntry> entries;
     entries.reserve(content.files.size());
     for (qsizetype i = 0; i < content.files.size(); ++i)
         entries.append(JobEntry{std::move(content.files[i]), std::move(content.assignments[i]),
                                 content.companions.value(i)});
     job.setEntries(std::move(entries), content.position);
-    job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
+    job.setAutoSaveEnabled(read.isDefault);
     result.position = job.currentIndex();
-    result.droppedFiles = named - int(content.files.size());
+    result.droppedFiles = read.droppedFiles;
     return result;
+}
+
+DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
+                            StatusSink& status) {
+    struct ClearMessage {
+        StatusSink& status;
+        ~ClearMessage() { status.showMessage(QString()); }
+    };
+    status.showMessage(statusText::readingData());
+    const ClearMessage clearAtEnd{status};
+    return applyDataFile(job, readDataFile(path, paths, job.settings, job.options));
 }
 
 } // namespace velkar

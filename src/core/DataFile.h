@@ -19,15 +19,16 @@
 // back unassigned.
 
 #include "core/JobEntry.h"
+#include "core/JobModel.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace velkar {
 
-class JobModel;
 class ProgramPaths;
 class StatusSink;
 
@@ -87,21 +88,82 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
 void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
                     StatusSink& status);
 
-// Loads the data file at path into the job. The destination file beside it
-// (same stem, extension ".KVP" in any letter case) is loaded first when it
-// exists. Relative paths (written by hand) are taken relative to the data
-// file's folder. The files listed that no longer exist are dropped and
-// counted in droppedFiles; the current file is the one saved, or the first
-// unassigned file when there is none. The job's data file becomes path and
-// AutoSave is enabled exactly when path is the default data file.
+// What destination files leave of a job's settings, options and
+// destinations, read one after the other into a job of their own that starts
+// from the given settings and options: a later file replaces what an earlier
+// one gave, and a section a file lacks leaves them as they were.
+struct DestinationFilesRead {
+    bool found = false; // at least one of the files was there
+    Settings settings;
+    Options options;
+    QStringList names;
+    QStringList folders;
+    QString dataFile; // the ".KVX" namesake of the last one found
+};
+
+// Reads the destination files in turn; touches no job. Throws IOError for a
+// file that is there but cannot be read.
+DestinationFilesRead readDestinationFiles(const QStringList& files, const Settings& settings,
+                                          const Options& options);
+// The job takes what the files left, when one was there: its settings,
+// options and destinations, and the data file named after the last one.
+// Returns whether one was there; touches no disk.
+bool applyDestinationFiles(JobModel& job, const DestinationFilesRead& read);
+
+// What a load found on the disk: everything the job takes from a data file
+// and the destination file beside it, read and checked before the job is
+// touched, so that the reading can run on a worker and the job can be left
+// exactly as it was when the load fails or is cancelled.
+struct DataFileRead {
+    QString path;
+    // Paths resolved, missing files dropped, the position moved with its
+    // file or, when none was saved, the first unassigned file.
+    DataFileContent content;
+    int droppedFiles = 0;              // entries whose files were not found
+    bool isDefault = false;            // the default data file: AutoSave is offered
+    bool stopped = false;              // the reading was cancelled; nothing to take
+    QString destinationFile;           // the destination file beside it; empty when none
+    DestinationFilesRead destinations; // what it left
+};
+
+// The checks on the disk a load makes besides reading its two files, and the
+// ways the caller follows and stops it. A test can slow the existence check
+// down or count it.
+struct DataFileReadControl {
+    std::function<bool(const QString& path)> fileExists = fileExistsAt;
+    // Asked before each listed file is checked; true ends the reading with
+    // stopped set.
+    std::function<bool()> stopRequested;
+    // Files checked so far of those listed, now and then.
+    std::function<void(qsizetype checked, qsizetype listed)> progress;
+};
+
+// The disk part of a load: reads and parses the data file at path and the
+// destination file beside it (same stem, extension ".KVP" in any letter
+// case), whose [Setting] and [Advanced] sections change a copy of settings
+// and options, and checks which listed files still exist. Relative paths
+// (written by hand) are taken relative to the data file's folder. Touches no
+// job: it runs on a worker.
 //
-// The file is read and parsed before anything changes: when it, or the
-// destination file beside it, cannot be read, IOError is thrown and the job
-// stays as it was. When it names files but none of them exists (their drive
-// is not mounted, say), Error is thrown, naming the folder of the first, and
-// the job stays as it was too. The message panel shows "データ読み込み中"
-// meanwhile and is cleared at the end, also on failure; the window shows
-// the number of dropped files afterwards.
+// Only a regular file is read as a data file: a FIFO or a device would block
+// the reader for good, or never end. When the data file, or the destination
+// file beside it, cannot be read, IOError is thrown. When the file names
+// files but none of them exists (their drive is not mounted, say), Error is
+// thrown, naming the folder of the first.
+DataFileRead readDataFile(const QString& path, const ProgramPaths& paths, const Settings& settings,
+                          const Options& options, const DataFileReadControl& control = {});
+
+// The window's part of a load: the job takes what readDataFile found. The
+// destinations are replaced when a destination file was read; the job's data
+// file becomes the one read, whatever name the destination file gave, and
+// AutoSave is enabled exactly when it is the default data file. Touches no
+// disk. A read that was stopped changes nothing.
+DataLoadResult applyDataFile(JobModel& job, DataFileRead read);
+
+// Both parts at once, for a caller that waits anyway: the message panel shows
+// "データ読み込み中" meanwhile and is cleared at the end, also on failure, and
+// the job stays as it was when the load fails. The window shows the number
+// of dropped files afterwards.
 DataLoadResult loadDataFile(JobModel& job, const QString& path, const ProgramPaths& paths,
                             StatusSink& status);
 

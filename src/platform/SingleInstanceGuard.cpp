@@ -126,12 +126,6 @@ bool sendRequest(const QString& serverName, const QByteArray& request,
     return taken;
 }
 
-// The guards alive in this process; only this unit changes it.
-int& liveGuards() {
-    static int count = 0;
-    return count;
-}
-
 QString userIdentity() {
 #ifdef Q_OS_UNIX
     return QString::number(::getuid());
@@ -209,27 +203,13 @@ bool removeUnreadableLock(const QString& path) {
 
 } // namespace
 
-DuplicateGuardError::DuplicateGuardError()
-    : Error(QCoreApplication::translate("SingleInstanceGuard", "Only single component allowed")) {}
-
-SingleInstanceGuard::SingleInstanceGuard(QObject* owner)
-    : QObject(owner), m_errorMessage(tr("すでに起動されています")) {
-    if (++liveGuards() > 1) {
-        --liveGuards();
-        throw DuplicateGuardError();
-    }
-}
+SingleInstanceGuard::SingleInstanceGuard(QObject* owner) : QObject(owner) {}
 
 SingleInstanceGuard::~SingleInstanceGuard() {
     // The socket goes before the lock: once the lock is free, the next first
     // instance makes a socket of the same name, which must stay its own.
     m_server.reset();
     m_lock.reset();
-    --liveGuards();
-}
-
-int SingleInstanceGuard::instanceCount() {
-    return liveGuards();
 }
 
 QString SingleInstanceGuard::runtimeFolder() const {
@@ -275,18 +255,7 @@ bool SingleInstanceGuard::start() {
     case LockResult::HeldByOther:
         break;
     }
-
-    if (m_duplicateHandler)
-        m_duplicateHandler(this);
-    switch (m_duplicateAction) {
-    case DuplicateAction::ActivateFirst:
-        askFirstInstanceToActivate();
-        return false;
-    case DuplicateAction::Throw:
-        throw AlreadyRunningError(m_errorMessage);
-    case DuplicateAction::Exit:
-        return false;
-    }
+    askFirstInstanceToActivate();
     return false;
 }
 

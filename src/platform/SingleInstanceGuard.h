@@ -6,7 +6,7 @@
 // uniqueName and the user, and listens on a local socket of the same name. A
 // later start finds the lock taken, asks the running process over the socket
 // to bring its last active window (or its open modal dialog) to the front,
-// and ends. Arguments set with setArgumentsToHandOver go along with the
+// and ends quietly. Arguments set with setArgumentsToHandOver go along with the
 // request: the running process receives them (argumentsHandedOver) before
 // it comes forward. So does the activation token the later start was given
 // (setActivationToken): on Wayland a window may take the focus only with a
@@ -16,14 +16,11 @@
 // taken nor judged lets the program run without the guard rather than not
 // at all.
 
-#include "util/Errors.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -33,50 +30,21 @@ class QWindow;
 
 namespace velkar {
 
-enum class DuplicateAction : quint8 {
-    ActivateFirst = 0, // bring the first instance forward, then end
-    Throw = 1,         // raise AlreadyRunningError
-    Exit = 2,          // end quietly
-};
-
-// A second guard in one process.
-class DuplicateGuardError : public Error {
-public:
-    DuplicateGuardError();
-};
-
-// A duplicate start under DuplicateAction::Throw; the text is the guard's errorMessage.
-class AlreadyRunningError : public Error {
-public:
-    using Error::Error;
-};
-
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
 public:
-    using DuplicateHandler = std::function<void(QObject* sender)>;
-
-    // Throws DuplicateGuardError when another guard is alive in this process.
+    // owner: the window brought forward when no other window was active
+    // last.
     explicit SingleInstanceGuard(QObject* owner = nullptr);
     ~SingleInstanceGuard() override;
 
     SingleInstanceGuard(const SingleInstanceGuard&) = delete;
     SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
-    DuplicateAction duplicateAction() const { return m_duplicateAction; }
-    void setDuplicateAction(DuplicateAction value) { m_duplicateAction = value; }
-
-    QString errorMessage() const { return m_errorMessage; }
-    void setErrorMessage(const QString& value) { m_errorMessage = value; }
-
     // Identifies the program; an empty name guards nothing.
     QString uniqueName() const { return m_uniqueName; }
     void setUniqueName(const QString& value) { m_uniqueName = value; }
-
-    // Called in a duplicate start, once, before its action.
-    const DuplicateHandler& duplicateHandler() const { return m_duplicateHandler; }
-    void setDuplicateHandler(DuplicateHandler handler) { m_duplicateHandler = std::move(handler); }
 
     // The folder of the lock file and the socket. Empty (the default) means
     // the folder named by the environment variable VELKAR_RUNTIME_DIR when
@@ -99,12 +67,10 @@ public:
     // The check, made once the properties are set and before the main
     // window's content is created. Returns true when this process is the
     // first and goes on (the lock is held until the guard is destroyed);
-    // false when another instance runs and this process must end now,
-    // quietly and with status 0. Under DuplicateAction::Throw it throws
-    // AlreadyRunningError instead. A lock that can be neither taken nor judged
-    // (something else stands at its path, it cannot be made there, or it
-    // names no holder while nobody holds it) leaves the program unguarded:
-    // true, and unguardedReason() tells why.
+    // false when another instance runs, has been asked to come forward and
+    // this process must end now, quietly and with status 0. A lock that can be neither taken nor
+    // judged (something else stands at its path, it cannot be made there, or it names no holder
+    // while nobody holds it) leaves the program unguarded: true, and unguardedReason() tells why.
     bool start();
 
     // True once start() has taken the lock.
@@ -112,9 +78,6 @@ public:
     // Why start() let this process run without the guard, for the user;
     // empty when it took the lock or sent the process away.
     QString unguardedReason() const { return m_unguardedReason; }
-
-    // Number of guards alive in this process.
-    static int instanceCount();
 
 public slots:
     // In the first instance: brings the open modal dialog, or else the window
@@ -144,10 +107,7 @@ private:
     void rememberActiveWindow(QWindow* window);
     QWidget* windowToActivate() const;
 
-    DuplicateAction m_duplicateAction = DuplicateAction::ActivateFirst;
-    QString m_errorMessage;
     QString m_uniqueName;
-    DuplicateHandler m_duplicateHandler;
     QString m_runtimeDirectory;
     QStringList m_argumentsToHandOver;
     QString m_activationToken;

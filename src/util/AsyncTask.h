@@ -5,7 +5,8 @@
 // callback with its result on the thread of receiver (the window thread for
 // any widget or window piece), through receiver's event loop. When receiver
 // is destroyed first, the callback is dropped and the task's result with it,
-// so a window piece never hears from work that outlived it.
+// so a window piece never hears from work that outlived it. The callback may
+// destroy receiver itself, as a piece does that drops its finished work.
 //
 // The task never touches a widget or the job; what it needs it takes by
 // value. An exception that leaves the task reaches the callback in the

@@ -43,7 +43,7 @@ MainWindow& WindowFixture::start(const QStringList& arguments) {
 }
 
 bool WindowFixture::waitUntilIdle() const {
-    return QTest::qWaitFor([this] { return window->commandsEnabled(); }, 20000);
+    return QTest::qWaitFor([this] { return window->isIdle(); }, 20000);
 }
 
 QString WindowFixture::write(const QString& name, const QByteArray& bytes) const {
@@ -80,7 +80,9 @@ bool WindowFixture::drop(const QStringList& paths) const {
     return taken;
 }
 
-bool WindowFixture::sendDrop(const QStringList& paths) const {
+bool WindowFixture::sendDrop(const QStringList& paths, QWidget* target) const {
+    if (!target)
+        target = window.get();
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& p : paths)
@@ -89,13 +91,13 @@ bool WindowFixture::sendDrop(const QStringList& paths) const {
     const QPoint at(100, 100);
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
     QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &enter);
+    QCoreApplication::sendEvent(target, &enter);
     if (!enter.isAccepted())
         return false;
     QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &move);
+    QCoreApplication::sendEvent(target, &move);
     QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &dropped);
+    QCoreApplication::sendEvent(target, &dropped);
     return dropped.isAccepted();
 }
 

@@ -39,8 +39,9 @@ struct WindowFixture {
     // Builds the window and starts it, and waits for a gather of the start's
     // arguments.
     MainWindow& start(const QStringList& arguments = {});
-    // Waits until no gather or run holds the command guard; false when one
-    // still does after the wait.
+    // Waits until no gather, load or run holds the command guard and no
+    // names handed over wait to be gathered; false when one still does after
+    // the wait.
     bool waitUntilIdle() const;
     // Writes a file (creating folders) and returns its path.
     QString write(const QString& name, const QByteArray& bytes) const;
@@ -54,8 +55,9 @@ struct WindowFixture {
     // returns whether the window took the drop. A drop taken is waited for
     // until its gather has ended.
     bool drop(const QStringList& paths) const;
-    // The same without the wait: the gather may still be under way.
-    bool sendDrop(const QStringList& paths) const;
+    // The same without the wait: the gather may still be under way. target:
+    // the widget dropped on, the window when none is given.
+    bool sendDrop(const QStringList& paths, QWidget* target = nullptr) const;
 
     // Widgets and commands of the started window; a missing one ends the
     // test program.

@@ -34,6 +34,9 @@ QStringList snapshot(WindowFixture& f) {
     for (bool option : {o.advancedMenu, o.statusBar, o.autoSave, o.recursiveSearch, o.addFile,
                         o.jpegSpeed, o.jpegGrayScale, o.autoScale, o.numberSend})
         state << QString::number(option);
+    // The palette's numbering, and whether it offers to change it.
+    state << currentNumberText(*f.palette())
+          << QString::number(f.palette()->findChild<QComboBox*>("retargetBox")->isVisible());
     state << QString::number(f.palette()->isVisible())
           << QString::number(w.statusBar()->isVisible()) << QString::number(w.isVisible())
           << QString::number(f.dialogs->requests().size())
@@ -85,8 +88,9 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy_data() {
     QTest::newRow("Enter in the destination box") << "box Enter";
     QTest::newRow("Page Down in the destination box") << "box PageDown";
     QTest::newRow("letter in the destination box") << "box T";
-    QTest::newRow("names handed over by a second start") << "hand-over";
     QTest::newRow("drop") << "drop";
+    QTest::newRow("number file dropped on the palette") << "palette drop";
+    QTest::newRow("right press on a palette button") << "palette right press";
     QTest::newRow("letter in the overview") << "overview T";
     QTest::newRow("digit in the overview") << "overview 2";
     QTest::newRow("Backspace in the overview") << "overview Backspace";
@@ -158,18 +162,20 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
                                           : key == QLatin1String("2")         ? Qt::Key_2
                                           : key == QLatin1String("Backspace") ? Qt::Key_Backspace
                                                                               : Qt::Key_Return);
-        } else if (entry == QLatin1String("hand-over")) {
-            w.gatherHandedOverFiles({f.bmp("c.bmp")});
         } else if (entry == QLatin1String("drop")) {
             // Refused before it lands: the desktop shows the drag cannot end
             // here.
             QVERIFY(!f.sendDrop({f.bmp("c.bmp")}));
+        } else if (entry == QLatin1String("palette drop")) {
+            QVERIFY(!f.sendDrop({f.write("n.KVM", "2,1,0,3,4,5,6,7,8,9")}, f.palette()));
+        } else if (entry == QLatin1String("palette right press")) {
+            QTest::mouseClick(numberButton(*f.palette(), 1), Qt::RightButton);
         }
         // A shortcut of a greyed menu does not even reach its command; any
         // other entry reaches the guard and is refused there.
         if (entry.startsWith(QLatin1String("key ")))
             QVERIFY(refused.count() <= 1);
-        else if (entry != QLatin1String("drop"))
+        else if (!entry.endsWith(QLatin1String("drop")))
             QCOMPARE(refused.count(), 1);
         QCOMPARE(snapshot(f), before);
         QCOMPARE(checkMarks(f), marksBefore);
@@ -184,6 +190,12 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
     } else if (entry == QLatin1String("key Ctrl+S")) {
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(QFile::exists(f.path("job.kvx")));
+    } else if (entry == QLatin1String("palette drop")) {
+        QVERIFY(f.sendDrop({f.path("n.KVM")}, f.palette()));
+        QCOMPARE(f.palette()->destinationIndex(0), 2);
+    } else if (entry == QLatin1String("palette right press")) {
+        QTest::mouseClick(numberButton(*f.palette(), 1), Qt::RightButton);
+        QVERIFY(f.palette()->findChild<QComboBox*>("retargetBox")->isVisible());
     }
 }
 

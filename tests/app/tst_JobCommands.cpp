@@ -4,6 +4,9 @@
 
 #include "support_window.h"
 
+#include "app/CommandGuard.h"
+#include "app/JobCommands.h"
+#include "app/PictureArea.h"
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "dialogs/AboutDialog.h"
@@ -20,8 +23,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -41,6 +54,43 @@ void clickWhenShown(QDialog* dialog, const char* button) {
     });
 }
 
+// The check of which listed files exist, held at its first file until the
+// test lets it go, as a sleeping disk or a lost network share holds it.
+class HeldExistenceCheck {
+public:
+    std::function<bool(const QString&)> check() {
+        return [this](const QString& path) {
+            if (m_calls++ == 0) {
+                m_entered.release();
+                m_gate.acquire();
+            }
+            return fileExistsAt(path);
+        };
+    }
+    // Waits for the worker to reach the check.
+    bool waitUntilEntered() { return m_entered.tryAcquire(1, 20000); }
+    void release() { m_gate.release(); }
+
+private:
+    QSemaphore m_entered;
+    QSemaphore m_gate;
+    std::atomic<int> m_calls{0};
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestJobCommands : public QObject {
@@ -51,6 +101,9 @@ private Q_SLOTS:
     void saveAsDefaultEnablesAutoSave();
     void openDataFileKinds();
     void openCancelledChangesNothing();
+    void openingWaitsOnAWorker_data();
+    void openingWaitsOnAWorker();
+    void fifoInPlaceOfTheDataFile();
     void destinationDialogHandOver_data();
     void destinationDialogHandOver();
     void behaviourSettings();
@@ -113,6 +166,7 @@ void TestJobCommands::openDataFileKinds() {
     const QString kvp = f.write("sort/x.kvp", "[Folder]\r\nSendName=X,Y\r\nSendFolder=/x/,/y/\r\n");
     f.dialogs->setNextFileName(kvp);
     f.action("actionOpenData")->trigger();
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(f.dialogs->lastRequest().title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを開く"));
     QCOMPARE(w.job().files(), (QStringList{a, b}));
     QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "X", "Y", "ゴミ箱"}));
@@ -134,6 +188,7 @@ void TestJobCommands::openDataFileKinds() {
     f.write("other/job.KVP", "[Folder]\r\nSendName=Q\r\nSendFolder=/q/\r\n");
     f.dialogs->setNextFileName(job);
     f.action("actionOpenData")->trigger();
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(w.job().files(), (QStringList{b, a}));
     QCOMPARE(w.job().currentIndex(), 1);
     QCOMPARE(w.job().dataFileName(), job);
@@ -158,9 +213,107 @@ void TestJobCommands::openCancelledChangesNothing() {
     QDir().mkpath(f.path("dir.kvx"));
     f.dialogs->setNextFileName(f.path("dir.kvx"));
     f.action("actionOpenData")->trigger();
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(f.messages->errors().size(), 1);
     QCOMPARE(w.job().files(), QStringList{a});
     QVERIFY(w.commandsEnabled());
+}
+
+// A data file is read and its files checked on a worker: the window goes on
+// repainting and shows how far the check has come, its commands wait behind
+// the guard, and Esc drops the opening with the job exactly as it was.
+void TestJobCommands::openingWaitsOnAWorker_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("completes") << false;
+    QTest::newRow("cancelled with Esc") << true;
+}
+
+void TestJobCommands::openingWaitsOnAWorker() {
+    QFETCH(bool, cancel);
+    WindowFixture f;
+    f.settings({"Keep"}, {"/k/"});
+    MainWindow& w = f.start();
+    const QString a = f.bmp("a.bmp");
+    f.dialogs->setNextFileNames({a});
+    f.action("actionSelectFiles")->trigger();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString b = f.bmp("in/b.bmp");
+    const QString c = f.bmp("in/c.bmp");
+    const QString job = f.write("job.kvx", dataFileBytes({b, c}, {"/q/", ""}, 1));
+    f.write("job.KVP", "[Folder]\r\nSendName=Q\r\nSendFolder=/q/\r\n");
+    HeldExistenceCheck held;
+    w.findChild<JobCommands*>()->setFileExistsCheck(held.check());
+
+    f.dialogs->setNextFileName(job);
+    f.action("actionOpenData")->trigger();
+    QVERIFY(held.waitUntilEntered());
+    PaintCounter paints(f.pictureArea());
+    f.pictureArea()->update();
+    QTRY_VERIFY(paints.count > 0);
+    QTRY_COMPARE(w.panelText(StatusSink::Panel::Message),
+                 QStringLiteral("データ読み込み中 (0 / 2 ﾌｧｲﾙ)"));
+    QSignalSpy refused(&w.commandGuard(), &CommandGuard::refused);
+    f.action("actionSeparateFiles")->trigger();
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(w.job().files(), QStringList{a});
+
+    if (!cancel) {
+        held.release();
+        QVERIFY(f.waitUntilIdle());
+        QCOMPARE(w.job().files(), (QStringList{b, c}));
+        QCOMPARE(w.job().currentIndex(), 1);
+        QCOMPARE(w.job().dataFileName(), job);
+        QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Q", "ゴミ箱"}));
+        QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
+        return;
+    }
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.commandsEnabled());
+    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
+    // The worker goes on to its end; what it found goes nowhere. Its result
+    // was posted before the pool was done, and so reaches the window before
+    // this mark does.
+    held.release();
+    QThreadPool::globalInstance()->waitForDone();
+    bool marked = false;
+    QMetaObject::invokeMethod(
+        &w, [&marked] { marked = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(marked);
+    QCOMPARE(w.job().files(), QStringList{a});
+    QCOMPARE(w.job().currentIndex(), 0);
+    QCOMPARE(w.job().dataFileName(), QString());
+    QCOMPARE(w.job().entryNames(), (QStringList{"取り消し", "Keep", "ゴミ箱"}));
+    QVERIFY(f.messages->errors().isEmpty());
+    // Esc with nothing under way does nothing, and the next opening works.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    w.findChild<JobCommands*>()->setFileExistsCheck({});
+    f.dialogs->setNextFileName(job);
+    f.action("actionOpenData")->trigger();
+    QVERIFY(f.waitUntilIdle());
+    QCOMPARE(w.job().files(), (QStringList{b, c}));
+}
+
+// A FIFO named like a data file would block whatever opens it until a writer
+// comes, perhaps never: it is refused as no file, and the window goes on.
+void TestJobCommands::fifoInPlaceOfTheDataFile() {
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs are a POSIX thing");
+#else
+    WindowFixture f;
+    MainWindow& w = f.start();
+    const QString a = f.bmp("a.bmp");
+    f.dialogs->setNextFileNames({a});
+    f.action("actionSelectFiles")->trigger();
+    const QString fifo = f.path("pipe.kvx");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(f.sendDrop({fifo}));
+    QVERIFY(f.waitUntilIdle());
+    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY2(f.messages->errors().constFirst().contains(fifo),
+             qPrintable(f.messages->errors().constFirst()));
+    QCOMPARE(w.job().files(), QStringList{a});
+#endif
 }
 
 void TestJobCommands::destinationDialogHandOver_data() {

@@ -6,12 +6,14 @@
 #include "support_window.h"
 
 #include "app/CommandGuard.h"
+#include "app/JobCommands.h"
 #include "core/DataFile.h"
 #include "support/FileFixtures.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace velkar;
@@ -88,6 +90,7 @@ private slots:
     void startRulesKeepTheirMeaning();
     void handOverWaitsForNoBusyWindow_data();
     void handOverWaitsForNoBusyWindow();
+    void defaultDataFileOpensOnAWorker();
 };
 
 void TestStartArguments::startGathersAsADrop_data() {
@@ -201,33 +204,70 @@ void TestStartArguments::handOverWaitsForNoBusyWindow_data() {
 }
 
 void TestStartArguments::handOverWaitsForNoBusyWindow() {
-    // A drop cannot reach a busy window or one behind a modal dialog, and
-    // neither do handed-over names: the running job stays as it is.
+    // A drop cannot reach a busy window or one behind a modal dialog. Names
+    // handed over then wait instead, since the later start that sent them
+    // has told its user they were taken: once the window is free, each list
+    // is gathered as a drop of its own, in turn.
     QFETCH(QString, state);
     Pictures pictures;
     QVERIFY(pictures.isValid());
     WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAddFile=1\r\n");
     MainWindow& w = f.start();
     const QString old = f.bmp("old.bmp");
     f.dialogs->setNextFileNames({old});
     f.action("actionSelectFiles")->trigger();
 
+    const auto handOver = [&] {
+        w.gatherHandedOverFiles(pictures.paths({"P/a.jpg"}));
+        w.gatherHandedOverFiles(pictures.paths({"P/b.BMP"}));
+        QCOMPARE(w.job().files(), QStringList{old});
+        QVERIFY(!w.isIdle());
+    };
     if (state == QLatin1String("busy")) {
         const CommandGuard::Hold hold = w.commandGuard().hold();
-        w.gatherHandedOverFiles(pictures.paths({"P"}));
+        handOver();
     } else {
         QDialog dialog(&w);
         dialog.setModal(true);
         dialog.show();
         QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
-        w.gatherHandedOverFiles(pictures.paths({"P"}));
+        handOver();
     }
-    QCOMPARE(w.job().files(), QStringList{old});
-    QVERIFY(w.commandsEnabled());
-    // Once free again, the window takes them.
-    w.gatherHandedOverFiles(pictures.paths({"P"}));
+    QVERIFY(f.waitUntilIdle());
+    QCOMPARE(w.job().files(), QStringList{old} + pictures.paths({"P/a.jpg", "P/b.BMP"}));
+}
+
+void TestStartArguments::defaultDataFileOpensOnAWorker() {
+    // The start shows the window and returns while the default data file is
+    // read; the names the program was started with are gathered once it is
+    // open, and so replace its list as they always did.
+    Pictures pictures;
+    QVERIFY(pictures.isValid());
+    WindowFixture f;
+    const ProgramPaths paths = f.programPaths();
+    f.write(paths.defaultDataFile(), dataFileBytes(pictures.paths({"P/b.BMP"}), {QString()}, 0));
+    QSemaphore entered;
+    QSemaphore gate;
+    f.window = std::make_unique<MainWindow>(paths, pictures.paths({"P"}),
+                                            PlatformServices{f.dialogs, f.messages, f.processes});
+    MainWindow& w = *f.window;
+    w.findChild<JobCommands*>()->setFileExistsCheck([&](const QString& path) {
+        entered.release();
+        gate.acquire();
+        return fileExistsAt(path);
+    });
+    w.start();
+    QVERIFY(entered.tryAcquire(1, 20000));
+    QVERIFY(w.isVisible());
+    QVERIFY(!w.commandsEnabled());
+    QCOMPARE(w.job().fileCount(), 0);
+    gate.release(10);
     QVERIFY(f.waitUntilIdle());
     QCOMPARE(w.job().files(), pictures.paths({"P/a.jpg", "P/b.BMP"}));
+    // The default data file stays the one saving goes to.
+    QVERIFY(w.job().autoSaveEnabled());
+    QVERIFY(f.messages->errors().isEmpty());
 }
 
 QTEST_MAIN(TestStartArguments)

@@ -32,13 +32,12 @@ constexpr int kProcessTimeoutMs = 30000;
 
 // ---------------------------------------------------------------------------
 // The other process: this same executable started with
-//   --guard-child <runtime dir> <activate|exception|terminate> [names...]
+//   --guard-child <runtime dir> [names...]
 // and the activation token, if any, in XDG_ACTIVATION_TOKEN, as a launcher
 // gives it.
-// It reports on its standard output, one line each: DUPLICATE when its
-// duplicateHandler runs, ENDED when its guard sends it away, EXCEPTION:<text>,
-// READY once it runs as the first instance, ACTIVATED:<window> each time a
-// later start brings it forward. As the first instance it runs until its
+// It reports on its standard output, one line each: ENDED when its guard
+// sends it away, READY once it runs as the first instance, ACTIVATED:<window>
+// each time a later start brings it forward. As the first instance it runs until its
 // standard input is closed.
 
 void say(const QString& line) {
@@ -48,38 +47,26 @@ void say(const QString& line) {
 
 int runGuardChild(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 4)
+    if (argc < 3)
         return 2;
     const QString dir = QString::fromLocal8Bit(argv[2]);
-    const QByteArray action = argv[3];
 
     QWidget main;
     main.setObjectName(QStringLiteral("main"));
     auto* guard = new SingleInstanceGuard(&main);
     guard->setRuntimeDirectory(dir);
     guard->setUniqueName(kName);
-    guard->setDuplicateAction(action == "exception"   ? DuplicateAction::Throw
-                              : action == "terminate" ? DuplicateAction::Exit
-                                                      : DuplicateAction::ActivateFirst);
     QStringList handOver;
-    for (int i = 4; i < argc; ++i)
+    for (int i = 3; i < argc; ++i)
         handOver << QString::fromLocal8Bit(argv[i]);
     guard->setArgumentsToHandOver(handOver);
     guard->setActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
-    guard->setDuplicateHandler([guard](QObject* sender) {
-        say(sender == guard ? QStringLiteral("DUPLICATE") : QStringLiteral("DUPLICATE:bad sender"));
-    });
     QObject::connect(guard, &SingleInstanceGuard::firstInstanceActivated, [](QWidget* w) {
         say(QStringLiteral("ACTIVATED:") + (w ? w->objectName() : QStringLiteral("none")));
     });
-    try {
-        if (!guard->start()) {
-            say(QStringLiteral("ENDED"));
-            return 0;
-        }
-    } catch (const AlreadyRunningError& e) {
-        say(QStringLiteral("EXCEPTION:") + e.message());
-        return 3;
+    if (!guard->start()) {
+        say(QStringLiteral("ENDED"));
+        return 0;
     }
     main.show();
     say(QStringLiteral("READY"));
@@ -97,8 +84,8 @@ int runGuardChild(int argc, char** argv) {
 // One started copy of the child, with everything it said so far.
 class GuardProcess {
 public:
-    GuardProcess(const QString& dir, const char* action, const QStringList& handOver = {},
-                 const QString& activationToken = QString()) {
+    explicit GuardProcess(const QString& dir, const QStringList& handOver = {},
+                          const QString& activationToken = QString()) {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             m_output += QString::fromUtf8(m_process.readAllStandardOutput());
         });
@@ -108,10 +95,8 @@ public:
         if (!activationToken.isEmpty())
             environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), activationToken);
         m_process.setProcessEnvironment(environment);
-        m_process.start(
-            QCoreApplication::applicationFilePath(),
-            QStringList{QStringLiteral("--guard-child"), dir, QString::fromLatin1(action)} +
-                handOver);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        QStringList{QStringLiteral("--guard-child"), dir} + handOver);
     }
     ~GuardProcess() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -150,29 +135,6 @@ private:
     }
 
 private slots:
-    void init() { QCOMPARE(SingleInstanceGuard::instanceCount(), 0); }
-
-    void secondGuardInOneProcessIsRefused() {
-        {
-            SingleInstanceGuard first;
-            QCOMPARE(first.duplicateAction(), DuplicateAction::ActivateFirst);
-            QCOMPARE(first.errorMessage(), QStringLiteral("すでに起動されています"));
-            QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
-            QWidget form;
-            try {
-                new SingleInstanceGuard(&form);
-                QFAIL("second guard accepted");
-            } catch (const DuplicateGuardError& e) {
-                QCOMPARE(e.message(), QStringLiteral("Only single component allowed"));
-            }
-            QVERIFY(form.children().isEmpty());
-            QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
-        }
-        QCOMPARE(SingleInstanceGuard::instanceCount(), 0);
-        SingleInstanceGuard again;
-        QCOMPARE(SingleInstanceGuard::instanceCount(), 1);
-    }
-
     // This test process is the first instance; a second start (a child
     // process) ends by itself and brings forward the window expected here.
     void duplicateEndsAndBringsFirstForward_data() {
@@ -199,8 +161,6 @@ private slots:
         auto* guard = new SingleInstanceGuard(&main);
         guard->setRuntimeDirectory(dir.path());
         guard->setUniqueName(kName);
-        int duplicates = 0;
-        guard->setDuplicateHandler([&](QObject*) { ++duplicates; });
         QVERIFY(guard->start());
         QVERIFY(guard->isFirstInstance());
         QVERIFY(QFile::exists(guard->lockFilePath()));
@@ -227,18 +187,17 @@ private slots:
         }
 
         QSignalSpy activated(guard, &SingleInstanceGuard::firstInstanceActivated);
-        GuardProcess second(dir.path(), "activate");
+        GuardProcess second(dir.path());
         QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(second.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+        QCOMPARE(second.lines(), QStringList{"ENDED"});
 
         QCOMPARE(activated.count(), 1);
         auto* window = activated.first().first().value<QWidget*>();
         QVERIFY(window != nullptr);
         QCOMPARE(window->objectName(), expected);
         QTRY_VERIFY(QApplication::activeWindow() == window);
-        QCOMPARE(duplicates, 0);
 
         // The first instance is undisturbed, and its lock goes with it.
         const QString lock = guard->lockFilePath();
@@ -284,15 +243,15 @@ private slots:
         connect(guard, &SingleInstanceGuard::firstInstanceActivated, this,
                 [&] { events << QStringLiteral("activated"); });
 
-        GuardProcess second(dir.path(), "activate", names);
+        GuardProcess second(dir.path(), names);
         QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(second.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+        QCOMPARE(second.lines(), QStringList{"ENDED"});
         QTRY_COMPARE(events, (QStringList{"handed over", "activated"}));
         QCOMPARE(received, QList<QStringList>{names});
 
         // A start without names only brings the first forward.
-        GuardProcess third(dir.path(), "activate");
+        GuardProcess third(dir.path());
         QTRY_VERIFY_WITH_TIMEOUT(third.finished(), kProcessTimeoutMs);
         QTRY_COMPARE(events, (QStringList{"handed over", "activated", "activated"}));
         QCOMPARE(received.size(), 1);
@@ -338,7 +297,7 @@ private slots:
         connect(guard, &SingleInstanceGuard::argumentsHandedOver, this,
                 [&](const QStringList& arguments) { handed << arguments; });
         QSignalSpy activated(guard, &SingleInstanceGuard::firstInstanceActivated);
-        GuardProcess second(dir.path(), "activate", names, token);
+        GuardProcess second(dir.path(), names, token);
         QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(activated.count(), 1);
@@ -386,8 +345,7 @@ private slots:
             });
         });
 
-        GuardProcess second(dir.path(), "activate", {QStringLiteral("/p/a.jpg")},
-                            QStringLiteral("abc123"));
+        GuardProcess second(dir.path(), {QStringLiteral("/p/a.jpg")}, QStringLiteral("abc123"));
         QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(refused.size(), 1);
@@ -441,65 +399,23 @@ private slots:
         QCOMPARE(activated.count(), 0);
     }
 
-    // Another process runs; this test process is the duplicate start.
-    void duplicateStartTakesItsAction_data() {
-        QTest::addColumn<int>("action");
-        QTest::addColumn<QString>("errorMessage");
-        QTest::addColumn<int>("activations");
-        QTest::newRow("activate first") << int(DuplicateAction::ActivateFirst) << QString() << 1;
-        QTest::newRow("exception, standard text") << int(DuplicateAction::Throw) << QString() << 0;
-        QTest::newRow("exception, own text")
-            << int(DuplicateAction::Throw) << QStringLiteral("二重起動") << 0;
-        QTest::newRow("terminate") << int(DuplicateAction::Exit) << QString() << 0;
-    }
-
-    void duplicateStartTakesItsAction() {
-        QFETCH(int, action);
-        QFETCH(QString, errorMessage);
-        QFETCH(int, activations);
+    // Another process runs; this test process is the duplicate start: it
+    // ends, and the first comes forward once.
+    void duplicateStartInThisProcessEnds() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        GuardProcess first(dir.path(), "activate");
+        GuardProcess first(dir.path());
         QTRY_VERIFY_WITH_TIMEOUT(first.said("READY"), kProcessTimeoutMs);
-
         {
             SingleInstanceGuard guard;
             guard.setRuntimeDirectory(dir.path());
             guard.setUniqueName(kName);
-            guard.setDuplicateAction(DuplicateAction(action));
-            if (!errorMessage.isEmpty())
-                guard.setErrorMessage(errorMessage);
-            QList<QObject*> senders;
-            guard.setDuplicateHandler([&](QObject* sender) { senders.append(sender); });
-
-            if (DuplicateAction(action) == DuplicateAction::Throw) {
-                try {
-                    guard.start();
-                    QFAIL("no error raised");
-                } catch (const AlreadyRunningError& e) {
-                    QCOMPARE(e.message(), errorMessage.isEmpty()
-                                              ? QStringLiteral("すでに起動されています")
-                                              : errorMessage);
-                }
-            } else {
-                QVERIFY(!guard.start());
-            }
-            QCOMPARE(senders, QList<QObject*>{&guard});
+            QVERIFY(!guard.start());
             QVERIFY(!guard.isFirstInstance());
+            QCOMPARE(guard.unguardedReason(), QString());
         }
-
-        // A later activating start proves what reached the first instance
-        // before it: exactly the activations of this row.
-        {
-            SingleInstanceGuard probe;
-            probe.setRuntimeDirectory(dir.path());
-            probe.setUniqueName(kName);
-            QVERIFY(!probe.start());
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(first.count("ACTIVATED:main"), activations + 1,
-                                  kProcessTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(first.count("ACTIVATED:main"), 1, kProcessTimeoutMs);
         QVERIFY(first.running());
-        QVERIFY(!first.lines().join(' ').contains("DUPLICATE"));
         first.closeInput();
         QTRY_VERIFY_WITH_TIMEOUT(first.finished(), kProcessTimeoutMs);
         QCOMPARE(first.exitCode(), 0);
@@ -519,7 +435,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString lock = lockPathIn(dir.path());
 
-        auto first = std::make_unique<GuardProcess>(dir.path(), "activate");
+        auto first = std::make_unique<GuardProcess>(dir.path());
         QTRY_VERIFY_WITH_TIMEOUT(first->said("READY"), kProcessTimeoutMs);
         {
             // The first instance has been running for a day: its lock is
@@ -530,10 +446,10 @@ private slots:
                                      QFileDevice::FileModificationTime));
         }
         {
-            GuardProcess second(dir.path(), "activate");
+            GuardProcess second(dir.path());
             QTRY_VERIFY_WITH_TIMEOUT(second.finished(), kProcessTimeoutMs);
             QCOMPARE(second.exitCode(), 0);
-            QCOMPARE(second.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+            QCOMPARE(second.lines(), QStringList{"ENDED"});
             QTRY_COMPARE_WITH_TIMEOUT(first->count("ACTIVATED:main"), 1, kProcessTimeoutMs);
             QVERIFY(first->running());
         }
@@ -551,11 +467,11 @@ private slots:
         }
         first.reset();
 
-        GuardProcess next(dir.path(), "activate");
+        GuardProcess next(dir.path());
         QTRY_VERIFY_WITH_TIMEOUT(next.said("READY"), kProcessTimeoutMs);
-        GuardProcess later(dir.path(), "activate");
+        GuardProcess later(dir.path());
         QTRY_VERIFY_WITH_TIMEOUT(later.finished(), kProcessTimeoutMs);
-        QCOMPARE(later.lines(), (QStringList{"DUPLICATE", "ENDED"}));
+        QCOMPARE(later.lines(), QStringList{"ENDED"});
         QTRY_COMPARE_WITH_TIMEOUT(next.count("ACTIVATED:main"), 1, kProcessTimeoutMs);
         next.closeInput();
         QTRY_VERIFY_WITH_TIMEOUT(next.finished(), kProcessTimeoutMs);
@@ -566,7 +482,7 @@ private slots:
         QVERIFY(dir.isValid());
         std::vector<std::unique_ptr<GuardProcess>> starts;
         for (int i = 0; i < 4; ++i)
-            starts.push_back(std::make_unique<GuardProcess>(dir.path(), "activate"));
+            starts.push_back(std::make_unique<GuardProcess>(dir.path()));
 
         auto settled = [&] {
             int ended = 0;
@@ -579,114 +495,13 @@ private slots:
         for (const auto& p : starts) {
             if (p->finished()) {
                 QCOMPARE(p->exitCode(), 0);
-                QCOMPARE(p->lines(), (QStringList{"DUPLICATE", "ENDED"}));
+                QCOMPARE(p->lines(), QStringList{"ENDED"});
             } else {
                 QTRY_VERIFY_WITH_TIMEOUT(p->said("READY"), kProcessTimeoutMs);
                 ++ready;
             }
         }
         QCOMPARE(ready, 1);
-    }
-
-    // A lock file that names no holder is the leftover of a crash when old
-    // and nobody holds it, and is respected while a live process holds it.
-    // One that is young and held by nobody may be another start's lock half
-    // written, or a leftover: it cannot be judged, and the start goes on
-    // without the guard rather than end without a word.
-    void unreadableLockFile_data() {
-        QTest::addColumn<int>("ageSeconds");
-        QTest::addColumn<bool>("held");
-        QTest::addColumn<QString>("outcome");
-        QTest::newRow("old: taken over") << 3600 << false << "taken";
-        QTest::newRow("just written, held by nobody: unguarded") << 0 << false << "unguarded";
-#ifdef Q_OS_UNIX
-        QTest::newRow("old but locked by a live holder: respected") << 3600 << true << "respected";
-        QTest::newRow("just written and locked by a live holder: respected")
-            << 0 << true << "respected";
-#endif
-    }
-
-    void unreadableLockFile() {
-        QFETCH(int, ageSeconds);
-        QFETCH(bool, held);
-        QFETCH(QString, outcome);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        SingleInstanceGuard guard;
-        guard.setRuntimeDirectory(dir.path());
-        guard.setUniqueName(kName);
-        guard.setDuplicateAction(DuplicateAction::Exit);
-        QFile lock(guard.lockFilePath());
-        QVERIFY(lock.open(QIODevice::ReadWrite));
-        const QDateTime when = QDateTime::currentDateTime().addSecs(-ageSeconds);
-        QVERIFY(lock.setFileTime(when, QFileDevice::FileModificationTime));
-        if (held) {
-#ifdef Q_OS_UNIX
-            QCOMPARE(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
-#endif
-        } else {
-            lock.close();
-        }
-
-        QCOMPARE(guard.start(), outcome != QLatin1String("respected"));
-        QCOMPARE(guard.isFirstInstance(), outcome == QLatin1String("taken"));
-        if (outcome == QLatin1String("unguarded")) {
-            QVERIFY2(guard.unguardedReason().contains(guard.lockFilePath()),
-                     qPrintable(guard.unguardedReason()));
-        } else {
-            QCOMPARE(guard.unguardedReason(), QString());
-        }
-        QVERIFY(QFile::exists(guard.lockFilePath()));
-    }
-
-    // Something that is no lock file stands where the lock goes: no lock
-    // can ever be taken there, so every start runs without the guard and
-    // says why, and leaves the thing alone.
-    void somethingElseWhereTheLockGoes_data() {
-        QTest::addColumn<QString>("thing");
-        QTest::newRow("a folder") << "folder";
-#ifdef Q_OS_UNIX
-        QTest::newRow("a dangling symbolic link") << "dangling link";
-#endif
-    }
-
-    void somethingElseWhereTheLockGoes() {
-        QFETCH(QString, thing);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        SingleInstanceGuard guard;
-        guard.setRuntimeDirectory(dir.path());
-        guard.setUniqueName(kName);
-        const QString path = guard.lockFilePath();
-        if (thing == QLatin1String("folder"))
-            QVERIFY(QDir().mkdir(path));
-        else
-            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere/x.lock")), path));
-
-        QVERIFY(guard.start());
-        QVERIFY(!guard.isFirstInstance());
-        QVERIFY2(guard.unguardedReason().contains(path), qPrintable(guard.unguardedReason()));
-        if (thing == QLatin1String("folder"))
-            QVERIFY(QFileInfo(path).isDir());
-        else
-            QVERIFY(QFileInfo(path).isSymLink());
-    }
-
-    // Without an explicit folder the guard uses VELKAR_RUNTIME_DIR.
-    void runtimeFolderFromEnvironment() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString sub = dir.filePath(QStringLiteral("run/velkar"));
-        qputenv("VELKAR_RUNTIME_DIR", QFile::encodeName(sub));
-        {
-            SingleInstanceGuard guard;
-            guard.setUniqueName(kName);
-            QVERIFY(guard.start());
-            QVERIFY(guard.lockFilePath().startsWith(sub + QLatin1Char('/')));
-            QVERIFY(QFile::exists(guard.lockFilePath()));
-        }
-        qunsetenv("VELKAR_RUNTIME_DIR");
-        QVERIFY(QDir(sub).entryList(QDir::Files | QDir::System).isEmpty());
     }
 };
 

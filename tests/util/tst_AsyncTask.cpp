@@ -53,6 +53,28 @@ private slots:
         QCOMPARE(text, QStringLiteral("disk gone"));
     }
 
+    // A piece that drops its finished work destroys the receiver inside the
+    // callback; the callback runs to its end, and the next task is heard.
+    void callbackMayDestroyItsReceiver() {
+        auto receiver = std::make_unique<QObject>();
+        auto text = std::make_shared<QString>(QStringLiteral("kept"));
+        QString seen;
+        runThenCallback(
+            receiver.get(), [] { return QStringLiteral("done"); },
+            [&receiver, &seen, text](AsyncResult<QString> result) {
+                receiver.reset();
+                // What the callback holds outlives the receiver.
+                seen = result.get() + QLatin1Char(' ') + *text;
+            });
+        QTRY_COMPARE(seen, QStringLiteral("done kept"));
+        QVERIFY(!receiver);
+        QObject next;
+        bool heard = false;
+        runThenCallback(
+            &next, [] { return 2; }, [&heard](AsyncResult<int> r) { heard = r.get() == 2; });
+        QTRY_VERIFY(heard);
+    }
+
     // A receiver destroyed while the task works never hears of its result.
     void destroyedReceiverDropsResult() {
         QSemaphore release;
