@@ -16,6 +16,7 @@
 #include "app/ErrorReport.h"
 #include "sorting/FileGatherer.h"
 #include "sorting/RunRecovery.h"
+#include "sorting/UndoRun.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -96,9 +97,11 @@ public:
     // the program when one exists, otherwise a ".KVX" file named by the
     // first argument. Errors are reported and the start goes on.
     void openStartupDataFile(const QStringList& arguments);
-    // Completes a run that was cut short last time (see RunRecovery); its
-    // errors are reported, its message is for the caller to show.
-    RecoveryReport recoverInterruptedRun();
+    // Completes a run that was cut short last time (see RunRecovery) on a
+    // worker, holding the guard; then, back on the window thread, reports
+    // its errors and calls then with the report, whose message is for the
+    // caller to show.
+    void recoverInterruptedRun(std::function<void(const RecoveryReport&)> then);
     void loadDataFile(const QString& path);
     void loadDestinationFile(const QString& path);
 
@@ -112,6 +115,8 @@ private:
     void acceptGathered(const GatheredFiles& found);
     void transferAssignedFiles(TransferMode mode);
     void updateUndoItem();
+    void setUndoItem(bool available);
+    void startUndo(UndoPlan plan, CommandGuard::Hold hold);
     void showPositionAfterRun(int index);
     void applyLoadedDestinations();
     void saveDataFile(const QString& path);
@@ -135,6 +140,7 @@ private:
     QShortcut* m_cancelGathering;
     QPointer<RunProgressDialog> m_run;
     CommandGuard::Hold m_runHold;
+    int m_undoItemRequest = 0;
 };
 
 } // namespace velkar

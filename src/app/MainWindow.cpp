@@ -314,24 +314,25 @@ void MainWindow::start() {
     placePalette();
     m_destinationBox->setFocus();
 
-    // A run cut short last time is completed before anything reads the
-    // data file it changes.
-    const RecoveryReport recovery = m_commands->recoverInterruptedRun();
-    m_commands->openStartupDataFile(m_arguments);
-    m_console->showPosition();
+    // A run cut short last time is completed, on a worker, before anything
+    // reads the data file it changes.
+    m_commands->recoverInterruptedRun([this](const RecoveryReport& recovery) {
+        m_commands->openStartupDataFile(m_arguments);
+        m_console->showPosition();
 
-    // A lone ".INI" argument and a first ".KVX" argument have their own
-    // meaning above; any other names are what a file manager opens us on.
-    const bool settingsArgument =
-        m_arguments.size() == 1 &&
-        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI");
-    const bool dataFileArgument =
-        !m_arguments.isEmpty() &&
-        upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
-    if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
-        runCommand([&] { m_commands->gatherDroppedFiles(m_arguments); });
-    if (recovery.recovered)
-        showNotice(recovery.message());
+        // A lone ".INI" argument and a first ".KVX" argument have their own
+        // meaning above; any other names are what a file manager opens us on.
+        const bool settingsArgument =
+            m_arguments.size() == 1 &&
+            upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI");
+        const bool dataFileArgument =
+            !m_arguments.isEmpty() &&
+            upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
+        if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
+            runCommand([&] { m_commands->gatherDroppedFiles(m_arguments); });
+        if (recovery.recovered)
+            showNotice(recovery.message());
+    });
 }
 
 void MainWindow::gatherHandedOverFiles(const QStringList& paths) {
