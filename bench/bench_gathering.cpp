@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/PictureArea.h"
 #include "platform/PlatformServices.h"
+#include "support/BenchMeasures.h"
 #include "support/JpegFixtures.h"
 #include "util/FolderSearch.h"
 #include "util/PathList.h"
@@ -73,6 +74,7 @@ struct Fixture {
             velkar::ProgramPaths(home.path(), QStringLiteral("velkar")), QStringList(),
             velkar::PlatformServices::real());
         w->start();
+        velkar::bench::waitUntil([&] { return w->commandsEnabled(); });
         w->job().options.recursiveSearch = true;
         return w;
     }

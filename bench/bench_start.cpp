@@ -16,6 +16,7 @@
 #include "sorting/RunJournal.h"
 #include "sorting/RunRecovery.h"
 #include "sorting/UndoRun.h"
+#include "support/BenchMeasures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +62,7 @@ struct ProgramFolder {
 void startOnce(benchmark::State& state, const ProgramFolder& folder, bool withJournal) {
     MainWindow window(folder.paths, {}, PlatformServices::real());
     window.start();
+    bench::waitUntil([&] { return window.commandsEnabled(); });
     window.close();
     if (withJournal && !QFile::exists(folder.paths.logFile(QStringLiteral("RUN.JOURNAL"))))
         state.SkipWithError("the journal went away");

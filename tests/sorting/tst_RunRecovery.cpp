@@ -172,6 +172,15 @@ void TestRunRecovery::unreadableJournalIsSetAside() {
     const RecoveryReport second = recoverInterruptedRun(paths, ops);
     QCOMPARE(second.errors, QStringList());
     QVERIFY(entryExists(aside));
+
+    // Another one later takes a name of its own beside the first.
+    QCOMPARE(::mkfifo(QFile::encodeName(journal).constData(), 0600), 0);
+    const RecoveryReport third = recoverInterruptedRun(paths, ops);
+    QVERIFY(!entryExists(journal));
+    QCOMPARE(::lstat(QFile::encodeName(aside).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QVERIFY(entryExists(aside + QStringLiteral("-1")));
+    QVERIFY(third.errors.join(QLatin1Char('\n')).contains(aside + QStringLiteral("-1")));
 }
 
 // A valid head followed by two hundred megabytes of line breaks, and then
