@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/PictureArea.h"
 #include "platform/PlatformServices.h"
+#include "support/BenchMeasures.h"
 #include "support/JpegFixtures.h"
 #include "util/FolderSearch.h"
 #include "util/PathList.h"
@@ -73,10 +74,9 @@ struct Fixture {
             velkar::ProgramPaths(home.path(), QStringLiteral("velkar")), QStringList(),
             velkar::PlatformServices::real());
         w->start();
-        // The start opens its data file, if any, on a worker; drops are
-        // refused until it is through.
-        while (!w->isIdle())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The start recovers and opens its data file, if any, on workers;
+        // drops are refused until it is through.
+        velkar::bench::waitUntil([&] { return w->isIdle(); });
         w->job().options.recursiveSearch = true;
         return w;
     }

@@ -16,6 +16,7 @@
 #include "sorting/RunJournal.h"
 #include "sorting/RunRecovery.h"
 #include "sorting/UndoRun.h"
+#include "support/BenchMeasures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,10 +62,9 @@ struct ProgramFolder {
 void startOnce(benchmark::State& state, const ProgramFolder& folder, bool withJournal) {
     MainWindow window(folder.paths, {}, PlatformServices::real());
     window.start();
-    // The start is through once its data file, if any, has been opened on
-    // a worker.
-    while (!window.isIdle())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The start is through once its recovery and its data file, if any, have
+    // been done on workers.
+    bench::waitUntil([&] { return window.isIdle(); });
     window.close();
     if (withJournal && !QFile::exists(folder.paths.logFile(QStringLiteral("RUN.JOURNAL"))))
         state.SkipWithError("the journal went away");

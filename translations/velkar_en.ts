@@ -627,6 +627,14 @@
         <source>ほかのﾌﾟﾛｸﾞﾗﾑに短くされました</source>
         <translation>Cut short by another program</translation>
     </message>
+    <message>
+        <source>ほかのﾌﾟﾛｸﾞﾗﾑに書き換えられました</source>
+        <translation>Overwritten by another program</translation>
+    </message>
+    <message>
+        <source>名前を変えられませんでした</source>
+        <translation>Could not be renamed</translation>
+    </message>
 </context>
 <context>
     <name>velkar::RunProgressDialog</name>
@@ -651,6 +659,10 @@
     <message>
         <source>データファイルではないため更新しませんでした</source>
         <translation>Not updated, as it is not a data file</translation>
+    </message>
+    <message>
+        <source>読めないｼﾞｬｰﾅﾙを %1 に移しました</source>
+        <translation>The journal that could not be read was moved to %1</translation>
     </message>
 </context>
 <context>

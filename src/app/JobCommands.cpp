@@ -547,15 +547,31 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
 }
 
 void JobCommands::undoLastRun() {
-    CommandGuard::Hold hold = m_guard.hold();
+    // The run's journal is read, and the undo's begun, on a worker: a long
+    // run's journal takes a while to read. The guard refuses commands until
+    // the undo itself is through.
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+    m_status.showMessage(statusText::undoing());
+    runThenCallback(
+        this,
+        [paths = ProgramPaths(m_paths), ops = m_fileOps, dataFile = m_job.dataFileName()] {
+            return std::make_shared<UndoPlan>(UndoRun::plan(paths, *ops, dataFile));
+        },
+        [this, hold](const AsyncResult<std::shared_ptr<UndoPlan>>& planned) {
+            if (!planned.ok()) {
+                hold->release();
+                m_status.showMessage(QString());
+                updateUndoItem();
+            }
+            m_errorReport.guard([&] { startUndo(std::move(*planned.get()), std::move(*hold)); });
+        });
+}
+
+void JobCommands::startUndo(UndoPlan plan, CommandGuard::Hold hold) {
     auto undo = std::make_shared<UndoRun>(
         m_job, m_paths, m_status, *m_fileOps, [this](const QString& path) { saveDataFile(path); },
         [this](int index) { showPositionAfterRun(index); });
-    {
-        auto updateItem = qScopeGuard([this] { updateUndoItem(); });
-        undo->prepare();
-        updateItem.dismiss();
-    }
+    undo->prepare(std::move(plan));
     m_runHold = std::move(hold);
     // ops: as for a move.
     const auto finished = [this, undo, ops = m_fileOps](std::exception_ptr failure) {
@@ -583,16 +599,53 @@ void JobCommands::showPositionAfterRun(int index) {
         m_console.refreshCurrentFile();
 }
 
-RecoveryReport JobCommands::recoverInterruptedRun() {
-    const RecoveryReport report = velkar::recoverInterruptedRun(m_paths, *m_fileOps);
-    if (!report.errors.isEmpty())
-        m_errorReport.show(report.errors.join(QLatin1Char('\n')));
-    updateUndoItem();
-    return report;
+namespace {
+struct RecoveryOutcome {
+    RecoveryReport report;
+    bool undoAvailable = false;
+};
+} // namespace
+
+void JobCommands::recoverInterruptedRun(std::function<void(const RecoveryReport&)> then) {
+    // On a worker: the journals and the files they name may be on a slow
+    // disk. Nothing reads the job meanwhile, and the guard keeps commands
+    // out until the recovery is through.
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+    runThenCallback(
+        this,
+        [paths = ProgramPaths(m_paths), ops = m_fileOps] {
+            RecoveryOutcome outcome;
+            outcome.report = velkar::recoverInterruptedRun(paths, *ops);
+            outcome.undoAvailable = UndoRun::isAvailable(paths);
+            return outcome;
+        },
+        [this, hold, then = std::move(then)](const AsyncResult<RecoveryOutcome>& result) {
+            hold->release();
+            RecoveryOutcome outcome;
+            // The start goes on whatever happened.
+            m_errorReport.guard([&] { outcome = result.get(); });
+            if (!outcome.report.errors.isEmpty())
+                m_errorReport.show(outcome.report.errors.join(QLatin1Char('\n')));
+            setUndoItem(outcome.undoAvailable);
+            then(outcome.report);
+        });
 }
 
 void JobCommands::updateUndoItem() {
-    m_menus.action(QStringLiteral("actionUndo"))->setEnabled(UndoRun::isAvailable(m_paths));
+    // Whether there is anything to undo takes reading the whole journal, on
+    // a worker; the newest answer wins.
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+    const int request = ++m_undoItemRequest;
+    runThenCallback(
+        this, [paths = ProgramPaths(m_paths)] { return UndoRun::isAvailable(paths); },
+        [this, hold, request](const AsyncResult<bool>& available) {
+            if (request == m_undoItemRequest)
+                setUndoItem(available.ok() && available.value);
+        });
+}
+
+void JobCommands::setUndoItem(bool available) {
+    m_menus.action(QStringLiteral("actionUndo"))->setEnabled(available);
 }
 
 void JobCommands::separateFiles() {

@@ -18,6 +18,7 @@
 #include "core/DataFile.h"
 #include "sorting/FileGatherer.h"
 #include "sorting/RunRecovery.h"
+#include "sorting/UndoRun.h"
 
 #include <QObject>
 #include <QPointer>
@@ -103,9 +104,11 @@ public:
     // reported and the start goes on. done is called once the job has it, or
     // has been left as it was.
     void openStartupDataFile(const QStringList& arguments, std::function<void()> done);
-    // Completes a run that was cut short last time (see RunRecovery); its
-    // errors are reported, its message is for the caller to show.
-    RecoveryReport recoverInterruptedRun();
+    // Completes a run that was cut short last time (see RunRecovery) on a
+    // worker, holding the guard; then, back on the window thread, reports
+    // its errors and calls then with the report, whose message is for the
+    // caller to show.
+    void recoverInterruptedRun(std::function<void(const RecoveryReport&)> then);
     // Reads the data file on a worker, under the guard, and has the job
     // take it once it is read; returns at once.
     void loadDataFile(const QString& path);
@@ -140,6 +143,8 @@ private:
     static QString loadProgressText(qint64 checked, qint64 listed);
     void transferAssignedFiles(TransferMode mode);
     void updateUndoItem();
+    void setUndoItem(bool available);
+    void startUndo(UndoPlan plan, CommandGuard::Hold hold);
     void showPositionAfterRun(int index);
     // The job takes what destination files left, if any was there.
     void takeDestinations(const DestinationFilesRead& read);
@@ -168,6 +173,7 @@ private:
     QShortcut* m_cancelWork;
     QPointer<RunProgressDialog> m_run;
     CommandGuard::Hold m_runHold;
+    int m_undoItemRequest = 0;
 };
 
 } // namespace velkar

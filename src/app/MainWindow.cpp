@@ -337,31 +337,31 @@ void MainWindow::start() {
     placePalette();
     m_destinationBox->setFocus();
 
-    // A run cut short last time is completed before anything reads the
-    // data file it changes.
-    const RecoveryReport recovery = m_commands->recoverInterruptedRun();
-    // What the start has to say comes after what the data file's opening
-    // said.
+    // A run cut short last time is completed, on a worker, before anything
+    // reads the data file it changes. What the start has to say comes after
+    // what the data file's opening said.
     m_starting = true;
-    m_commands->openStartupDataFile(m_arguments, [this, recovery] {
-        m_starting = false;
-        if (recovery.recovered)
-            showNotice(recovery.message());
-        for (const QString& text : std::exchange(m_startNotices, {}))
-            showStartNotice(text);
-    });
+    m_commands->recoverInterruptedRun([this](const RecoveryReport& recovery) {
+        m_commands->openStartupDataFile(m_arguments, [this, recovery] {
+            m_starting = false;
+            if (recovery.recovered)
+                showNotice(recovery.message());
+            for (const QString& text : std::exchange(m_startNotices, {}))
+                showStartNotice(text);
+        });
 
-    // A lone ".INI" argument and a first ".KVX" argument have their own
-    // meaning above; any other names are what a file manager opens us on.
-    const bool settingsArgument =
-        m_arguments.size() == 1 &&
-        upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI");
-    const bool dataFileArgument =
-        !m_arguments.isEmpty() &&
-        upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
-    // Gathered once the data file is open, as names handed over are.
-    if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
-        gatherHandedOverFiles(m_arguments);
+        // A lone ".INI" argument and a first ".KVX" argument have their own
+        // meaning above; any other names are what a file manager opens us on.
+        const bool settingsArgument =
+            m_arguments.size() == 1 &&
+            upperExtension(m_arguments.constFirst()) == QStringLiteral(".INI");
+        const bool dataFileArgument =
+            !m_arguments.isEmpty() &&
+            upperExtension(m_arguments.constFirst()) == QStringLiteral(".KVX");
+        // Gathered once the data file is open, as names handed over are.
+        if (!m_arguments.isEmpty() && !settingsArgument && !dataFileArgument)
+            gatherHandedOverFiles(m_arguments);
+    });
 }
 
 void MainWindow::gatherHandedOverFiles(const QStringList& paths) {

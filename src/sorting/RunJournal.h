@@ -62,7 +62,7 @@ struct Journal {
     RunKind kind = RunKind::Move;
     QString dataFile;                       // the job's data file at the run, "" for none
     QList<JournalEntry> done;               // in the order done
-    QList<int> returned;                    // numbers in done that an undo took back
+    QList<int> returned;                    // numbers in done that an undo took back, each once
     QList<JournalEntry> clashes;            // in the order met
     std::optional<JournalEntry> unfinished; // the last "B" without its "D"
     std::optional<FileIdentity> made;       // its "I", where it made a file
@@ -75,6 +75,8 @@ struct Journal {
     bool moves() const { return kind == RunKind::Move || kind == RunKind::UndoMove; }
     // Whether each file can be told done from its "I" line: version 2 on.
     bool recordsMadeFiles() const { return version >= 2; }
+    // The files of an ended run that an undo can still take back.
+    int undoable() const { return !isUndo() && ended ? int(done.size() - returned.size()) : 0; }
 };
 
 // The most of a journal a start reads: a run of a hundred thousand files
@@ -84,8 +86,16 @@ constexpr qint64 MaxJournalSize = qint64(512) << 20;
 // The journal at path; nullopt when there is none, or when it holds no
 // complete head (a run killed while creating it had done nothing). Throws
 // IOError when it exists but cannot be read, is not a regular file, or is
-// larger than MaxJournalSize.
+// larger than MaxJournalSize. It is read line by line, in time linear in
+// its size and in memory for what it lists: a stretch longer than any line
+// of ours (a file of zeros, say) is passed over rather than held.
 std::optional<Journal> readJournal(const QString& path);
+
+// Renames the journal at path, whatever it is, out of the way (to a free
+// name beside it, starting "<name>.unreadable"), so that a journal a start
+// cannot read stops no start and is kept for whoever wants to look at it.
+// Returns the new name; throws IOError when it cannot be renamed.
+QString setJournalAside(const QString& path);
 
 // What a start needs to know of a journal, read from its head and its last
 // lines only, whatever its length.
@@ -107,8 +117,8 @@ bool journalHasEnded(const QString& path);
 // system's hands at once, and a killed process loses none. Disk space is
 // reserved ahead in steps, so that a full disk fails a begin(), before the
 // file is touched, and never the lines after it. A journal that another
-// program cuts short, removes or replaces meanwhile fails the next line
-// with IOError saying so.
+// program cuts short, removes, replaces or overwrites meanwhile (its head
+// no longer reads back) fails the next line with IOError saying so.
 class JournalWriter {
 public:
     // Creates the journal at path, replacing any, and writes its head.
@@ -149,6 +159,7 @@ private:
     qint64 m_writtenBack = 0; // bytes of lines handed to the disk ahead of the end
     bool m_doneWaiting = false;
     QByteArray m_line; // the lines being made, their memory kept
+    QByteArray m_head; // as written, to be read back; empty for an older program's
 };
 
 // Adds to the ended run journal at path that an undo took back the run's

@@ -5,6 +5,7 @@
 #include "core/StatusTexts.h"
 #include "sorting/FileOps.h"
 #include "sorting/MoveCopyRun.h"
+#include "sorting/ReturnedEntries.h"
 #include "sorting/Trash.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
@@ -13,9 +14,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace velkar {
 
@@ -37,10 +40,32 @@ bool madeByRun(const Journal& journal, const std::optional<FileIdentity>& target
     return (source && *source == *target) || (journal.made && *journal.made == *target);
 }
 
+// Whether the entry at path is a regular file of its own: a symbolic link
+// (to the other name, say) is never taken for a file nor followed.
+bool isPlainFile(const QString& path) {
+    const QFileInfo info(path);
+    return !info.isSymLink() && info.isFile();
+}
+
+// Whether the two regular files hold the same bytes, each read without
+// following a link: a journal proves at most that a file is the run's, the
+// bytes prove that a source can go. Read on the thread recovery runs on, a
+// worker.
+bool identicalFiles(const QString& a, const QString& b) {
+    if (!isPlainFile(a) || !isPlainFile(b))
+        return false;
+    if (fileIdentity(a) == fileIdentity(b) && fileIdentity(a))
+        return true; // one file under two names
+    return sameContent(a, b) && isPlainFile(a) && isPlainFile(b);
+}
+
 // Whether the operation that was under way when the run was cut short had
-// happened. A source is removed, and a file at the target counted as the
-// run's, only where the journal proves the target the run's own: a file
-// that was there before (one with the same bytes too) is the user's.
+// happened. A source is removed only where the journal proves the target
+// the run's own and the target holds exactly the source's bytes: a file
+// that was there before (one with the same bytes too) is the user's. A
+// target is never removed, whatever the journal says of it: the journal may
+// not be ours, and a copy of ours is complete before it takes the target's
+// name.
 Outcome settleUnfinished(const Journal& journal, const JournalEntry& entry, FileOps& ops) {
     switch (journal.kind) {
     case RunKind::Move:
@@ -52,28 +77,23 @@ Outcome settleUnfinished(const Journal& journal, const JournalEntry& entry, File
         // Both names: a move by hard link between its two steps, or a move
         // to another file system between its finished copy and the removal
         // of its source; or a file that was at the target before.
-        const std::optional<FileIdentity> target = fileIdentity(entry.target);
-        const std::optional<FileIdentity> source = fileIdentity(entry.source);
-        if (madeByRun(journal, target, source)) {
-            if (source == target || sameContent(entry.source, entry.target))
+        const bool identical = identicalFiles(entry.source, entry.target);
+        if (madeByRun(journal, fileIdentity(entry.target), fileIdentity(entry.source))) {
+            if (identical)
                 return ops.remove(entry.source).ok() ? Outcome::Done : Outcome::NotDone;
-            ops.remove(entry.target); // our copy, cut short where it stood
             return Outcome::NotDone;
         }
-        if (journal.recordsMadeFiles() || !sameContent(entry.source, entry.target))
+        if (journal.recordsMadeFiles() || !identical)
             return Outcome::NotDone;
         return Outcome::KeptBoth;
     }
     case RunKind::Copy: {
         if (!ops.exists(entry.target))
             return Outcome::NotDone;
-        if (madeByRun(journal, fileIdentity(entry.target), std::nullopt)) {
-            if (sameContent(entry.source, entry.target))
-                return Outcome::Done;
-            ops.remove(entry.target);
-            return Outcome::NotDone;
-        }
-        if (journal.recordsMadeFiles() || !sameContent(entry.source, entry.target))
+        const bool identical = identicalFiles(entry.source, entry.target);
+        if (madeByRun(journal, fileIdentity(entry.target), std::nullopt))
+            return identical ? Outcome::Done : Outcome::NotDone;
+        if (journal.recordsMadeFiles() || !identical)
             return Outcome::NotDone;
         return Outcome::KeptBoth;
     }
@@ -121,61 +141,90 @@ void removeTemporaryCopies(const QStringList& folders, FileOps& ops) {
 
 // A run's done files leave the data file; an undo's return to it, each at
 // its old place. The entry shown before stays shown where it still is.
+// Linear in the files of the data file and of the journal.
 void updateDataFile(const Journal& journal) {
     DataFileContent content = parseDataFile(readTextFile(journal.dataFile));
     const QString base = QFileInfo(journal.dataFile).absolutePath();
-    QStringList resolved;
-    for (const QString& file : std::as_const(content.files))
-        resolved << resolveRelativePath(file, base);
-    const QString current = content.position >= 0 ? resolved.at(content.position) : QString();
+    QList<JobEntry> staying;
+    staying.reserve(content.files.size());
+    for (qsizetype i = 0; i < content.files.size(); ++i)
+        staying.append({resolveRelativePath(content.files.at(i), base),
+                        content.assignments.value(i), content.companions.value(i)});
+    const QString current = content.position >= 0 && content.position < staying.size()
+                                ? staying.at(content.position).file
+                                : QString();
+    const auto write = [&](const QList<JobEntry>& entries, const QList<QString>& written) {
+        content.files = written;
+        content.assignments.clear();
+        content.companions.clear();
+        for (const JobEntry& e : entries) {
+            content.assignments.append(e.assignment);
+            content.companions.append(e.companions);
+        }
+    };
 
     if (journal.isUndo()) {
-        QList<ReturnedEntry> returned = entriesReturnedByUndo(journal.done);
-        std::stable_sort(returned.begin(), returned.end(),
-                         [](const auto& a, const auto& b) { return a.index < b.index; });
-        for (const ReturnedEntry& back : std::as_const(returned)) {
-            // Already there when the undo had saved the job before it was
-            // cut short.
-            if (resolved.contains(back.entry.file))
-                continue;
-            const qsizetype at = qMin(qsizetype(back.index), content.files.size());
-            content.files.insert(at, back.entry.file);
-            content.assignments.insert(at, back.entry.assignment);
-            content.companions.insert(at, back.entry.companions);
-            resolved.insert(at, back.entry.file);
+        QSet<QString> there;
+        for (const JobEntry& e : std::as_const(staying))
+            there.insert(e.file);
+        QList<ReturnedEntry> returned;
+        // Already there when the undo had saved the job before it was cut
+        // short.
+        for (const ReturnedEntry& back : sortedByIndex(entriesReturnedByUndo(journal.done))) {
+            if (!there.contains(back.entry.file))
+                returned.append(back);
         }
-        content.position = current.isEmpty() ? -1 : int(resolved.indexOf(current));
+        QList<JobEntry> entries;
+        QList<QString> files;
+        content.position = -1;
+        for (const Placement& placement : placeReturnedEntries(staying, returned)) {
+            entries.append(placedEntry(placement, staying, returned));
+            // A file that stayed keeps the form the data file gave it.
+            files.append(placement.returned < 0 ? content.files.at(placement.staying)
+                                                : entries.last().file);
+            if (!current.isEmpty() && content.position < 0 && entries.last().file == current)
+                content.position = int(entries.size() - 1);
+        }
+        write(entries, files);
     } else {
         QSet<QString> doneSources;
         for (const JournalEntry& entry : journal.done)
             doneSources.insert(entry.source);
+        QHash<QString, qsizetype> at; // the first entry of each file
+        for (qsizetype i = staying.size() - 1; i >= 0; --i)
+            at.insert(staying.at(i).file, i);
+        std::vector<bool> gone(size_t(staying.size()), false);
+        QList<QString> files = content.files;
         for (qsizetype n = 0; n < journal.done.size(); ++n) {
             // The files that travelled with an entry are not entries.
             if (!isEntryFileOfRun(journal.done, n))
                 continue;
-            const JournalEntry& entry = journal.done.at(n);
-            qsizetype at = entry.index;
-            if (at >= resolved.size() || resolved.at(at) != entry.source)
-                at = resolved.indexOf(entry.source);
-            if (at < 0)
+            const qsizetype i = at.value(journal.done.at(n).source, -1);
+            if (i < 0 || gone[size_t(i)])
                 continue;
             // A companion the run had not yet taken when it was cut short
             // stays in the job in its picture's place, for a later run.
-            QStringList left = content.companions.value(at);
+            QStringList left = staying.at(i).companions;
             left.removeIf([&](const QString& c) {
                 return doneSources.contains(resolveRelativePath(c, base));
             });
             if (!left.isEmpty()) {
-                content.files[at] = left.first();
-                content.companions[at] = left.mid(1);
-                resolved[at] = resolveRelativePath(left.first(), base);
+                files[i] = left.first();
+                staying[i].file = resolveRelativePath(left.first(), base);
+                staying[i].companions = left.mid(1);
                 continue;
             }
-            content.files.removeAt(at);
-            content.assignments.removeAt(at);
-            content.companions.removeAt(at);
-            resolved.removeAt(at);
+            gone[size_t(i)] = true;
         }
+        QList<JobEntry> entries;
+        QList<QString> kept;
+        for (qsizetype i = 0; i < staying.size(); ++i) {
+            if (!gone[size_t(i)]) {
+                entries.append(staying.at(i));
+                kept.append(files.at(i));
+            }
+        }
+        write(entries, kept);
         // As at the end of a run: the first unassigned file.
         content.position = int(content.assignments.indexOf(QString()));
     }
@@ -186,15 +235,20 @@ void updateDataFile(const Journal& journal) {
 // back: an undo's step goes from where the run put a file, and each file
 // the run made has a place of its own.
 QList<int> returnedByUndo(const Journal& run, const Journal& undo) {
+    QHash<QString, QList<int>> byTarget; // the run's files not yet taken back, by target
+    std::vector<bool> returned(size_t(run.done.size()), false);
+    for (const int n : run.returned)
+        returned[size_t(n)] = true;
+    for (qsizetype n = run.done.size() - 1; n >= 0; --n) {
+        if (!returned[size_t(n)])
+            byTarget[run.done.at(n).target].append(int(n));
+    }
     QList<int> numbers;
     for (const JournalEntry& step : undo.done) {
-        for (qsizetype n = 0; n < run.done.size(); ++n) {
-            if (run.done.at(n).target == step.source && !run.returned.contains(int(n)) &&
-                !numbers.contains(int(n))) {
-                numbers.append(int(n));
-                break;
-            }
-        }
+        const auto found = byTarget.find(step.source);
+        if (found == byTarget.end() || found->isEmpty())
+            continue;
+        numbers.append(found->takeLast()); // the first of them in the run
     }
     return numbers;
 }
@@ -223,6 +277,11 @@ void complete(Journal& journal, const QString& path, const ProgramPaths& paths, 
             break;
         }
     }
+    // Only the file under way can have left a temporary copy: every copy
+    // before it either took its name or failed, and a failed copy leaves
+    // nothing. Its folder is the one to look in, however many the run filled.
+    const QStringList underWay =
+        journal.unfinished ? QStringList{directoryPart(journal.unfinished->target)} : QStringList();
     journal.unfinished.reset();
     // An undo puts a file back from the trash and then removes its info
     // file: one cut short in between leaves an info file without its file.
@@ -232,7 +291,7 @@ void complete(Journal& journal, const QString& path, const ProgramPaths& paths, 
                 Trash::release(Trash::entryOfFile(entry.source));
         }
     }
-    removeTemporaryCopies(journal.targetFolders, ops);
+    removeTemporaryCopies(underWay, ops);
 
     if (journal.isUndo())
         writeLog(paths.logFile(undoLogName()), doneLogLines(journal.done), report.errors);
@@ -302,10 +361,25 @@ RecoveryReport recoverInterruptedRun(const ProgramPaths& paths, FileOps& ops) {
     // and a run after the undo before it ended or was completed here.
     for (const QString& name : {undoJournalName(), runJournalName()}) {
         const QString path = paths.logFile(name);
+        std::optional<Journal> journal;
         try {
             if (journalHasEnded(path))
                 continue;
-            std::optional<Journal> journal = readJournal(path);
+            journal = readJournal(path);
+        } catch (const IOError& e) {
+            // A journal that cannot be read would stop every start: it goes
+            // out of the way, kept for whoever wants to look at it.
+            report.errors << e.message();
+            try {
+                report.errors << QCoreApplication::translate("velkar::RunRecovery",
+                                                             "読めないｼﾞｬｰﾅﾙを %1 に移しました")
+                                     .arg(setJournalAside(path));
+            } catch (const Error& aside) {
+                report.errors << aside.message();
+            }
+            continue;
+        }
+        try {
             if (journal && !journal->ended)
                 complete(*journal, path, paths, ops, report);
         } catch (const Error& e) {

@@ -10,11 +10,14 @@
 //   complete copy counts as done, but only when the file at the target is
 //   provably the run's own (the same file as the source, or the one the
 //   journal recorded before it took the target's name) and holds exactly
-//   the source's bytes. A file that was at the target before is never
+//   the source's bytes, both regular files (a symbolic link is neither
+//   followed nor removed). A file that was at the target before is never
 //   taken for the run's, whatever it holds; where an older journal cannot
 //   tell and the bytes are the same, both files stay, the source in the job
-//   and a line in EXISTS.TXT, and the report says so.
-// - Temporary copies of our own naming left in the target folders go.
+//   and a line in EXISTS.TXT, and the report says so. A target is never
+//   removed: the journal may have been made or changed by someone else.
+// - Temporary copies of our own naming left where the file under way was
+//   going go.
 // - The logs are written from the journal (MOVED.TXT, COPIED.TXT,
 //   EXISTS.TXT; UNDO.TXT for an undo).
 // - The journal's data file is brought up to date: a run's done files leave
@@ -23,6 +26,11 @@
 // - An undo's files are marked taken back in the run's journal; the run's
 //   other files can still be undone.
 // - The journal gets its end, so the run can then be undone as usual.
+// - A journal that cannot be read (not a regular file, larger than any
+//   journal of ours, a read error) is renamed aside with a message, so that
+//   it stops no start; it is never deleted.
+// Everything here touches the disk and nothing of the window or the job:
+// the window runs it on a worker.
 
 #include "core/ProgramPaths.h"
 #include "sorting/RunJournal.h"

@@ -4,6 +4,7 @@
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
 #include "sorting/MoveCopyRun.h"
+#include "sorting/ReturnedEntries.h"
 #include "sorting/Trash.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <vector>
 
 namespace velkar {
 
@@ -29,10 +31,12 @@ UndoRun::UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, F
 UndoRun::~UndoRun() = default;
 
 bool UndoRun::isAvailable(const ProgramPaths& paths) {
+    // The whole journal, as the undo reads it: its end alone can claim files
+    // whose lines are gone (a journal cut short by another program while the
+    // run wrote it), and an undo offered would then find nothing to take.
     try {
-        const JournalState state = readJournalState(paths.logFile(runJournalName()));
-        return state.exists && state.ended && state.undoable > 0 &&
-               (state.kind == RunKind::Move || state.kind == RunKind::Copy);
+        const std::optional<Journal> journal = readJournal(paths.logFile(runJournalName()));
+        return journal && journal->undoable() > 0;
     } catch (const Error&) {
         return false;
     }
@@ -44,23 +48,39 @@ UndoResult UndoRun::run() {
     return finish();
 }
 
-void UndoRun::prepare() {
-    const std::optional<Journal> journal = readJournal(m_paths.logFile(runJournalName()));
-    m_pending.clear();
-    if (journal && !journal->isUndo() && journal->ended) {
+UndoPlan UndoRun::plan(const ProgramPaths& paths, const FileOps& ops, const QString& dataFile) {
+    const QString runPath = paths.logFile(runJournalName());
+    const std::optional<Journal> journal =
+        ops.exists(runPath) ? readJournal(runPath) : std::optional<Journal>();
+    UndoPlan plan;
+    if (journal && journal->undoable() > 0) {
+        std::vector<bool> returned(size_t(journal->done.size()), false);
+        for (const int n : journal->returned)
+            returned[size_t(n)] = true;
+        plan.pending.reserve(journal->undoable());
         for (qsizetype n = journal->done.size() - 1; n >= 0; --n) {
-            if (!journal->returned.contains(int(n)))
-                m_pending.append({int(n), journal->done.at(n)});
+            if (!returned[size_t(n)])
+                plan.pending.append({int(n), journal->done.at(n)});
         }
     }
-    if (m_pending.isEmpty())
+    if (plan.pending.isEmpty())
         throw Error(QCoreApplication::translate("velkar::UndoRun", "元に戻せる処理がありません"));
-    m_move = journal->kind == RunKind::Move;
-    m_left = int(m_pending.size());
-    m_journal = std::make_unique<JournalWriter>(m_paths.logFile(undoJournalName()),
-                                                m_move ? RunKind::UndoMove : RunKind::UndoCopy,
-                                                m_job.dataFileName());
+    plan.move = journal->kind == RunKind::Move;
+    plan.journal = std::make_unique<JournalWriter>(
+        paths.logFile(undoJournalName()), plan.move ? RunKind::UndoMove : RunKind::UndoCopy,
+        dataFile);
+    return plan;
+}
+
+void UndoRun::prepare(UndoPlan plan) {
+    m_move = plan.move;
+    m_pending = std::move(plan.pending);
+    m_journal = std::move(plan.journal);
     m_status.showMessage(statusText::undoing());
+}
+
+void UndoRun::prepare() {
+    prepare(plan(m_paths, m_ops, m_job.dataFileName()));
 }
 
 void UndoRun::work() {
@@ -138,15 +158,13 @@ UndoResult UndoRun::finish() {
     // Back into the job at their old places, the first first, so that an
     // unchanged job is exactly as it was before the run; a picture with the
     // companions that came back with it.
-    QList<ReturnedEntry> returned = entriesReturnedByUndo(m_returned);
-    std::stable_sort(returned.begin(), returned.end(),
-                     [](const auto& a, const auto& b) { return a.index < b.index; });
-    QList<JobEntry> entries = m_job.entries();
+    const QList<ReturnedEntry> returned = sortedByIndex(entriesReturnedByUndo(m_returned));
+    const QList<JobEntry> staying = m_job.entries();
     const QString current = m_job.currentFile();
-    for (const ReturnedEntry& back : std::as_const(returned)) {
-        const qsizetype at = qMin(qsizetype(back.index), entries.size());
-        entries.insert(at, back.entry);
-    }
+    QList<JobEntry> entries;
+    entries.reserve(staying.size() + returned.size());
+    for (const Placement& placement : placeReturnedEntries(staying, returned))
+        entries.append(placedEntry(placement, staying, returned));
     int position = -1;
     for (qsizetype i = 0; i < entries.size() && !current.isEmpty(); ++i) {
         if (entries.at(i).file == current) {
@@ -167,7 +185,7 @@ UndoResult UndoRun::finish() {
     if (!m_returnedNumbers.isEmpty()) {
         try {
             markJournalUndone(m_paths.logFile(runJournalName()), m_returnedNumbers,
-                              m_left - int(m_returnedNumbers.size()));
+                              int(m_pending.size() - m_returnedNumbers.size()));
         } catch (const Error& e) {
             result.errors << e.message();
         }

@@ -15,7 +15,8 @@
 // undo that took nothing back leaves the run as it was.
 //
 // Steps as for MoveCopyRun: prepare() and finish() on the window thread,
-// work() on a worker.
+// work() on a worker; before them, plan() reads the run's journal and begins
+// the undo's own, on a worker too, as it touches the disk and not the job.
 
 #include "core/ProgramPaths.h"
 #include "sorting/FileOps.h"
@@ -42,19 +43,37 @@ struct UndoResult {
     void raiseErrors() const;
 };
 
+// What an undo takes back, read from the run's journal, with the undo's own
+// journal begun: the disk's part of preparing an undo.
+struct UndoPlan {
+    struct Pending {
+        int number; // in the run's list of done files
+        JournalEntry entry;
+    };
+    bool move = true;
+    QList<Pending> pending; // the run's done files not yet taken back, last first
+    std::unique_ptr<JournalWriter> journal;
+};
+
 class UndoRun : public JournaledRun {
 public:
     UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
             SaveCallback saveDataFile, PositionCallback goToFile = {});
     ~UndoRun() override;
 
-    // Whether the last run can be undone: its journal ended, and some of the
-    // files it did have not been taken back. Reads only the journal's head
-    // and end.
+    // Whether the last run can be undone: its journal ended and lists files
+    // it did that no undo has taken back yet, exactly as plan() reads it.
+    // Reads the whole journal: not on the window thread.
     static bool isAvailable(const ProgramPaths& paths);
 
-    // Reads the run's journal and starts the undo's own; throws Error, with
-    // nothing done, when there is nothing to undo or a journal fails.
+    // Reads the run's journal and begins the undo's own (its head names
+    // dataFile, the job's data file); throws Error, with nothing done, when
+    // there is nothing to undo or a journal fails. Touches no job: for a
+    // worker. ops tells whether there is a journal at all.
+    static UndoPlan plan(const ProgramPaths& paths, const FileOps& ops, const QString& dataFile);
+    // Takes the plan over, on the window thread.
+    void prepare(UndoPlan plan);
+    // Both in one, on the calling thread.
     void prepare();
     void work() override;
     UndoResult finish();
@@ -62,15 +81,11 @@ public:
     UndoResult run();
 
 private:
-    struct Pending {
-        int number; // in the run's list of done files
-        JournalEntry entry;
-    };
+    using Pending = UndoPlan::Pending;
     bool undoOne(const Pending& pending);
 
     bool m_move = true;
     QList<Pending> m_pending;       // the run's done files not yet taken back, last first
-    int m_left = 0;                 // of them, before this undo
     QList<JournalEntry> m_returned; // from where the run put it, to where it is now
     QList<int> m_returnedNumbers;
     int m_changedCopies = 0;

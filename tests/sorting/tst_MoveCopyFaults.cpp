@@ -467,9 +467,10 @@ void TestMoveCopyFaults::killedMidRun() {
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-    // The kill came in the middle of the run.
+    // The kill came in the middle of the run, while the fifth file was under
+    // way.
     const int done = countAtTarget(items);
-    QVERIFY2(done > 0 && done < count, qPrintable(QString::number(done)));
+    QCOMPARE(done, 4);
     // A move within one file system is one atomic rename where the system
     // has a rename that refuses to replace; without it (the portable build)
     // the file gets its new name by a hard link before the old name goes.
@@ -938,9 +939,9 @@ qint64 residentBytes(qint64 pid) {
 } // namespace
 
 // A journal that is a link to a device that never ends: a start reads
-// nothing from it, reports it, and offers no undo; the process is watched
-// and ended should it grow past a bound, as one reading it would. A run
-// will not write it either.
+// nothing from it, reports it, sets it aside and offers no undo; the process
+// is watched and ended should it grow past a bound, as one reading it would.
+// A run will not write such a journal either.
 void TestMoveCopyFaults::journalLinkedToDevice() {
     MoveCopyFixture f;
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.log(runJournalName())));
@@ -968,7 +969,13 @@ void TestMoveCopyFaults::journalLinkedToDevice() {
     const QString said = QString::fromUtf8(child.readAllStandardOutput());
     QVERIFY2(said.contains(f.log(runJournalName())), qPrintable(said));
     QVERIFY2(said.endsWith(QStringLiteral("undo unavailable\n")), qPrintable(said));
+    // Set aside, so that the next start is not stopped by it again.
+    const QString aside = f.log(runJournalName()) + QStringLiteral(".unreadable");
+    QVERIFY2(said.contains(aside), qPrintable(said));
+    QCOMPARE(QFileInfo(aside).symLinkTarget(), QStringLiteral("/dev/zero"));
+    QVERIFY(!entryExists(f.log(runJournalName())));
 
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), f.log(runJournalName())));
     const QList<Item> items = makeItems(f, 2, f.out);
     QVERIFY_THROWS_EXCEPTION(IOError, f.run(TransferMode::Move));
     QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
@@ -1016,19 +1023,26 @@ static int runChild(int argc, char** argv) {
             ::raise(SIGKILL);
     };
     int started = 0;
+    int writesOfFifth = 0;
     WatchedFileOps ops([&](FileStep step, const QString&) {
         killHere(stepNames[int(step)]);
         if (killStep.isEmpty()) {
-            const FileStep perFile = copy ? FileStep::CreateCopy : FileStep::Rename;
-            if (step == perFile && ++started == 5) {
+            // The fifth file: a move holds at its rename, a copy once its
+            // temporary file has taken its first chunk. The child says so
+            // and waits there for the parent's kill, which therefore always
+            // lands inside the run, with four files done and one under way.
+            const FileStep perFile = copy || across ? FileStep::CreateCopy : FileStep::Rename;
+            if (step == perFile)
+                ++started;
+            const bool hold = copy || across
+                                  ? step == FileStep::Write && started == 5 && ++writesOfFifth == 2
+                                  : step == perFile && started == 5;
+            if (hold) {
                 const char text[] = "running\n";
                 [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, text, sizeof text - 1);
+                for (;;)
+                    ::pause();
             }
-            const bool slow = copy || across
-                                  ? (step == FileStep::Write || step == FileStep::RemoveSource)
-                                  : step == FileStep::Rename;
-            if (slow)
-                ::usleep(3000);
         }
         if (step == FileStep::Rename && (across || link))
             return across ? EXDEV : ENOTSUP;

@@ -80,6 +80,15 @@ void TestRunJournal::read_data() {
         << QStringList() << false;
     QTest::newRow("ended with its count") << Head2 + b(2, "c") + "D\n" + b(1, "b") + "END,1\n"
                                           << QStringList{"c"} << "b" << QStringList() << true;
+    QTest::newRow("a stretch longer than any line is passed over")
+        << Head2 + b(2, "c") + QByteArray(300000, 'x') + "D\n" + b(1, "b") + "D\n"
+        << QStringList{"b"} << "" << QStringList() << false;
+    QTest::newRow("line breaks between the lines")
+        << Head2 + QByteArray(600000, '\n') + b(2, "c") + QByteArray(3, '\n') + "D\n"
+        << QStringList{"c"} << "" << QStringList() << false;
+    QTest::newRow("an undo's marks count once")
+        << Head2 + b(2, "c") + "D\n" + b(1, "b") + "D\nEND,2\nR,1\nR,1\nUNDONE,1\nR,1\nUNDONE,1\n"
+        << QStringList{"c", "b"} << "" << QStringList() << true;
 }
 
 void TestRunJournal::read() {
@@ -108,6 +117,9 @@ void TestRunJournal::read() {
     QCOMPARE(clashNames, clashes);
     QCOMPARE(journal->ended, ended);
     QCOMPARE(journalHasEnded(path), ended);
+    // Each number an undo took back counts once, however often it is marked.
+    QCOMPARE(QSet<int>(journal->returned.cbegin(), journal->returned.cend()).size(),
+             journal->returned.size());
 }
 
 void TestRunJournal::notAJournal_data() {
@@ -313,9 +325,9 @@ void TestRunJournal::begunFileCanAlwaysBeMarkedDone() {
     QCOMPARE(readJournalState(path).undoable, begun);
 }
 
-// Another program cuts the journal short, removes it or puts another file
-// in its place while a run writes it: the next line fails with the reason,
-// and the program goes on.
+// Another program cuts the journal short, removes it, puts another file in
+// its place or overwrites its head while a run writes it: the next line
+// fails with the reason, and the program goes on.
 void TestRunJournal::takenAwayWhileWritten_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("overLastJournal"); // written where a long journal was
@@ -324,6 +336,7 @@ void TestRunJournal::takenAwayWhileWritten_data() {
         QTest::addRow("cut short%s", where) << "truncate" << over;
         QTest::addRow("removed%s", where) << "remove" << over;
         QTest::addRow("replaced%s", where) << "replace" << over;
+        QTest::addRow("head overwritten with zeros%s", where) << "zero" << over;
     }
 }
 
@@ -339,6 +352,11 @@ void TestRunJournal::takenAwayWhileWritten() {
     writer.done();
     if (how == QLatin1String("truncate")) {
         QVERIFY(QFile::resize(path, 0));
+    } else if (how == QLatin1String("zero")) {
+        // In place: the same file, at the same size.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(Head2.size(), '\0')), Head2.size());
     } else if (how == QLatin1String("remove")) {
         QVERIFY(QFile::remove(path));
     } else {

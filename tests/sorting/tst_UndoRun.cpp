@@ -56,6 +56,7 @@ private slots:
     void onlyTheLastRunOnce();
     void undoThatTookNothingBack();
     void undoThatTookPartBack();
+    void journalCutDuringTheRun();
 };
 
 void TestUndoRun::undoesTheRun_data() {
@@ -237,6 +238,32 @@ void TestUndoRun::undoThatTookPartBack() {
     QCOMPARE(readBytes(f.log(undoLogName())),
              QStringLiteral("\"%2b.jpg\",\"%1b.jpg\"\r\n").arg(f.in, f.out).toUtf8());
     QVERIFY(!undoAvailable(f));
+}
+
+// Another program cuts the journal's tail off while the run writes it,
+// keeping its head: the run stops at its next line, and its end then lies
+// behind a stretch of zeros where the lines of the files it did were. An
+// undo is offered only where it would find something to take back.
+void TestUndoRun::journalCutDuringTheRun() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", f.out}, {f.in + "c.jpg", f.out}});
+    const QString journal = f.log(runJournalName());
+    qint64 headSize = 0;
+    SystemFileOps cutting([&](FileStep step, const QString& path) {
+        if (step == FileStep::Rename && path == f.out + "c.jpg") {
+            headSize = readBytes(journal).indexOf('\n') + 1;
+            QFile::resize(journal, headSize);
+        }
+        return 0;
+    });
+
+    const MoveCopyResult run = f.run(TransferMode::Move, &cutting);
+
+    QVERIFY(headSize > 0);
+    QCOMPARE(readBytes(journal).left(headSize).count('\n'), 1); // the head is still there
+    QVERIFY(run.stopped);
+    QVERIFY(!undoAvailable(f));
+    QVERIFY_THROWS_EXCEPTION(Error, undo(f));
 }
 
 QTEST_GUILESS_MAIN(TestUndoRun)

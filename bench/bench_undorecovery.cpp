@@ -1,0 +1,168 @@
+// Undo and start-up recovery of a large run against the run itself: a move
+// of 100,000 files, each into a folder of its own (the case in which the
+// folders a journal names once made recovery quadratic), with a data file
+// listing them all.
+//  - BM_Move: the move, saving the data file at its end;
+//  - BM_Undo: the undo of that move, reading its journal and saving the
+//    data file;
+//  - BM_Recovery: a start after the same move was killed just before its
+//    end: the journal without its end, the data file as before the run.
+// The goal is an undo and a recovery each at most 1.5 times the move.
+// Run with --benchmark_repetitions=3 for three runs.
+
+#include "core/DataFile.h"
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
+#include "core/StatusSink.h"
+#include "sorting/MoveCopyRun.h"
+#include "sorting/RunRecovery.h"
+#include "sorting/UndoRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Files = 100000;
+
+struct Tree {
+    QTemporaryDir tmp;
+    QString in, program, dataFile;
+    QStringList sources, folders;
+    std::vector<std::string> from, to; // for putting the files back, untimed
+
+    Tree() {
+        in = tmp.filePath(QStringLiteral("in")) + QLatin1Char('/');
+        program = tmp.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+        dataFile = tmp.filePath(QStringLiteral("job.KVX"));
+        QDir().mkpath(in);
+        QDir().mkpath(program);
+        for (int i = 0; i < Files; ++i) {
+            const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 6, 10, QLatin1Char('0'));
+            const QString folder =
+                tmp.filePath(QStringLiteral("out/%1").arg(i, 6, 10, QLatin1Char('0'))) +
+                QLatin1Char('/');
+            QDir().mkpath(folder);
+            QFile f(in + name);
+            if (!f.open(QIODevice::WriteOnly) || f.write("0123456789abcdef") != 16)
+                std::abort();
+            sources << in + name;
+            folders << folder;
+            from.push_back(QFile::encodeName(folder + name).toStdString());
+            to.push_back(QFile::encodeName(in + name).toStdString());
+        }
+    }
+
+    velkar::ProgramPaths paths() const {
+        return velkar::ProgramPaths(program, QStringLiteral("velkar"));
+    }
+
+    // The job before the run, saved to its data file.
+    void fillJob(velkar::JobModel& job) const {
+        job.setFiles(sources, folders, 0);
+        job.setDataFileName(dataFile);
+        velkar::MemoryStatusSink status;
+        velkar::saveDataFile(job, dataFile, status);
+    }
+
+    void move(velkar::JobModel& job, bool saveAtEnd) const {
+        velkar::MemoryStatusSink status;
+        velkar::SystemFileOps ops;
+        velkar::MoveCopyRun run(job, paths(), status, ops, [&](const QString& path) {
+            if (saveAtEnd)
+                velkar::saveDataFile(job, path, status);
+        });
+        if (run.run(velkar::TransferMode::Move).processed != Files)
+            std::abort();
+    }
+
+    void putBack() const {
+        for (size_t i = 0; i < from.size(); ++i)
+            std::rename(from[i].c_str(), to[i].c_str());
+    }
+};
+
+Tree& tree() {
+    static Tree t;
+    return t;
+}
+
+void BM_Move(benchmark::State& state) {
+    Tree& t = tree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        velkar::JobModel job;
+        t.fillJob(job);
+        state.ResumeTiming();
+        t.move(job, true);
+        state.PauseTiming();
+        t.putBack();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Files);
+}
+
+void BM_Undo(benchmark::State& state) {
+    Tree& t = tree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        velkar::JobModel job;
+        t.fillJob(job);
+        t.move(job, true);
+        state.ResumeTiming();
+        velkar::MemoryStatusSink status;
+        velkar::SystemFileOps ops;
+        velkar::UndoRun undo(job, t.paths(), status, ops,
+                             [&](const QString& path) { velkar::saveDataFile(job, path, status); });
+        if (undo.run().undone != Files)
+            state.SkipWithError("not every file came back");
+    }
+    state.SetItemsProcessed(state.iterations() * Files);
+}
+
+void BM_Recovery(benchmark::State& state) {
+    Tree& t = tree();
+    const QString journal = t.paths().logFile(velkar::runJournalName());
+    for (auto _ : state) {
+        state.PauseTiming();
+        velkar::JobModel job;
+        t.fillJob(job);
+        t.move(job, false); // killed before the data file was saved...
+        QFile file(journal);
+        if (!file.open(QIODevice::ReadWrite))
+            std::abort();
+        const QByteArray bytes = file.readAll();
+        file.resize(bytes.lastIndexOf("END,")); // ...and before the journal's end
+        file.close();
+        state.ResumeTiming();
+        velkar::SystemFileOps ops;
+        const velkar::RecoveryReport report = velkar::recoverInterruptedRun(t.paths(), ops);
+        if (report.files != Files || !report.errors.isEmpty())
+            state.SkipWithError("the run was not completed");
+        state.PauseTiming();
+        t.putBack();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Files);
+}
+
+} // namespace
+
+BENCHMARK(BM_Move)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Recovery)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
