@@ -46,7 +46,7 @@ private slots:
     void failureAfterBitmapKeepsAWhiteArea();
     void failureAfterJpegLeavesNothing();
     void decodedOncePerSetting();
-    void unreadableSizeWithAutoScaleThrows();
+    void unreadableFileWithAutoScaleFailsToLoad();
     void focusDecodesOnlyTheRegionAroundIt_data();
     void focusDecodesOnlyTheRegionAroundIt();
 
@@ -212,7 +212,7 @@ void TestPictureLoader::decodedOncePerSetting() {
     QCOMPARE(picture.image().size(), QSize(32, 24));
 }
 
-void TestPictureLoader::unreadableSizeWithAutoScaleThrows() {
+void TestPictureLoader::unreadableFileWithAutoScaleFailsToLoad() {
     const Unprivileged user(m_dir->path());
     if (!user.ok())
         QSKIP(qPrintable(user.why()));
@@ -226,10 +226,13 @@ void TestPictureLoader::unreadableSizeWithAutoScaleThrows() {
     PictureSettings s;
     s.autoScale = true;
     QVERIFY(loader.loadPicture(path("a.jpg"), s));
-    QVERIFY_THROWS_EXCEPTION(IOError, loader.loadPicture(path("locked.jpg"), s));
+    // The size comes from the worker's look at the file, which needs no right
+    // to read it; the read then fails like that of any file that cannot be
+    // read, with the failed load's blank picture, instead of an error box.
+    QVERIFY(!loader.loadPicture(path("locked.jpg"), s));
     QCOMPARE(loader.pictureFileName(), path("locked.jpg"));
-    QCOMPARE(loader.picture().kind(), Picture::Kind::Jpeg); // the previous picture stays
-    QCOMPARE(loader.picture().size(), QSize(64, 48));
+    QCOMPARE(loader.picture().kind(), Picture::Kind::Bitmap);
+    QCOMPARE(loader.picture().size(), QSize(0, 0));
 }
 
 void TestPictureLoader::focusDecodesOnlyTheRegionAroundIt_data() {
