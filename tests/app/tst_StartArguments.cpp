@@ -258,7 +258,9 @@ void TestStartArguments::defaultDataFileOpensOnAWorker() {
         return fileExistsAt(path);
     });
     w.start();
-    QVERIFY(entered.tryAcquire(1, 20000));
+    // The start recovers first, on a worker of its own, and opens the data
+    // file from the window thread's event loop once that is through.
+    QTRY_VERIFY_WITH_TIMEOUT(entered.tryAcquire(), 20000);
     QVERIFY(w.isVisible());
     QVERIFY(!w.commandsEnabled());
     QCOMPARE(w.job().fileCount(), 0);
