@@ -260,7 +260,7 @@ void TestStartArguments::defaultDataFileOpensOnAWorker() {
     w.start();
     // The start recovers first, on a worker of its own, and opens the data
     // file from the window thread's event loop once that is through.
-    QTRY_VERIFY_WITH_TIMEOUT(entered.tryAcquire(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(entered.available(), 1, 20000);
     QVERIFY(w.isVisible());
     QVERIFY(!w.commandsEnabled());
     QCOMPARE(w.job().fileCount(), 0);
