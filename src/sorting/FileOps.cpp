@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 
 #include <cerrno>
@@ -41,13 +42,21 @@ QString FileResult::message() const {
 #endif
 }
 
-QString temporaryCopyPattern() {
-    return QStringLiteral(".velkar-copy-XXXXXX");
+QString temporaryCopyPrefix(const QString& token) {
+    return token.isEmpty() ? QStringLiteral(".velkar-copy-")
+                           : QStringLiteral(".velkar-copy-") + token + QLatin1Char('-');
 }
 
-bool isTemporaryCopyName(const QString& fileName) {
-    static const QString prefix = temporaryCopyPattern().chopped(6);
+bool isTemporaryCopyName(const QString& fileName, const QString& token) {
+    const QString prefix = temporaryCopyPrefix(token);
     return fileName.size() == prefix.size() + 6 && fileName.startsWith(prefix);
+}
+
+QString newRunToken() {
+    quint32 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
 #ifndef Q_OS_WIN
@@ -65,6 +74,21 @@ bool SystemFileOps::usesLinuxCalls() {
 
 int SystemFileOps::ask(FileStep step, const QString& path) const {
     return m_hook ? m_hook(step, path) : 0;
+}
+
+int SystemFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
+    if (const int error = copyFile(from, to, true))
+        return error;
+    int error = ask(FileStep::RemoveSource, from);
+    if (error == 0)
+        error = unlinkFile(from);
+    if (error != 0) {
+        // The source cannot go, so the move did not happen: drop the copy,
+        // which is ours (it was created without replacing anything).
+        removeOwnCopy(to);
+        return error;
+    }
+    return 0;
 }
 
 #ifndef Q_OS_WIN
@@ -199,13 +223,23 @@ int writeAll(int fd, const char* data, size_t size) {
 
 // Flushes the folder entry of a new file, so that the file is found after
 // a crash before the source it replaces is removed.
-int syncFolder(const QByteArray& folder) {
+int syncFolderEntries(const QByteArray& folder) {
     Fd dir(::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
         return errno;
     if (::fsync(dir.get()) != 0 && errno != EINVAL)
         return errno;
     return 0;
+}
+
+// Hands a copy's data to the disk without waiting for it, so that the flush
+// that makes it durable later (syncFile) finds little left to write.
+void startWriteBack(int fd) {
+#if VELKAR_LINUX_FILE_CALLS && defined(SYNC_FILE_RANGE_WRITE)
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+#endif
 }
 
 // As the platform's own copy does: the copy gets the permissions and times
@@ -273,19 +307,36 @@ FileResult SystemFileOps::moveNoReplace(const QString& from, const QString& to) 
     return FileResult(error);
 }
 
-int SystemFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
-    if (const int error = copyFile(from, to, true))
-        return error;
-    int error = ask(FileStep::RemoveSource, from);
-    if (error == 0 && ::unlink(encode(from).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        // The source cannot go, so the move did not happen: drop the copy,
-        // which is ours (it was created without replacing anything).
-        ::unlink(encode(to).constData());
-        return error;
-    }
-    return 0;
+int SystemFileOps::unlinkFile(const QString& path) {
+    return ::unlink(encode(path).constData()) == 0 ? 0 : errno;
+}
+
+void SystemFileOps::removeOwnCopy(const QString& path) {
+    ::unlink(encode(path).constData());
+}
+
+FileResult SystemFileOps::syncFile(const QString& path) {
+    if (const int error = ask(FileStep::Sync, path))
+        return FileResult(error);
+    // Not through a link, and never waiting on a pipe: only a regular file
+    // of that name is flushed.
+    Fd fd(::open(encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
+        return FileResult(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return FileResult(errno);
+    if (!S_ISREG(st.st_mode))
+        return FileResult(EINVAL);
+    if (::fsync(fd.get()) != 0)
+        return FileResult(errno);
+    return FileResult();
+}
+
+FileResult SystemFileOps::syncFolder(const QString& folder) {
+    if (const int error = ask(FileStep::SyncFolder, folder))
+        return FileResult(error);
+    return FileResult(syncFolderEntries(encode(folder)));
 }
 
 FileResult SystemFileOps::copyNoReplace(const QString& from, const QString& to) {
@@ -310,7 +361,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     const QByteArray folder = folderOf(target);
     if (const int error = ask(FileStep::CreateCopy, to))
         return error;
-    QByteArray temp = folder + encode(temporaryCopyPattern());
+    QByteArray temp = folder + encode(temporaryCopyPrefix(temporaryToken())) + "XXXXXX";
     Fd out(makeTemporaryFile(temp));
     if (!out.valid())
         return errno;
@@ -322,6 +373,8 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
             error = ask(FileStep::Sync, to);
             if (error == 0 && ::fsync(out.get()) != 0)
                 error = errno;
+        } else {
+            startWriteBack(out.get());
         }
     }
     if (error == 0)
@@ -344,7 +397,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     if (durable) {
         error = ask(FileStep::SyncFolder, to);
         if (error == 0)
-            error = syncFolder(folder);
+            error = syncFolderEntries(folder);
         if (error != 0) {
             ::unlink(target.constData());
             return error;

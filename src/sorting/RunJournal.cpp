@@ -7,6 +7,8 @@
 #include <QByteArrayList>
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 
@@ -123,6 +125,15 @@ void appendNumber(QByteArray& out, quint64 number) {
     char text[24];
     const auto converted = std::to_chars(text, text + sizeof text, number);
     out.append(text, converted.ptr - text);
+}
+
+void appendIdentityLine(QByteArray& out, char tag, const FileIdentity& identity) {
+    out += tag;
+    out += ',';
+    appendNumber(out, identity.device);
+    out += ',';
+    appendNumber(out, identity.inode);
+    out += '\n';
 }
 
 void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {
@@ -325,6 +336,20 @@ std::optional<Journal> readJournal(const QString& path) {
                 if (deviceOk && inodeOk)
                     journal.made = identity;
             }
+        } else if (line.startsWith("T,")) {
+            const QStringList fields = fromCommaText(QString::fromUtf8(line));
+            bool deviceOk = false;
+            bool inodeOk = false;
+            const FileIdentity identity{fields.value(1).toULongLong(&deviceOk),
+                                        fields.value(2).toULongLong(&inodeOk)};
+            if (fields.size() == 4 && deviceOk && inodeOk)
+                journal.trashInfos.insert(unescape(fields[3]), identity);
+        } else if (line.startsWith("K,") && i == 1) {
+            // Only a token as a run makes it: it becomes part of file names.
+            const QByteArray token = line.mid(2);
+            if (token.size() == 16 && std::all_of(token.cbegin(), token.cend(),
+                                                  [](char c) { return std::isxdigit(uchar(c)); }))
+                journal.token = QString::fromLatin1(token);
         } else if (line.startsWith("B,") || line.startsWith("C,")) {
             const std::optional<JournalEntry> entry =
                 parseEntry(fromCommaText(QString::fromUtf8(line)), journal.version);
@@ -392,7 +417,8 @@ bool journalHasEnded(const QString& path) {
     return readJournalState(path).ended;
 }
 
-JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile)
+JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile,
+                             const QString& token)
     : m_path(path) {
 #ifdef Q_OS_WIN
     m_file.setFileName(path);
@@ -441,6 +467,11 @@ JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& d
     m_line += ',';
     appendEncodedField(m_line, dataFile);
     m_line += '\n';
+    if (!token.isEmpty()) {
+        m_line += "K,";
+        m_line += token.toLatin1();
+        m_line += '\n';
+    }
     write(0);
 }
 
@@ -585,13 +616,21 @@ void JournalWriter::begin(const JournalEntry& entry) {
     write(RoomAfterBegin);
 }
 
+void JournalWriter::trashClaims(const QList<std::pair<QString, FileIdentity>>& infos) {
+    startLine();
+    for (const auto& [path, identity] : infos) {
+        appendIdentityLine(m_line, 'T', identity);
+        m_line.chop(1);
+        m_line += ',';
+        appendEncodedField(m_line, path);
+        m_line += '\n';
+    }
+    write(0);
+}
+
 void JournalWriter::made(const FileIdentity& identity) {
     startLine();
-    m_line += "I,";
-    appendNumber(m_line, identity.device);
-    m_line += ',';
-    appendNumber(m_line, identity.inode);
-    m_line += '\n';
+    appendIdentityLine(m_line, 'I', identity);
     write(0);
 }
 

@@ -67,6 +67,14 @@ FileResult Trash::moveToTrash(const QString&, TrashEntry*) {
 FileResult Trash::restore(const TrashEntry&, const QString&) {
     return FileResult(ENOTSUP);
 }
+FileResult Trash::claim(const QString&, TrashEntry*, bool) {
+    return FileResult(ENOTSUP);
+}
+FileResult Trash::syncClaims(const QList<TrashEntry>&) {
+    return FileResult(ENOTSUP);
+}
+void Trash::release(const TrashEntry&) {}
+void Trash::releaseIfSame(const TrashEntry&, const FileIdentity&) {}
 FileResult Trash::homeTrashFor(const Volume&, QString*) const {
     return FileResult(ENOTSUP);
 }
@@ -96,10 +104,20 @@ int ensureFolder(const QString& path, mode_t mode) {
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-// A trash folder is usable once it holds files/ and info/.
-int ensureTrashFolder(const QString& folder) {
+// A trash folder is usable once it holds files/ and info/. With private
+// set it must also be the user's own, a real folder nobody else may write:
+// in a folder another user owns, or may write, that user could read and
+// delete what goes there.
+int ensureTrashFolder(const QString& folder, bool isPrivate = false) {
     if (const int error = ensureFolder(folder, 0700))
         return error;
+    if (isPrivate) {
+        struct stat st {};
+        if (!statOf(folder, &st, false))
+            return errno;
+        if (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return EACCES;
+    }
     if (const int error = ensureFolder(folder + QStringLiteral("/files"), 0700))
         return error;
     return ensureFolder(folder + QStringLiteral("/info"), 0700);
@@ -124,7 +142,7 @@ QString candidateName(const QString& name, int n) {
     return name.left(dot) + QLatin1Char('.') + QString::number(n) + name.mid(dot);
 }
 
-int writeInfo(int fd, const QByteArray& content) {
+int writeInfo(int fd, const QByteArray& content, bool durable) {
     qsizetype done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
@@ -135,7 +153,26 @@ int writeInfo(int fd, const QByteArray& content) {
         }
         done += n;
     }
-    return ::fsync(fd) == 0 ? 0 : errno;
+    if (durable)
+        return ::fsync(fd) == 0 ? 0 : errno;
+#if defined(Q_OS_LINUX) && defined(SYNC_FILE_RANGE_WRITE) && !defined(VELKAR_PORTABLE_FILE_OPS)
+    // Handed to the disk now, without waiting: by the time the batch is
+    // flushed, the first flush finds every info file of the batch on its
+    // way and commits them together, and the others find nothing left.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return 0;
+}
+
+// Flushes the file or folder at path to disk; a link is not followed.
+int syncPath(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 } // namespace
@@ -186,17 +223,13 @@ FileResult Trash::volumeTrashFor(const Volume& volume, QString* folder) const {
     struct stat st {};
     if (statOf(shared, &st, false) && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
         const QString own = QDir(shared).filePath(uid);
-        if (ensureTrashFolder(own) == 0) {
+        if (ensureTrashFolder(own, true) == 0) {
             *folder = own;
             return FileResult();
         }
     }
     const QString own = QDir(top).filePath(QStringLiteral(".Trash-") + uid);
-    if (statOf(own, &st, false)) {
-        if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-            return FileResult(EACCES);
-    }
-    if (const int error = ensureTrashFolder(own))
+    if (const int error = ensureTrashFolder(own, true))
         return FileResult(error);
     *folder = own;
     return FileResult();
@@ -211,7 +244,7 @@ FileResult Trash::trashFolderFor(const QString& path, QString* folder) const {
     return volumeTrashFor(*volume, folder);
 }
 
-FileResult Trash::claim(const QString& path, TrashEntry* entry) {
+FileResult Trash::claim(const QString& path, TrashEntry* entry, bool durable) {
     const QString absolute = absolutePathOf(path);
     if (absolute.isEmpty())
         return FileResult(ENOENT);
@@ -252,7 +285,10 @@ FileResult Trash::claim(const QString& path, TrashEntry* entry) {
                 continue;
             return FileResult(errno);
         }
-        const int written = writeInfo(fd, content);
+        int written = writeInfo(fd, content, durable);
+        struct stat made {};
+        if (written == 0 && ::fstat(fd, &made) != 0)
+            written = errno;
         ::close(fd);
         if (written != 0) {
             QFile::remove(info);
@@ -264,21 +300,44 @@ FileResult Trash::claim(const QString& path, TrashEntry* entry) {
             QFile::remove(info);
             continue;
         }
-        *entry = TrashEntry{file, info};
+        *entry = TrashEntry{file, info, FileIdentity{quint64(made.st_dev), quint64(made.st_ino)}};
         return FileResult();
     }
     return FileResult(EEXIST);
+}
+
+FileResult Trash::syncClaims(const QList<TrashEntry>& entries) {
+    QStringList folders;
+    for (const TrashEntry& entry : entries) {
+        if (const int error = syncPath(entry.info, 0))
+            return FileResult(error);
+        const QString folder = QFileInfo(entry.info).path();
+        if (!folders.contains(folder)) // a run's files mostly share one or two trashes
+            folders.append(folder);
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        if (const int error = syncPath(folder, O_DIRECTORY))
+            return FileResult(error);
+    }
+    return FileResult();
 }
 
 void Trash::release(const TrashEntry& entry) {
     QFile::remove(entry.info);
 }
 
+void Trash::releaseIfSame(const TrashEntry& entry, const FileIdentity& identity) {
+    if (fileIdentity(entry.info) == identity)
+        ::unlink(QFile::encodeName(entry.info).constData());
+}
+
 TrashEntry Trash::entryOfFile(const QString& trashedFile) {
     const QFileInfo file(trashedFile);
     const QString folder = QFileInfo(file.absolutePath()).absolutePath();
-    return TrashEntry{trashedFile, folder + QStringLiteral("/info/") + file.fileName() +
-                                       QStringLiteral(".trashinfo")};
+    return TrashEntry{trashedFile,
+                      folder + QStringLiteral("/info/") + file.fileName() +
+                          QStringLiteral(".trashinfo"),
+                      std::nullopt};
 }
 
 FileResult Trash::moveToTrash(const QString& path, TrashEntry* entry) {

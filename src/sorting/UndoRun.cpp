@@ -17,11 +17,6 @@
 
 namespace velkar {
 
-void UndoResult::raiseErrors() const {
-    if (!errors.isEmpty())
-        throw Error(errors.join(QLatin1Char('\n')));
-}
-
 UndoRun::UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
                  SaveCallback saveDataFile, PositionCallback goToFile)
     : JournaledRun(job, paths, status, ops, std::move(saveDataFile), std::move(goToFile)) {}
@@ -38,7 +33,7 @@ bool UndoRun::isAvailable(const ProgramPaths& paths) {
     }
 }
 
-UndoResult UndoRun::run() {
+RunResult UndoRun::run() {
     prepare();
     work();
     return finish();
@@ -57,9 +52,8 @@ void UndoRun::prepare() {
         throw Error(QCoreApplication::translate("velkar::UndoRun", "元に戻せる処理がありません"));
     m_move = journal->kind == RunKind::Move;
     m_left = int(m_pending.size());
-    m_journal = std::make_unique<JournalWriter>(m_paths.logFile(undoJournalName()),
-                                                m_move ? RunKind::UndoMove : RunKind::UndoCopy,
-                                                m_job.dataFileName());
+    startJournal(m_paths.logFile(undoJournalName()),
+                 m_move ? RunKind::UndoMove : RunKind::UndoCopy);
     m_status.showMessage(statusText::undoing());
 }
 
@@ -122,18 +116,15 @@ bool UndoRun::undoOne(const Pending& pending) {
     return true;
 }
 
-UndoResult UndoRun::finish() {
+RunResult UndoRun::finish() {
     const auto panel = qScopeGuard([this] {
         m_status.showMessage(m_changedCopies + m_failed > 0
                                  ? statusText::undoIncomplete(m_changedCopies, m_failed)
                                  : QString());
     });
-    UndoResult result;
-    result.undone = int(m_returned.size());
+    RunResult result = resultSoFar();
+    result.processed = int(m_returned.size());
     result.changedCopies = m_changedCopies;
-    result.failed = m_failed;
-    result.stopped = m_stopped || stopRequested();
-    result.errors = m_errors;
 
     // Back into the job at their old places, the first first, so that an
     // unchanged job is exactly as it was before the run; a picture with the

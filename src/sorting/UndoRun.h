@@ -21,6 +21,7 @@
 #include "sorting/FileOps.h"
 #include "sorting/JournaledRun.h"
 #include "sorting/RunJournal.h"
+#include "sorting/RunResult.h"
 
 #include <QStringList>
 #include <functional>
@@ -31,16 +32,8 @@ namespace velkar {
 class JobModel;
 class StatusSink;
 
-struct UndoResult {
-    int undone = 0;        // files taken back
-    int changedCopies = 0; // copies kept because they were changed
-    int failed = 0;        // files that could not be taken back
-    bool stopped = false;
-    QStringList errors; // what could not be written (log, journals, data file)
-
-    // Throws Error with all error texts, one per line, when there are any.
-    void raiseErrors() const;
-};
+// The name the result had before every run shared one.
+using UndoResult = RunResult;
 
 class UndoRun : public JournaledRun {
 public:
@@ -57,9 +50,9 @@ public:
     // nothing done, when there is nothing to undo or a journal fails.
     void prepare();
     void work() override;
-    UndoResult finish();
+    RunResult finish() override;
 
-    UndoResult run();
+    RunResult run();
 
 private:
     struct Pending {

@@ -110,7 +110,7 @@ void TestTrashRun::moveSendsToTrashAndUndoBringsBack() {
     SystemFileOps ops;
     UndoRun undo(f.job, f.paths(), f.status, ops, [](const QString&) {});
     const UndoResult undone = undo.run();
-    QCOMPARE(undone.undone, 3);
+    QCOMPARE(undone.processed, 3);
     QCOMPARE(undone.failed, 0);
     QCOMPARE(readBytes(a), bytesA);
     QCOMPARE(readBytes(b), bytesB);
@@ -238,7 +238,7 @@ void TestTrashRun::killedMidRunIsCompleted() {
     JobModel job;
     job.setFiles(saved.files, saved.assignments, saved.position);
     UndoRun undo(job, f.paths(), f.status, ops, [](const QString&) {});
-    QCOMPARE(undo.run().undone, inTrash);
+    QCOMPARE(undo.run().processed, inTrash);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(readBytes(files[i]), contentFor(i));
     QCOMPARE(f.infos(), QStringList());
