@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 
@@ -233,7 +234,7 @@ int syncFolderEntries(const QByteArray& folder) {
 }
 
 // Hands a copy's data to the disk without waiting for it, so that the flush
-// that makes it durable later (syncFile) finds little left to write.
+// that makes it durable later (syncTogether) finds little left to write.
 void startWriteBack(int fd) {
 #if VELKAR_LINUX_FILE_CALLS && defined(SYNC_FILE_RANGE_WRITE)
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -315,28 +316,59 @@ void SystemFileOps::removeOwnCopy(const QString& path) {
     ::unlink(encode(path).constData());
 }
 
-FileResult SystemFileOps::syncFile(const QString& path) {
-    if (const int error = ask(FileStep::Sync, path))
-        return FileResult(error);
-    // Not through a link, and never waiting on a pipe: only a regular file
-    // of that name is flushed.
-    Fd fd(::open(encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
-        return FileResult(errno);
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return FileResult(errno);
-    if (!S_ISREG(st.st_mode))
-        return FileResult(EINVAL);
-    if (::fsync(fd.get()) != 0)
-        return FileResult(errno);
-    return FileResult();
-}
-
-FileResult SystemFileOps::syncFolder(const QString& folder) {
-    if (const int error = ask(FileStep::SyncFolder, folder))
-        return FileResult(error);
-    return FileResult(syncFolderEntries(encode(folder)));
+FileOps::SyncFailures SystemFileOps::syncTogether(const QStringList& files,
+                                                  const QStringList& folders) {
+    SyncFailures failed;
+    // Where the system can flush a whole file system at once (syncfs), the
+    // files and folders on one are flushed by one call: each fsync() waits
+    // for the disk to empty its cache, a few milliseconds per file, where
+    // one call for a thousand files waits once. Elsewhere each is flushed.
+    struct Volume {
+        std::shared_ptr<Fd> fd;
+        QStringList paths;
+    };
+    QHash<quint64, Volume> volumes;
+    const auto flush = [&](const QString& path, FileStep step) {
+        if (const int error = ask(step, path)) {
+            failed.append({path, FileResult(error)});
+            return;
+        }
+        // Not through a link, and never waiting on a pipe.
+        const int kind = step == FileStep::SyncFolder ? O_DIRECTORY : 0;
+        auto fd = std::make_shared<Fd>(::open(
+            encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | kind));
+        struct stat st;
+        int error = !fd->valid() || ::fstat(fd->get(), &st) != 0 ? errno : 0;
+        if (error == 0 && kind == 0 && !S_ISREG(st.st_mode))
+            error = EINVAL;
+#if VELKAR_LINUX_FILE_CALLS
+        if (error == 0) {
+            Volume& volume = volumes[quint64(st.st_dev)];
+            if (!volume.fd)
+                volume.fd = fd;
+            volume.paths.append(path);
+        }
+#else
+        if (error == 0 && ::fsync(fd->get()) != 0 && !(kind != 0 && errno == EINVAL))
+            error = errno;
+#endif
+        if (error != 0)
+            failed.append({path, FileResult(error)});
+    };
+    for (const QString& file : files)
+        flush(file, FileStep::Sync);
+    for (const QString& folder : folders)
+        flush(folder, FileStep::SyncFolder);
+#if VELKAR_LINUX_FILE_CALLS
+    for (const Volume& volume : std::as_const(volumes)) {
+        if (::syncfs(volume.fd->get()) != 0) {
+            const FileResult error(errno);
+            for (const QString& path : volume.paths)
+                failed.append({path, error});
+        }
+    }
+#endif
+    return failed;
 }
 
 FileResult SystemFileOps::copyNoReplace(const QString& from, const QString& to) {

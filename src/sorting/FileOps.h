@@ -15,10 +15,13 @@
 // full disk, a read-only folder, a file system without RENAME_NOREPLACE or
 // hard links, a move to another file system).
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #ifndef Q_OS_WIN
 struct stat;
@@ -70,13 +73,14 @@ public:
     virtual FileResult copyNoReplace(const QString& from, const QString& to) = 0;
     // Removes a file (not a folder).
     virtual FileResult remove(const QString& path) = 0;
-    // Flush to disk what a copy left to the system to write: the file at
-    // path (a regular file; a link is not followed), and a folder's
-    // entries. A run of many copies makes them durable together at its
-    // end, one flush of each file and one of each folder, where a flush
-    // after every copy would wait for the disk once per file.
-    virtual FileResult syncFile(const QString& path) = 0;
-    virtual FileResult syncFolder(const QString& folder) = 0;
+    // Flushes to disk what copies left to the system to write, all
+    // together: the files (regular files; a link is not followed) and the
+    // entries of the folders that hold them. A run of many copies makes
+    // them durable at its end, where a flush after every copy would wait for
+    // the disk once per file. Tells the files and folders that could not be
+    // flushed, each with its error; none when all are on the disk.
+    using SyncFailures = QList<std::pair<QString, FileResult>>;
+    virtual SyncFailures syncTogether(const QStringList& files, const QStringList& folders) = 0;
 
     // Told, as a copy goes on, how many bytes of the file it has written;
     // called on the thread that copies.
@@ -133,12 +137,12 @@ enum class FileStep {
     CreateCopy,   // creating the file a copy writes: a temporary file beside the
                   // target, or the target itself where no rename can refuse to replace
     Write,        // each chunk a copy writes
-    Sync,         // flushing a copy to disk: before a move removes its source, and
-                  // each copy of a copy run before the run ends (path: the copy)
+    Sync,         // flushing a copy to disk: before a move removes its source; and
+                  // each file syncTogether() flushes (path: the file)
     Commit,       // the no-replace rename of a finished copy to its target, asked
                   // before the rename as a whole, as Rename is
     SyncFolder,   // flushing the folder entry of that copy, before a move removes its
-                  // source; and each folder of a copy run's copies (path: the folder)
+                  // source; and each folder syncTogether() flushes (path: the folder)
     RemoveSource, // removing the source of a move across file systems
 };
 
@@ -165,8 +169,7 @@ public:
     FileResult moveNoReplace(const QString& from, const QString& to) override;
     FileResult copyNoReplace(const QString& from, const QString& to) override;
     FileResult remove(const QString& path) override;
-    FileResult syncFile(const QString& path) override;
-    FileResult syncFolder(const QString& folder) override;
+    SyncFailures syncTogether(const QStringList& files, const QStringList& folders) override;
 
 private:
     int ask(FileStep step, const QString& path) const;

@@ -161,23 +161,28 @@ void SystemFileOps::removeOwnCopy(const QString& path) {
     removeOwnFile(path);
 }
 
-FileResult SystemFileOps::syncFile(const QString& path) {
-    if (const int error = ask(FileStep::Sync, path))
-        return FileResult(error);
-    Handle file(::CreateFileW(native(path).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.valid())
-        return FileResult(lastError());
-    if (!::FlushFileBuffers(file.get()))
-        return FileResult(lastError());
-    return FileResult();
-}
-
 // A folder's entries are written through by MoveFileEx with
-// MOVEFILE_WRITE_THROUGH; there is nothing left to flush.
-FileResult SystemFileOps::syncFolder(const QString& folder) {
-    return FileResult(ask(FileStep::SyncFolder, folder));
+// MOVEFILE_WRITE_THROUGH: only the files are flushed.
+FileOps::SyncFailures SystemFileOps::syncTogether(const QStringList& files,
+                                                  const QStringList& folders) {
+    SyncFailures failed;
+    for (const QString& path : files) {
+        int error = ask(FileStep::Sync, path);
+        if (error == 0) {
+            Handle file(::CreateFileW(native(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (!file.valid() || !::FlushFileBuffers(file.get()))
+                error = lastError();
+        }
+        if (error != 0)
+            failed.append({path, FileResult(error)});
+    }
+    for (const QString& folder : folders) {
+        if (const int error = ask(FileStep::SyncFolder, folder))
+            failed.append({folder, FileResult(error)});
+    }
+    return failed;
 }
 
 FileResult SystemFileOps::copyNoReplace(const QString& from, const QString& to) {

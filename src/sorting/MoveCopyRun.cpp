@@ -206,37 +206,32 @@ void MoveCopyRun::work() {
 void MoveCopyRun::makeCopiesDurable() {
     // Before the run ends its journal and the job forgets the files: after
     // a crash the data file must never miss a file whose copy is not on the
-    // disk. Each copy once, then each of their folders once, where a flush
-    // per copy would wait for the disk once per file.
-    QList<qsizetype> notDurable;
+    // disk. All copies together, then the folders that hold them.
+    QStringList copies;
     QStringList folders;
     QSet<QString> seen;
-    for (qsizetype n = 0; n < m_done.size(); ++n) {
-        const QString& target = m_done.at(n).target;
-        if (const FileResult synced = m_ops.syncFile(target); !synced.ok()) {
-            m_errors << IOError(target, synced.message()).message();
-            notDurable.append(n);
-            continue;
-        }
-        const QString folder = directoryPart(target);
+    copies.reserve(m_done.size());
+    for (const JournalEntry& entry : std::as_const(m_done)) {
+        copies.append(entry.target);
+        const QString folder = directoryPart(entry.target);
         if (!seen.contains(folder)) {
             seen.insert(folder);
             folders.append(folder);
         }
     }
-    for (const QString& folder : std::as_const(folders)) {
-        if (const FileResult synced = m_ops.syncFolder(folder); !synced.ok()) {
-            m_errors << IOError(folder, synced.message()).message();
-            for (qsizetype n = 0; n < m_done.size(); ++n) {
-                if (directoryPart(m_done.at(n).target) == folder)
-                    notDurable.append(n);
-            }
-        }
-    }
+    const FileOps::SyncFailures failed = m_ops.syncTogether(copies, folders);
+    if (failed.isEmpty())
+        return;
     // A file whose copy may not be on the disk stays in the job, to be
     // copied again.
+    QSet<QString> notDurable;
+    for (const auto& [path, error] : failed) {
+        m_errors << IOError(path, error.message()).message();
+        notDurable.insert(path);
+    }
     m_doneItems.removeIf([&](qsizetype n) {
-        const bool drop = notDurable.contains(n);
+        const QString& target = m_done.at(n).target;
+        const bool drop = notDurable.contains(target) || notDurable.contains(directoryPart(target));
         m_failed += drop;
         return drop;
     });

@@ -30,7 +30,10 @@
 //
 // Each step goes into the run journal (RunJournal) as it happens, so that
 // a run killed midway is completed at the next start (RunRecovery) and the
-// last run can be undone (UndoRun).
+// last run can be undone (UndoRun). A copy run makes its copies durable
+// (each copy, then each folder of copies, flushed to disk) before the job
+// forgets the files and the journal ends, as a move across file systems
+// does for each file before it removes the source.
 //
 // How the main window runs a move (a copy the same with TransferMode::Copy):
 //

@@ -157,22 +157,10 @@ int writeInfo(int fd, const QByteArray& content, bool durable) {
         return ::fsync(fd) == 0 ? 0 : errno;
 #if defined(Q_OS_LINUX) && defined(SYNC_FILE_RANGE_WRITE) && !defined(VELKAR_PORTABLE_FILE_OPS)
     // Handed to the disk now, without waiting: by the time the batch is
-    // flushed, the first flush finds every info file of the batch on its
-    // way and commits them together, and the others find nothing left.
+    // flushed, the flush finds the batch's info files already on their way.
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     return 0;
-}
-
-// Flushes the file or folder at path to disk; a link is not followed.
-int syncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags);
-    if (fd < 0)
-        return errno;
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
 }
 
 } // namespace
@@ -307,19 +295,16 @@ FileResult Trash::claim(const QString& path, TrashEntry* entry, bool durable) {
 }
 
 FileResult Trash::syncClaims(const QList<TrashEntry>& entries) {
+    QStringList infos;
     QStringList folders;
     for (const TrashEntry& entry : entries) {
-        if (const int error = syncPath(entry.info, 0))
-            return FileResult(error);
+        infos.append(entry.info);
         const QString folder = QFileInfo(entry.info).path();
         if (!folders.contains(folder)) // a run's files mostly share one or two trashes
             folders.append(folder);
     }
-    for (const QString& folder : std::as_const(folders)) {
-        if (const int error = syncPath(folder, O_DIRECTORY))
-            return FileResult(error);
-    }
-    return FileResult();
+    const FileOps::SyncFailures failed = m_ops.syncTogether(infos, folders);
+    return failed.isEmpty() ? FileResult() : failed.first().second;
 }
 
 void Trash::release(const TrashEntry& entry) {

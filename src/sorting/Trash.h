@@ -89,7 +89,7 @@ public:
     // claims made in a batch are then flushed together (syncClaims()), one
     // wait for the disk instead of one per file, before their files move.
     FileResult claim(const QString& path, TrashEntry* entry, bool durable = true);
-    static FileResult syncClaims(const QList<TrashEntry>& entries);
+    FileResult syncClaims(const QList<TrashEntry>& entries);
     static void release(const TrashEntry& entry);
     // Removes the entry's info file only when it is still the file identity
     // names: for a caller that learnt of the entry from a journal, which

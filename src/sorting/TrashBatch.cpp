@@ -40,7 +40,7 @@ void TrashBatch::claimBatch(const QStringList& paths) {
         return;
     // Should the flush fail, or the run not take note, no claim of the
     // batch is used.
-    FileResult kept = Trash::syncClaims(claimed);
+    FileResult kept = m_trash.syncClaims(claimed);
     if (kept.ok() && m_claimed && !m_claimed(claimed))
         kept = FileResult(EIO);
     if (!kept.ok()) {

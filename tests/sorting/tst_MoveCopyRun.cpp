@@ -404,15 +404,12 @@ void TestMoveCopyRun::copiesDurableBeforeTheJobForgetsThem() {
     events << QStringLiteral("end") + journalState();
 
     // Files are visited from the last.
-    QStringList expected{QStringLiteral("copy c.jpg"), QStringLiteral("copy b.jpg"),
-                         QStringLiteral("copy a.jpg"), QStringLiteral("sync c.jpg"),
-                         QStringLiteral("sync b.jpg"), QStringLiteral("sync a.jpg"),
-                         QStringLiteral("folder out"), QStringLiteral("folder out2"),
-                         QStringLiteral("save"),       QStringLiteral("end (journal ended)")};
+    const QStringList expected{QStringLiteral("copy c.jpg"), QStringLiteral("copy b.jpg"),
+                               QStringLiteral("copy a.jpg"), QStringLiteral("sync c.jpg"),
+                               QStringLiteral("sync b.jpg"), QStringLiteral("sync a.jpg"),
+                               QStringLiteral("folder out"), QStringLiteral("folder out2"),
+                               QStringLiteral("save"),       QStringLiteral("end (journal ended)")};
     const bool folderFails = failing.startsWith(QLatin1String("folder"));
-    // A folder whose only copy could not be flushed has nothing to flush.
-    if (failing == QLatin1String("sync b.jpg"))
-        expected.removeAll(QStringLiteral("folder out2"));
     QCOMPARE(events, expected);
     QCOMPARE(result.processed, 3);
     QCOMPARE(result.failed, failing.isEmpty() ? 0 : 1);
