@@ -123,14 +123,6 @@ int ensureTrashFolder(const QString& folder, bool isPrivate = false) {
     return ensureFolder(folder + QStringLiteral("/info"), 0700);
 }
 
-// The canonical folder of path joined with its own name: the file itself
-// may be a link, which goes to the trash as the link it is.
-QString absolutePathOf(const QString& path) {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(info.fileName());
-}
-
 // NAME, NAME.2, NAME.3 ... with the number before the extension, so that
 // the file manager still knows the kind of the file.
 QString candidateName(const QString& name, int n) {
@@ -232,19 +224,54 @@ FileResult Trash::trashFolderFor(const QString& path, QString* folder) const {
     return volumeTrashFor(*volume, folder);
 }
 
-FileResult Trash::claim(const QString& path, TrashEntry* entry, bool durable) {
-    const QString absolute = absolutePathOf(path);
-    if (absolute.isEmpty())
+FileResult Trash::placeOf(const QString& folder, const QString& fileName, Place* place) {
+    if (const auto found = m_places.constFind(folder); found != m_places.cend()) {
+        *place = *found;
+        return FileResult();
+    }
+    Place made;
+    made.folder = QFileInfo(folder).canonicalFilePath();
+    if (made.folder.isEmpty())
         return FileResult(ENOENT);
-    const std::optional<Volume> volume = m_volumeOf(absolute);
+    const std::optional<Volume> volume = m_volumeOf(QDir(made.folder).filePath(fileName));
     if (!volume)
         return FileResult(ENOENT);
-    QString folder;
-    const bool home = homeTrashFor(*volume, &folder).ok();
-    if (!home) {
-        if (const FileResult result = volumeTrashFor(*volume, &folder); !result.ok())
+    made.volume = *volume;
+    made.home = homeTrashFor(made.volume, &made.trash).ok();
+    if (!made.home) {
+        if (const FileResult result = volumeTrashFor(made.volume, &made.trash); !result.ok())
             return result;
     }
+    *place = made;
+    m_places.insert(folder, std::move(made));
+    return FileResult();
+}
+
+FileResult Trash::claim(const QString& path, TrashEntry* entry, bool durable) {
+    // The file itself may be a link, which goes to the trash as the link it
+    // is: only its folder is made canonical.
+    const QFileInfo given(path);
+    const QString folder = given.absolutePath();
+    Place place;
+    if (const FileResult result = placeOf(folder, given.fileName(), &place); !result.ok())
+        return result;
+    const FileResult claimed = claimIn(place, given.fileName(), entry, durable);
+    if (claimed.error() != ENOENT)
+        return claimed;
+    // The trash folder, or the file's folder, may have gone since it was
+    // looked at: once more, looked at anew.
+    m_places.remove(folder);
+    if (const FileResult result = placeOf(folder, given.fileName(), &place); !result.ok())
+        return result;
+    return claimIn(place, given.fileName(), entry, durable);
+}
+
+FileResult Trash::claimIn(const Place& place, const QString& fileName, TrashEntry* entry,
+                          bool durable) {
+    const QString absolute = QDir(place.folder).filePath(fileName);
+    const std::optional<Volume> volume = place.volume;
+    const QString folder = place.trash;
+    const bool home = place.home;
     const QString files = folder + QStringLiteral("/files/");
     const QString infos = folder + QStringLiteral("/info/");
 

@@ -25,6 +25,7 @@
 #include "sorting/FileOps.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -66,7 +67,10 @@ public:
     static QString defaultHomeTrash();
 
     // Tests place files on other volumes, and fix the deletion time.
-    void setVolumeOf(VolumeOf volumeOf) { m_volumeOf = std::move(volumeOf); }
+    void setVolumeOf(VolumeOf volumeOf) {
+        m_volumeOf = std::move(volumeOf);
+        m_places.clear();
+    }
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     // Which trash folder (the one holding files/ and info/) a file at path
@@ -113,6 +117,18 @@ public:
     static std::optional<Volume> systemVolumeOf(const QString& path);
 
 private:
+    // Where the files of one folder go: the folder's canonical path, its
+    // volume, and the trash folder there.
+    struct Place {
+        QString folder;
+        Volume volume;
+        QString trash;
+        bool home = false;
+    };
+    // The place of the files of folder, found through its file fileName.
+    FileResult placeOf(const QString& folder, const QString& fileName, Place* place);
+    FileResult claimIn(const Place& place, const QString& fileName, TrashEntry* entry,
+                       bool durable);
     FileResult homeTrashFor(const Volume& volume, QString* folder) const;
     FileResult volumeTrashFor(const Volume& volume, QString* folder) const;
 
@@ -120,6 +136,10 @@ private:
     QString m_homeTrash;
     VolumeOf m_volumeOf;
     Clock m_clock;
+    // A run sends many files of one folder: the folder's place is found
+    // once (its canonical path, its volume, its trash folder made sure of),
+    // not for every file.
+    QHash<QString, Place> m_places;
 };
 
 } // namespace velkar

@@ -29,7 +29,7 @@ public:
     using Claimed = std::function<bool(const QList<TrashEntry>& claims)>;
 
     // Batches of at most size files.
-    TrashBatch(Trash& trash, Claimed claimed, int size = 64);
+    TrashBatch(Trash& trash, Claimed claimed, int size = 256);
     ~TrashBatch();
     TrashBatch(const TrashBatch&) = delete;
     TrashBatch& operator=(const TrashBatch&) = delete;
