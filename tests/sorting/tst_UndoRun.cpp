@@ -98,7 +98,7 @@ void TestUndoRun::undoesTheRun() {
 
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 3);
+    QCOMPARE(result.processed, 3);
     QCOMPARE(result.failed + result.changedCopies, 0);
     QVERIFY(result.errors.isEmpty());
     QCOMPARE(f.job.files(), files);
@@ -134,7 +134,7 @@ void TestUndoRun::nameTakenAtOldPlace() {
 
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 2);
+    QCOMPARE(result.processed, 2);
     QCOMPARE(readBytes(f.in + "a.jpg"), QByteArray("newcomer"));
     QCOMPARE(readBytes(f.in + "aA.jpg"), contentFor(0));
     QCOMPARE(readBytes(f.in + "b.jpg"), contentFor(1));
@@ -153,7 +153,7 @@ void TestUndoRun::editedCopyIsKept() {
 
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 1);
+    QCOMPARE(result.processed, 1);
     QCOMPARE(result.changedCopies, 1);
     QCOMPARE(readBytes(f.out + "a.jpg"), QByteArray("retouched"));
     QVERIFY(!entryExists(f.out + "b.jpg"));
@@ -174,7 +174,7 @@ void TestUndoRun::onlyTheLastRunOnce() {
     f.job.setAssignment(0, f.out);
     QCOMPARE(f.run(TransferMode::Copy).processed, 1);
     QVERIFY(undoAvailable(f));
-    QCOMPARE(undo(f).undone, 1);
+    QCOMPARE(undo(f).processed, 1);
     // Only the copy of b went; a stays moved.
     QCOMPARE(folderEntries(f.out), QStringList{"a.jpg"});
     QCOMPARE(f.job.files(), QStringList{f.in + "b.jpg"});
@@ -192,7 +192,7 @@ void TestUndoRun::undoThatTookNothingBack() {
 
     const UndoResult failed = undo(f);
 
-    QCOMPARE(failed.undone, 0);
+    QCOMPARE(failed.processed, 0);
     QCOMPARE(failed.failed, 2);
     QCOMPARE(f.status.messages.last(), QStringLiteral("2 ﾌｧｲﾙを元に戻せませんでした"));
     QCOMPARE(f.job.fileCount(), 0);
@@ -201,7 +201,7 @@ void TestUndoRun::undoThatTookNothingBack() {
     QVERIFY(QDir().rename(renamed, f.out));
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 2);
+    QCOMPARE(result.processed, 2);
     QCOMPARE(result.failed, 0);
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg"}));
     QCOMPARE(readBytes(f.in + "b.jpg"), contentFor(1));
@@ -220,7 +220,7 @@ void TestUndoRun::undoThatTookPartBack() {
 
     const UndoResult part = undo(f, &refusing);
 
-    QCOMPARE(part.undone, 2);
+    QCOMPARE(part.processed, 2);
     QCOMPARE(part.failed, 1);
     QCOMPARE(f.status.messages.last(), QStringLiteral("1 ﾌｧｲﾙを元に戻せませんでした"));
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "c.jpg"}));
@@ -229,7 +229,7 @@ void TestUndoRun::undoThatTookPartBack() {
 
     const UndoResult rest = undo(f);
 
-    QCOMPARE(rest.undone, 1);
+    QCOMPARE(rest.processed, 1);
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg", f.in + "c.jpg"}));
     QCOMPARE(f.job.assignments(), (QStringList{f.out, f.out, f.out}));
     QCOMPARE(folderEntries(f.out), QStringList());
