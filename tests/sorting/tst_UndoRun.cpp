@@ -57,6 +57,7 @@ private slots:
     void undoThatTookNothingBack();
     void undoThatTookPartBack();
     void journalCutDuringTheRun();
+    void temporariesCarryTheUndosToken();
 };
 
 void TestUndoRun::undoesTheRun_data() {
@@ -264,6 +265,33 @@ void TestUndoRun::journalCutDuringTheRun() {
     QVERIFY(run.stopped);
     QVERIFY(!undoAvailable(f));
     QVERIFY_THROWS_EXCEPTION(Error, undo(f));
+}
+
+// The undo has a token of its own, in its journal, and the file layer
+// names the undo's temporary copies with that same token: recovery after an
+// undo cut short removes the temporaries whose names carry the journal's.
+void TestUndoRun::temporariesCarryTheUndosToken() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", f.out}});
+    QCOMPARE(f.run(TransferMode::Move).processed, 2);
+    const std::optional<Journal> run = readJournal(f.log(runJournalName()));
+    QVERIFY(run);
+
+    SystemFileOps ops;
+    QStringList tokens; // the file layer's, at each step of the undo
+    ops.setHook([&](FileStep, const QString&) {
+        tokens << ops.temporaryToken();
+        return 0;
+    });
+    QCOMPARE(undo(f, &ops).processed, 2);
+
+    const std::optional<Journal> journal = readJournal(f.log(undoJournalName()));
+    QVERIFY(journal);
+    QCOMPARE(journal->token.size(), 16);
+    QVERIFY(journal->token != run->token);
+    QVERIFY(!tokens.isEmpty());
+    QCOMPARE(tokens, QStringList(tokens.size(), journal->token));
+    QCOMPARE(ops.temporaryToken(), QString()); // none once the undo is over
 }
 
 QTEST_GUILESS_MAIN(TestUndoRun)
