@@ -5,8 +5,10 @@
 //    reports every file, and the window must not be left working through
 //    those reports after the files have moved;
 //  - copying 1,000 files of 1 MB, against std::filesystem::copy_file (the
-//    platform's own copy) and against a read/write loop.
-// The goal is a run at most 1.3 times the plain loop: the no-replace
+//    platform's own copy) and against a read/write loop, for information:
+//    the run makes its copies durable before it ends, which neither loop
+//    does (bench_durable measures that against `cp` and `sync`).
+// The goal is a move at most 1.3 times the plain loop: the no-replace
 // checks, the job bookkeeping and the logs must stay small beside the file
 // system work.
 
@@ -258,8 +260,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     reporter.ratio("BM_MoveRun", "BM_MoveRenameLoop", "goal <= 1.3");
     reporter.ratio("BM_MoveUnderDialog", "BM_MoveRun", "for information");
-    reporter.ratio("BM_CopyRun", "BM_CopyReadWriteLoop", "goal <= 1.3");
-    reporter.ratio("BM_CopyRun", "BM_CopyPlatformLoop", "goal <= 1.3");
+    reporter.ratio("BM_CopyRun", "BM_CopyReadWriteLoop", "for information");
+    reporter.ratio("BM_CopyRun", "BM_CopyPlatformLoop", "for information");
     benchmark::Shutdown();
     return 0;
 }

@@ -121,7 +121,7 @@ void BM_Undo(benchmark::State& state) {
         velkar::SystemFileOps ops;
         velkar::UndoRun undo(job, t.paths(), status, ops,
                              [&](const QString& path) { velkar::saveDataFile(job, path, status); });
-        if (undo.run().undone != Files)
+        if (undo.run().processed != Files)
             state.SkipWithError("not every file came back");
     }
     state.SetItemsProcessed(state.iterations() * Files);

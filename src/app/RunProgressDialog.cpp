@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QMutex>
 
+#include <limits>
 #include <utility>
 
 namespace velkar {
@@ -68,12 +69,18 @@ void RunProgressDialog::showProgress(const RunProgress& progress) {
                                          locale.formattedDataSize(progress.bytesTotal))
                               : files;
     setLabelText(bytes + QLatin1Char('\n') + fileNamePart(progress.currentFile));
-    // The bar counts kilobytes for copies (an int holds 2 TB of them) and
-    // files otherwise.
-    const qint64 total = m_countsBytes ? progress.bytesTotal / 1024 : progress.filesTotal;
-    const qint64 done = m_countsBytes ? progress.bytesDone / 1024 : progress.filesDone;
+    // The bar counts files, or bytes for copies. Its range is an int: bytes
+    // are counted in units of a power of two large enough that the total
+    // fits, so that a copy of many terabytes still fills the bar evenly.
+    qint64 total = m_countsBytes ? progress.bytesTotal : progress.filesTotal;
+    qint64 done = m_countsBytes ? progress.bytesDone : progress.filesDone;
+    int shift = 0;
+    while ((total >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    total >>= shift;
+    done >>= shift;
     setMaximum(int(qMax<qint64>(total, 1)));
-    setValue(int(qMin(done, total)));
+    setValue(int(qBound<qint64>(0, done, total)));
 }
 
 RunProgressDialog* RunProgressDialog::start(std::shared_ptr<BackgroundRun> run,

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 
 #include <cerrno>
@@ -41,13 +43,21 @@ QString FileResult::message() const {
 #endif
 }
 
-QString temporaryCopyPattern() {
-    return QStringLiteral(".velkar-copy-XXXXXX");
+QString temporaryCopyPrefix(const QString& token) {
+    return token.isEmpty() ? QStringLiteral(".velkar-copy-")
+                           : QStringLiteral(".velkar-copy-") + token + QLatin1Char('-');
 }
 
-bool isTemporaryCopyName(const QString& fileName) {
-    static const QString prefix = temporaryCopyPattern().chopped(6);
+bool isTemporaryCopyName(const QString& fileName, const QString& token) {
+    const QString prefix = temporaryCopyPrefix(token);
     return fileName.size() == prefix.size() + 6 && fileName.startsWith(prefix);
+}
+
+QString newRunToken() {
+    quint32 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
 #ifndef Q_OS_WIN
@@ -65,6 +75,21 @@ bool SystemFileOps::usesLinuxCalls() {
 
 int SystemFileOps::ask(FileStep step, const QString& path) const {
     return m_hook ? m_hook(step, path) : 0;
+}
+
+int SystemFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
+    if (const int error = copyFile(from, to, true))
+        return error;
+    int error = ask(FileStep::RemoveSource, from);
+    if (error == 0)
+        error = unlinkFile(from);
+    if (error != 0) {
+        // The source cannot go, so the move did not happen: drop the copy,
+        // which is ours (it was created without replacing anything).
+        removeOwnCopy(to);
+        return error;
+    }
+    return 0;
 }
 
 #ifndef Q_OS_WIN
@@ -199,13 +224,23 @@ int writeAll(int fd, const char* data, size_t size) {
 
 // Flushes the folder entry of a new file, so that the file is found after
 // a crash before the source it replaces is removed.
-int syncFolder(const QByteArray& folder) {
+int syncFolderEntries(const QByteArray& folder) {
     Fd dir(::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
         return errno;
     if (::fsync(dir.get()) != 0 && errno != EINVAL)
         return errno;
     return 0;
+}
+
+// Hands a copy's data to the disk without waiting for it, so that the flush
+// that makes it durable later (syncTogether) finds little left to write.
+void startWriteBack(int fd) {
+#if VELKAR_LINUX_FILE_CALLS && defined(SYNC_FILE_RANGE_WRITE)
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(fd);
+#endif
 }
 
 // As the platform's own copy does: the copy gets the permissions and times
@@ -273,19 +308,67 @@ FileResult SystemFileOps::moveNoReplace(const QString& from, const QString& to) 
     return FileResult(error);
 }
 
-int SystemFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
-    if (const int error = copyFile(from, to, true))
-        return error;
-    int error = ask(FileStep::RemoveSource, from);
-    if (error == 0 && ::unlink(encode(from).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        // The source cannot go, so the move did not happen: drop the copy,
-        // which is ours (it was created without replacing anything).
-        ::unlink(encode(to).constData());
-        return error;
+int SystemFileOps::unlinkFile(const QString& path) {
+    return ::unlink(encode(path).constData()) == 0 ? 0 : errno;
+}
+
+void SystemFileOps::removeOwnCopy(const QString& path) {
+    ::unlink(encode(path).constData());
+}
+
+FileOps::SyncFailures SystemFileOps::syncTogether(const QStringList& files,
+                                                  const QStringList& folders) {
+    SyncFailures failed;
+    // Where the system can flush a whole file system at once (syncfs), the
+    // files and folders on one are flushed by one call: each fsync() waits
+    // for the disk to empty its cache, a few milliseconds per file, where
+    // one call for a thousand files waits once. Elsewhere each is flushed.
+    struct Volume {
+        std::shared_ptr<Fd> fd;
+        QStringList paths;
+    };
+    QHash<quint64, Volume> volumes;
+    const auto flush = [&](const QString& path, FileStep step) {
+        if (const int error = ask(step, path)) {
+            failed.append({path, FileResult(error)});
+            return;
+        }
+        // Not through a link, and never waiting on a pipe.
+        const int kind = step == FileStep::SyncFolder ? O_DIRECTORY : 0;
+        auto fd = std::make_shared<Fd>(::open(
+            encode(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | kind));
+        struct stat st;
+        int error = !fd->valid() || ::fstat(fd->get(), &st) != 0 ? errno : 0;
+        if (error == 0 && kind == 0 && !S_ISREG(st.st_mode))
+            error = EINVAL;
+#if VELKAR_LINUX_FILE_CALLS
+        if (error == 0) {
+            Volume& volume = volumes[quint64(st.st_dev)];
+            if (!volume.fd)
+                volume.fd = fd;
+            volume.paths.append(path);
+        }
+#else
+        if (error == 0 && ::fsync(fd->get()) != 0 && !(kind != 0 && errno == EINVAL))
+            error = errno;
+#endif
+        if (error != 0)
+            failed.append({path, FileResult(error)});
+    };
+    for (const QString& file : files)
+        flush(file, FileStep::Sync);
+    for (const QString& folder : folders)
+        flush(folder, FileStep::SyncFolder);
+#if VELKAR_LINUX_FILE_CALLS
+    for (const Volume& volume : std::as_const(volumes)) {
+        if (::syncfs(volume.fd->get()) != 0) {
+            const FileResult error(errno);
+            for (const QString& path : volume.paths)
+                failed.append({path, error});
+        }
     }
-    return 0;
+#endif
+    return failed;
 }
 
 FileResult SystemFileOps::copyNoReplace(const QString& from, const QString& to) {
@@ -310,7 +393,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     const QByteArray folder = folderOf(target);
     if (const int error = ask(FileStep::CreateCopy, to))
         return error;
-    QByteArray temp = folder + encode(temporaryCopyPattern());
+    QByteArray temp = folder + encode(temporaryCopyPrefix(temporaryToken())) + "XXXXXX";
     Fd out(makeTemporaryFile(temp));
     if (!out.valid())
         return errno;
@@ -322,6 +405,8 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
             error = ask(FileStep::Sync, to);
             if (error == 0 && ::fsync(out.get()) != 0)
                 error = errno;
+        } else {
+            startWriteBack(out.get());
         }
     }
     if (error == 0)
@@ -344,7 +429,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     if (durable) {
         error = ask(FileStep::SyncFolder, to);
         if (error == 0)
-            error = syncFolder(folder);
+            error = syncFolderEntries(folder);
         if (error != 0) {
             ::unlink(target.constData());
             return error;

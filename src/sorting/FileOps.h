@@ -15,10 +15,13 @@
 // full disk, a read-only folder, a file system without RENAME_NOREPLACE or
 // hard links, a move to another file system).
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #ifndef Q_OS_WIN
 struct stat;
@@ -70,6 +73,14 @@ public:
     virtual FileResult copyNoReplace(const QString& from, const QString& to) = 0;
     // Removes a file (not a folder).
     virtual FileResult remove(const QString& path) = 0;
+    // Flushes to disk what copies left to the system to write, all
+    // together: the files (regular files; a link is not followed) and the
+    // entries of the folders that hold them. A run of many copies makes
+    // them durable at its end, where a flush after every copy would wait for
+    // the disk once per file. Tells the files and folders that could not be
+    // flushed, each with its error; none when all are on the disk.
+    using SyncFailures = QList<std::pair<QString, FileResult>>;
+    virtual SyncFailures syncTogether(const QStringList& files, const QStringList& folders) = 0;
 
     // Told, as a copy goes on, how many bytes of the file it has written;
     // called on the thread that copies.
@@ -84,6 +95,12 @@ public:
     using TargetMaking = std::function<int(const FileIdentity& made)>;
     void setTargetMaking(TargetMaking making) { m_targetMaking = std::move(making); }
 
+    // The token of the run that makes the copies: it goes into the name of
+    // each temporary file (see temporaryCopyPrefix()), so that the run's
+    // recovery knows its own temporaries from anyone else's files.
+    void setTemporaryToken(QString token) { m_temporaryToken = std::move(token); }
+    const QString& temporaryToken() const { return m_temporaryToken; }
+
 protected:
     void reportCopied(qint64 bytesWritten) const {
         if (m_copyProgress)
@@ -96,13 +113,19 @@ protected:
 private:
     CopyProgress m_copyProgress;
     TargetMaking m_targetMaking;
+    QString m_temporaryToken;
 };
 
 // Copies are written under a hidden temporary name in the target folder and
-// renamed into place when complete: a name of this form is ours, and one
-// left behind by a killed run is debris that may be removed.
-QString temporaryCopyPattern();                    // ".velkar-copy-XXXXXX"
-bool isTemporaryCopyName(const QString& fileName); // ".velkar-copy-" and six characters
+// renamed into place when complete. The name carries the token of the run
+// that made it: one left behind by a killed run is removed by that run's
+// recovery, and only one whose name carries the token its journal holds,
+// never a file that merely looks like a temporary.
+QString temporaryCopyPrefix(const QString& token); // ".velkar-copy-<token>-" (no token: no dash)
+// prefix and six characters
+bool isTemporaryCopyName(const QString& fileName, const QString& token);
+// A new run's token: eight bytes of the system's random source, in hex.
+QString newRunToken();
 
 // The steps at which SystemFileOps asks its hook before it acts.
 enum class FileStep {
@@ -114,11 +137,12 @@ enum class FileStep {
     CreateCopy,   // creating the file a copy writes: a temporary file beside the
                   // target, or the target itself where no rename can refuse to replace
     Write,        // each chunk a copy writes
-    Sync,         // flushing a copy to disk before a move removes its source
+    Sync,         // flushing a copy to disk: before a move removes its source; and
+                  // each file syncTogether() flushes (path: the file)
     Commit,       // the no-replace rename of a finished copy to its target, asked
                   // before the rename as a whole, as Rename is
     SyncFolder,   // flushing the folder entry of that copy, before a move removes its
-                  // source
+                  // source; and each folder syncTogether() flushes (path: the folder)
     RemoveSource, // removing the source of a move across file systems
 };
 
@@ -145,10 +169,17 @@ public:
     FileResult moveNoReplace(const QString& from, const QString& to) override;
     FileResult copyNoReplace(const QString& from, const QString& to) override;
     FileResult remove(const QString& path) override;
+    SyncFailures syncTogether(const QStringList& files, const QStringList& folders) override;
 
 private:
     int ask(FileStep step, const QString& path) const;
+    // A copy made durable, and only then the source removed: the same on
+    // every system but for the last step, the system's own unlink.
     int moveAcrossFileSystems(const QString& from, const QString& to);
+    static int unlinkFile(const QString& path);
+    // Removes a copy this layer made, which may have its source's read-only
+    // attribute already.
+    static void removeOwnCopy(const QString& path);
 #ifdef Q_OS_WIN
     // Copies through a temporary file in the target folder that is moved
     // into place without replacing; with durable set, flushed to disk first.

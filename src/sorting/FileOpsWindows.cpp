@@ -153,19 +153,36 @@ FileResult SystemFileOps::moveNoReplace(const QString& from, const QString& to) 
     return FileResult(error);
 }
 
-int SystemFileOps::moveAcrossFileSystems(const QString& from, const QString& to) {
-    if (const int error = copyFile(from, to, true))
-        return error;
-    int error = ask(FileStep::RemoveSource, from);
-    if (error == 0 && !::DeleteFileW(native(from).c_str()))
-        error = lastError();
-    if (error != 0) {
-        // The source cannot go, so the move did not happen: drop the copy,
-        // which is ours (it was created without replacing anything).
-        removeOwnFile(to);
-        return error;
+int SystemFileOps::unlinkFile(const QString& path) {
+    return ::DeleteFileW(native(path).c_str()) ? 0 : lastError();
+}
+
+void SystemFileOps::removeOwnCopy(const QString& path) {
+    removeOwnFile(path);
+}
+
+// A folder's entries are written through by MoveFileEx with
+// MOVEFILE_WRITE_THROUGH: only the files are flushed.
+FileOps::SyncFailures SystemFileOps::syncTogether(const QStringList& files,
+                                                  const QStringList& folders) {
+    SyncFailures failed;
+    for (const QString& path : files) {
+        int error = ask(FileStep::Sync, path);
+        if (error == 0) {
+            Handle file(::CreateFileW(native(path).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            if (!file.valid() || !::FlushFileBuffers(file.get()))
+                error = lastError();
+        }
+        if (error != 0)
+            failed.append({path, FileResult(error)});
     }
-    return 0;
+    for (const QString& folder : folders) {
+        if (const int error = ask(FileStep::SyncFolder, folder))
+            failed.append({folder, FileResult(error)});
+    }
+    return failed;
 }
 
 FileResult SystemFileOps::copyNoReplace(const QString& from, const QString& to) {
@@ -195,7 +212,7 @@ int SystemFileOps::copyFile(const QString& from, const QString& to, bool durable
     QString temp;
     Handle out;
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        temp = folder + temporaryCopyPattern().chopped(6) +
+        temp = folder + temporaryCopyPrefix(temporaryToken()) +
                QStringLiteral("%1").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
                                         QLatin1Char('0'));
         out.reset(::CreateFileW(native(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

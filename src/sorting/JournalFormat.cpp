@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 
@@ -47,24 +49,6 @@ bool folderIsTargetsOwn(const JournalEntry& entry) {
 bool needsEscape(char c) {
     // Without short cuts, so that a loop over it can be vectorised.
     return (uchar(c) < 0x20) | (c == '%') | (c == 0x7f);
-}
-
-QString unescape(const QString& field) {
-    if (!field.contains(QLatin1Char('%')))
-        return field;
-    QString out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        bool ok = false;
-        const int code = field.at(i) == QLatin1Char('%') ? field.mid(i + 1, 2).toInt(&ok, 16) : -1;
-        if (ok && i + 2 < field.size()) {
-            out += QChar(code);
-            i += 2;
-        } else {
-            out += field.at(i);
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -120,6 +104,43 @@ void appendNumber(QByteArray& out, quint64 number) {
     char text[24];
     const auto converted = std::to_chars(text, text + sizeof text, number);
     out.append(text, converted.ptr - text);
+}
+
+QString unescape(const QString& field) {
+    if (!field.contains(QLatin1Char('%')))
+        return field;
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        bool ok = false;
+        const int code = field.at(i) == QLatin1Char('%') ? field.mid(i + 1, 2).toInt(&ok, 16) : -1;
+        if (ok && i + 2 < field.size()) {
+            out += QChar(code);
+            i += 2;
+        } else {
+            out += field.at(i);
+        }
+    }
+    return out;
+}
+
+void appendIdentityLine(QByteArray& out, char tag, const FileIdentity& identity) {
+    out += tag;
+    out += ',';
+    appendNumber(out, identity.device);
+    out += ',';
+    appendNumber(out, identity.inode);
+    out += '\n';
+}
+
+std::optional<QString> parseToken(QByteArrayView line) {
+    if (!line.startsWith("K,"))
+        return std::nullopt;
+    const QByteArrayView token = line.sliced(2);
+    if (token.size() != 16 ||
+        !std::all_of(token.cbegin(), token.cend(), [](char c) { return std::isxdigit(uchar(c)); }))
+        return std::nullopt;
+    return QString::fromLatin1(token);
 }
 
 void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry) {

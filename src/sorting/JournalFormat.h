@@ -27,6 +27,8 @@ constexpr qsizetype MaxLineLength = 64 * 1024;
 QLatin1String kindName(RunKind kind);
 void appendNumber(QByteArray& out, quint64 number);
 void appendEncodedField(QByteArray& out, QStringView field);
+// An "I" or "T" line's start (tag, device and inode), ended by LF.
+void appendIdentityLine(QByteArray& out, char tag, const FileIdentity& identity);
 // A "B" or "C" line (tag), ended by LF.
 void appendEntryLine(QByteArray& out, char tag, const JournalEntry& entry);
 // The head line, ended by LF.
@@ -38,6 +40,12 @@ struct Head {
     QString dataFile;
 };
 std::optional<Head> parseHead(QByteArrayView line);
+// A field as written by appendEncodedField, its quotes already taken off,
+// with its "%XX" escapes decoded.
+QString unescape(const QString& field);
+// The token of a "K" line, or nullopt when line is not one as a run writes
+// it: a token becomes part of file names, so only that form is taken.
+std::optional<QString> parseToken(QByteArrayView line);
 std::optional<JournalEntry> parseEntry(QByteArrayView line, int version);
 // The number after "<tag>," in line, or nullopt when line is not such a line.
 std::optional<qint64> numberAfter(QByteArrayView line, QByteArrayView tag);

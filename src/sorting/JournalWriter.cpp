@@ -41,7 +41,8 @@ bool zeroKeepingBlocks(int fd, off_t size) {
 
 } // namespace
 
-JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile)
+JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& dataFile,
+                             const QString& token)
     : m_path(path) {
 #ifdef Q_OS_WIN
     m_file.setFileName(path);
@@ -84,6 +85,11 @@ JournalWriter::JournalWriter(const QString& path, RunKind kind, const QString& d
     m_head = headLine(kind, dataFile);
     startLine();
     m_line += m_head;
+    if (!token.isEmpty()) {
+        m_line += "K,";
+        m_line += token.toLatin1();
+        m_line += '\n';
+    }
     write(0);
 }
 
@@ -243,13 +249,21 @@ void JournalWriter::begin(const JournalEntry& entry) {
     write(RoomAfterBegin);
 }
 
+void JournalWriter::trashClaims(const QList<std::pair<QString, FileIdentity>>& infos) {
+    startLine();
+    for (const auto& [path, identity] : infos) {
+        appendIdentityLine(m_line, 'T', identity);
+        m_line.chop(1);
+        m_line += ',';
+        appendEncodedField(m_line, path);
+        m_line += '\n';
+    }
+    write(0);
+}
+
 void JournalWriter::made(const FileIdentity& identity) {
     startLine();
-    m_line += "I,";
-    appendNumber(m_line, identity.device);
-    m_line += ',';
-    appendNumber(m_line, identity.inode);
-    m_line += '\n';
+    appendIdentityLine(m_line, 'I', identity);
     write(0);
 }
 

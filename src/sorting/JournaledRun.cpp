@@ -14,7 +14,17 @@ namespace velkar {
 JournaledRun::JournaledRun(JobModel& job, const ProgramPaths& paths, StatusSink& status,
                            FileOps& ops, SaveCallback saveDataFile, PositionCallback goToFile)
     : m_job(job), m_paths(paths), m_status(status), m_ops(ops),
-      m_saveDataFile(std::move(saveDataFile)), m_goToFile(std::move(goToFile)) {}
+      m_saveDataFile(std::move(saveDataFile)), m_goToFile(std::move(goToFile)),
+      m_token(newRunToken()) {}
+
+void JournaledRun::startJournal(const QString& path, RunKind kind) {
+    m_journal = std::make_unique<JournalWriter>(path, kind, m_job.dataFileName(), m_token);
+}
+
+void JournaledRun::adoptJournal(std::unique_ptr<JournalWriter> journal, const QString& token) {
+    m_journal = std::move(journal);
+    m_token = token;
+}
 
 JournaledRun::~JournaledRun() = default;
 
@@ -51,6 +61,7 @@ JournaledRun::Step JournaledRun::transfer(bool move, JournalEntry& entry, bool r
 }
 
 JournaledRun::MadeFilesRecorder::MadeFilesRecorder(JournaledRun& run) : m_ops(run.m_ops) {
+    m_ops.setTemporaryToken(run.m_token);
     m_ops.setTargetMaking([&run](const FileIdentity& made) {
         return run.store([&] { run.m_journal->made(made); }) ? 0 : EIO;
     });
@@ -58,6 +69,15 @@ JournaledRun::MadeFilesRecorder::MadeFilesRecorder(JournaledRun& run) : m_ops(ru
 
 JournaledRun::MadeFilesRecorder::~MadeFilesRecorder() {
     m_ops.setTargetMaking({});
+    m_ops.setTemporaryToken(QString());
+}
+
+RunResult JournaledRun::resultSoFar() const {
+    RunResult result;
+    result.failed = m_failed;
+    result.stopped = m_stopped || stopRequested();
+    result.errors = m_errors;
+    return result;
 }
 
 void JournaledRun::saveJob(QStringList& errors) {

@@ -3,6 +3,7 @@
 #include "core/ProgramPaths.h"
 #include "sorting/BackgroundRun.h"
 #include "sorting/RunJournal.h"
+#include "sorting/RunResult.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,11 @@ public:
     JournaledRun(const JournaledRun&) = delete;
     JournaledRun& operator=(const JournaledRun&) = delete;
 
+    // After work(), on the window thread: brings the job up to date, writes
+    // the logs, saves the data file, ends the journal and goes to the file
+    // the window shows next. Every run ends here, whatever its kind.
+    virtual RunResult finish() = 0;
+
 protected:
     // saveDataFile writes the job to the data file at path (throwing on
     // failure); goToFile is the window's position step.
@@ -49,8 +55,16 @@ protected:
         return storeInJournal(write, m_errors, m_stopped);
     }
 
+    // Creates the run's journal at path, with the job's data file and the
+    // run's token. Throws IOError.
+    void startJournal(const QString& path, RunKind kind);
+    // Takes over a journal begun elsewhere (on a worker) with token as its
+    // "K", which becomes the run's token.
+    void adoptJournal(std::unique_ptr<JournalWriter> journal, const QString& token);
+
     // While one lives, the file layer tells the journal of each file it
-    // makes, before the file takes its target's name.
+    // makes, before the file takes its target's name, and names its
+    // temporary copies with the run's token.
     class MadeFilesRecorder {
     public:
         explicit MadeFilesRecorder(JournaledRun& run);
@@ -61,6 +75,10 @@ protected:
     private:
         FileOps& m_ops;
     };
+
+    // The result as far as every run knows it: what failed, whether it
+    // stopped, the errors met on the way.
+    RunResult resultSoFar() const;
 
     // The end of a run, on the window thread: saves the job to its data
     // file, if it has one; ends the journal with the number of files done;
@@ -76,6 +94,9 @@ protected:
     SaveCallback m_saveDataFile;
     PositionCallback m_goToFile;
     std::unique_ptr<JournalWriter> m_journal;
+    // Random, one per run: in the journal and in the names of the run's
+    // temporary copies, so that recovery removes only the run's own.
+    QString m_token;
     int m_failed = 0;
     bool m_stopped = false;
     QStringList m_errors;

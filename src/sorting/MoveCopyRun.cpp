@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,102 +29,6 @@
 #endif
 
 namespace velkar {
-
-QString existsLogName() {
-    return QStringLiteral("EXISTS.TXT");
-}
-QString movedLogName() {
-    return QStringLiteral("MOVED.TXT");
-}
-QString copiedLogName() {
-    return QStringLiteral("COPIED.TXT");
-}
-QString trashedLogName() {
-    return QStringLiteral("TRASHED.TXT");
-}
-QString undoLogName() {
-    return QStringLiteral("UNDO.TXT");
-}
-QString runJournalName() {
-    return QStringLiteral("RUN.JOURNAL");
-}
-QString undoJournalName() {
-    return QStringLiteral("UNDO.JOURNAL");
-}
-
-void deleteLogs(const ProgramPaths& paths) {
-    for (const QString& name : {existsLogName(), movedLogName(), copiedLogName(), trashedLogName()})
-        QFile::remove(paths.logFile(name));
-}
-
-QString makeUniqueName(const QString& fileName, const QString& folder) {
-    return makeUniqueName(fileName, folder, SystemFileOps());
-}
-
-QString makeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops) {
-    static const QLatin1String suffixes("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? fileName : fileName.left(dot);
-    const QString tail = dot < 0 ? QString() : fileName.mid(dot);
-    for (const QChar c : suffixes) {
-        const QString candidate = folder + stem + c + tail;
-        if (!ops.exists(candidate))
-            return candidate;
-    }
-    return QString();
-}
-
-void appendLogLine(QByteArray& out, const QString& first, const QString& second) {
-    appendQuotedUtf8(out, first);
-    out += ',';
-    appendQuotedUtf8(out, second);
-    out += "\r\n";
-}
-
-QByteArray doneLogLines(const QList<JournalEntry>& done) {
-    QByteArray lines;
-    for (const JournalEntry& entry : done)
-        appendLogLine(lines, entry.source, entry.target);
-    return lines;
-}
-
-QByteArray clashLogLines(const QList<JournalEntry>& clashes) {
-    QByteArray lines;
-    for (const JournalEntry& entry : clashes)
-        appendLogLine(lines, entry.source, entry.folder);
-    return lines;
-}
-
-void writeLog(const QString& path, const QByteArray& lines, QStringList& errors) {
-    if (lines.isEmpty()) {
-        QFile::remove(path);
-        return;
-    }
-    try {
-        writeFileAtomic(path, lines);
-    } catch (const IOError& e) {
-        errors << e.message();
-    }
-}
-
-void writeRunLogs(const ProgramPaths& paths, bool move, const QList<JournalEntry>& done,
-                  const QList<JournalEntry>& clashes, QStringList& errors) {
-    // One pass, each line straight into its log.
-    QByteArray doneLines;
-    QByteArray trashedLines;
-    for (const JournalEntry& entry : done) {
-        appendLogLine(isTrashAssignment(entry.folder) ? trashedLines : doneLines, entry.source,
-                      entry.target);
-    }
-    const QByteArray clashLines = clashLogLines(clashes);
-    const std::pair<QString, const QByteArray*> logs[] = {
-        {existsLogName(), &clashLines},
-        {move ? movedLogName() : copiedLogName(), &doneLines},
-        {move ? copiedLogName() : movedLogName(), nullptr},
-        {trashedLogName(), &trashedLines}};
-    for (const auto& [name, lines] : logs)
-        writeLog(paths.logFile(name), lines ? *lines : QByteArray(), errors);
-}
 
 bool isEntryFileOfRun(const QList<JournalEntry>& done, qsizetype n) {
     return n == 0 || done.at(n - 1).index != done.at(n).index;
@@ -177,7 +82,7 @@ int indexOfFile(const JobModel& job, const QString& path) {
 
 } // namespace
 
-void MoveCopyResult::raiseErrors() const {
+void RunResult::raiseErrors() const {
     if (!errors.isEmpty())
         throw Error(errors.join(QLatin1Char('\n')));
 }
@@ -185,11 +90,25 @@ void MoveCopyResult::raiseErrors() const {
 MoveCopyRun::MoveCopyRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
                          SaveCallback saveDataFile, PositionCallback goToFile)
     : JournaledRun(job, paths, status, ops, std::move(saveDataFile), std::move(goToFile)),
-      m_trash(ops, Trash::defaultHomeTrash()) {}
+      m_trash(ops, Trash::defaultHomeTrash()),
+      m_trashBatch(m_trash,
+                   [this](const QList<TrashEntry>& claims) { return noteClaims(claims); }) {}
+
+bool MoveCopyRun::noteClaims(const QList<TrashEntry>& claims) {
+    // The journal names each info file with its identity: recovery releases
+    // the claims whose files never went, and only the info files made here.
+    QList<std::pair<QString, FileIdentity>> infos;
+    infos.reserve(claims.size());
+    for (const TrashEntry& claim : claims) {
+        if (claim.infoIdentity)
+            infos.append({claim.info, *claim.infoIdentity});
+    }
+    return store([&] { m_journal->trashClaims(infos); });
+}
 
 MoveCopyRun::~MoveCopyRun() = default;
 
-MoveCopyResult MoveCopyRun::run(TransferMode mode) {
+RunResult MoveCopyRun::run(TransferMode mode) {
     prepare(mode);
     work();
     return finish();
@@ -216,9 +135,7 @@ void MoveCopyRun::prepare(TransferMode mode) {
         m_items.append({i, entry.file, entry.assignment, entry.companions, {}, {}});
     }
     try {
-        m_journal = std::make_unique<JournalWriter>(m_paths.logFile(runJournalName()),
-                                                    m_move ? RunKind::Move : RunKind::Copy,
-                                                    m_job.dataFileName());
+        startJournal(m_paths.logFile(runJournalName()), m_move ? RunKind::Move : RunKind::Copy);
     } catch (...) {
         m_status.showMessage(QString());
         throw;
@@ -258,6 +175,14 @@ void MoveCopyRun::work() {
     const MadeFilesRecorder recorder(*this);
 
     findFollowers();
+    if (m_move) {
+        QStringList trashed;
+        for (const Item& item : std::as_const(m_items)) {
+            if (isTrashAssignment(item.folder))
+                trashed << item.source << item.followers;
+        }
+        m_trashBatch.setFiles(std::move(trashed));
+    }
     for (Item& item : m_items) {
         if (m_stopped || stopRequested()) {
             m_stopped = true;
@@ -271,8 +196,45 @@ void MoveCopyRun::work() {
         fileThrough(true);
         reportProgress(m_progress);
     }
+    m_trashBatch.setFiles({});
+    if (!m_move)
+        makeCopiesDurable();
     m_progress.currentFile.clear();
     reportProgress(m_progress);
+}
+
+void MoveCopyRun::makeCopiesDurable() {
+    // Before the run ends its journal and the job forgets the files: after
+    // a crash the data file must never miss a file whose copy is not on the
+    // disk. All copies together, then the folders that hold them.
+    QStringList copies;
+    QStringList folders;
+    QSet<QString> seen;
+    copies.reserve(m_done.size());
+    for (const JournalEntry& entry : std::as_const(m_done)) {
+        copies.append(entry.target);
+        const QString folder = directoryPart(entry.target);
+        if (!seen.contains(folder)) {
+            seen.insert(folder);
+            folders.append(folder);
+        }
+    }
+    const FileOps::SyncFailures failed = m_ops.syncTogether(copies, folders);
+    if (failed.isEmpty())
+        return;
+    // A file whose copy may not be on the disk stays in the job, to be
+    // copied again.
+    QSet<QString> notDurable;
+    for (const auto& [path, error] : failed) {
+        m_errors << IOError(path, error.message()).message();
+        notDurable.insert(path);
+    }
+    m_doneItems.removeIf([&](qsizetype n) {
+        const QString& target = m_done.at(n).target;
+        const bool drop = notDurable.contains(target) || notDurable.contains(directoryPart(target));
+        m_failed += drop;
+        return drop;
+    });
 }
 
 const MoveCopyRun::SidecarIndex& MoveCopyRun::sidecarsIn(const QString& folder) {
@@ -376,18 +338,6 @@ QStringList MoveCopyRun::followersOf(const Item& item) {
     return followers;
 }
 
-namespace {
-
-// fileName with letter put where a clash's new name puts it (see
-// makeUniqueName): between the part before the first dot and the rest, so
-// that IMG_0001.JPG, IMG_0001.CR3 and IMG_0001.JPG.xmp stay one shot.
-QString withLetter(const QString& fileName, QChar letter) {
-    const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName + letter : fileName.left(dot) + letter + fileName.mid(dot);
-}
-
-} // namespace
-
 void MoveCopyRun::followerLeft(const Item& item, const QString& follower) {
     ++m_failed;
     if (item.companions.contains(follower))
@@ -399,8 +349,8 @@ MoveCopyRun::Step MoveCopyRun::trashFile(int index, const QString& source, const
     // records the target, so that the journal names the place the file
     // goes to; a file no trash takes stays where it is, assigned.
     TrashEntry claimed;
-    if (!m_trash.claim(source, &claimed).ok())
-        return Step::Failed;
+    if (!m_trashBatch.take(source, &claimed).ok())
+        return m_stopped ? Step::Stopped : Step::Failed;
     JournalEntry entry{index, source, claimed.file, folder};
     if (!store([&] { m_journal->begin(entry); })) {
         Trash::release(claimed);
@@ -482,10 +432,9 @@ bool MoveCopyRun::transferGroup(const Item& item, const QStringList& followers) 
     }
     std::optional<QChar> letter;
     if (clash && m_asRename) {
-        static const QLatin1String letters("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-        for (const QChar c : letters) {
+        for (const QChar c : clashLetters()) {
             const bool free = std::none_of(names.cbegin(), names.cend(), [&](const QString& name) {
-                return m_ops.exists(item.folder + withLetter(name, c));
+                return m_ops.exists(item.folder + withClashLetter(name, c));
             });
             if (free) {
                 letter = c;
@@ -504,7 +453,7 @@ bool MoveCopyRun::transferGroup(const Item& item, const QStringList& followers) 
         return true;
     }
     const auto targetOf = [&](qsizetype k) {
-        return item.folder + (letter ? withLetter(names.at(k), *letter) : names.at(k));
+        return item.folder + (letter ? withClashLetter(names.at(k), *letter) : names.at(k));
     };
 
     JournalEntry picture{item.index, item.source, targetOf(0), item.folder};
@@ -544,7 +493,7 @@ bool MoveCopyRun::transferGroup(const Item& item, const QStringList& followers) 
     return true;
 }
 
-MoveCopyResult MoveCopyRun::finish() {
+RunResult MoveCopyRun::finish() {
     // The panel is cleared at the very end, whatever happens on the way,
     // unless files could not be processed: that stays to be read.
     const auto clearPanel = qScopeGuard([this] {
@@ -556,14 +505,11 @@ MoveCopyResult MoveCopyRun::finish() {
         m_status.showMessage(said.join(QStringLiteral("  ")));
     });
 
-    MoveCopyResult result;
+    RunResult result = resultSoFar();
     result.processed = int(m_done.size());
     result.clashes = int(m_clashes.size());
-    result.failed = m_failed;
     result.trashLeft = m_trashLeft;
     result.trashed = m_trashed;
-    result.stopped = m_stopped || stopRequested();
-    result.errors = m_errors;
 
     // The job has not changed since prepare(): the window takes no command
     // while a run works. Done files leave it together, in one step per run

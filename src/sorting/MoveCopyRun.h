@@ -30,7 +30,10 @@
 //
 // Each step goes into the run journal (RunJournal) as it happens, so that
 // a run killed midway is completed at the next start (RunRecovery) and the
-// last run can be undone (UndoRun).
+// last run can be undone (UndoRun). A copy run makes its copies durable
+// (each copy, then each folder of copies, flushed to disk) before the job
+// forgets the files and the journal ends, as a move across file systems
+// does for each file before it removes the source.
 //
 // How the main window runs a move (a copy the same with TransferMode::Copy):
 //
@@ -55,10 +58,14 @@
 
 #include "core/JobEntry.h"
 #include "core/ProgramPaths.h"
+#include "sorting/ClashNames.h"
 #include "sorting/FileOps.h"
 #include "sorting/JournaledRun.h"
 #include "sorting/RunJournal.h"
+#include "sorting/RunLogs.h"
+#include "sorting/RunResult.h"
 #include "sorting/Trash.h"
+#include "sorting/TrashBatch.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -74,36 +81,6 @@ class JobModel;
 class StatusSink;
 
 enum class TransferMode { Move, Copy };
-
-// The log names, in the program folder.
-QString existsLogName();  // "EXISTS.TXT": files skipped because of a name clash
-QString movedLogName();   // "MOVED.TXT": files moved
-QString copiedLogName();  // "COPIED.TXT": files copied
-QString trashedLogName(); // "TRASHED.TXT": files sent to the trash
-
-QString undoLogName(); // "UNDO.TXT": files an undo took back
-// The journal of the last run, and the one of an undo, in the program folder.
-QString runJournalName();  // "RUN.JOURNAL"
-QString undoJournalName(); // "UNDO.JOURNAL"
-
-// Deletes the run logs in the program folder. A log that does not exist
-// or cannot be deleted is left silently.
-void deleteLogs(const ProgramPaths& paths);
-
-// The log lines of a run's done files (first field the source, second the
-// target), or of its clashes (the source and the folder).
-QByteArray doneLogLines(const QList<JournalEntry>& done);
-QByteArray clashLogLines(const QList<JournalEntry>& clashes);
-// Writes a run's logs as a finished run leaves them: the done log of its
-// kind, "TRASHED.TXT" and "EXISTS.TXT" replaced whole where they have
-// lines, and deleted where they have none, as is the other done log. The
-// done files sent to the trash (their folder trashAssignment()) go to
-// "TRASHED.TXT", the others to the done log. Errors go to errors.
-void writeRunLogs(const ProgramPaths& paths, bool move, const QList<JournalEntry>& done,
-                  const QList<JournalEntry>& clashes, QStringList& errors);
-// Writes one log whole, replacing the old one; with no lines the old one is
-// deleted and none written. Errors go to errors.
-void writeLog(const QString& path, const QByteArray& lines, QStringList& errors);
 
 // In a run's journal the files that travel with an entry (its companions
 // and sidecars) follow the entry's own file with the same index. Whether
@@ -126,31 +103,8 @@ QList<ReturnedEntry> entriesReturnedByUndo(const QList<JournalEntry>& steps);
 // Whether the two files hold the same bytes (both readable regular files).
 bool sameContent(const QString& a, const QString& b);
 
-// A free path in folder (which ends with a separator) for the file name
-// fileName: the name split at its first dot into stem and tail, and one of
-// "A".."Z", "0".."9" put between them, tried in that order. Empty when all 36
-// candidates exist.
-QString makeUniqueName(const QString& fileName, const QString& folder);
-QString makeUniqueName(const QString& fileName, const QString& folder, const FileOps& ops);
-
-// Appends one log line: the two fields in double quotes (quotes inside
-// doubled), joined by a comma, ended by CR LF, in UTF-8.
-void appendLogLine(QByteArray& out, const QString& first, const QString& second);
-
-struct MoveCopyResult {
-    int nextIndex = -1;   // the first unassigned file after the run, or -1
-    int processed = 0;    // files moved or copied (companions and sidecars too)
-    int clashes = 0;      // files skipped with a line in "EXISTS.TXT"
-    int failed = 0;       // operations that failed; those files stay where they are,
-                          // in the job (a sidecar is never in it)
-    int trashed = 0;      // of processed: files sent to the trash
-    int trashLeft = 0;    // files assigned to the trash that stay where they are
-    bool stopped = false; // stopped before the end (asked to, or the journal failed)
-    QStringList errors;   // what could not be written (logs, journal, data file)
-
-    // Throws Error with all error texts, one per line, when there are any.
-    void raiseErrors() const;
-};
+// The name the result had before every run shared one.
+using MoveCopyResult = RunResult;
 
 class MoveCopyRun : public JournaledRun {
 public:
@@ -166,9 +120,9 @@ public:
     void prepare(TransferMode mode);
     void work() override;
     bool countsBytes() const override { return !m_move; }
-    MoveCopyResult finish();
+    RunResult finish() override;
 
-    MoveCopyResult run(TransferMode mode);
+    RunResult run(TransferMode mode);
 
     // Where a move sends the files assigned to the trash; tests place it.
     Trash& trash() { return m_trash; }
@@ -203,6 +157,11 @@ private:
     // A follower that stays behind while its picture went.
     void followerLeft(const Item& item, const QString& follower);
     void fileThrough(bool counted);
+    // Flushes each copy, then each folder of copies, to disk; a file whose
+    // copy could not be made durable stays in the job.
+    void makeCopiesDurable();
+    // Records a batch of claims in the trash in the journal.
+    bool noteClaims(const QList<TrashEntry>& claims);
 
     bool m_move = true;
     bool m_asRename = true;
@@ -210,6 +169,7 @@ private:
     int m_trashLeft = 0;
     int m_trashed = 0;
     Trash m_trash;
+    TrashBatch m_trashBatch; // claims in m_trash
     // What work() did, for finish().
     QList<JournalEntry> m_done;   // every file done, followers too
     QList<qsizetype> m_doneItems; // places in m_done of the entries' own files

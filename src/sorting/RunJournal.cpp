@@ -1,6 +1,7 @@
 #include "sorting/RunJournal.h"
 
 #include "sorting/JournalFormat.h"
+#include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 
@@ -135,7 +136,9 @@ void readLines(LineStream& lines, Journal& journal) {
     };
     QByteArray line;
     bool overlong = false;
+    bool first = true; // the line right after the head, the only place of a "K"
     while (lines.next(line, overlong)) {
+        const bool afterHead = std::exchange(first, false);
         if (overlong || line.isEmpty())
             continue; // not written by us: ignored rather than guessed at
         if (line == "D") {
@@ -164,6 +167,17 @@ void readLines(LineStream& lines, Journal& journal) {
                 if (deviceOk && inodeOk)
                     journal.made = identity;
             }
+        } else if (line.startsWith("T,")) {
+            const QStringList fields = fromCommaText(QString::fromUtf8(line));
+            bool deviceOk = false;
+            bool inodeOk = false;
+            const FileIdentity identity{fields.value(1).toULongLong(&deviceOk),
+                                        fields.value(2).toULongLong(&inodeOk)};
+            if (fields.size() == 4 && deviceOk && inodeOk)
+                journal.trashInfos.insert(unescape(fields[3]), identity);
+        } else if (line.startsWith("K,")) {
+            if (const std::optional<QString> token = parseToken(line); token && afterHead)
+                journal.token = *token;
         } else if (line.startsWith("B,") || line.startsWith("C,")) {
             const std::optional<JournalEntry> entry = parseEntry(line, journal.version);
             if (!entry)

@@ -8,8 +8,12 @@
 //   velkar-journal,2,<kind>,"<data file>"      the head; kind: move, copy,
 //                                               undo-move or undo-copy
 //   B,<index>,"<source>","<target>","<folder>" a file's operation begins
+//   K,<token>                                   the run's token, in the names of
+//                                               its temporary copies
 //   I,<device>,<inode>                          the file that operation made is
 //                                               about to take the target's name
+//   T,<device>,<inode>,"<info file>"            an info file the run claimed in the
+//                                               trash, before the file it is for moves
 //   D                                           the operation begun last is done
 //   C,<index>,"<source>","","<folder>"         a clash: the file was skipped
 //   END,<done>                                  the run's bookkeeping is complete;
@@ -38,6 +42,7 @@
 // and "END" and "UNDONE" without their numbers; they are still read.
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -60,14 +65,16 @@ struct JournalEntry {
 struct Journal {
     int version = 2;
     RunKind kind = RunKind::Move;
-    QString dataFile;                       // the job's data file at the run, "" for none
-    QList<JournalEntry> done;               // in the order done
-    QList<int> returned;                    // numbers in done that an undo took back, each once
-    QList<JournalEntry> clashes;            // in the order met
-    std::optional<JournalEntry> unfinished; // the last "B" without its "D"
-    std::optional<FileIdentity> made;       // its "I", where it made a file
-    QStringList targetFolders;              // folders of every target begun, each once
-    qint64 linesSize = 0;                   // bytes of complete lines
+    QString dataFile;                        // the job's data file at the run, "" for none
+    QList<JournalEntry> done;                // in the order done
+    QList<int> returned;                     // numbers in done that an undo took back, each once
+    QList<JournalEntry> clashes;             // in the order met
+    std::optional<JournalEntry> unfinished;  // the last "B" without its "D"
+    std::optional<FileIdentity> made;        // its "I", where it made a file
+    QHash<QString, FileIdentity> trashInfos; // info files claimed in the trash ("T"), by path
+    QString token;                           // the run's "K", "" where it has none
+    QStringList targetFolders;               // folders of every target begun, each once
+    qint64 linesSize = 0;                    // bytes of complete lines
     bool ended = false;
     bool undone = false; // an undo ended on it (possibly taking back only part)
 
@@ -121,9 +128,10 @@ bool journalHasEnded(const QString& path);
 // no longer reads back) fails the next line with IOError saying so.
 class JournalWriter {
 public:
-    // Creates the journal at path, replacing any, and writes its head.
-    // Throws IOError.
-    JournalWriter(const QString& path, RunKind kind, const QString& dataFile);
+    // Creates the journal at path, replacing any, and writes its head, with
+    // the run's token where it has one. Throws IOError.
+    JournalWriter(const QString& path, RunKind kind, const QString& dataFile,
+                  const QString& token = QString());
     // Reopens the journal read as journal to add to it (recovery), after its
     // last complete line. Throws IOError.
     JournalWriter(const QString& path, const Journal& journal);
@@ -135,6 +143,8 @@ public:
     // Each adds one line. Throws IOError when it cannot be stored.
     // begin() makes room for the "I", the done() and the end() after it.
     void begin(const JournalEntry& entry);
+    // Info files claimed in the trash, by path, in one write.
+    void trashClaims(const QList<std::pair<QString, FileIdentity>>& infos);
     void made(const FileIdentity& identity);
     // Kept to go out with the next line: the file's operation is already
     // done, and should the process die first, the disk tells it.

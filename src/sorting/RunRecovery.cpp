@@ -126,16 +126,60 @@ bool readsAsDataFile(const QString& path) {
     return text.startsWith(QLatin1String("CurrentPosition="));
 }
 
-void removeTemporaryCopies(const QStringList& folders, FileOps& ops) {
+// Only the run's own: a temporary's name carries the token of the run that
+// made it, and a journal without a token (an older program's, or one
+// written by hand) proves no file its own.
+void removeTemporaryCopies(const QStringList& folders, const QString& token, FileOps& ops) {
+    if (token.isEmpty())
+        return;
     for (const QString& folder : folders) {
         const QDir dir(folder);
-        const QStringList names =
-            dir.entryList({temporaryCopyPattern().chopped(6) + QLatin1Char('*')},
-                          QDir::Files | QDir::Hidden | QDir::System);
+        const QStringList names = dir.entryList({temporaryCopyPrefix(token) + QLatin1Char('*')},
+                                                QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
-            if (isTemporaryCopyName(name))
+            if (isTemporaryCopyName(name, token))
                 ops.remove(dir.filePath(name));
         }
+    }
+}
+
+// The run claims the trash's names ahead of its files: the info files of
+// files that never reached the trash would show the file manager files that
+// are not there. Only those the journal names with their identity go.
+void releaseUnusedTrashClaims(const Journal& journal) {
+    if (journal.trashInfos.isEmpty())
+        return;
+    QSet<QString> used;
+    for (const JournalEntry& entry : journal.done) {
+        if (isTrashAssignment(entry.folder))
+            used.insert(Trash::entryOfFile(entry.target).info);
+    }
+    for (auto it = journal.trashInfos.cbegin(); it != journal.trashInfos.cend(); ++it) {
+        if (!used.contains(it.key()))
+            Trash::releaseIfSame(TrashEntry{QString(), it.key(), std::nullopt}, it.value());
+    }
+}
+
+// An undo puts a file back from the trash and then removes its info file:
+// one cut short in between leaves an info file without its file. Only an
+// info file the run made is removed: the one whose identity the run's
+// journal recorded when it claimed the trash's name for the file.
+void releaseTrashInfosOfUndo(const Journal& undo, const ProgramPaths& paths) {
+    std::optional<Journal> run;
+    try {
+        run = readJournal(paths.logFile(runJournalName()));
+    } catch (const Error&) {
+        return; // nothing proves any info file the run's
+    }
+    if (!run || run->isUndo() || run->trashInfos.isEmpty())
+        return;
+    for (const JournalEntry& entry : undo.done) {
+        if (!isTrashAssignment(entry.folder))
+            continue;
+        const TrashEntry trashed = Trash::entryOfFile(entry.source);
+        const auto made = run->trashInfos.constFind(trashed.info);
+        if (made != run->trashInfos.cend())
+            Trash::releaseIfSame(trashed, *made);
     }
 }
 
@@ -270,10 +314,8 @@ void complete(Journal& journal, const QString& path, const ProgramPaths& paths, 
                 journal.clashes.append(*journal.unfinished);
             break;
         case Outcome::NotDone:
-            // The file was not yet in the trash: the info file claimed for
-            // it would show the file manager a file that is not there.
-            if (journal.kind == RunKind::Move && isTrashAssignment(journal.unfinished->folder))
-                Trash::release(Trash::entryOfFile(journal.unfinished->target));
+            // A file not yet in the trash: the info file claimed for it goes
+            // with the run's other unused claims, below.
             break;
         }
     }
@@ -283,15 +325,11 @@ void complete(Journal& journal, const QString& path, const ProgramPaths& paths, 
     const QStringList underWay =
         journal.unfinished ? QStringList{directoryPart(journal.unfinished->target)} : QStringList();
     journal.unfinished.reset();
-    // An undo puts a file back from the trash and then removes its info
-    // file: one cut short in between leaves an info file without its file.
-    if (journal.kind == RunKind::UndoMove) {
-        for (const JournalEntry& entry : std::as_const(journal.done)) {
-            if (isTrashAssignment(entry.folder))
-                Trash::release(Trash::entryOfFile(entry.source));
-        }
-    }
-    removeTemporaryCopies(underWay, ops);
+    if (journal.kind == RunKind::Move)
+        releaseUnusedTrashClaims(journal);
+    if (journal.kind == RunKind::UndoMove)
+        releaseTrashInfosOfUndo(journal, paths);
+    removeTemporaryCopies(underWay, journal.token, ops);
 
     if (journal.isUndo())
         writeLog(paths.logFile(undoLogName()), doneLogLines(journal.done), report.errors);

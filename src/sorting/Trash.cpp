@@ -67,6 +67,14 @@ FileResult Trash::moveToTrash(const QString&, TrashEntry*) {
 FileResult Trash::restore(const TrashEntry&, const QString&) {
     return FileResult(ENOTSUP);
 }
+FileResult Trash::claim(const QString&, TrashEntry*, bool) {
+    return FileResult(ENOTSUP);
+}
+FileResult Trash::syncClaims(const QList<TrashEntry>&) {
+    return FileResult(ENOTSUP);
+}
+void Trash::release(const TrashEntry&) {}
+void Trash::releaseIfSame(const TrashEntry&, const FileIdentity&) {}
 FileResult Trash::homeTrashFor(const Volume&, QString*) const {
     return FileResult(ENOTSUP);
 }
@@ -96,21 +104,23 @@ int ensureFolder(const QString& path, mode_t mode) {
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-// A trash folder is usable once it holds files/ and info/.
-int ensureTrashFolder(const QString& folder) {
+// A trash folder is usable once it holds files/ and info/. With private
+// set it must also be the user's own, a real folder nobody else may write:
+// in a folder another user owns, or may write, that user could read and
+// delete what goes there.
+int ensureTrashFolder(const QString& folder, bool isPrivate = false) {
     if (const int error = ensureFolder(folder, 0700))
         return error;
+    if (isPrivate) {
+        struct stat st {};
+        if (!statOf(folder, &st, false))
+            return errno;
+        if (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return EACCES;
+    }
     if (const int error = ensureFolder(folder + QStringLiteral("/files"), 0700))
         return error;
     return ensureFolder(folder + QStringLiteral("/info"), 0700);
-}
-
-// The canonical folder of path joined with its own name: the file itself
-// may be a link, which goes to the trash as the link it is.
-QString absolutePathOf(const QString& path) {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(info.fileName());
 }
 
 // NAME, NAME.2, NAME.3 ... with the number before the extension, so that
@@ -124,7 +134,7 @@ QString candidateName(const QString& name, int n) {
     return name.left(dot) + QLatin1Char('.') + QString::number(n) + name.mid(dot);
 }
 
-int writeInfo(int fd, const QByteArray& content) {
+int writeInfo(int fd, const QByteArray& content, bool durable) {
     qsizetype done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.constData() + done, size_t(content.size() - done));
@@ -135,7 +145,14 @@ int writeInfo(int fd, const QByteArray& content) {
         }
         done += n;
     }
-    return ::fsync(fd) == 0 ? 0 : errno;
+    if (durable)
+        return ::fsync(fd) == 0 ? 0 : errno;
+#if defined(Q_OS_LINUX) && defined(SYNC_FILE_RANGE_WRITE) && !defined(VELKAR_PORTABLE_FILE_OPS)
+    // Handed to the disk now, without waiting: by the time the batch is
+    // flushed, the flush finds the batch's info files already on their way.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return 0;
 }
 
 } // namespace
@@ -186,17 +203,13 @@ FileResult Trash::volumeTrashFor(const Volume& volume, QString* folder) const {
     struct stat st {};
     if (statOf(shared, &st, false) && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0) {
         const QString own = QDir(shared).filePath(uid);
-        if (ensureTrashFolder(own) == 0) {
+        if (ensureTrashFolder(own, true) == 0) {
             *folder = own;
             return FileResult();
         }
     }
     const QString own = QDir(top).filePath(QStringLiteral(".Trash-") + uid);
-    if (statOf(own, &st, false)) {
-        if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-            return FileResult(EACCES);
-    }
-    if (const int error = ensureTrashFolder(own))
+    if (const int error = ensureTrashFolder(own, true))
         return FileResult(error);
     *folder = own;
     return FileResult();
@@ -211,19 +224,54 @@ FileResult Trash::trashFolderFor(const QString& path, QString* folder) const {
     return volumeTrashFor(*volume, folder);
 }
 
-FileResult Trash::claim(const QString& path, TrashEntry* entry) {
-    const QString absolute = absolutePathOf(path);
-    if (absolute.isEmpty())
+FileResult Trash::placeOf(const QString& folder, const QString& fileName, Place* place) {
+    if (const auto found = m_places.constFind(folder); found != m_places.cend()) {
+        *place = *found;
+        return FileResult();
+    }
+    Place made;
+    made.folder = QFileInfo(folder).canonicalFilePath();
+    if (made.folder.isEmpty())
         return FileResult(ENOENT);
-    const std::optional<Volume> volume = m_volumeOf(absolute);
+    const std::optional<Volume> volume = m_volumeOf(QDir(made.folder).filePath(fileName));
     if (!volume)
         return FileResult(ENOENT);
-    QString folder;
-    const bool home = homeTrashFor(*volume, &folder).ok();
-    if (!home) {
-        if (const FileResult result = volumeTrashFor(*volume, &folder); !result.ok())
+    made.volume = *volume;
+    made.home = homeTrashFor(made.volume, &made.trash).ok();
+    if (!made.home) {
+        if (const FileResult result = volumeTrashFor(made.volume, &made.trash); !result.ok())
             return result;
     }
+    *place = made;
+    m_places.insert(folder, std::move(made));
+    return FileResult();
+}
+
+FileResult Trash::claim(const QString& path, TrashEntry* entry, bool durable) {
+    // The file itself may be a link, which goes to the trash as the link it
+    // is: only its folder is made canonical.
+    const QFileInfo given(path);
+    const QString folder = given.absolutePath();
+    Place place;
+    if (const FileResult result = placeOf(folder, given.fileName(), &place); !result.ok())
+        return result;
+    const FileResult claimed = claimIn(place, given.fileName(), entry, durable);
+    if (claimed.error() != ENOENT)
+        return claimed;
+    // The trash folder, or the file's folder, may have gone since it was
+    // looked at: once more, looked at anew.
+    m_places.remove(folder);
+    if (const FileResult result = placeOf(folder, given.fileName(), &place); !result.ok())
+        return result;
+    return claimIn(place, given.fileName(), entry, durable);
+}
+
+FileResult Trash::claimIn(const Place& place, const QString& fileName, TrashEntry* entry,
+                          bool durable) {
+    const QString absolute = QDir(place.folder).filePath(fileName);
+    const std::optional<Volume> volume = place.volume;
+    const QString folder = place.trash;
+    const bool home = place.home;
     const QString files = folder + QStringLiteral("/files/");
     const QString infos = folder + QStringLiteral("/info/");
 
@@ -252,7 +300,10 @@ FileResult Trash::claim(const QString& path, TrashEntry* entry) {
                 continue;
             return FileResult(errno);
         }
-        const int written = writeInfo(fd, content);
+        int written = writeInfo(fd, content, durable);
+        struct stat made {};
+        if (written == 0 && ::fstat(fd, &made) != 0)
+            written = errno;
         ::close(fd);
         if (written != 0) {
             QFile::remove(info);
@@ -264,21 +315,41 @@ FileResult Trash::claim(const QString& path, TrashEntry* entry) {
             QFile::remove(info);
             continue;
         }
-        *entry = TrashEntry{file, info};
+        *entry = TrashEntry{file, info, FileIdentity{quint64(made.st_dev), quint64(made.st_ino)}};
         return FileResult();
     }
     return FileResult(EEXIST);
+}
+
+FileResult Trash::syncClaims(const QList<TrashEntry>& entries) {
+    QStringList infos;
+    QStringList folders;
+    for (const TrashEntry& entry : entries) {
+        infos.append(entry.info);
+        const QString folder = QFileInfo(entry.info).path();
+        if (!folders.contains(folder)) // a run's files mostly share one or two trashes
+            folders.append(folder);
+    }
+    const FileOps::SyncFailures failed = m_ops.syncTogether(infos, folders);
+    return failed.isEmpty() ? FileResult() : failed.first().second;
 }
 
 void Trash::release(const TrashEntry& entry) {
     QFile::remove(entry.info);
 }
 
+void Trash::releaseIfSame(const TrashEntry& entry, const FileIdentity& identity) {
+    if (fileIdentity(entry.info) == identity)
+        ::unlink(QFile::encodeName(entry.info).constData());
+}
+
 TrashEntry Trash::entryOfFile(const QString& trashedFile) {
     const QFileInfo file(trashedFile);
     const QString folder = QFileInfo(file.absolutePath()).absolutePath();
-    return TrashEntry{trashedFile, folder + QStringLiteral("/info/") + file.fileName() +
-                                       QStringLiteral(".trashinfo")};
+    return TrashEntry{trashedFile,
+                      folder + QStringLiteral("/info/") + file.fileName() +
+                          QStringLiteral(".trashinfo"),
+                      std::nullopt};
 }
 
 FileResult Trash::moveToTrash(const QString& path, TrashEntry* entry) {

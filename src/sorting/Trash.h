@@ -9,8 +9,11 @@
 // A file on the same file system as the home trash ($XDG_DATA_HOME/Trash,
 // ~/.local/share/Trash by default) goes there; a file on another volume
 // goes to that volume's own trash: $topdir/.Trash/$uid when the volume has a
-// shared .Trash folder (a real folder, not a link, with the sticky bit),
-// otherwise $topdir/.Trash-$uid. A file is only ever renamed into the trash,
+// shared .Trash folder (a real folder, not a link, with the sticky bit) and
+// the $uid folder in it is the user's own, which nobody else may write;
+// otherwise $topdir/.Trash-$uid, again only when it is the user's own. A
+// trash folder in another user's hands would let that user read and delete
+// the files sent there. A file is only ever renamed into the trash,
 // never copied and deleted: a volume without a trash folder the user may
 // write means the file stays where it is, and the caller is told so.
 //
@@ -22,6 +25,8 @@
 #include "sorting/FileOps.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -32,6 +37,10 @@ namespace velkar {
 struct TrashEntry {
     QString file; // .../Trash/files/NAME
     QString info; // .../Trash/info/NAME.trashinfo
+    // The info file's identity, where the entry was claimed here: only the
+    // info file made for the entry is ever removed again, never one that
+    // took its name since (the file manager's, for a file trashed anew).
+    std::optional<FileIdentity> infoIdentity;
 
     bool operator==(const TrashEntry&) const = default;
 };
@@ -58,7 +67,10 @@ public:
     static QString defaultHomeTrash();
 
     // Tests place files on other volumes, and fix the deletion time.
-    void setVolumeOf(VolumeOf volumeOf) { m_volumeOf = std::move(volumeOf); }
+    void setVolumeOf(VolumeOf volumeOf) {
+        m_volumeOf = std::move(volumeOf);
+        m_places.clear();
+    }
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     // Which trash folder (the one holding files/ and info/) a file at path
@@ -76,14 +88,23 @@ public:
     // a free name and tells the entry whose file is still to be moved there
     // (a rename, never a copy: the trash is on the file's own device);
     // release() removes the info file of a claim that was not used.
-    FileResult claim(const QString& path, TrashEntry* entry);
+    //
+    // With durable unset the info file is left to the system to write:
+    // claims made in a batch are then flushed together (syncClaims()), one
+    // wait for the disk instead of one per file, before their files move.
+    FileResult claim(const QString& path, TrashEntry* entry, bool durable = true);
+    FileResult syncClaims(const QList<TrashEntry>& entries);
     static void release(const TrashEntry& entry);
+    // Removes the entry's info file only when it is still the file identity
+    // names: for a caller that learnt of the entry from a journal, which
+    // anyone may have written.
+    static void releaseIfSame(const TrashEntry& entry, const FileIdentity& identity);
 
     // The entry of a file in a trash's files/ folder: its info file beside.
     static TrashEntry entryOfFile(const QString& trashedFile);
 
     // Puts a trashed file back at path, which must be free, and removes
-    // its info file.
+    // its info file (whatever its identity: the caller names the entry).
     FileResult restore(const TrashEntry& entry, const QString& path);
 
     // The content of a .trashinfo for a file whose old path, as written
@@ -96,6 +117,18 @@ public:
     static std::optional<Volume> systemVolumeOf(const QString& path);
 
 private:
+    // Where the files of one folder go: the folder's canonical path, its
+    // volume, and the trash folder there.
+    struct Place {
+        QString folder;
+        Volume volume;
+        QString trash;
+        bool home = false;
+    };
+    // The place of the files of folder, found through its file fileName.
+    FileResult placeOf(const QString& folder, const QString& fileName, Place* place);
+    FileResult claimIn(const Place& place, const QString& fileName, TrashEntry* entry,
+                       bool durable);
     FileResult homeTrashFor(const Volume& volume, QString* folder) const;
     FileResult volumeTrashFor(const Volume& volume, QString* folder) const;
 
@@ -103,6 +136,10 @@ private:
     QString m_homeTrash;
     VolumeOf m_volumeOf;
     Clock m_clock;
+    // A run sends many files of one folder: the folder's place is found
+    // once (its canonical path, its volume, its trash folder made sure of),
+    // not for every file.
+    QHash<QString, Place> m_places;
 };
 
 } // namespace velkar

@@ -19,11 +19,6 @@
 
 namespace velkar {
 
-void UndoResult::raiseErrors() const {
-    if (!errors.isEmpty())
-        throw Error(errors.join(QLatin1Char('\n')));
-}
-
 UndoRun::UndoRun(JobModel& job, const ProgramPaths& paths, StatusSink& status, FileOps& ops,
                  SaveCallback saveDataFile, PositionCallback goToFile)
     : JournaledRun(job, paths, status, ops, std::move(saveDataFile), std::move(goToFile)) {}
@@ -42,7 +37,7 @@ bool UndoRun::isAvailable(const ProgramPaths& paths) {
     }
 }
 
-UndoResult UndoRun::run() {
+RunResult UndoRun::run() {
     prepare();
     work();
     return finish();
@@ -66,16 +61,19 @@ UndoPlan UndoRun::plan(const ProgramPaths& paths, const FileOps& ops, const QStr
     if (plan.pending.isEmpty())
         throw Error(QCoreApplication::translate("velkar::UndoRun", "元に戻せる処理がありません"));
     plan.move = journal->kind == RunKind::Move;
+    // The undo's own token, in its journal and in the names of the
+    // temporary copies it makes, as a run's.
+    plan.token = newRunToken();
     plan.journal = std::make_unique<JournalWriter>(
         paths.logFile(undoJournalName()), plan.move ? RunKind::UndoMove : RunKind::UndoCopy,
-        dataFile);
+        dataFile, plan.token);
     return plan;
 }
 
 void UndoRun::prepare(UndoPlan plan) {
     m_move = plan.move;
     m_pending = std::move(plan.pending);
-    m_journal = std::move(plan.journal);
+    adoptJournal(std::move(plan.journal), plan.token);
     m_status.showMessage(statusText::undoing());
 }
 
@@ -142,18 +140,15 @@ bool UndoRun::undoOne(const Pending& pending) {
     return true;
 }
 
-UndoResult UndoRun::finish() {
+RunResult UndoRun::finish() {
     const auto panel = qScopeGuard([this] {
         m_status.showMessage(m_changedCopies + m_failed > 0
                                  ? statusText::undoIncomplete(m_changedCopies, m_failed)
                                  : QString());
     });
-    UndoResult result;
-    result.undone = int(m_returned.size());
+    RunResult result = resultSoFar();
+    result.processed = int(m_returned.size());
     result.changedCopies = m_changedCopies;
-    result.failed = m_failed;
-    result.stopped = m_stopped || stopRequested();
-    result.errors = m_errors;
 
     // Back into the job at their old places, the first first, so that an
     // unchanged job is exactly as it was before the run; a picture with the

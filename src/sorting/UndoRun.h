@@ -22,6 +22,7 @@
 #include "sorting/FileOps.h"
 #include "sorting/JournaledRun.h"
 #include "sorting/RunJournal.h"
+#include "sorting/RunResult.h"
 
 #include <QStringList>
 #include <functional>
@@ -32,16 +33,8 @@ namespace velkar {
 class JobModel;
 class StatusSink;
 
-struct UndoResult {
-    int undone = 0;        // files taken back
-    int changedCopies = 0; // copies kept because they were changed
-    int failed = 0;        // files that could not be taken back
-    bool stopped = false;
-    QStringList errors; // what could not be written (log, journals, data file)
-
-    // Throws Error with all error texts, one per line, when there are any.
-    void raiseErrors() const;
-};
+// The name the result had before every run shared one.
+using UndoResult = RunResult;
 
 // What an undo takes back, read from the run's journal, with the undo's own
 // journal begun: the disk's part of preparing an undo.
@@ -53,6 +46,7 @@ struct UndoPlan {
     bool move = true;
     QList<Pending> pending; // the run's done files not yet taken back, last first
     std::unique_ptr<JournalWriter> journal;
+    QString token; // the undo's, in its journal's "K"
 };
 
 class UndoRun : public JournaledRun {
@@ -76,9 +70,9 @@ public:
     // Both in one, on the calling thread.
     void prepare();
     void work() override;
-    UndoResult finish();
+    RunResult finish() override;
 
-    UndoResult run();
+    RunResult run();
 
 private:
     using Pending = UndoPlan::Pending;

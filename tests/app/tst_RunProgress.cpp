@@ -111,6 +111,8 @@ private slots:
     void progressAndCancel();
     void failedFilesAreCounted();
     void manyReportsReachTheWindowCoalesced();
+    void barFillsInProportion_data();
+    void barFillsInProportion();
     void undoThroughTheMenu();
     void interruptedRunCompletedAtStart();
 };
@@ -255,6 +257,38 @@ void TestRunProgress::manyReportsReachTheWindowCoalesced() {
     QTRY_VERIFY(finished);
     QTRY_VERIFY(!watched);
     QVERIFY2(calls.count < 2 * ReportingRun::Files / 100, qPrintable(QString::number(calls.count)));
+}
+
+void TestRunProgress::barFillsInProportion_data() {
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("done");
+    constexpr qint64 TiB = qint64(1) << 40;
+    QTest::newRow("files") << false << qint64(6) << qint64(3);
+    QTest::newRow("bytes, a few megabytes") << true << qint64(5 << 20) << qint64(1 << 20);
+    QTest::newRow("bytes, 3 TiB") << true << 3 * TiB << TiB;
+    QTest::newRow("bytes, 9 TiB nearly through") << true << 9 * TiB << 9 * TiB - 4096;
+    QTest::newRow("bytes, 1 PiB half through") << true << 1024 * TiB << 512 * TiB;
+}
+
+// The bar's range is an int: the totals of a copy of many terabytes must
+// still give a bar that fills in proportion, never one that wraps.
+void TestRunProgress::barFillsInProportion() {
+    QFETCH(bool, copy);
+    QFETCH(qint64, total);
+    QFETCH(qint64, done);
+    RunProgressDialog dialog(QStringLiteral("run"), copy, nullptr);
+    RunProgress progress;
+    progress.filesTotal = copy ? 100 : int(total);
+    progress.filesDone = copy ? 50 : int(done);
+    progress.bytesTotal = copy ? total : 0;
+    progress.bytesDone = copy ? done : 0;
+    dialog.showProgress(progress);
+    QVERIFY2(dialog.maximum() > 0, qPrintable(QString::number(dialog.maximum())));
+    QVERIFY(dialog.value() >= 0 && dialog.value() <= dialog.maximum());
+    const double shown = double(dialog.value()) / dialog.maximum();
+    QVERIFY2(qAbs(shown - double(done) / double(total)) < 0.001,
+             qPrintable(QString::number(shown)));
 }
 
 void TestRunProgress::failedFilesAreCounted() {

@@ -487,8 +487,10 @@ void TestMoveCopyFaults::killedMidRun() {
     qInfo("killed with %d of %d files at their target; left over: [%s]", done, count,
           qPrintable(stray.join(QLatin1Char(' '))));
     QVERIFY2(stray.size() <= 1, qPrintable(stray.join(QLatin1Char(' '))));
+    const std::optional<Journal> journal = readJournal(f.log(runJournalName()));
+    QVERIFY(journal && !journal->token.isEmpty());
     for (const QString& name : stray)
-        QVERIFY2(isTemporaryCopyName(name), qPrintable(name));
+        QVERIFY2(isTemporaryCopyName(name, journal->token), qPrintable(name));
 
     checkRecovery(f, items, mode);
 }
@@ -576,7 +578,7 @@ void TestMoveCopyFaults::undoKilledMidway() {
     QVERIFY(UndoRun::isAvailable(paths));
     f.job.setFiles(saved.files, saved.assignments, saved.position);
     UndoRun rest(f.job, paths, f.status, ops, f.saveHook);
-    QCOMPARE(rest.run().undone, 3);
+    QCOMPARE(rest.run().processed, 3);
     for (const Item& it : items) {
         QCOMPARE(readBytes(it.source), it.bytes);
         QVERIFY(!entryExists(it.target));
@@ -731,7 +733,7 @@ void TestMoveCopyFaults::pairUndoKilledAtEachRename() {
 
     f.job.setEntries(kept, -1);
     UndoRun rest(f.job, paths, f.status, ops, f.saveHook);
-    QCOMPARE(rest.run().undone, 7 - killAt);
+    QCOMPARE(rest.run().processed, 7 - killAt);
     for (const Item& it : std::as_const(items)) {
         QCOMPARE(readBytes(it.source), it.bytes);
         QVERIFY(!entryExists(it.target));
@@ -770,7 +772,7 @@ void TestMoveCopyFaults::killedIntoFolderWithIdenticalFile() {
 
     f.job.setFiles(saved.files, saved.assignments, saved.position);
     UndoRun undo(f.job, paths, f.status, ops, {});
-    QCOMPARE(undo.run().undone, 1);
+    QCOMPARE(undo.run().processed, 1);
     QCOMPARE(readBytes(items[1].target), items[1].bytes);
     QCOMPARE(strangers(f.out, items), QStringList());
     for (const Item& it : items)
@@ -876,7 +878,7 @@ void TestMoveCopyFaults::oddNamesThroughKillAndUndo() {
     for (int i = 0; i < 3; ++i)
         f.job.setAssignment(i, f.out);
     UndoRun undo(f.job, paths, f.status, ops, {});
-    QCOMPARE(undo.run().undone, 2);
+    QCOMPARE(undo.run().processed, 2);
     for (const Item& it : items)
         QCOMPARE(readBytes(it.source), it.bytes);
     QCOMPARE(f.job.files(), (QStringList{items[0].source, items[1].source, items[2].source,

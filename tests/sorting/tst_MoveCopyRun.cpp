@@ -6,6 +6,7 @@
 #include "sorting/MoveCopyRun.h"
 #include "support_movecopy.h"
 #include "util/Errors.h"
+#include "util/PathRules.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +50,8 @@ private slots:
     void logCannotBeWritten();
     void journalCannotBeMade();
     void dataFileCannotBeSaved();
+    void copiesDurableBeforeTheJobForgetsThem_data();
+    void copiesDurableBeforeTheJobForgetsThem();
 };
 
 void TestMoveCopyRun::makeUniqueName_data() {
@@ -356,6 +359,66 @@ void TestMoveCopyRun::dataFileCannotBeSaved() {
     QCOMPARE(f.positions, QList<int>{0});
     QCOMPARE(f.status.messages.last(), QString());
     QVERIFY_THROWS_EXCEPTION(Error, result.raiseErrors());
+}
+
+void TestMoveCopyRun::copiesDurableBeforeTheJobForgetsThem_data() {
+    QTest::addColumn<QString>("failing"); // the flush that fails, "" for none
+    QTest::newRow("every flush succeeds") << QString();
+    QTest::newRow("a copy that cannot be flushed") << QStringLiteral("sync b.jpg");
+    QTest::newRow("a folder that cannot be flushed") << QStringLiteral("folder out2");
+}
+
+// A copy run flushes each copy, then each folder that holds copies, and only
+// then saves the job without the files and ends its journal: a crash must
+// never leave a data file that forgot a file whose copy is not on the disk.
+// A copy that cannot be made durable keeps its file in the job.
+void TestMoveCopyRun::copiesDurableBeforeTheJobForgetsThem() {
+    QFETCH(QString, failing);
+    MoveCopyFixture f;
+    const QString out2 = makeFolder(f.tmp.path(), QStringLiteral("out2"));
+    const QStringList sources{f.in + QStringLiteral("a.jpg"), f.in + QStringLiteral("b.jpg"),
+                              f.in + QStringLiteral("c.jpg")};
+    f.setJob({{sources[0], f.out}, {sources[1], out2}, {sources[2], f.out}});
+    f.job.setDataFileName(f.tmp.filePath(QStringLiteral("job.KVX")));
+    QStringList events;
+    const auto journalState = [&] {
+        return journalHasEnded(f.log(runJournalName())) ? QStringLiteral(" (journal ended)")
+                                                        : QString();
+    };
+    SystemFileOps ops([&](FileStep step, const QString& path) {
+        QString event;
+        if (step == FileStep::Commit)
+            event = QStringLiteral("copy ") + fileNamePart(path);
+        else if (step == FileStep::Sync)
+            event = QStringLiteral("sync ") + fileNamePart(path);
+        else if (step == FileStep::SyncFolder)
+            event = QStringLiteral("folder ") + QDir(path).dirName();
+        else
+            return 0;
+        events << event + journalState();
+        return event == failing ? EIO : 0;
+    });
+    f.saveHook = [&](const QString&) { events << QStringLiteral("save") + journalState(); };
+
+    const MoveCopyResult result = f.run(TransferMode::Copy, &ops);
+    events << QStringLiteral("end") + journalState();
+
+    // Files are visited from the last.
+    const QStringList expected{QStringLiteral("copy c.jpg"), QStringLiteral("copy b.jpg"),
+                               QStringLiteral("copy a.jpg"), QStringLiteral("sync c.jpg"),
+                               QStringLiteral("sync b.jpg"), QStringLiteral("sync a.jpg"),
+                               QStringLiteral("folder out"), QStringLiteral("folder out2"),
+                               QStringLiteral("save"),       QStringLiteral("end (journal ended)")};
+    const bool folderFails = failing.startsWith(QLatin1String("folder"));
+    QCOMPARE(events, expected);
+    QCOMPARE(result.processed, 3);
+    QCOMPARE(result.failed, failing.isEmpty() ? 0 : 1);
+    QCOMPARE(f.job.files(), failing.isEmpty() ? QStringList() : QStringList{sources[1]});
+    QCOMPARE(result.errors.size(), failing.isEmpty() ? 0 : 1);
+    if (!failing.isEmpty())
+        QVERIFY2(result.errors.first().contains(folderFails ? out2.chopped(1)
+                                                            : out2 + QStringLiteral("b.jpg")),
+                 qPrintable(result.errors.first()));
 }
 
 QTEST_GUILESS_MAIN(TestMoveCopyRun)

@@ -224,7 +224,7 @@ void TestPairsAndSidecars::groupTravels() {
                     {side, f.out + sidecar}}));
 
     const UndoResult undone = undoLastRun(f);
-    QCOMPARE(undone.undone, 4);
+    QCOMPARE(undone.processed, 4);
     QCOMPARE(undone.failed, 0);
     for (const QString& source : {jpg, raw, side})
         QVERIFY2(entryExists(source), qPrintable(source));
@@ -270,7 +270,7 @@ void TestPairsAndSidecars::clashRenamesTheGroupAlike() {
     QCOMPARE(folderEntries(f.in), QStringList());
 
     // Undone, each file is at its old name again, the pair in the job.
-    QCOMPARE(undoLastRun(f).undone, 4);
+    QCOMPARE(undoLastRun(f).processed, 4);
     QCOMPARE(entryTexts(f.job.entries()), QStringList{jpg + QLatin1Char('+') + raw});
     QCOMPARE(folderEntries(f.in).size(), 4);
 }

@@ -41,6 +41,9 @@ private slots:
     void notAJournal_data();
     void notAJournal();
     void writtenReadsBack();
+    void tokenAndTrashClaims_data();
+    void tokenAndTrashClaims();
+    void tokenAndTrashClaimsReadBack();
     void startReadsOnlyTheEnd_data();
     void startReadsOnlyTheEnd();
     void growsWithoutWarnings();
@@ -176,6 +179,82 @@ void TestRunJournal::writtenReadsBack() {
     QCOMPARE(journal->returned, QList<int>{1});
     QVERIFY(journal->ended);
     QVERIFY(journal->undone);
+}
+
+void TestRunJournal::tokenAndTrashClaims_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QStringList>("infos"); // "<info file>|<device>|<inode>", sorted
+    const QByteArray k = "K,0123456789abcdef\n";
+    const QString token = QStringLiteral("0123456789abcdef");
+    QTest::newRow("token right after the head") << Head2 + k + b(1, "b") + "D\n"
+                                                << token << QStringList();
+    // A token becomes part of file names: only one as a run writes it counts.
+    QTest::newRow("token after another line") << Head2 + b(1, "b") + k << "" << QStringList();
+    QTest::newRow("second token") << Head2 + k + "K,fedcba9876543210\n" << token << QStringList();
+    QTest::newRow("token too short") << Head2 + "K,0123456789abcde\n"
+                                     << "" << QStringList();
+    QTest::newRow("token too long") << Head2 + "K,0123456789abcdef0\n"
+                                    << "" << QStringList();
+    QTest::newRow("token with a path separator") << Head2 + "K,0123456789ab/def\n"
+                                                 << "" << QStringList();
+    QTest::newRow("token with a wildcard") << Head2 + "K,0123456789abcde*\n"
+                                           << "" << QStringList();
+    QTest::newRow("trash claims")
+        << Head2 + k + "T,1,2,\"/t/info/a.jpg.trashinfo\"\nT,3,4,\"/t/info/b%0A.jpg.trashinfo\"\n" +
+               b(1, "b")
+        << token << QStringList{"/t/info/a.jpg.trashinfo|1|2", "/t/info/b\n.jpg.trashinfo|3|4"};
+    QTest::newRow("trash claims without an identity or a path")
+        << Head2 + "T,x,2,\"/t/info/a\"\nT,1,,\"/t/info/b\"\nT,1,2\nT,1,2,\"/t/info/c\",\"\"\n"
+        << "" << QStringList();
+}
+
+// The run's token ("K") and the info files it claimed in the trash ("T"):
+// what recovery may remove as the run's own, and nothing else.
+void TestRunJournal::tokenAndTrashClaims() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, token);
+    QFETCH(QStringList, infos);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    QVERIFY(writeBytes(path, text));
+
+    const std::optional<Journal> journal = readJournal(path);
+
+    QVERIFY(journal);
+    QCOMPARE(journal->token, token);
+    QStringList read;
+    for (auto it = journal->trashInfos.cbegin(); it != journal->trashInfos.cend(); ++it)
+        read << it.key() + QLatin1Char('|') + QString::number(it.value().device) +
+                    QLatin1Char('|') + QString::number(it.value().inode);
+    read.sort();
+    QCOMPARE(read, infos);
+}
+
+void TestRunJournal::tokenAndTrashClaimsReadBack() {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("RUN.JOURNAL"));
+    const QString odd = QStringLiteral("/t/info/猫 \"1\", b\nc%41.jpg.trashinfo");
+    const QString token = QStringLiteral("fedcba9876543210");
+    {
+        JournalWriter writer(path, RunKind::Move, QString(), token);
+        writer.trashClaims({{odd, {5, 6}}, {QStringLiteral("/t/info/a.jpg.trashinfo"), {7, 8}}});
+        writer.begin(entry(0, QStringLiteral("a")));
+    }
+    std::optional<Journal> journal = readJournal(path);
+    QVERIFY(journal);
+    QCOMPARE(journal->token, token);
+    const QHash<QString, FileIdentity> claimed{{odd, {5, 6}},
+                                               {QStringLiteral("/t/info/a.jpg.trashinfo"), {7, 8}}};
+    QCOMPARE(journal->trashInfos, claimed);
+    QCOMPARE(journal->unfinished, std::optional(entry(0, QStringLiteral("a"))));
+
+    // Without a token the journal has no "K" line and reads with none.
+    { JournalWriter writer(path, RunKind::Move, QString()); }
+    journal = readJournal(path);
+    QVERIFY(journal);
+    QCOMPARE(journal->token, QString());
+    QVERIFY(!readBytes(path).contains("\nK,"));
 }
 
 // A start decides from the head and the end alone whether a journal is

@@ -145,20 +145,47 @@ void TestTrash::sameNameTakesTheNextFreeName() {
 
 void TestTrash::volumeTrash_data() {
     QTest::addColumn<int>("sharedMode"); // of volume/.Trash; 0: none
+    QTest::addColumn<QString>("shared"); // how .Trash and its $uid folder are
     QTest::addColumn<bool>("inShared");
-    QTest::newRow("own .Trash-uid") << 0 << false;
-    QTest::newRow("shared sticky .Trash") << 01777 << true;
-    QTest::newRow("shared .Trash without the sticky bit is passed over") << 0777 << false;
+    QTest::newRow("own .Trash-uid") << 0 << QString() << false;
+    QTest::newRow("shared sticky .Trash") << 01777 << QString() << true;
+    QTest::newRow("shared .Trash without the sticky bit is passed over")
+        << 0777 << QString() << false;
+    QTest::newRow("shared .Trash that is a link is passed over")
+        << 01777 << QStringLiteral("link") << false;
+    QTest::newRow("own private .Trash/uid") << 01777 << QStringLiteral("own 0700") << true;
+    QTest::newRow("own .Trash/uid writable by all is passed over")
+        << 01777 << QStringLiteral("own 0777") << false;
+    QTest::newRow(".Trash/uid of another user, writable by all, is passed over")
+        << 01777 << QStringLiteral("other 0777") << false;
+    QTest::newRow(".Trash/uid of another user is passed over")
+        << 01777 << QStringLiteral("other 0700") << false;
 }
 
 void TestTrash::volumeTrash() {
     QFETCH(int, sharedMode);
+    QFETCH(QString, shared);
     QFETCH(bool, inShared);
     TrashFixture f;
-    const QString shared = f.volume + QStringLiteral("/.Trash");
+    const QString sharedTrash = f.volume + QStringLiteral("/.Trash");
+    const QString uidFolder = sharedTrash + QLatin1Char('/') + QString::number(::getuid());
     if (sharedMode != 0) {
-        QVERIFY(QDir().mkdir(shared));
-        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(sharedMode)), 0);
+        const QString real = shared == QLatin1String("link")
+                                 ? makeFolder(f.dir.path(), QStringLiteral("elsewhere")).chopped(1)
+                                 : sharedTrash;
+        QVERIFY(QDir().mkpath(real));
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode_t(sharedMode)), 0);
+        if (real != sharedTrash)
+            QVERIFY(QFile::link(real, sharedTrash));
+    }
+    if (shared.startsWith(QLatin1String("own")) || shared.startsWith(QLatin1String("other"))) {
+        QVERIFY(QDir().mkpath(uidFolder + QStringLiteral("/files")));
+        QVERIFY(QDir().mkpath(uidFolder + QStringLiteral("/info")));
+        const mode_t mode = shared.endsWith(QLatin1String("0777")) ? 0777 : 0700;
+        QCOMPARE(::chmod(QFile::encodeName(uidFolder).constData(), mode), 0);
+        if (shared.startsWith(QLatin1String("other")) &&
+            ::chown(QFile::encodeName(uidFolder).constData(), 65534, 65534) != 0)
+            QSKIP("needs to give a folder to another user (root)");
     }
     const QString path = makeFolder(f.volume, QStringLiteral("sub dir")) + QStringLiteral("p.jpg");
     QVERIFY(writeBytes(path, contentFor(5)));
@@ -166,8 +193,7 @@ void TestTrash::volumeTrash() {
     TrashEntry entry;
     const FileResult result = f.trash.moveToTrash(path, &entry);
     QVERIFY2(result.ok(), qPrintable(result.message()));
-    const QString folder =
-        inShared ? shared + QLatin1Char('/') + QString::number(::getuid()) : f.uidTrash();
+    const QString folder = inShared ? uidFolder : f.uidTrash();
     QCOMPARE(entry.file, folder + QStringLiteral("/files/p.jpg"));
     QCOMPARE(readBytes(entry.file), contentFor(5));
     // Relative to the top of the volume, so that it stays right wherever
@@ -175,6 +201,8 @@ void TestTrash::volumeTrash() {
     QCOMPARE(readBytes(entry.info),
              QByteArray("[Trash Info]\nPath=sub%20dir/p.jpg\nDeletionDate=2026-03-07T09:05:03\n"));
     QVERIFY(!QFileInfo::exists(f.homeTrash + QStringLiteral("/files/p.jpg")));
+    if (!inShared)
+        QCOMPARE(trashFilesIn(uidFolder), QString());
 }
 
 void TestTrash::volumeWithoutUsableTrashKeepsTheFile_data() {
@@ -182,6 +210,9 @@ void TestTrash::volumeWithoutUsableTrashKeepsTheFile_data() {
     QTest::newRow("a file") << QStringLiteral("file");
     QTest::newRow("a link to a folder") << QStringLiteral("link");
     QTest::newRow("a read-only volume") << QStringLiteral("read-only");
+    QTest::newRow("a folder of another user") << QStringLiteral("other 0700");
+    QTest::newRow("a folder of another user, writable by all") << QStringLiteral("other 0777");
+    QTest::newRow("an own folder writable by all") << QStringLiteral("own 0777");
 }
 
 void TestTrash::volumeWithoutUsableTrashKeepsTheFile() {
@@ -194,6 +225,14 @@ void TestTrash::volumeWithoutUsableTrashKeepsTheFile() {
     } else if (inTheWay == QStringLiteral("link")) {
         const QString elsewhere = makeFolder(f.dir.path(), QStringLiteral("elsewhere"));
         QVERIFY(QFile::link(elsewhere, f.uidTrash()));
+    } else if (inTheWay.contains(QLatin1Char(' '))) {
+        QVERIFY(QDir().mkpath(f.uidTrash() + QStringLiteral("/files")));
+        QVERIFY(QDir().mkpath(f.uidTrash() + QStringLiteral("/info")));
+        const mode_t mode = inTheWay.endsWith(QLatin1String("0777")) ? 0777 : 0700;
+        QCOMPARE(::chmod(QFile::encodeName(f.uidTrash()).constData(), mode), 0);
+        if (inTheWay.startsWith(QLatin1String("other")) &&
+            ::chown(QFile::encodeName(f.uidTrash()).constData(), 65534, 65534) != 0)
+            QSKIP("needs to give a folder to another user (root)");
     }
     // The superuser writes into any folder: for it the volume is bound
     // read-only, as a write-protected card is; for others its mode is.
@@ -217,6 +256,7 @@ void TestTrash::volumeWithoutUsableTrashKeepsTheFile() {
     QVERIFY(!QFileInfo::exists(f.homeTrash + QStringLiteral("/files/p.jpg")));
     QCOMPARE(trashInfosIn(f.homeTrash), QString());
     QCOMPARE(trashFilesIn(f.dir.path() + QStringLiteral("/elsewhere")), QString());
+    QCOMPARE(trashFilesIn(f.uidTrash()), QString());
 }
 
 void TestTrash::failedRenameLeavesNoInfo() {

@@ -10,6 +10,7 @@
 #include "sorting/RunRecovery.h"
 #include "sorting/UndoRun.h"
 #include "support_movecopy.h"
+#include "util/PathRules.h"
 #include "util/TextCodec.h"
 
 #include <QProcess>
@@ -65,6 +66,7 @@ private slots:
     void moveSendsToTrashAndUndoBringsBack();
     void copyLeavesTrashFiles();
     void volumeWithoutTrashKeepsTheFile();
+    void infoOnDiskBeforeItsFileMoves();
     void killedMidRunIsCompleted_data();
     void killedMidRunIsCompleted();
 };
@@ -110,7 +112,7 @@ void TestTrashRun::moveSendsToTrashAndUndoBringsBack() {
     SystemFileOps ops;
     UndoRun undo(f.job, f.paths(), f.status, ops, [](const QString&) {});
     const UndoResult undone = undo.run();
-    QCOMPARE(undone.undone, 3);
+    QCOMPARE(undone.processed, 3);
     QCOMPARE(undone.failed, 0);
     QCOMPARE(readBytes(a), bytesA);
     QCOMPARE(readBytes(b), bytesB);
@@ -171,6 +173,45 @@ void TestTrashRun::volumeWithoutTrashKeepsTheFile() {
     QCOMPARE(f.status.panelText(StatusSink::Panel::Message), statusText::trashFilesLeft(1));
     QCOMPARE(f.infos(), QStringList());
     QVERIFY(!entryExists(f.log(trashedLogName())));
+}
+
+// Each info file is flushed before its file moves into the trash, though
+// not one by one; a run stopped after its first file leaves no info file for
+// the files that stayed.
+void TestTrashRun::infoOnDiskBeforeItsFileMoves() {
+    TrashRunFixture f;
+    QList<std::pair<QString, QString>> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.append({f.in + QStringLiteral("f%1.jpg").arg(i), trashAssignment()});
+    f.setJob(entries);
+    QStringList events;
+    SystemFileOps ops([&](FileStep step, const QString& path) {
+        if (step == FileStep::Sync)
+            events << QStringLiteral("sync ") + fileNamePart(path);
+        else if (step == FileStep::Rename)
+            events << QStringLiteral("move ") + fileNamePart(path);
+        return 0;
+    });
+    MoveCopyRun run(f.job, f.paths(), f.status, ops, [](const QString&) {});
+    run.setProgressCallback([&](const RunProgress& progress) {
+        if (progress.filesDone == 1)
+            run.requestStop();
+    });
+
+    const MoveCopyResult result = run.run(TransferMode::Move);
+
+    QCOMPARE(result.trashed, 1);
+    QVERIFY(result.stopped);
+    // Files are visited last first: f3 went, the others stayed.
+    const QStringList expected{
+        QStringLiteral("sync f3.jpg.trashinfo"), QStringLiteral("sync f2.jpg.trashinfo"),
+        QStringLiteral("sync f1.jpg.trashinfo"), QStringLiteral("sync f0.jpg.trashinfo"),
+        QStringLiteral("move f3.jpg")};
+    QCOMPARE(events, expected);
+    QCOMPARE(f.infos(), QStringList{QStringLiteral("f3.jpg.trashinfo")});
+    QCOMPARE(readBytes(f.trashed(QStringLiteral("f3.jpg"))), contentFor(3));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(readBytes(entries.at(i).first), contentFor(i));
 }
 
 void TestTrashRun::killedMidRunIsCompleted_data() {
@@ -238,7 +279,7 @@ void TestTrashRun::killedMidRunIsCompleted() {
     JobModel job;
     job.setFiles(saved.files, saved.assignments, saved.position);
     UndoRun undo(job, f.paths(), f.status, ops, [](const QString&) {});
-    QCOMPARE(undo.run().undone, inTrash);
+    QCOMPARE(undo.run().processed, inTrash);
     for (int i = 0; i < 5; ++i)
         QCOMPARE(readBytes(files[i]), contentFor(i));
     QCOMPARE(f.infos(), QStringList());

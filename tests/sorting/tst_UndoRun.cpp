@@ -57,6 +57,7 @@ private slots:
     void undoThatTookNothingBack();
     void undoThatTookPartBack();
     void journalCutDuringTheRun();
+    void temporariesCarryTheUndosToken();
 };
 
 void TestUndoRun::undoesTheRun_data() {
@@ -98,7 +99,7 @@ void TestUndoRun::undoesTheRun() {
 
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 3);
+    QCOMPARE(result.processed, 3);
     QCOMPARE(result.failed + result.changedCopies, 0);
     QVERIFY(result.errors.isEmpty());
     QCOMPARE(f.job.files(), files);
@@ -134,7 +135,7 @@ void TestUndoRun::nameTakenAtOldPlace() {
 
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 2);
+    QCOMPARE(result.processed, 2);
     QCOMPARE(readBytes(f.in + "a.jpg"), QByteArray("newcomer"));
     QCOMPARE(readBytes(f.in + "aA.jpg"), contentFor(0));
     QCOMPARE(readBytes(f.in + "b.jpg"), contentFor(1));
@@ -153,7 +154,7 @@ void TestUndoRun::editedCopyIsKept() {
 
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 1);
+    QCOMPARE(result.processed, 1);
     QCOMPARE(result.changedCopies, 1);
     QCOMPARE(readBytes(f.out + "a.jpg"), QByteArray("retouched"));
     QVERIFY(!entryExists(f.out + "b.jpg"));
@@ -174,7 +175,7 @@ void TestUndoRun::onlyTheLastRunOnce() {
     f.job.setAssignment(0, f.out);
     QCOMPARE(f.run(TransferMode::Copy).processed, 1);
     QVERIFY(undoAvailable(f));
-    QCOMPARE(undo(f).undone, 1);
+    QCOMPARE(undo(f).processed, 1);
     // Only the copy of b went; a stays moved.
     QCOMPARE(folderEntries(f.out), QStringList{"a.jpg"});
     QCOMPARE(f.job.files(), QStringList{f.in + "b.jpg"});
@@ -192,7 +193,7 @@ void TestUndoRun::undoThatTookNothingBack() {
 
     const UndoResult failed = undo(f);
 
-    QCOMPARE(failed.undone, 0);
+    QCOMPARE(failed.processed, 0);
     QCOMPARE(failed.failed, 2);
     QCOMPARE(f.status.messages.last(), QStringLiteral("2 ﾌｧｲﾙを元に戻せませんでした"));
     QCOMPARE(f.job.fileCount(), 0);
@@ -201,7 +202,7 @@ void TestUndoRun::undoThatTookNothingBack() {
     QVERIFY(QDir().rename(renamed, f.out));
     const UndoResult result = undo(f);
 
-    QCOMPARE(result.undone, 2);
+    QCOMPARE(result.processed, 2);
     QCOMPARE(result.failed, 0);
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg"}));
     QCOMPARE(readBytes(f.in + "b.jpg"), contentFor(1));
@@ -220,7 +221,7 @@ void TestUndoRun::undoThatTookPartBack() {
 
     const UndoResult part = undo(f, &refusing);
 
-    QCOMPARE(part.undone, 2);
+    QCOMPARE(part.processed, 2);
     QCOMPARE(part.failed, 1);
     QCOMPARE(f.status.messages.last(), QStringLiteral("1 ﾌｧｲﾙを元に戻せませんでした"));
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "c.jpg"}));
@@ -229,7 +230,7 @@ void TestUndoRun::undoThatTookPartBack() {
 
     const UndoResult rest = undo(f);
 
-    QCOMPARE(rest.undone, 1);
+    QCOMPARE(rest.processed, 1);
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg", f.in + "c.jpg"}));
     QCOMPARE(f.job.assignments(), (QStringList{f.out, f.out, f.out}));
     QCOMPARE(folderEntries(f.out), QStringList());
@@ -264,6 +265,33 @@ void TestUndoRun::journalCutDuringTheRun() {
     QVERIFY(run.stopped);
     QVERIFY(!undoAvailable(f));
     QVERIFY_THROWS_EXCEPTION(Error, undo(f));
+}
+
+// The undo has a token of its own, in its journal, and the file layer
+// names the undo's temporary copies with that same token: recovery after an
+// undo cut short removes the temporaries whose names carry the journal's.
+void TestUndoRun::temporariesCarryTheUndosToken() {
+    MoveCopyFixture f;
+    f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", f.out}});
+    QCOMPARE(f.run(TransferMode::Move).processed, 2);
+    const std::optional<Journal> run = readJournal(f.log(runJournalName()));
+    QVERIFY(run);
+
+    SystemFileOps ops;
+    QStringList tokens; // the file layer's, at each step of the undo
+    ops.setHook([&](FileStep, const QString&) {
+        tokens << ops.temporaryToken();
+        return 0;
+    });
+    QCOMPARE(undo(f, &ops).processed, 2);
+
+    const std::optional<Journal> journal = readJournal(f.log(undoJournalName()));
+    QVERIFY(journal);
+    QCOMPARE(journal->token.size(), 16);
+    QVERIFY(journal->token != run->token);
+    QVERIFY(!tokens.isEmpty());
+    QCOMPARE(tokens, QStringList(tokens.size(), journal->token));
+    QCOMPARE(ops.temporaryToken(), QString()); // none once the undo is over
 }
 
 QTEST_GUILESS_MAIN(TestUndoRun)

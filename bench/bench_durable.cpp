@@ -1,0 +1,201 @@
+// What it costs that a run's files are on the disk before the run ends:
+//  - a copy run of 1,000 photos (3 MB each), which flushes every copy and
+//    the folders that hold them, against `cp` of the same files followed by
+//    `sync`;
+//  - a move of 1,000 files to the trash, each info file on the disk before
+//    its file moves, against `gio trash` of the same files (which flushes
+//    nothing).
+// The goals: the copy at most 1.3 times `cp` and `sync`, the trash at most
+// twice `gio trash`. Each benchmark runs three times, one run each; the
+// ratios compare the fastest runs.
+
+#include "core/JobModel.h"
+#include "core/ProgramPaths.h"
+#include "core/StatusSink.h"
+#include "sorting/MoveCopyRun.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Files = 1000;
+constexpr int PhotoSize = 3 << 20;
+constexpr int TrashedSize = 64 << 10;
+
+struct Tree {
+    QTemporaryDir tmp;
+    QString a = tmp.filePath(QStringLiteral("a")) + QLatin1Char('/');
+    QString b = tmp.filePath(QStringLiteral("b")) + QLatin1Char('/');
+    QString program = tmp.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+    QString dataHome = tmp.filePath(QStringLiteral("data"));
+    QStringList names;
+    QByteArray bytes;
+
+    Tree(int size) : bytes(size, 'x') {
+        for (const QString& folder : {a, b, program, dataHome})
+            QDir().mkpath(folder);
+        for (int i = 0; i < Files; ++i)
+            names << QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+        makeSources();
+    }
+
+    void makeSources() const {
+        for (const QString& n : names) {
+            QFile f(a + n);
+            if (!f.exists() && (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()))
+                std::abort();
+        }
+    }
+
+    QStringList sources() const {
+        QStringList files;
+        for (const QString& n : names)
+            files << a + n;
+        return files;
+    }
+
+    void fillJob(velkar::JobModel& job, const QString& to) const {
+        job.replaceFiles(sources());
+        for (int i = 0; i < names.size(); ++i)
+            job.setAssignment(i, to);
+    }
+
+    // Every folder emptied and on the disk, so that a run starts with no
+    // writing of an earlier one still waiting.
+    void reset() const {
+        for (const QString& n : names)
+            QFile::remove(b + n);
+        QDir(dataHome + QStringLiteral("/Trash")).removeRecursively();
+        makeSources();
+        ::sync();
+    }
+};
+
+velkar::RunResult runJob(velkar::JobModel& job, const Tree& tree, velkar::TransferMode mode) {
+    velkar::MemoryStatusSink status;
+    velkar::SystemFileOps ops;
+    velkar::MoveCopyRun run(job, velkar::ProgramPaths(tree.program, QStringLiteral("velkar")),
+                            status, ops, [](const QString&) {});
+    return run.run(mode);
+}
+
+Tree& photoTree() {
+    static Tree tree(PhotoSize);
+    return tree;
+}
+
+Tree& trashTree() {
+    static Tree tree(TrashedSize);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tree.dataHome));
+    return tree;
+}
+
+void BM_DurableCopyRun(benchmark::State& state) {
+    Tree& tree = photoTree();
+    velkar::JobModel job;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.reset();
+        tree.fillJob(job, tree.b);
+        state.ResumeTiming();
+        if (runJob(job, tree, velkar::TransferMode::Copy).processed != Files)
+            state.SkipWithError("not every file was copied");
+    }
+}
+
+void BM_CpThenSync(benchmark::State& state) {
+    Tree& tree = photoTree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+        if (QProcess::execute(QStringLiteral("cp"), QStringList{QStringLiteral("--")} +
+                                                        tree.sources() + QStringList{tree.b}) != 0)
+            state.SkipWithError("cp failed");
+        ::sync();
+    }
+}
+
+void BM_TrashRun(benchmark::State& state) {
+    Tree& tree = trashTree();
+    velkar::JobModel job;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.reset();
+        tree.fillJob(job, velkar::trashAssignment());
+        state.ResumeTiming();
+        if (runJob(job, tree, velkar::TransferMode::Move).trashed != Files)
+            state.SkipWithError("not every file went to the trash");
+    }
+}
+
+void BM_GioTrash(benchmark::State& state) {
+    Tree& tree = trashTree();
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty()) {
+        state.SkipWithError("no gio");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+        if (QProcess::execute(gio, QStringList{QStringLiteral("trash"), QStringLiteral("--")} +
+                                       tree.sources()) != 0)
+            state.SkipWithError("gio trash failed");
+    }
+}
+
+BENCHMARK(BM_DurableCopyRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_CpThenSync)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_TrashRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_GioTrash)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+class FastestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const double ms = run.GetAdjustedRealTime();
+            if (!fastest.count(name) || ms < fastest[name])
+                fastest[name] = ms;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> fastest;
+
+    void ratio(const char* a, const char* b, const char* goal) {
+        if (fastest.count(a) && fastest.count(b))
+            std::printf("%s / %s: %.2f (%s)\n", a, b, fastest[a] / fastest[b], goal);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::fflush(stdout);
+    reporter.ratio("BM_DurableCopyRun", "BM_CpThenSync", "goal <= 1.3");
+    reporter.ratio("BM_TrashRun", "BM_GioTrash", "goal <= 2");
+    benchmark::Shutdown();
+    return 0;
+}
