@@ -17,6 +17,7 @@
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
 #include "sorting/MoveCopyRun.h"
+#include "support/FastestReporter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -226,27 +227,6 @@ BENCHMARK(BM_CopyRun)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions
 BENCHMARK(BM_CopyPlatformLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 BENCHMARK(BM_CopyReadWriteLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5);
 
-class FastestReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double ms = run.GetAdjustedRealTime();
-            if (!fastest.count(name) || ms < fastest[name])
-                fastest[name] = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-
-    void ratio(const char* a, const char* b, const char* goal) {
-        if (fastest.count(a) && fastest.count(b))
-            std::printf("%s / %s: %.2f (%s)\n", a, b, fastest[a] / fastest[b], goal);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -255,7 +235,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    FastestReporter reporter;
+    velkar::bench::FastestReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::fflush(stdout);
     reporter.ratio("BM_MoveRun", "BM_MoveRenameLoop", "goal <= 1.3");
