@@ -5,6 +5,7 @@
 #include "dialogs/NumberPalette.h"
 #include "platform/FileDropTarget.h"
 #include "platform/PlatformServices.h"
+#include "util/AsyncTask.h"
 
 #include <QComboBox>
 #include <QMouseEvent>
@@ -78,7 +79,15 @@ void PaletteController::resetNumbers() {
 }
 
 void PaletteController::openNumberFile(const QString& path) {
-    velkar::openNumberFile(*m_palette, path);
+    // Read on a worker, under the guard; a failure reaches the error report
+    // from the callback, as any command's does.
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+    runThenCallback(
+        this, [path] { return readNumberFile(path); },
+        [this, hold](const AsyncResult<QString>& result) {
+            hold->release();
+            applyNumberText(*m_palette, result.get());
+        });
 }
 
 } // namespace velkar

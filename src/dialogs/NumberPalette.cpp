@@ -3,6 +3,7 @@
 #include "core/JobModel.h"
 #include "platform/FileDropTarget.h"
 #include "platform/PlatformServices.h"
+#include "util/AsyncTask.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
@@ -185,16 +186,20 @@ void NumberPalette::onRetargetChosen(int picked) {
 void NumberPalette::onNumberFileDropped(const QStringList& files) {
     if (files.size() != 1 || upperExtension(files.constFirst()) != QStringLiteral(".KVM"))
         return;
-    try {
-        QByteArray bytes;
-        readWholeFile(files.constFirst(), bytes);
-        m_numberText = decodeText(bytes);
-        applyNumberText(*this, m_numberText);
-    } catch (...) {
-        // The drop has been answered already; the palette keeps its numbering.
-        if (m_messages)
-            m_messages->error(this, errorText(std::current_exception()));
-    }
+    // Read on a worker: the drop is answered at once, and the palette takes
+    // the numbering when the file has been read.
+    runThenCallback(
+        this, [path = files.constFirst()] { return readNumberFile(path); },
+        [this](const AsyncResult<QString>& result) {
+            try {
+                m_numberText = result.get();
+                applyNumberText(*this, m_numberText);
+            } catch (...) {
+                // The palette keeps its numbering.
+                if (m_messages)
+                    m_messages->error(this, errorText(std::current_exception()));
+            }
+        });
 }
 
 QPushButton* numberButton(NumberPalette& palette, int n) {
@@ -246,10 +251,10 @@ QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidg
     return path;
 }
 
-void openNumberFile(NumberPalette& palette, const QString& path) {
+QString readNumberFile(const QString& path) {
     QByteArray bytes;
     readWholeFile(path, bytes);
-    applyNumberText(palette, decodeText(bytes));
+    return decodeText(bytes);
 }
 
 QPoint numberPalettePosition(const QRect& pictureArea, const QSize& paletteFrame) {

@@ -103,10 +103,11 @@ void resetNumbers(NumberPalette& palette);
 // or the empty string when the user cancelled. Throws IOError.
 QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
                        const QString& dataFileName);
-// The open-data command on a number file: applies its text without keeping
-// it, so the next showing of the palette returns to the kept text. Throws
-// IOError or Error.
-void openNumberFile(NumberPalette& palette, const QString& path);
+// The text of a number file, read on a worker (the file may be on a slow
+// disk); the open-data command applies it with applyNumberText, without
+// keeping it, so the next showing of the palette returns to the kept text.
+// Throws IOError or Error.
+QString readNumberFile(const QString& path);
 
 // Where the palette goes: over the right edge of the picture area, near its
 // top. pictureArea is in screen coordinates; paletteFrame is the size of the

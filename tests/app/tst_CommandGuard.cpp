@@ -192,7 +192,7 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
         QVERIFY(QFile::exists(f.path("job.kvx")));
     } else if (entry == QLatin1String("palette drop")) {
         QVERIFY(f.sendDrop({f.path("n.KVM")}, f.palette()));
-        QCOMPARE(f.palette()->destinationIndex(0), 2);
+        QTRY_COMPARE(f.palette()->destinationIndex(0), 2);
     } else if (entry == QLatin1String("palette right press")) {
         QTest::mouseClick(numberButton(*f.palette(), 1), Qt::RightButton);
         QVERIFY(f.palette()->findChild<QComboBox*>("retargetBox")->isVisible());

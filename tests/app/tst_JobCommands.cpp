@@ -180,6 +180,7 @@ void TestJobCommands::openDataFileKinds() {
     const QString kvm = f.write("n.KVM", "2,1,0,3,4,5,6,7,8,9");
     f.dialogs->setNextFileName(kvm);
     f.action("actionOpenData")->trigger();
+    QVERIFY(f.waitUntilIdle());
     QCOMPARE(currentNumberText(*f.palette()), QStringLiteral("2,1,0,3,4,5,6,7,8,9"));
     QVERIFY(f.palette()->numberText().isEmpty());
 

@@ -166,6 +166,8 @@ void TestNumberPalette::digitsKeepTheirNumbersBesideTheTrash() {
         QTemporaryDir tmp;
         test::makeFile(tmp.filePath("n.KVM"), "4,3,2,1,0,5,6,-1,2,1");
         QVERIFY(dropFiles(&f.palette, {tmp.filePath("n.KVM")}));
+        // The file is read on a worker; the palette keeps its text then.
+        QTRY_COMPARE(f.palette.numberText(), QStringLiteral("4,3,2,1,0,5,6,-1,2,1"));
     }
     if (numbering.endsWith(QLatin1String("reset")))
         resetNumbers(f.palette);
@@ -389,7 +391,7 @@ void TestNumberPalette::droppedNumberFiles() {
     Fixture f;
     f.palette.show();
     f.palette.onNumberFileDropped(paths);
-    QCOMPARE(currentNumberText(f.palette), expectedText);
+    QTRY_COMPARE(currentNumberText(f.palette), expectedText);
     QCOMPARE(f.palette.numberText(), expectedText == DefaultText ? QString() : expectedText);
     QVERIFY(f.messages->errors().isEmpty());
 }
@@ -401,14 +403,14 @@ void TestNumberPalette::realDropOnThePalette() {
     f.palette.show();
     QVERIFY(f.palette.acceptDrops());
     QVERIFY(dropFiles(&f.palette, {tmp.filePath("n.kvm")}));
-    QCOMPARE(f.captions().at(9), QStringLiteral("9 : Birds"));
+    QTRY_COMPARE(f.captions().at(9), QStringLiteral("9 : Birds"));
     QCOMPARE(f.palette.numberText(), QStringLiteral("3,3,3,3,3,3,3,3,3,3"));
 
     // A number file that is gone is reported; nothing changes.
     QVERIFY(QFile::remove(tmp.filePath("n.kvm")));
     f.rightPickEntry(0, 1);
     QVERIFY(dropFiles(&f.palette, {tmp.filePath("n.kvm")}));
-    QCOMPARE(f.messages->errors().size(), 1);
+    QTRY_COMPARE(f.messages->errors().size(), 1);
     QCOMPARE(f.palette.numberText(), QStringLiteral("3,3,3,3,3,3,3,3,3,3"));
     QCOMPARE(currentNumberText(f.palette), QStringLiteral("1,3,3,3,3,3,3,3,3,3"));
 }
@@ -419,7 +421,7 @@ void TestNumberPalette::badDroppedFileIsReportedAndKept() {
     Fixture f;
     f.palette.show();
     QVERIFY(dropFiles(&f.palette, {tmp.filePath("bad.KVM")}));
-    QCOMPARE(f.messages->errors().size(), 1);
+    QTRY_COMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.messages->errors().constFirst().contains("1,2,3"));
     // The three items there are were taken; the fourth is missing.
     QCOMPARE(currentNumberText(f.palette), QStringLiteral("1,2,3,3,4,5,6,7,8,9"));
@@ -445,6 +447,7 @@ void TestNumberPalette::showingAgainReappliesKeptText() {
 
     test::makeFile(tmp.filePath("n.KVM"), "1,1,1,1,1,1,1,1,1,4");
     f.palette.onNumberFileDropped({tmp.filePath("n.KVM")});
+    QTRY_COMPARE(f.palette.numberText(), QStringLiteral("1,1,1,1,1,1,1,1,1,4"));
     f.rightPickEntry(9, 0);
     QCOMPARE(f.button(9)->text(), QStringLiteral("9 : 取り消し"));
     f.hideAndShow();
@@ -458,6 +461,7 @@ void TestNumberPalette::resetAfterNewDestinationList() {
     f.palette.show();
     test::makeFile(tmp.filePath("n.KVM"), "5,5,5,5,5,5,5,5,5,5");
     f.palette.onNumberFileDropped({tmp.filePath("n.KVM")});
+    QTRY_COMPARE(f.palette.numberText(), QStringLiteral("5,5,5,5,5,5,5,5,5,5"));
     // A destination file brought a new list: the main window resets.
     f.setDestinations({"Red", "Green"});
     resetNumbers(f.palette);
@@ -473,12 +477,12 @@ void TestNumberPalette::openNumberFileDoesNotKeepText() {
     Fixture f;
     f.palette.show();
     test::makeFile(tmp.filePath("n.kvm"), "4,4,4,4,4,4,4,4,4,4");
-    openNumberFile(f.palette, tmp.filePath("n.kvm"));
+    applyNumberText(f.palette, readNumberFile(tmp.filePath("n.kvm")));
     QCOMPARE(currentNumberText(f.palette), QStringLiteral("4,4,4,4,4,4,4,4,4,4"));
     QCOMPARE(f.palette.numberText(), QString());
     f.hideAndShow();
     QCOMPARE(currentNumberText(f.palette), DefaultText);
-    QVERIFY_THROWS_EXCEPTION(IOError, openNumberFile(f.palette, tmp.filePath("missing.KVM")));
+    QVERIFY_THROWS_EXCEPTION(IOError, readNumberFile(tmp.filePath("missing.KVM")));
 }
 
 void TestNumberPalette::placementOverThePictureArea() {
