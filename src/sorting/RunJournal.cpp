@@ -6,7 +6,6 @@
 #include "util/PathRules.h"
 
 #include <QCoreApplication>
-#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -125,7 +124,6 @@ QByteArray firstLine(QFile& file, const QString& path) {
 // however many came before it.
 void readLines(LineStream& lines, Journal& journal) {
     std::vector<bool> returned; // by number in journal.done
-    QSet<QString> folders;
     const auto markReturned = [&](qsizetype number) {
         if (returned.size() <= size_t(number))
             returned.resize(size_t(journal.done.size()), false);
@@ -190,11 +188,6 @@ void readLines(LineStream& lines, Journal& journal) {
                 continue;
             }
             journal.unfinished = entry;
-            const QString folder = directoryPart(entry->target);
-            if (!folders.contains(folder)) {
-                folders.insert(folder);
-                journal.targetFolders.append(folder);
-            }
         }
     }
 }

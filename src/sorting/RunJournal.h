@@ -73,7 +73,6 @@ struct Journal {
     std::optional<FileIdentity> made;        // its "I", where it made a file
     QHash<QString, FileIdentity> trashInfos; // info files claimed in the trash ("T"), by path
     QString token;                           // the run's "K", "" where it has none
-    QStringList targetFolders;               // folders of every target begun, each once
     qint64 linesSize = 0;                    // bytes of complete lines
     bool ended = false;
     bool undone = false; // an undo ended on it (possibly taking back only part)

@@ -48,16 +48,6 @@ inline QSet<QString> toSet(const QStringList& list) {
     return QSet<QString>(list.begin(), list.end());
 }
 
-// Permissions do not stop the superuser, so tests of unreadable files skip.
-inline bool runningAsSuperuser() {
-    QTemporaryFile probe;
-    if (!probe.open())
-        return false;
-    probe.setPermissions(QFileDevice::Permissions());
-    QFile again(probe.fileName());
-    return again.open(QIODevice::ReadOnly);
-}
-
 // A temporary folder for one test function: make it in init(), drop it in
 // cleanup().
 class TempTree {
