@@ -24,6 +24,7 @@
 #include "support/BenchStepping.h"
 #include "support/HeifGridFixtures.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureAreaStatus.h"
 #include "support/PictureFixtures.h"
 #include "util/Clock.h"
 
@@ -228,7 +229,8 @@ int main(int argc, char** argv) {
     }
 
     MemoryStatusSink status;
-    PictureArea area(&status);
+    PictureArea area;
+    sendStatusTo(area, status);
     showArea(area, AreaSize);
     PictureSettings settings;
     settings.scale = FitToWindowScale;

@@ -11,6 +11,7 @@
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureAreaStatus.h"
 
 #include <QApplication>
 #include <QFile>
@@ -86,7 +87,8 @@ struct Fixture {
 // The picture area of a window of an ordinary size, as the user sees it.
 void loadAndPaint(benchmark::State& state, const QString& path, int scale) {
     MemoryStatusSink status;
-    PictureArea area(&status);
+    PictureArea area;
+    sendStatusTo(area, status);
     area.resize(1024, 768);
     area.show();
     QCoreApplication::processEvents();

@@ -17,6 +17,7 @@
 #include "support/BenchMeasures.h"
 #include "support/BenchStepping.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureAreaStatus.h"
 #include "support/PictureFixtures.h"
 #include "support/SlowPictureReader.h"
 
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
     reader.setThrottle(DiskBytesPerSecond);
     {
         MemoryStatusSink status;
-        PictureArea area(&status);
+        PictureArea area;
+        sendStatusTo(area, status);
         PictureSettings settings;
         settings.scale = FitToWindowScale;
         Stepper stepper(area, files, settings);

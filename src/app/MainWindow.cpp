@@ -135,8 +135,12 @@ void MainWindow::createWidgets() {
     // What the file box does not take once at its largest.
     row->addStretch(0);
 
-    m_pictureArea = new PictureArea(this, central);
+    m_pictureArea = new PictureArea(central);
     m_pictureArea->setObjectName(QStringLiteral("pictureArea"));
+    connect(m_pictureArea, &PictureArea::messageChanged, this,
+            [this](const QString& text) { showMessage(text); });
+    connect(m_pictureArea, &PictureArea::pictureTextChanged, this,
+            [this](const QString& text) { setPanelText(Panel::Picture, text); });
     connect(m_pictureArea, &PictureArea::decodeFailed, this,
             [this](const QString& text) { reportError(text); });
 

@@ -1,6 +1,5 @@
 #include "app/PictureArea.h"
 
-#include "core/StatusSink.h"
 #include "core/StatusTexts.h"
 #include "images/DecodeLimits.h"
 #include "images/PictureFit.h"
@@ -35,11 +34,10 @@ const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
 
 } // namespace
 
-PictureArea::PictureArea(StatusSink* status, QWidget* parent, const Clock* clock)
-    : QScrollArea(parent), m_status(status), m_ownClockOrGiven(chooseClock(clock, m_ownClock)),
+PictureArea::PictureArea(QWidget* parent, const Clock* clock)
+    : QScrollArea(parent), m_ownClockOrGiven(chooseClock(clock, m_ownClock)),
       m_source(*m_ownClockOrGiven), m_content(new QWidget(this)),
       m_view(new PictureCanvas(m_content)) {
-    Q_ASSERT(m_status);
     m_view->setContent(&m_shown.picture(), &m_backdrop);
     connect(&m_source, &PictureSource::loading, this, &PictureArea::onLoading);
     connect(&m_source, &PictureSource::progressed, this,
@@ -184,7 +182,7 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
         updateSizes();
         m_messageAfterDecode.clear();
         setWaiting(false);
-        m_status->showMessage(statusText::cannotReadFile());
+        emit messageChanged(statusText::cannotReadFile());
         return;
     }
     const Picture& picture = outcome.picture;
@@ -208,7 +206,7 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
         if (m_cursorOverridden || m_view->isHidden())
             setWaiting(false);
         if (!m_messageAfterDecode.isEmpty())
-            m_status->showMessage(std::exchange(m_messageAfterDecode, QString()));
+            emit messageChanged(std::exchange(m_messageAfterDecode, QString()));
     } else {
         onDecodeProgress(ProgressStage::Ending, outcome.succeeded() ? 100 : 0);
     }
@@ -218,7 +216,7 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
         emit decodeFailed(statusText::jpegError(outcome.result.messageCode));
     else if (!outcome.result.ok)
         // Other kinds fail as a whole, like a file that does not load.
-        m_status->showMessage(statusText::cannotReadFile());
+        emit messageChanged(statusText::cannotReadFile());
     if (refit && m_shown.picture().needsDecoding())
         m_source.decode(m_shown.picture());
     m_placing = false;
@@ -274,7 +272,7 @@ void PictureArea::showMessageAfterDecode(const QString& text) {
     if (isDecoding())
         m_messageAfterDecode = text;
     else
-        m_status->showMessage(text);
+        emit messageChanged(text);
 }
 
 void PictureArea::ensureRegion() {
@@ -321,13 +319,13 @@ void PictureArea::onDecodeProgress(ProgressStage stage, int percent) {
         setWaiting(true);
         break;
     case ProgressStage::Running:
-        m_status->showMessage(
+        emit messageChanged(
             statusText::loadingPicture(QFileInfo(m_requestedPath).fileName(), percent));
         break;
     case ProgressStage::Ending: {
         // The cursor and the picture come back even when a text fails.
         auto restore = qScopeGuard([this] { setWaiting(false); });
-        m_status->showMessage(std::exchange(m_messageAfterDecode, QString()));
+        emit messageChanged(std::exchange(m_messageAfterDecode, QString()));
         showPictureText();
         break;
     }
@@ -353,7 +351,7 @@ void PictureArea::showPictureText() {
         text = statusText::pictureText(name, sizeText);
     if (picture.fileKind() == PictureKind::Raw)
         text += QLatin1Char(' ') + statusText::rawPreview();
-    m_status->setPanelText(StatusSink::Panel::Picture, text);
+    emit pictureTextChanged(text);
 }
 
 int PictureArea::horizontalPosition() const {

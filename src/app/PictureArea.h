@@ -62,15 +62,12 @@
 
 namespace velkar {
 
-class StatusSink;
-
 class PictureArea : public QScrollArea {
     Q_OBJECT
 public:
-    // status receives the panel texts and must outlive the area. clock times
-    // the progress reports; null means a steady clock of the area's own.
-    explicit PictureArea(StatusSink* status, QWidget* parent = nullptr,
-                         const Clock* clock = nullptr);
+    // clock times the progress reports; null means a steady clock of the
+    // area's own.
+    explicit PictureArea(QWidget* parent = nullptr, const Clock* clock = nullptr);
     ~PictureArea() override;
 
     void loadPicture(const QString& path, const PictureSettings& settings);
@@ -141,6 +138,11 @@ public:
     }
 
 signals:
+    // The texts of the status bar's message panel and picture panel: what
+    // is loading or could not be read, and the picture's name, size and
+    // scale. The window shows them where it likes.
+    void messageChanged(const QString& text);
+    void pictureTextChanged(const QString& text);
     void decodeFailed(const QString& message);
     // The zoom was turned on or off.
     void actualPixelsChanged(bool on);
@@ -189,7 +191,6 @@ private:
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
 
-    StatusSink* m_status;
     std::unique_ptr<Clock> m_ownClock;
     const Clock* m_ownClockOrGiven;
     PictureSource m_source;

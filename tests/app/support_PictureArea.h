@@ -6,6 +6,7 @@
 
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
+#include "support/PictureAreaStatus.h"
 #include "util/Clock.h"
 
 #include <QApplication>
@@ -138,7 +139,8 @@ private slots:
 protected:
     QString path(const QString& name) const { return m_dir->filePath(name); }
     void makeArea(const Clock* clock = nullptr) {
-        m_area = std::make_unique<PictureArea>(&m_sink, nullptr, clock);
+        m_area = std::make_unique<PictureArea>(nullptr, clock);
+        sendStatusTo(*m_area, m_sink);
         m_sink.view = m_area->pictureView();
         m_area->resize(320, 240);
         m_area->show();

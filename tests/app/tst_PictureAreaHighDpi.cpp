@@ -4,6 +4,7 @@
 #include "app/PictureArea.h"
 #include "images/PictureFit.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureAreaStatus.h"
 #include "support/RecordingStatusSink.h"
 
 #include <QApplication>
@@ -26,7 +27,8 @@ private:
 void TestPictureAreaHighDpi::fitDecodesForDevicePixels() {
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("big.jpg")), encodeJpeg(1600, 1200)));
-    PictureArea area(&m_sink);
+    PictureArea area;
+    sendStatusTo(area, m_sink);
     area.resize(320, 240);
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
@@ -53,7 +55,8 @@ void TestPictureAreaHighDpi::fitDecodesForDevicePixels() {
 void TestPictureAreaHighDpi::actualPixelsAreDevicePixels() {
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath(QStringLiteral("big.jpg")), encodeJpeg(1600, 1200)));
-    PictureArea area(&m_sink);
+    PictureArea area;
+    sendStatusTo(area, m_sink);
     area.resize(320, 240);
     area.show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));

@@ -4,6 +4,7 @@
 #include "app/PictureArea.h"
 #include "core/StatusSink.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureAreaStatus.h"
 #include "support/PictureFixtures.h"
 #include "support/RecordingStatusSink.h"
 #include "support/SlowPictureReader.h"
@@ -74,7 +75,8 @@ void TestPictureAreaSlowDisk::cleanup() {
 }
 
 void TestPictureAreaSlowDisk::makeArea() {
-    m_area = std::make_unique<PictureArea>(&m_sink);
+    m_area = std::make_unique<PictureArea>();
+    sendStatusTo(*m_area, m_sink);
     m_area->resize(320, 240);
     m_area->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_area.get()));

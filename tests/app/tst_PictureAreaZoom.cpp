@@ -8,6 +8,7 @@
 #include "images/PictureLoader.h"
 #include "support/JpegFixtures.h"
 #include "support/ManualClock.h"
+#include "support/PictureAreaStatus.h"
 #include "support/PictureFixtures.h"
 #include "support_PictureArea.h"
 
@@ -381,7 +382,8 @@ void TestPictureAreaZoom::scrollPastTheDecodedPartAsksForAnother() {
 void TestPictureAreaZoom::clicksAndDragsLeaveTheFocusAlone() {
     QWidget window;
     auto* box = new QLineEdit(&window);
-    auto* area = new PictureArea(&m_sink, &window);
+    auto* area = new PictureArea(&window);
+    sendStatusTo(*area, m_sink);
     box->setGeometry(0, 0, 320, 24);
     area->setGeometry(0, 30, 320, 240);
     window.resize(320, 270);
