@@ -19,7 +19,7 @@ PaletteController::PaletteController(QWidget* window, JobModel& job, CommandGuar
                                      const QWidget* pictureArea)
     : QObject(window), m_window(window), m_job(job), m_guard(guard),
       m_fileDialogs(std::move(fileDialogs)), m_pictureArea(pictureArea),
-      m_palette(new NumberPalette(window, job, std::move(messages))) {
+      m_palette(new NumberPalette(window, job, messages)), m_errors(std::move(messages), window) {
     m_palette->setObjectName(QStringLiteral("numberPalette"));
     connect(m_palette, &NumberPalette::sendRequested, this,
             &PaletteController::destinationRequested);
@@ -71,7 +71,17 @@ void PaletteController::pressButton(int digit) {
 }
 
 void PaletteController::saveNumbers() {
-    saveNumberFile(*m_palette, *m_fileDialogs, m_window, m_job.dataFileName());
+    const QString path = askNumberFileName(*m_fileDialogs, m_window, m_job.dataFileName());
+    if (path.isEmpty())
+        return;
+    // Written on a worker, under the guard, like the reading of one.
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+    runThenCallback(
+        this, [path, text = currentNumberText(*m_palette)] { writeNumberFile(path, text); },
+        [this, hold](const AsyncResult<void>& result) {
+            hold->release();
+            m_errors.guard([&] { result.get(); });
+        });
 }
 
 void PaletteController::resetNumbers() {
@@ -79,14 +89,14 @@ void PaletteController::resetNumbers() {
 }
 
 void PaletteController::openNumberFile(const QString& path) {
-    // Read on a worker, under the guard; a failure reaches the error report
-    // from the callback, as any command's does.
+    // Read on a worker, under the guard; a failure is reported from the
+    // callback.
     auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
     runThenCallback(
         this, [path] { return readNumberFile(path); },
         [this, hold](const AsyncResult<QString>& result) {
             hold->release();
-            applyNumberText(*m_palette, result.get());
+            m_errors.guard([&] { applyNumberText(*m_palette, result.get()); });
         });
 }
 

@@ -12,6 +12,8 @@
 // guard like every command, and are refused while a gather, a load or a run
 // works.
 
+#include "app/ErrorReport.h"
+
 #include <QObject>
 #include <memory>
 
@@ -70,6 +72,7 @@ private:
     std::shared_ptr<FileDialogs> m_fileDialogs;
     const QWidget* m_pictureArea;
     NumberPalette* m_palette;
+    ErrorReport m_errors;
 };
 
 } // namespace velkar

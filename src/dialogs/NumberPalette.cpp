@@ -235,8 +235,7 @@ void resetNumbers(NumberPalette& palette) {
     applyNumberText(palette, QString());
 }
 
-QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
-                       const QString& dataFileName) {
+QString askNumberFileName(FileDialogs& dialogs, QWidget* parent, const QString& dataFileName) {
     FileDialogRequest request;
     request.title = trNum("番号を保存");
     request.filter = trNum("番号ﾌｧｲﾙ (*.KVM)|*.KVM");
@@ -244,11 +243,11 @@ QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidg
     request.directory = dataFileName.isEmpty() ? QString() : directoryPart(dataFileName);
     // The writer keeps the previous file as ".bak", so no overwrite question.
     request.confirmOverwrite = false;
-    const QString path = dialogs.saveFileName(parent, request);
-    if (path.isEmpty())
-        return QString();
-    writeWholeFile(path, currentNumberText(palette).toLatin1());
-    return path;
+    return dialogs.saveFileName(parent, request);
+}
+
+void writeNumberFile(const QString& path, const QString& numberText) {
+    writeWholeFile(path, numberText.toLatin1());
 }
 
 QString readNumberFile(const QString& path) {

@@ -97,12 +97,13 @@ void applyNumberText(NumberPalette& palette, const QString& text);
 // Back to the default numbering, and the kept text emptied.
 void resetNumbers(NumberPalette& palette);
 
-// The save-numbers command: asks for a ".KVM" name, starting in the folder of
-// the data file (if any), and writes the number text as the file's whole
-// content, the previous file becoming its ".bak". Returns the path written,
-// or the empty string when the user cancelled. Throws IOError.
-QString saveNumberFile(const NumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
-                       const QString& dataFileName);
+// The save-numbers command is these two. askNumberFileName asks for a
+// ".KVM" name, starting in the folder of the data file (if any), and returns
+// the empty string when the user cancelled. writeNumberFile, on a worker
+// (the disk may be slow), writes the number text as the file's whole
+// content, the previous file becoming its ".bak"; throws IOError.
+QString askNumberFileName(FileDialogs& dialogs, QWidget* parent, const QString& dataFileName);
+void writeNumberFile(const QString& path, const QString& numberText);
 // The text of a number file, read on a worker (the file may be on a slow
 // disk); the open-data command applies it with applyNumberText, without
 // keeping it, so the next showing of the palette returns to the kept text.

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void everyEntryIsRefusedWhileBusy_data();
     void everyEntryIsRefusedWhileBusy();
     void holdsOverlapAndReleaseOnEveryWayOut();
+    void numberFileIsWrittenBehindTheGuard();
 };
 
 void TestCommandGuard::everyEntryIsRefusedWhileBusy_data() {
@@ -197,6 +198,29 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
         QTest::mouseClick(numberButton(*f.palette(), 1), Qt::RightButton);
         QVERIFY(f.palette()->findChild<QComboBox*>("retargetBox")->isVisible());
     }
+}
+
+void TestCommandGuard::numberFileIsWrittenBehindTheGuard() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    f.action("actionNumberSend")->trigger();
+    const QString path = f.path("numbers.KVM");
+    f.dialogs->setNextFileName(path);
+    f.action("actionSaveNumbers")->trigger();
+    // The write went to a worker: the window stays busy until it is done.
+    QVERIFY(!w.commandsEnabled());
+    QTRY_VERIFY(w.commandsEnabled());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("0,1,2,3,4,5,6,7,8,9"));
+    QVERIFY(f.messages->errors().isEmpty());
+
+    // A write that fails is reported, and the window is free again.
+    f.dialogs->setNextFileName(f.path("gone/numbers.KVM"));
+    f.action("actionSaveNumbers")->trigger();
+    QTRY_COMPARE(f.messages->errors().size(), 1);
+    QTRY_VERIFY(w.commandsEnabled());
+    QVERIFY(!QFile::exists(f.path("gone")));
 }
 
 void TestCommandGuard::holdsOverlapAndReleaseOnEveryWayOut() {

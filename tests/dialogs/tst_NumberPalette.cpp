@@ -24,6 +24,16 @@ namespace {
 
 const QString DefaultText = QStringLiteral("0,1,2,3,4,5,6,7,8,9");
 
+// The save-numbers command as the window runs it, its write done here at
+// once rather than on a worker.
+QString saveNumbers(const NumberPalette& palette, FileDialogs& dialogs, QWidget* parent,
+                    const QString& dataFileName) {
+    const QString path = askNumberFileName(dialogs, parent, dataFileName);
+    if (!path.isEmpty())
+        writeNumberFile(path, currentNumberText(palette));
+    return path;
+}
+
 QList<Destination> destinationsNamed(const QStringList& names) {
     QList<Destination> list;
     for (const QString& name : names)
@@ -310,7 +320,7 @@ void TestNumberPalette::saveWritesNumberTextWithBackup() {
     ScriptedFileDialogs dialogs;
     dialogs.setNextFileName(tmp.filePath("numbers"));
     const QString data = QDir::toNativeSeparators(tmp.filePath("job.KVX"));
-    const QString path = saveNumberFile(f.palette, dialogs, &f.owner, data);
+    const QString path = saveNumbers(f.palette, dialogs, &f.owner, data);
     QCOMPARE(path, tmp.filePath("numbers.KVM"));
     QCOMPARE(test::contentOf(path), QByteArray("0,1,2,3,4,5,6,7,8,9"));
     QCOMPARE(test::contentOf(path).size(), 19);
@@ -324,7 +334,7 @@ void TestNumberPalette::saveWritesNumberTextWithBackup() {
     // Saving again over it keeps the previous file as ".bak".
     f.rightPickEntry(4, 2);
     dialogs.setNextFileName(path);
-    QCOMPARE(saveNumberFile(f.palette, dialogs, &f.owner, QString()), path);
+    QCOMPARE(saveNumbers(f.palette, dialogs, &f.owner, QString()), path);
     QCOMPARE(test::contentOf(path), QByteArray("0,1,2,3,2,5,6,7,8,9"));
     QCOMPARE(test::contentOf(tmp.filePath("numbers.bak")), QByteArray("0,1,2,3,4,5,6,7,8,9"));
     QCOMPARE(dialogs.lastRequest().directory, QString()); // no data file: no starting folder
@@ -335,7 +345,7 @@ void TestNumberPalette::saveCancelledWritesNothing() {
     Fixture f;
     ScriptedFileDialogs dialogs;
     dialogs.setNextCancel();
-    QCOMPARE(saveNumberFile(f.palette, dialogs, &f.owner, tmp.filePath("job.KVX")), QString());
+    QCOMPARE(saveNumbers(f.palette, dialogs, &f.owner, tmp.filePath("job.KVX")), QString());
     QVERIFY(QDir(tmp.path()).isEmpty());
 }
 
@@ -346,10 +356,10 @@ void TestNumberPalette::failedSaveKeepsNumberFileAndBackup() {
     ScriptedFileDialogs dialogs;
     const QString path = tmp.filePath("numbers.KVM");
     dialogs.setNextFileName(path);
-    saveNumberFile(f.palette, dialogs, &f.owner, QString());
+    saveNumbers(f.palette, dialogs, &f.owner, QString());
     f.rightPickEntry(4, 2);
     dialogs.setNextFileName(path);
-    saveNumberFile(f.palette, dialogs, &f.owner, QString());
+    saveNumbers(f.palette, dialogs, &f.owner, QString());
     const QByteArray saved = test::contentOf(path);
     const QByteArray backup = test::contentOf(tmp.filePath("numbers.bak"));
 
@@ -359,7 +369,7 @@ void TestNumberPalette::failedSaveKeepsNumberFileAndBackup() {
     velkar::test::FileSizeLimit diskFull(8);
     if (!diskFull.active())
         QSKIP("needs a file size limit");
-    QVERIFY_THROWS_EXCEPTION(IOError, saveNumberFile(f.palette, dialogs, &f.owner, QString()));
+    QVERIFY_THROWS_EXCEPTION(IOError, saveNumbers(f.palette, dialogs, &f.owner, QString()));
     diskFull.lift();
 
     QCOMPARE(test::contentOf(path), saved);
