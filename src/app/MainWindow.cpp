@@ -9,6 +9,7 @@
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
+#include "core/StatusTexts.h"
 #include "core/WindowGeometry.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
@@ -17,6 +18,7 @@
 #include "platform/FileDropTarget.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunRecovery.h"
+#include "util/AsyncTask.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 
@@ -404,20 +406,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Without a data file (files were gathered after the default data file
     // was loaded) there is nothing to save the job as: close without saving
     // rather than keep the window from closing.
-    if (m_job.autoSaveEnabled() && m_job.options.autoSave && !m_job.dataFileName().isEmpty()) {
-        try {
-            saveDataFile(m_job, m_job.dataFileName(), *this);
-        } catch (...) {
-            // The job would be lost: say why and stay open, so the user can
-            // save it elsewhere or switch AutoSave off.
-            reportError(errorText(std::current_exception()));
-            event->ignore();
-            return;
-        }
+    if (!m_savedForClose && m_job.autoSaveEnabled() && m_job.options.autoSave &&
+        !m_job.dataFileName().isEmpty()) {
+        event->ignore();
+        saveThenClose();
+        return;
     }
+    m_savedForClose = false;
     m_palette->setVisible(false);
     saveWindowGeometry();
     event->accept();
+}
+
+// The data file may be on a slow disk: it is written on a worker, behind the
+// guard, and the window closes once it is there. When it cannot be written
+// the job would be lost: the report says why and the window stays open, so
+// the user can save it elsewhere or switch AutoSave off.
+void MainWindow::saveThenClose() {
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+    showMessage(statusText::saving());
+    runThenCallback(
+        this,
+        [entries = m_job.entries(), current = m_job.currentIndex(), path = m_job.dataFileName()] {
+            writeDataFile(entries, current, path);
+        },
+        [this, hold](const AsyncResult<void>& result) {
+            hold->release();
+            try {
+                result.get();
+            } catch (...) {
+                reportError(errorText(std::current_exception()));
+                return;
+            }
+            showMessage(statusText::savingDone());
+            m_savedForClose = true;
+            close();
+        });
 }
 
 // A Wayland compositor places every window itself, and tells a client

@@ -101,6 +101,8 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // AutoSave at close: writes the job on a worker, then closes.
+    void saveThenClose();
     void createWidgets();
     void createPieces();
     void connectCommands();
@@ -138,6 +140,7 @@ private:
     CommandGuard m_guard;
     QList<QStringList> m_handedOver; // names handed over, waiting to be gathered
     bool m_starting = false;         // the start's data file is being opened
+    bool m_savedForClose = false;    // AutoSave wrote the job for this close
     QStringList m_startNotices;      // what the start has to say once it has
 
     QWidget* m_topPanel = nullptr;

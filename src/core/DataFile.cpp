@@ -380,6 +380,11 @@ bool isDefaultDataFile(const QString& path, const ProgramPaths& paths) {
 
 void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) {
     status.showMessage(statusText::saving());
+    writeDataFile(job.entries(), job.currentIndex(), path);
+    status.showMessage(statusText::savingDone());
+}
+
+void writeDataFile(const QList<JobEntry>& entries, int current, const QString& path) {
     if (path.isEmpty())
         throw Error(tr("データファイル名がありません"));
     // Written to a temporary file that replaces the old one only when it is
@@ -387,8 +392,7 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) 
     // the error gives the system's reason. A QSaveFile of its own here would
     // put a cut-off file in place when the disk fills up while a small job
     // waits in Qt's buffer: commit() does not notice that flushing failed.
-    writeFileAtomic(path, dataFileBytes(job.entries(), job.currentIndex()));
-    status.showMessage(statusText::savingDone());
+    writeFileAtomic(path, dataFileBytes(entries, current));
 }
 
 void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,

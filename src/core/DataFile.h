@@ -81,6 +81,10 @@ bool isDefaultDataFile(const QString& path, const ProgramPaths& paths);
 // the system's reason (or Error for an unwritable entry or an empty path) is
 // thrown.
 void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
+// The writing alone, for a worker: the entries and position are the job's,
+// taken on the window thread (the list is shared, not copied). Throws as
+// saveDataFile does.
+void writeDataFile(const QList<JobEntry>& entries, int current, const QString& path);
 
 // Saving under a new name: the job's data file becomes path, the job is
 // saved there, and AutoSave is enabled exactly when path is the default data

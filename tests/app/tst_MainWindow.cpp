@@ -155,7 +155,11 @@ void TestMainWindow::autoSaveAtClose() {
     MainWindow& w = f.start();
     QCOMPARE(f.action("actionAutoSave")->isChecked(), autoSave);
     w.job().setAssignment(0, "/x/");
-    QVERIFY(w.close());
+    // With AutoSave the job is written on a worker first, and the window
+    // closes once it is on disk.
+    QCOMPARE(w.close(), !autoSave);
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(f.messages->errors().isEmpty());
     QFile file(data);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray after = file.readAll();
@@ -191,12 +195,15 @@ void TestMainWindow::failedAutoSaveKeepsTheWindowOpen() {
     QVERIFY(QFile::remove(data));
     QVERIFY(QDir().mkdir(data));
     QVERIFY(!w.close());
+    QTRY_COMPARE(f.messages->errors().size(), 1);
     QVERIFY(w.isVisible());
-    QCOMPARE(f.messages->errors().size(), 1);
+    QVERIFY(w.commandsEnabled());
     QCOMPARE(w.job().assignment(0), QStringLiteral("/x/"));
     // Once the way is clear again, closing saves and closes.
     QVERIFY(QDir().rmdir(data));
-    QVERIFY(w.close());
+    QVERIFY(!w.close());
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(f.messages->errors().size(), 1);
     QFile saved(data);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), dataFileBytes({a}, {"/x/"}, 0));
