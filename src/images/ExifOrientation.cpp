@@ -43,14 +43,18 @@ QByteArrayView exifBlock(const QByteArray& jpegData) {
     return {};
 }
 
-int exifOrientation(const QByteArray& jpegData) {
+namespace {
+
+using ExifPointer = std::unique_ptr<ExifData, decltype(&exif_data_unref)>;
+
+// The EXIF block of the file as libexif reads it; null when there is none.
+ExifPointer readExif(const QByteArray& jpegData) {
     const QByteArrayView block = exifBlock(jpegData);
     if (block.isEmpty())
-        return 1;
-    const std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(),
-                                                                     &exif_data_unref);
+        return ExifPointer(nullptr, &exif_data_unref);
+    ExifPointer exif(exif_data_new(), &exif_data_unref);
     if (!exif)
-        return 1;
+        return exif;
     // Read what the file holds: no entries made up to follow the standard,
     // and the maker notes, which are never needed here, left alone.
     exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
@@ -58,12 +62,28 @@ int exifOrientation(const QByteArray& jpegData) {
     exif_data_set_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
     exif_data_load_data(exif.get(), reinterpret_cast<const unsigned char*>(block.data()),
                         static_cast<unsigned int>(block.size()));
+    return exif;
+}
+
+} // namespace
+
+int exifOrientation(const QByteArray& jpegData) {
+    const ExifPointer exif = readExif(jpegData);
+    if (!exif)
+        return 1;
     ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
     if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data ||
         entry->size < 2)
         return 1;
     const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
     return value >= 1 && value <= 8 ? value : 1;
+}
+
+QByteArray exifThumbnailData(const QByteArray& jpegData) {
+    const ExifPointer exif = readExif(jpegData);
+    if (!exif || !exif->data || exif->size == 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(exif->data), qsizetype(exif->size));
 }
 
 bool swapsSides(int orientation) {

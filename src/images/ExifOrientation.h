@@ -1,7 +1,7 @@
 #pragma once
 
-// The EXIF orientation of a JPEG picture, read with libexif, and the turn
-// or mirror that shows a decoded picture upright.
+// The EXIF orientation of a JPEG picture and its stored thumbnail, read with
+// libexif, and the turn or mirror that shows a decoded picture upright.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -24,6 +24,10 @@ QByteArrayView exifBlock(const QByteArray& jpegData);
 // mirrored). 1 for a file without EXIF, or with a damaged or out-of-range
 // value: a picture shown unturned is better than an error.
 int exifOrientation(const QByteArray& jpegData);
+
+// The small JPEG a camera stores in the EXIF block for quick previews, as
+// its bytes; empty when the file has none.
+QByteArray exifThumbnailData(const QByteArray& jpegData);
 
 // Orientations 5 to 8 swap width and height.
 bool swapsSides(int orientation);

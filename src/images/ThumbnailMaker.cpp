@@ -9,8 +9,6 @@
 
 #include <memory>
 
-#include <libexif/exif-data.h>
-
 namespace velkar {
 
 namespace {
@@ -24,20 +22,9 @@ QImage fitted(const QImage& image, int edge) {
 } // namespace
 
 QImage ThumbnailMaker::exifThumbnail(const QByteArray& jpegData) {
-    const std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(),
-                                                                     &exif_data_unref);
-    if (!exif)
-        return {};
-    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-    exif_data_set_option(exif.get(), EXIF_DATA_OPTION_DONT_CHANGE_MAKER_NOTE);
-    exif_data_set_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    exif_data_load_data(exif.get(), reinterpret_cast<const unsigned char*>(jpegData.constData()),
-                        static_cast<unsigned int>(jpegData.size()));
-    if (!exif->data || exif->size == 0)
-        return {};
-    const QByteArray thumb(reinterpret_cast<const char*>(exif->data), int(exif->size));
+    const QByteArray thumb = exifThumbnailData(jpegData);
     QImage image;
-    if (!JpegDecoder::decode(thumb, JpegSettings(), nullptr, &image).ok)
+    if (thumb.isEmpty() || !JpegDecoder::decode(thumb, JpegSettings(), nullptr, &image).ok)
         return {};
     return image;
 }

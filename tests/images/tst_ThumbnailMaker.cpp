@@ -130,19 +130,26 @@ void TestThumbnailMaker::reducedDecodeIsUprightAndFitsTheEdge() {
 void TestThumbnailMaker::exifThumbnailIsTakenOnlyWhenLargeEnough_data() {
     QTest::addColumn<QSize>("thumbnailSize");
     QTest::addColumn<bool>("fromExif");
-    QTest::newRow("160 x 120, a camera's") << QSize(160, 120) << true;
-    QTest::newRow("128 x 96, just enough") << QSize(128, 96) << true;
-    QTest::newRow("80 x 60, too small") << QSize(80, 60) << false;
+    QTest::addColumn<QByteArray>("leadingSegments");
+    QTest::newRow("160 x 120, a camera's") << QSize(160, 120) << true << QByteArray();
+    QTest::newRow("128 x 96, just enough") << QSize(128, 96) << true << QByteArray();
+    QTest::newRow("80 x 60, too small") << QSize(80, 60) << false << QByteArray();
+    // Edited and exported photos often have their comment before the EXIF
+    // block.
+    QTest::newRow("160 x 120 after a comment")
+        << QSize(160, 120) << true << jpegSegment(0xfe, "Edited with an editor");
 }
 
 void TestThumbnailMaker::exifThumbnailIsTakenOnlyWhenLargeEnough() {
     QFETCH(QSize, thumbnailSize);
     QFETCH(bool, fromExif);
+    QFETCH(QByteArray, leadingSegments);
     // The picture is blue, its EXIF thumbnail green: the colour tells which
     // one the thumbnail was made from.
-    const QByteArray jpeg =
+    const QByteArray jpeg = withLeadingSegments(
         withExifThumbnail(solidJpeg(1024, 768, Blue),
-                          solidJpeg(thumbnailSize.width(), thumbnailSize.height(), Green));
+                          solidJpeg(thumbnailSize.width(), thumbnailSize.height(), Green)),
+        leadingSegments);
     QVERIFY(!ThumbnailMaker::exifThumbnail(jpeg).isNull());
     const MadeThumbnail made = ThumbnailMaker::make(write(QStringLiteral("e.jpg"), jpeg), 128);
     QCOMPARE(made.fromExif, fromExif);
