@@ -28,6 +28,14 @@ libqt6network6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libjpeg62-turbo (>= 1:2.1), \
 libpng16-16 (>= 1.6), libtiff6 (>= 4.5), \
 qt6-image-formats-plugins (>= 6.4), libheif1 (>= 1.15), libavcodec59, libswscale6, libraw20, \
 qt6-translations-l10n, libc6, libstdc++6 (>= 12)")
+# The Wayland activation code links Qt's Wayland client library and calls
+# Qt's private native interface for a window's surface; a private interface
+# keeps its binary layout within one Qt release only, so the package asks
+# for the release it was built with, as Debian's own packages of such code do.
+if(VELKAR_HAVE_WAYLAND_ACTIVATION)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+           ", libqt6waylandclient6 (>= 6.4), libwayland-client0, qt6-base-abi (= ${Qt6Gui_VERSION})")
+endif()
 # On a Wayland desktop Qt shows the window natively through its Wayland
 # plug-in; without it the program still runs, through XWayland, so the
 # plug-in is recommended rather than required.

@@ -21,6 +21,10 @@ packages=(
     libbenchmark-dev
     xvfb xdotool x11-utils imagemagick
     qt6-wayland sway wtype grim libwayland-dev wayland-protocols
+    # On Wayland the running window hands a later start's activation token to
+    # the compositor through xdg-activation: Qt's Wayland client module and its
+    # protocol code generator, and Qt's private Gui headers for the surface.
+    qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev
     fonts-vlgothic
     ccache
     desktop-file-utils appstream shared-mime-info

@@ -1,5 +1,9 @@
 #include "platform/SingleInstanceGuard.h"
 
+#ifdef VELKAR_WAYLAND_ACTIVATION
+#include "platform/WaylandActivation.h"
+#endif
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -49,8 +53,6 @@ constexpr qsizetype kMaxTokenLength = 256;
 constexpr qint64 kMaxTokenLineLength = qint64(sizeof kTokenRequest) - 1 + kMaxTokenLength + 1;
 // Set on a connection once its token line was read: the token.
 constexpr char kTokenProperty[] = "velkarActivationToken";
-// The variable through which Qt's Wayland plug-in takes a token, see activate().
-constexpr char kTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 
 // How long a later start tries to reach the first one before it ends anyway.
 constexpr int kAskTimeoutMs = 2000;
@@ -64,8 +66,8 @@ constexpr qint64 kUnreadableLockAgeMs = 5000;
 // one takes a moment, so a lock still unreadable after this cannot be judged.
 constexpr int kUnreadableLockWaitMs = 250;
 
-// A token travels as one line and ends up in the environment: visible ASCII
-// only, as every compositor makes them.
+// A token travels as one line: visible ASCII only, as every compositor makes
+// them.
 bool isUsableToken(QByteArrayView token) {
     if (token.isEmpty() || token.size() > kMaxTokenLength)
         return false;
@@ -74,27 +76,6 @@ bool isUsableToken(QByteArrayView token) {
             return false;
     }
     return true;
-}
-
-// Qt 6.4 has no public call that hands a window an activation token. Its
-// Wayland shell integration reads XDG_ACTIVATION_TOKEN when a window asks to
-// be activated, passes it to the compositor through xdg-activation and
-// clears it. Changing the environment while other threads run is a race
-// with every getenv() on them (libjpeg calls one as it starts a decode), so
-// the variable is set for that one call only where a token can do anything:
-// on the Wayland platform, with a token in hand. Everywhere else (X11 needs
-// no token, and a start without one has nothing to present) activation
-// leaves the environment alone.
-void activate(QWidget* window, const QString& token) {
-    if (token.isEmpty() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        window->activateWindow();
-        return;
-    }
-    qputenv(kTokenVariable, token.toLatin1());
-    window->activateWindow();
-    // A compositor without xdg-activation leaves it; no later activation
-    // and no program started from here may present a spent token.
-    qunsetenv(kTokenVariable);
 }
 
 // Sends a request to the first instance; true when it was taken.
@@ -315,6 +296,14 @@ void SingleInstanceGuard::startServer() {
     connect(server.get(), &QLocalServer::newConnection, this,
             &SingleInstanceGuard::serveConnection);
     m_server = std::move(server);
+#ifdef VELKAR_WAYLAND_ACTIVATION
+    // Made now, long before a later start can ask: the compositor's
+    // activation global is bound once the event loop runs.
+    if (onWayland()) {
+        m_waylandActivation = new WaylandActivation;
+        m_waylandActivation->setParent(this);
+    }
+#endif
 
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::focusWindowChanged, this,
@@ -463,6 +452,35 @@ QWidget* SingleInstanceGuard::windowToActivate() const {
             return widget->window()->isVisible() ? widget->window() : nullptr;
     }
     return nullptr;
+}
+
+bool SingleInstanceGuard::onWayland() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+           QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// On X11 and elsewhere a program may activate its own window, token or not.
+// On Wayland only the handed-over token can bring the window forward, and
+// only through xdg-activation, which WaylandActivation speaks. Qt's own
+// activateWindow() is left out there: in Qt 6.4 it presents nothing but a
+// token it finds in XDG_ACTIVATION_TOKEN (one left from this program's own
+// start, say, meant for its first window), spends it and removes it from
+// the environment, while other threads may read the environment (libjpeg
+// calls getenv() as it starts a decode). Without that it does nothing for
+// a window of a program that has no focus; with the focus, the window to
+// activate is the active one already. The compositor sends the activated
+// state in answer to the token, and Qt's idea of the active window follows.
+void SingleInstanceGuard::activate(QWidget* window, const QString& token) {
+    if (!onWayland()) {
+        window->activateWindow();
+        return;
+    }
+#ifdef VELKAR_WAYLAND_ACTIVATION
+    if (m_waylandActivation != nullptr)
+        m_waylandActivation->activate(token, window->windowHandle());
+#else
+    Q_UNUSED(token);
+#endif
 }
 
 void SingleInstanceGuard::activateFirstInstance(const QString& activationToken) {

@@ -30,6 +30,8 @@ class QWindow;
 
 namespace velkar {
 
+class WaylandActivation;
+
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -106,6 +108,8 @@ private:
     void askFirstInstanceToActivate() const;
     void rememberActiveWindow(QWindow* window);
     QWidget* windowToActivate() const;
+    static bool onWayland();
+    void activate(QWidget* window, const QString& token);
 
     QString m_uniqueName;
     QString m_runtimeDirectory;
@@ -116,6 +120,9 @@ private:
     std::unique_ptr<QLocalServer> m_server; // listens for later starts
     QPointer<QWidget> m_lastActive;         // the window that was active last
     QString m_unguardedReason;              // see unguardedReason()
+    // Presents tokens to the compositor: a child of this guard, made only on
+    // Wayland in the first instance (and only where the build speaks the protocol).
+    WaylandActivation* m_waylandActivation = nullptr;
 };
 
 } // namespace velkar

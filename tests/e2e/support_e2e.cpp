@@ -201,8 +201,9 @@ QProcess* Workspace::startVelkar(const QStringList& arguments, const QStringList
     return launch(QStringLiteral(VELKAR_PROGRAM), arguments, environment);
 }
 
-QProcess* Workspace::startProgram(const QString& program, const QStringList& arguments) {
-    return launch(program, arguments, {});
+QProcess* Workspace::startProgram(const QString& program, const QStringList& arguments,
+                                  const QStringList& environment) {
+    return launch(program, arguments, environment);
 }
 
 QByteArray Workspace::errorOutput(const QProcess* program) const {

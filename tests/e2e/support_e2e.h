@@ -73,8 +73,10 @@ public:
     // ("NAME=value") on top of its usual ones; it runs until the workspace
     // goes or it ends by itself.
     QProcess* startVelkar(const QStringList& arguments = {}, const QStringList& environment = {});
-    // Starts another program on this display.
-    QProcess* startProgram(const QString& program, const QStringList& arguments);
+    // Starts another program on this display, with the environment
+    // variables as startVelkar takes them.
+    QProcess* startProgram(const QString& program, const QStringList& arguments,
+                           const QStringList& environment = {});
     // What a program started here wrote to its error output so far.
     QByteArray errorOutput(const QProcess* program) const;
 

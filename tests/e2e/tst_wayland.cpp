@@ -39,6 +39,7 @@ private slots:
     void gathersWhatAnotherProgramDrops();
     void secondStartHandsOverAndComesForward_data();
     void secondStartHandsOverAndComesForward();
+    void comingForwardLeavesTheEnvironmentAlone();
 
 private:
     // Saves the job through the file dialog under the name, from the window.
@@ -227,6 +228,27 @@ void TestWayland::secondStartHandsOverAndComesForward() {
     const QByteArray expected = crlfLines({QStringLiteral("CurrentPosition=0"), p1, p2});
     waitUntil([&] { return readFile(saved) == expected; });
     QCOMPARE(readFile(saved), expected);
+}
+
+// The single-instance guard's own test of the coming forward, run on this
+// compositor: with a token in hand or none, the running instance comes
+// forward and leaves the process's environment as it found it (the decode
+// workers read it meanwhile); the token goes to the compositor through
+// xdg-activation and not through XDG_ACTIVATION_TOKEN.
+void TestWayland::comingForwardLeavesTheEnvironmentAlone() {
+    const QString testFunction = QStringLiteral("activationTokenTravelsWithTheRequest");
+    QProcess* guardTest = d->startProgram(QStringLiteral(VELKAR_GUARD_TEST), {testFunction},
+                                          {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+    QVERIFY(guardTest->waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(guardTest->readAllStandardOutput()) +
+                           QString::fromLocal8Bit(d->errorOutput(guardTest));
+    QVERIFY2(guardTest->exitStatus() == QProcess::NormalExit && guardTest->exitCode() == 0,
+             qPrintable(output));
+    // The function ran; on Wayland, as the platform asked for ends a program
+    // that reaches no compositor.
+    QVERIFY2(output.contains(QStringLiteral("PASS   : TestSingleInstanceGuard::") + testFunction +
+                             QStringLiteral("(token alone)")),
+             qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(TestWayland)

@@ -75,6 +75,12 @@ void TestPackage::controlDataDeclaresTheRuntime_data() {
     for (const char* package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
                                 "qt6-qpa-plugins", "libjpeg62-turbo", "qt6-translations-l10n"})
         QTest::newRow(package) << QStringLiteral("Depends") << QString::fromLatin1(package);
+#ifdef VELKAR_WAYLAND_ACTIVATION
+    // The program links Qt's Wayland client library, and the private
+    // interface it calls holds for the Qt release it was built with.
+    for (const char* package : {"libqt6waylandclient6", "libwayland-client0", "qt6-base-abi"})
+        QTest::newRow(package) << QStringLiteral("Depends") << QString::fromLatin1(package);
+#endif
     // The native window on a Wayland desktop; XWayland serves without it.
     QTest::newRow("qt6-wayland") << QStringLiteral("Recommends") << QStringLiteral("qt6-wayland");
 }

@@ -260,8 +260,10 @@ private slots:
     // The activation token a later start was given comes with its request,
     // with names or without; one that could not travel intact as a line of
     // visible ASCII stays behind, and the first instance comes forward all
-    // the same. On a platform that takes no token the coming forward leaves
-    // the process's environment as it was: other threads may read it.
+    // the same. Coming forward leaves the process's environment as it was,
+    // also on Wayland, where the token is presented to the compositor: other
+    // threads may read the environment. (e2e_tst_wayland runs this under a
+    // compositor.)
     void activationTokenTravelsWithTheRequest_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("token");
@@ -291,6 +293,10 @@ private slots:
         guard->setUniqueName(kName);
         QVERIFY(guard->start());
         main.show();
+        // Qt's Wayland plug-in presents a token it finds in the environment
+        // whenever its focus changes: the variable is set once the window
+        // has the focus, so that only the coming forward could touch it.
+        QTRY_VERIFY(main.isActiveWindow());
         qputenv("XDG_ACTIVATION_TOKEN", "left-from-this-start");
 
         QList<QStringList> handed;
