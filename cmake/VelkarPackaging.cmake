@@ -17,7 +17,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKAR_HOMEPAGE_URL}")
 # Declared by hand rather than worked out with dpkg-shlibdeps, so that a
-# package can be made without dpkg-dev: the Qt, libjpeg, libpng and libtiff
+# package can be made without dpkg-dev: the Qt, libjpeg, libpng, libtiff and giflib
 # libraries the program links, the platform plugins Qt needs to open a window, Qt's image
 # format plugins (WebP, TIFF), libheif (which brings its HEVC and AV1
 # decoders along), libavcodec and libswscale (the faster HEVC decoder and its conversion) and LibRaw, and Qt's own translations, without which its
@@ -25,7 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKAR_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6network6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libjpeg62-turbo (>= 1:2.1), \
-libpng16-16 (>= 1.6), libtiff6 (>= 4.5), \
+libpng16-16 (>= 1.6), libtiff6 (>= 4.5), libgif7 (>= 5.2), \
 qt6-image-formats-plugins (>= 6.4), libheif1 (>= 1.15), libavcodec59, libswscale6, libraw20, \
 qt6-translations-l10n, libc6, libstdc++6 (>= 12)")
 # The Wayland activation code links Qt's Wayland client library and calls

@@ -10,6 +10,8 @@ packages=(
     libjpeg62-turbo-dev libexif-dev zlib1g-dev
     # PNG and TIFF decoded row by row into the size they are shown at.
     libpng-dev libtiff-dev
+    # GIF's first frame decoded row by row into the size it is shown at.
+    libgif-dev
     # Pictures beside JPEG: Qt's WebP and TIFF readers, HEIC/AVIF through
     # libheif (Debian 12's libheif1 links its HEVC and AV1 decoders and
     # encoders, libde265, x265, aom and dav1d, which the tests' fixtures

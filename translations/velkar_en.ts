@@ -297,6 +297,37 @@
     </message>
 </context>
 <context>
+    <name>velkar::GifDecoder</name>
+    <message>
+        <source>GIF data cut short</source>
+        <translation>GIF data cut short</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>damaged GIF</source>
+        <translation>damaged GIF</translation>
+    </message>
+    <message>
+        <source>GIF of no size</source>
+        <translation>GIF of no size</translation>
+    </message>
+    <message>
+        <source>picture too large</source>
+        <translation>picture too large</translation>
+    </message>
+    <message>
+        <source>GIF without a picture</source>
+        <translation>GIF without a picture</translation>
+    </message>
+    <message>
+        <source>GIF without colours</source>
+        <translation>GIF without colours</translation>
+    </message>
+</context>
+<context>
     <name>velkar::HeifDecoder</name>
     <message>
         <source>out of memory</source>

@@ -1,6 +1,7 @@
 #include "images/QtImageDecoder.h"
 
 #include "images/DecodeLimits.h"
+#include "images/GifDecoder.h"
 #include "images/PngDecoder.h"
 #include "images/TiffDecoder.h"
 #include "util/Errors.h"
@@ -32,6 +33,8 @@ bool turnsSideways(QImageIOHandler::Transformations t) {
 } // namespace
 
 QSize QtImageDecoder::readSize(const QByteArray& data, const QByteArray& format) {
+    if (format == "gif")
+        return GifDecoder::readSize(data);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -50,6 +53,10 @@ QSize QtImageDecoder::readSize(const QByteArray& data, const QByteArray& format)
 bool QtImageDecoder::decode(const QByteArray& data, const QByteArray& format, const QSize& target,
                             QImage* image, QString* error) {
     *image = QImage();
+    if (format == "gif") {
+        // Row by row into the shown size, for the same reason as PNG below.
+        return GifDecoder::decode(data, target, image, error);
+    }
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -1,11 +1,13 @@
 #pragma once
 
-// PNG, GIF, WebP and TIFF pictures through Qt's image readers (the GIF's
-// first frame, the TIFF's first page), from the file's bytes held in memory
-// so that the decode can run on a worker long after the file was read. The
-// format is the one the extension names; the reader may not guess another
-// from the content. Every reader gets the program's allocation limit, and a
-// size announced beyond the decode limits is refused before reading.
+// PNG, GIF, WebP and TIFF pictures, from the file's bytes held in memory
+// so that the decode can run on a worker long after the file was read:
+// PNG, TIFF (its first page) and GIF (its first frame) through their own
+// libraries, which decode into the shown size directly, the others through
+// Qt's image readers. The format is the one the extension names; the reader
+// may not guess another from the content. Every reader gets the program's
+// allocation limit, and a size announced beyond the decode limits is
+// refused before reading.
 
 #include <QByteArray>
 #include <QImage>

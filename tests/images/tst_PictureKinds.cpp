@@ -174,8 +174,12 @@ void TestPictureKinds::badFiles_data() {
         QTest::newRow("PNG bomb of 64 megapixels") << "b.png" << qtEncoded(bomb, "png") << true;
     }
     QTest::newRow("PNG cut short") << "c.png" << png.left(png.size() / 2) << false;
+    const QByteArray gif = gifOf({landscape});
     QTest::newRow("GIF announcing 60000 x 60000")
-        << "d.gif" << gifAnnouncing(gifOf({landscape}), 60000, 60000) << true;
+        << "d.gif" << gifAnnouncing(gif, 60000, 60000) << true;
+    // The screen is read at load; the pixels only when decoded.
+    QTest::newRow("GIF cut short") << "s.gif" << gif.left(gif.size() / 2) << false;
+    QTest::newRow("GIF cut short in its header") << "t.gif" << gif.left(10) << true;
     QTest::newRow("WebP announcing 16383 x 16383")
         << "e.webp" << webpAnnouncing(qtEncoded(landscape, "webp"), 16383, 16383) << true;
     QTest::newRow("TIFF announcing 60000 x 60000")

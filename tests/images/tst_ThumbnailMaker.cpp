@@ -1,5 +1,6 @@
 #include "images/ThumbnailMaker.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,6 +170,12 @@ void TestThumbnailMaker::otherKindsLoadAsTheMainViewLoadsThem() {
     const QString small = m_dir->filePath(QStringLiteral("small.png"));
     QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(small));
     QCOMPARE(ThumbnailMaker::make(small, 128).image.size(), QSize(40, 30));
+    // A GIF's first frame, through the main view's GIF decoder.
+    const QString gif = write(QStringLiteral("two.gif"),
+                              gifOf({quadrants(300, 600), QImage(300, 600, QImage::Format_RGB32)}));
+    const MadeThumbnail fromGif = ThumbnailMaker::make(gif, 128);
+    QCOMPARE(fromGif.image.size(), QSize(64, 128));
+    QCOMPARE(cornerColours(fromGif.image), QByteArray("RGWB"));
 }
 
 void TestThumbnailMaker::unreadableFilesGiveNoThumbnail_data() {
@@ -177,6 +184,8 @@ void TestThumbnailMaker::unreadableFilesGiveNoThumbnail_data() {
     QTest::newRow("not a JPEG at all") << QStringLiteral("text.jpg") << QByteArray("hello");
     QTest::newRow("header only") << QStringLiteral("cut.jpg") << solidJpeg(640, 480, Blue).left(20);
     QTest::newRow("damaged bitmap") << QStringLiteral("bad.png") << QByteArray("\x89PNG\r\n", 6);
+    const QByteArray gif = gifOf({quadrants(64, 48)});
+    QTest::newRow("GIF cut short") << QStringLiteral("cut.gif") << gif.left(gif.size() / 2);
     QTest::newRow("missing") << QStringLiteral("-") << QByteArray();
 }
 
