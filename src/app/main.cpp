@@ -21,6 +21,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A launcher on a Wayland desktop starts us with a token that lets a
+    // window take the focus. It leaves the environment before any thread
+    // exists: Qt's Wayland plug-in would otherwise present it at a focus
+    // change and remove it then, while workers may be reading the
+    // environment. The guard presents it itself.
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+
     velkar::VelkarApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELKAR"));
     QApplication::setApplicationVersion(QStringLiteral(VELKAR_VERSION));
@@ -47,9 +55,8 @@ int main(int argc, char** argv) {
     singleInstance.setObjectName(QStringLiteral("singleInstance"));
     singleInstance.setUniqueName(QStringLiteral("Ident745"));
     singleInstance.setArgumentsToHandOver(arguments);
-    // A launcher on a Wayland desktop starts us with a token that lets a
-    // window take the focus; when another instance runs, that window is its.
-    singleInstance.setActivationToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"));
+    // When another instance runs, the token's window is its.
+    singleInstance.setActivationToken(activationToken);
     if (!singleInstance.start())
         return 0;
 
@@ -58,6 +65,7 @@ int main(int argc, char** argv) {
                      &velkar::MainWindow::gatherHandedOverFiles);
     app.setErrorReporter([&window](const QString& text) { window.reportError(text); });
     window.start();
+    singleInstance.presentStartToken(&window);
     const QString unguarded = singleInstance.unguardedReason();
     if (!unguarded.isEmpty())
         window.showStartNotice(velkar::statusText::runningUnguarded(unguarded));

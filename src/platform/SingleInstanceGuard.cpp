@@ -13,6 +13,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -480,6 +481,26 @@ void SingleInstanceGuard::activate(QWidget* window, const QString& token) {
         m_waylandActivation->activate(token, window->windowHandle());
 #else
     Q_UNUSED(token);
+#endif
+}
+
+void SingleInstanceGuard::presentStartToken(QWidget* window) {
+#ifdef VELKAR_WAYLAND_ACTIVATION
+    if (m_waylandActivation == nullptr || m_activationToken.isEmpty())
+        return;
+    // The global is bound once the event loop runs: presented now when it
+    // is, else as soon as it is.
+    auto present = [this, target = QPointer<QWidget>(window), token = m_activationToken] {
+        if (target != nullptr)
+            m_waylandActivation->activate(token, target->windowHandle());
+    };
+    if (m_waylandActivation->isActive())
+        present();
+    else
+        connect(m_waylandActivation, &QWaylandClientExtension::activeChanged, this, present,
+                Qt::SingleShotConnection);
+#else
+    Q_UNUSED(window);
 #endif
 }
 

@@ -81,6 +81,12 @@ public:
     // empty when it took the lock or sent the process away.
     QString unguardedReason() const { return m_unguardedReason; }
 
+    // In the first instance: presents the token this start was given for its
+    // first window, once the window is shown and the compositor's activation
+    // is at hand, so that the launcher's leave to take the focus reaches it.
+    // Does nothing off Wayland or without a token.
+    void presentStartToken(QWidget* window);
+
 public slots:
     // In the first instance: brings the open modal dialog, or else the window
     // that was active last, to the front. Run when a later start asks, with
