@@ -183,6 +183,16 @@
     </message>
 </context>
 <context>
+    <name>velkar::DataFileOpening</name>
+    <message numerus="yes">
+        <source>%1 (%2 / %Ln ﾌｧｲﾙ)</source>
+        <translation>
+            <numerusform>%1 (%2 of %Ln file)</numerusform>
+            <numerusform>%1 (%2 of %Ln files)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>velkar::DestinationDialog</name>
     <message>
         <source>送り先ﾌｫﾙﾀﾞ指定</source>
@@ -381,13 +391,6 @@
     <message>
         <source>画像ﾌｧｲﾙ</source>
         <translation>Picture files</translation>
-    </message>
-    <message numerus="yes">
-        <source>%1 (%2 / %Ln ﾌｧｲﾙ)</source>
-        <translation>
-            <numerusform>%1 (%2 of %Ln file)</numerusform>
-            <numerusform>%1 (%2 of %Ln files)</numerusform>
-        </translation>
     </message>
 </context>
 <context>

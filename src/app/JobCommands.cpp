@@ -1,15 +1,16 @@
 #include "app/JobCommands.h"
 
+#include "app/DataFileOpening.h"
 #include "app/MainMenus.h"
 #include "app/PaletteController.h"
 #include "app/RunProgressDialog.h"
+#include "app/RunThumbnails.h"
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "core/DestinationFile.h"
 #include "core/JobModel.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
-#include "images/ThumbnailCache.h"
 #include "platform/PlatformServices.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
@@ -21,14 +22,9 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QLocale>
 #include <QScopeGuard>
 #include <QShortcut>
-#include <QThreadPool>
-#include <QTimer>
 
-#include <atomic>
 #include <optional>
 
 namespace velkar {
@@ -39,51 +35,13 @@ namespace {
 // at most one of them in this interval, which is as often as anyone can read.
 constexpr int GatherTextIntervalMs = 40;
 
-// How often the message panel shows how far the check of a data file's files
-// has come; the first showing comes only when the check lasts that long.
-constexpr int LoadProgressIntervalMs = 200;
-
 struct GatherOutcome {
     GatheredFiles found;
     DestinationFilesRead destinations;
     QString lastText; // what the gather last had to say, shown once it is through
 };
 
-// The desktop's thumbnails follow the files a run moved, as a file
-// manager's do, and those of files it sent to the trash or an undo deleted
-// go: read back from the run's journal on a worker once the run is through.
-// Nothing waits for it; a cache that cannot be written only costs a
-// thumbnail made again.
-void moveThumbnailsAfterRun(const QString& journalPath) {
-    QThreadPool::globalInstance()->start([journalPath] {
-        std::optional<Journal> journal;
-        try {
-            journal = readJournal(journalPath);
-        } catch (const std::exception&) {
-            return;
-        }
-        if (!journal || journal->kind == RunKind::Copy)
-            return;
-        const ThumbnailCache cache;
-        for (const JournalEntry& entry : std::as_const(journal->done)) {
-            // An undone copy deletes the copy, its source.
-            if (journal->kind == RunKind::UndoCopy || isTrashAssignment(entry.folder))
-                cache.forget(entry.source);
-            else
-                cache.moveEntry(entry.source, entry.target);
-        }
-    });
-}
-
 } // namespace
-
-// A data file read on a worker: which one (empty when a start had none to
-// read) and what was found, or why it could not be read.
-struct JobCommands::LoadOutcome {
-    QString path;
-    DataFileRead read;
-    std::exception_ptr failure;
-};
 
 struct JobCommands::Gather {
     CommandGuard::Hold hold;
@@ -93,26 +51,9 @@ struct JobCommands::Gather {
     QFuture<AsyncResult<GatherOutcome>> work;
 };
 
-// What the window shares with the worker that reads a data file: the request
-// to stop, and how far the check of the listed files has come.
-struct LoadState {
-    std::atomic<bool> stop{false};
-    std::atomic<qint64> checked{0};
-    std::atomic<qint64> listed{0};
-};
-
 struct JobCommands::DestinationLoad {
     CommandGuard::Hold hold;
     QObject receiver; // as for a gather
-};
-
-struct JobCommands::Load {
-    CommandGuard::Hold hold;
-    std::shared_ptr<LoadState> state = std::make_shared<LoadState>();
-    QObject receiver; // as for a gather
-    QTimer progress;
-    bool progressShown = false;
-    std::function<void()> done; // called once the load has ended, whichever way
 };
 
 JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs,
@@ -122,6 +63,13 @@ JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs
       m_updateTitle(std::move(window.updateTitle)), m_showNotice(std::move(window.showNotice)),
       m_fileDialogs(std::move(fileDialogs)), m_console(console), m_menus(menus), m_palette(palette),
       m_cancelWork(new QShortcut(QKeySequence(Qt::Key_Escape), window.widget)) {
+    m_opening = std::make_unique<DataFileOpening>(
+        DataFileOpening::Window{m_job, m_paths, m_status, m_guard, m_errorReport, m_updateTitle,
+                                m_showNotice, [this] { applyLoadedDestinations(); },
+                                [this](const QString& path) { m_proposedDataFile = path; },
+                                // Esc cancels whichever of a gather and a reading is under way.
+                                [this] { m_cancelWork->setEnabled(isGathering() || isLoading()); }},
+        console, menus);
     m_cancelWork->setObjectName(QStringLiteral("cancelWork"));
     m_cancelWork->setContext(Qt::WindowShortcut);
     m_cancelWork->setEnabled(false);
@@ -142,9 +90,8 @@ void JobCommands::stopWork() {
         m_gather->work.waitForFinished();
         m_gather.reset();
     }
-    // A worker reading a data file shares nothing with the window but its
-    // state: it is told to stop and left to end on its own, which a file
-    // check hanging on a lost network share may take long to do.
+    // A worker reading a data file shares nothing with the window: it is
+    // told to stop and left to end on its own (see DataFileOpening).
     cancelLoading();
     m_destinationLoad.reset();
     if (m_run) {
@@ -305,133 +252,23 @@ void JobCommands::acceptGathered(const GatheredFiles& found,
 // ---------------------------------------------------------------- data and destination files
 
 void JobCommands::openStartupDataFile(const QStringList& arguments, std::function<void()> done) {
-    const QString defaultData = m_paths.defaultDataFile();
-    const QString argument =
-        !arguments.isEmpty() && upperExtension(arguments.constFirst()) == QStringLiteral(".KVX")
-            ? arguments.constFirst()
-            : QString();
-    // Whether the default data file is there is the worker's to find out.
-    startLoad([defaultData,
-               argument] { return QFileInfo(defaultData).isFile() ? defaultData : argument; },
-              defaultData, std::move(done));
+    m_opening->openAtStart(arguments, std::move(done));
 }
 
 void JobCommands::loadDataFile(const QString& path) {
-    startLoad([path] { return path; }, QString(), {});
-}
-
-void JobCommands::startLoad(std::function<QString()> choosePath, const QString& startupDefault,
-                            std::function<void()> done) {
-    // A load under way is the older request: the newer one wins.
-    cancelLoading();
-    m_load = std::make_unique<Load>();
-    m_load->hold = m_guard.hold();
-    m_load->done = std::move(done);
-    m_cancelWork->setEnabled(true);
-    const std::shared_ptr<LoadState> state = m_load->state;
-    // Said only once the reading lasts more than a moment, and then with
-    // the count of a large job's files checked so far.
-    m_load->progress.setInterval(LoadProgressIntervalMs);
-    connect(&m_load->progress, &QTimer::timeout, this, [this, state] {
-        const qint64 listed = state->listed.load();
-        m_status.showMessage(listed > 0 ? loadProgressText(state->checked.load(), listed)
-                                        : statusText::readingData());
-        m_load->progressShown = true;
-    });
-    m_load->progress.start();
-
-    DataFileReadControl control;
-    if (m_fileExists)
-        control.fileExists = m_fileExists;
-    control.stopRequested = [state] { return state->stop.load(); };
-    control.progress = [state](qsizetype checked, qsizetype listed) {
-        state->checked.store(checked);
-        state->listed.store(listed);
-    };
-    // The worker takes copies of everything it reads; it never sees the job.
-    const auto work = [choosePath = std::move(choosePath), paths = m_paths,
-                       settings = m_job.settings, options = m_job.options, control] {
-        LoadOutcome outcome;
-        try {
-            outcome.path = choosePath();
-            if (!outcome.path.isEmpty())
-                outcome.read = readDataFile(outcome.path, paths, settings, options, control);
-        } catch (...) {
-            outcome.failure = std::current_exception();
-        }
-        return outcome;
-    };
-    runThenCallback(&m_load->receiver, work,
-                    [this, startupDefault](AsyncResult<LoadOutcome> result) {
-                        finishLoad(result.value, startupDefault);
-                    });
-}
-
-void JobCommands::finishLoad(LoadOutcome& outcome, const QString& startupDefault) {
-    // The guard is free once the job has taken the file, also when taking it
-    // fails.
-    const std::unique_ptr<Load> load = std::move(m_load);
-    m_cancelWork->setEnabled(isGathering());
-    if (load->progressShown)
-        m_status.showMessage(QString());
-    m_errorReport.guard([&] {
-        if (outcome.failure)
-            std::rethrow_exception(outcome.failure);
-        if (!outcome.path.isEmpty() && !outcome.read.stopped)
-            takeLoadedDataFile(std::move(outcome.read));
-    });
-    // A start that found the default data file saves there and offers
-    // AutoSave for it, also when it could not be read.
-    if (!startupDefault.isEmpty() && outcome.path == startupDefault) {
-        m_proposedDataFile = outcome.path;
-        m_job.setAutoSaveEnabled(true);
-        m_menus.updateAutoSaveItem();
-    }
-    m_console.showPosition();
-    if (load->done)
-        load->done();
+    m_opening->open(path);
 }
 
 bool JobCommands::isLoading() const {
-    return m_load != nullptr;
+    return m_opening->isOpening();
 }
 
 void JobCommands::cancelLoading() {
-    if (!m_load)
-        return;
-    // The job has not been touched yet: dropping the load leaves it as it
-    // was, and the worker's result goes nowhere.
-    m_load->state->stop.store(true);
-    const std::unique_ptr<Load> load = std::move(m_load);
-    m_cancelWork->setEnabled(isGathering());
-    if (load->progressShown)
-        m_status.showMessage(QString());
-    if (load->done)
-        load->done();
+    m_opening->cancel();
 }
 
-void JobCommands::takeLoadedDataFile(DataFileRead read) {
-    const QString path = read.path;
-    const DataLoadResult result = applyDataFile(m_job, std::move(read));
-    m_updateTitle(path);
-    if (result.destinationsReplaced)
-        applyLoadedDestinations();
-    m_console.refreshFileBox();
-    if (result.position >= 0)
-        m_console.goToFile(result.position);
-    else
-        m_console.refreshCurrentFile();
-    m_proposedDataFile = path;
-    m_menus.updateAutoSaveItem();
-    if (result.droppedFiles > 0)
-        m_showNotice(statusText::missingFilesDropped(result.droppedFiles));
-    else
-        m_status.showMessage(QString());
-}
-
-QString JobCommands::loadProgressText(qint64 checked, qint64 listed) {
-    return tr("%1 (%2 / %Ln ﾌｧｲﾙ)", nullptr, int(qMin<qint64>(listed, INT_MAX)))
-        .arg(statusText::readingData(), QLocale().toString(checked));
+void JobCommands::setFileExistsCheck(std::function<bool(const QString&)> check) {
+    m_opening->setFileExistsCheck(std::move(check));
 }
 
 void JobCommands::loadDestinationFile(const QString& path) {
@@ -526,24 +363,8 @@ void JobCommands::transferAssignedFiles(TransferMode mode) {
         m_job, m_paths, m_status, *m_fileOps, [this](const QString& path) { saveDataFile(path); },
         [this](int index) { showPositionAfterRun(index); });
     run->prepare(mode);
-    m_runHold = std::move(hold);
-    // ops keeps the file layer the worker goes through alive until it ends,
-    // even if the window is given another meanwhile.
-    m_run = RunProgressDialog::start(
-        run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(), m_widget,
-        [this, run, ops = m_fileOps](std::exception_ptr failure) {
-            MoveCopyResult result;
-            m_errorReport.guard([&] {
-                const auto release = qScopeGuard([this] { m_runHold.release(); });
-                if (failure)
-                    std::rethrow_exception(failure);
-                result = run->finish();
-            });
-            moveThumbnailsAfterRun(m_paths.logFile(runJournalName()));
-            updateUndoItem();
-            // Reported once the window takes commands again.
-            m_errorReport.guard([&] { result.raiseErrors(); });
-        });
+    startRun(run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(),
+             std::move(hold));
 }
 
 void JobCommands::undoLastRun() {
@@ -572,21 +393,36 @@ void JobCommands::startUndo(UndoPlan plan, CommandGuard::Hold hold) {
         m_job, m_paths, m_status, *m_fileOps, [this](const QString& path) { saveDataFile(path); },
         [this](int index) { showPositionAfterRun(index); });
     undo->prepare(std::move(plan));
+    startRun(undo, statusText::undoing(), std::move(hold));
+}
+
+void JobCommands::startRun(std::shared_ptr<JournaledRun> run, const QString& title,
+                           CommandGuard::Hold hold) {
     m_runHold = std::move(hold);
-    // ops: as for a move.
-    const auto finished = [this, undo, ops = m_fileOps](std::exception_ptr failure) {
-        UndoResult result;
-        m_errorReport.guard([&] {
-            const auto release = qScopeGuard([this] { m_runHold.release(); });
-            if (failure)
-                std::rethrow_exception(failure);
-            result = undo->finish();
-        });
-        moveThumbnailsAfterRun(m_paths.logFile(undoJournalName()));
-        updateUndoItem();
-        m_errorReport.guard([&] { result.raiseErrors(); });
-    };
-    m_run = RunProgressDialog::start(undo, statusText::undoing(), m_widget, finished);
+    // ops keeps the file layer the worker goes through alive until it ends,
+    // even if the window is given another meanwhile.
+    m_run = RunProgressDialog::start(
+        run, title, m_widget,
+        [this, run, ops = m_fileOps](std::exception_ptr failure) { finishRun(*run, failure); });
+}
+
+void JobCommands::finishRun(JournaledRun& run, std::exception_ptr failure) {
+    std::optional<RunResult> result;
+    m_errorReport.guard([&] {
+        const auto release = qScopeGuard([this] { m_runHold.release(); });
+        if (failure)
+            std::rethrow_exception(failure);
+        result = run.finish();
+    });
+    // A run that failed has no result: the thumbnails of its files stay as
+    // they are, which costs at most thumbnails made again, and the undo
+    // item goes by its journal.
+    if (result)
+        startThumbnailsAfterRun(*result);
+    updateUndoItem(result ? result->undoable : std::nullopt);
+    // Reported once the window takes commands again.
+    if (result)
+        m_errorReport.guard([&] { result->raiseErrors(); });
 }
 
 void JobCommands::showPositionAfterRun(int index) {
@@ -631,11 +467,17 @@ void JobCommands::recoverInterruptedRun(std::function<void(const RecoveryReport&
         });
 }
 
-void JobCommands::updateUndoItem() {
-    // Whether there is anything to undo takes reading the whole journal, on
-    // a worker; the newest answer wins.
-    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+void JobCommands::updateUndoItem(std::optional<int> undoable) {
+    // An answer under way is older than this one.
     const int request = ++m_undoItemRequest;
+    // A run that vouches for the journal it left says how much an undo can
+    // take back; otherwise that takes reading the whole journal, on a
+    // worker, and the newest answer wins.
+    if (undoable) {
+        setUndoItem(*undoable > 0);
+        return;
+    }
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
     runThenCallback(
         this, [paths = ProgramPaths(m_paths)] { return UndoRun::isAvailable(paths); },
         [this, hold, request](const AsyncResult<bool>& available) {

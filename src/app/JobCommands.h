@@ -7,11 +7,13 @@
 // through the sorting console, the menus and the palette.
 //
 // Each holds the command guard while it works. A drop is gathered, and a data
-// file read and its files checked, on a worker thread, and the job takes the
-// result only once the worker is through, so that Esc can cancel either and
-// leave the job as it was; moving, copying and undoing work on a worker
-// thread under a progress dialog. All of them hold the guard until they are
-// done, after the command itself has returned.
+// file read and its files checked (DataFileOpening), on a worker thread, and
+// the job takes the result only once the worker is through, so that Esc can
+// cancel either and leave the job as it was; moving, copying and undoing work
+// on a worker thread under a progress dialog, and end on one path: the job
+// and the window brought up to date, the desktop's thumbnails after the files
+// (RunThumbnails), the undo item, the errors. All of them hold the guard
+// until they are done, after the command itself has returned.
 
 #include "app/CommandGuard.h"
 #include "app/ErrorReport.h"
@@ -27,15 +29,18 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QShortcut;
 class QWidget;
 
 namespace velkar {
 
+class DataFileOpening;
 class FileDialogs;
 class FileOps;
 class JobModel;
+class JournaledRun;
 class MainMenus;
 class PaletteController;
 class ProgramPaths;
@@ -119,9 +124,7 @@ public:
     // The check of which listed files a data file's entries still name,
     // called on the worker that reads the data file; the system's unless a
     // test sets another (one that waits, say).
-    void setFileExistsCheck(std::function<bool(const QString&)> check) {
-        m_fileExists = std::move(check);
-    }
+    void setFileExistsCheck(std::function<bool(const QString&)> check);
 
     // Stops a gather, a load or a run under way, for a window that goes
     // away; waits for the worker of a gather or a run, which use the job.
@@ -129,22 +132,20 @@ public:
 
 private:
     struct Gather;
-    struct Load;
     struct DestinationLoad;
-    struct LoadOutcome;
 
     void acceptGathered(const GatheredFiles& found, const DestinationFilesRead& destinations);
-    // choosePath runs on the worker and names the data file to read (empty:
-    // none); a start names its default data file in startupDefault.
-    void startLoad(std::function<QString()> choosePath, const QString& startupDefault,
-                   std::function<void()> done);
-    void finishLoad(LoadOutcome& outcome, const QString& startupDefault);
-    void takeLoadedDataFile(DataFileRead read);
-    static QString loadProgressText(qint64 checked, qint64 listed);
     void transferAssignedFiles(TransferMode mode);
-    void updateUndoItem();
-    void setUndoItem(bool available);
     void startUndo(UndoPlan plan, CommandGuard::Hold hold);
+    // Every run, prepared, goes through these two: its work on a worker
+    // under the progress dialog titled title, holding the guard, then its
+    // end on the window thread.
+    void startRun(std::shared_ptr<JournaledRun> run, const QString& title, CommandGuard::Hold hold);
+    void finishRun(JournaledRun& run, std::exception_ptr failure);
+    // undoable: how many files an undo can take back, where the run that
+    // just ended could tell; otherwise the run journal is read for it.
+    void updateUndoItem(std::optional<int> undoable = std::nullopt);
+    void setUndoItem(bool available);
     void showPositionAfterRun(int index);
     // The job takes what destination files left, if any was there.
     void takeDestinations(const DestinationFilesRead& read);
@@ -166,11 +167,10 @@ private:
     PaletteController& m_palette;
     QString m_proposedDataFile; // the name the save dialog proposes
 
-    std::function<bool(const QString&)> m_fileExists;
     std::unique_ptr<Gather> m_gather;
-    std::unique_ptr<Load> m_load;
     std::unique_ptr<DestinationLoad> m_destinationLoad;
     QShortcut* m_cancelWork;
+    std::unique_ptr<DataFileOpening> m_opening;
     QPointer<RunProgressDialog> m_run;
     CommandGuard::Hold m_runHold;
     int m_undoItemRequest = 0;

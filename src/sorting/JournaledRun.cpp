@@ -100,6 +100,7 @@ void JournaledRun::endJournal(int doneCount, QStringList& errors) {
         m_journal->end(doneCount);
     } catch (const IOError& e) {
         errors << e.message();
+        m_journalFailed = true;
     }
     m_journal.reset();
 }

@@ -52,7 +52,9 @@ protected:
     Step transfer(bool move, JournalEntry& entry, bool rename);
     // Runs a write to the journal; see storeInJournal.
     bool store(const std::function<void()>& write) {
-        return storeInJournal(write, m_errors, m_stopped);
+        const bool stored = storeInJournal(write, m_errors, m_stopped);
+        m_journalFailed = m_journalFailed || !stored;
+        return stored;
     }
 
     // Creates the run's journal at path, with the job's data file and the
@@ -99,6 +101,9 @@ protected:
     QString m_token;
     int m_failed = 0;
     bool m_stopped = false;
+    // A line or the end of the journal could not be written: what it holds
+    // is not what the run did.
+    bool m_journalFailed = false;
     QStringList m_errors;
 };
 

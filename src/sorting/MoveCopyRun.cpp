@@ -563,6 +563,12 @@ RunResult MoveCopyRun::finish() {
     // completed at the next start from the journal, logs and data file
     // included.
     endJournal(int(m_done.size()), result.errors);
+    result.kind = m_move ? RunKind::Move : RunKind::Copy;
+    result.done = m_done;
+    // A new run's journal replaced the last one: an undo takes back this
+    // run's files, every one of them, where its journal holds them all.
+    if (!m_journalFailed)
+        result.undoable = int(m_done.size());
 
     result.nextIndex = m_job.findNextUnassigned(0);
     goToFile(result.nextIndex, result.errors);

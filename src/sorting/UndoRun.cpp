@@ -177,15 +177,22 @@ RunResult UndoRun::finish() {
         saveJob(result.errors);
     // Only what was taken back is marked; what is left, the next undo can
     // still take.
+    const int left = int(m_pending.size() - m_returnedNumbers.size());
+    bool marked = true;
     if (!m_returnedNumbers.isEmpty()) {
         try {
-            markJournalUndone(m_paths.logFile(runJournalName()), m_returnedNumbers,
-                              int(m_pending.size() - m_returnedNumbers.size()));
+            markJournalUndone(m_paths.logFile(runJournalName()), m_returnedNumbers, left);
         } catch (const Error& e) {
             result.errors << e.message();
+            marked = false;
         }
     }
     endJournal(int(m_returned.size()), result.errors);
+    result.kind = m_move ? RunKind::UndoMove : RunKind::UndoCopy;
+    result.done = m_returned;
+    // What the plan read of the run's journal, less what was taken back now.
+    if (marked && !m_journalFailed)
+        result.undoable = left;
     goToFile(position, result.errors);
     return result;
 }

@@ -14,6 +14,8 @@
 #include "dialogs/DestinationDialog.h"
 #include "dialogs/NumberPalette.h"
 #include "images/ThumbnailCache.h"
+#include "sorting/FileOps.h"
+#include "sorting/RunLogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -109,6 +112,8 @@ private Q_SLOTS:
     void behaviourSettings();
     void moveThroughTheMenu();
     void thumbnailsFollowTheirFilesThroughAMoveAndItsUndo();
+    void thumbnailsFollowWhatTheRunDid_data();
+    void thumbnailsFollowWhatTheRunDid();
     void copyReportsUnwritableLog();
     void separation();
     void separationOfEmptyList();
@@ -455,6 +460,71 @@ void TestJobCommands::thumbnailsFollowTheirFilesThroughAMoveAndItsUndo() {
     QTRY_VERIFY(hasThumbnail(a) &&
                 !QFileInfo::exists(cache.thumbnailPath(out + "a.bmp", ThumbnailSize::Normal)));
     QVERIFY(f.messages->errors().isEmpty());
+}
+
+void TestJobCommands::thumbnailsFollowWhatTheRunDid_data() {
+    QTest::addColumn<bool>("journalReplaced");
+    // Another run's journal takes the place of the move's before the move
+    // has ended, as a run started right after would replace it: the move
+    // cannot end its journal and says so.
+    QTest::newRow("journal replaced before the run ends") << true;
+    QTest::newRow("a copy started right after") << false;
+}
+
+// What moved where is what the run did, not what the journal holds by the
+// time the thumbnails are brought up to date.
+void TestJobCommands::thumbnailsFollowWhatTheRunDid() {
+    QFETCH(bool, journalReplaced);
+    WindowFixture f;
+    qputenv("XDG_CACHE_HOME", f.path("cache").toUtf8());
+    const ThumbnailCache cache(f.path("cache/thumbnails"));
+    const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
+    QDir().mkpath(out);
+    f.settings({"Out"}, {out});
+    MainWindow& w = f.start();
+    const QString a = f.bmp("in/a.bmp");
+    const QString b = f.bmp("in/b.bmp");
+    const qint64 mtime = ThumbnailCache::modificationTime(a);
+    QImage thumbnail(8, 6, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    QVERIFY(cache.write(a, mtime, thumbnail, ThumbnailSize::Normal));
+    if (journalReplaced) {
+        const QString journal = f.programPaths().logFile(runJournalName());
+        w.setFileOps(std::make_shared<SystemFileOps>(
+            [journal, moved = out + "a.bmp"](FileStep step, const QString& path) {
+                if (step == FileStep::Rename && path == moved) {
+                    QFile file(journal);
+                    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                        file.write("velkar-journal,2,copy,\"\"\n") < 0)
+                        return EIO;
+                }
+                return 0;
+            }));
+    }
+    f.dialogs->setNextFileNames({a, b});
+    f.action("actionSelectFiles")->trigger();
+    w.job().setAssignment(0, out);
+
+    f.action("actionMove")->trigger();
+    QVERIFY(f.waitUntilIdle());
+    QVERIFY(QFile::exists(out + "a.bmp"));
+    if (journalReplaced) {
+        QCOMPARE(f.messages->errors().size(), 1);
+        // Nor does the run offer to undo what it did: its journal no longer
+        // holds it.
+        QVERIFY(!f.action("actionUndo")->isEnabled());
+    } else {
+        QCOMPARE(w.job().files(), QStringList{b});
+        w.job().setAssignment(0, out);
+        f.action("actionCopy")->trigger();
+        QVERIFY(f.waitUntilIdle());
+        QVERIFY(QFile::exists(out + "b.bmp"));
+        QVERIFY(f.messages->errors().isEmpty());
+        QVERIFY(f.action("actionUndo")->isEnabled());
+    }
+    QTRY_VERIFY(cache.readFresh(out + "a.bmp", mtime, ThumbnailSize::Normal).pixelColor(1, 1) ==
+                    QColor(Qt::red) &&
+                !QFileInfo::exists(cache.thumbnailPath(a, ThumbnailSize::Normal)));
 }
 
 void TestJobCommands::copyReportsUnwritableLog() {

@@ -359,6 +359,9 @@ void TestMoveCopyFaults::logOnFullDisk() {
              qPrintable(QString::number(result.processed)));
     QCOMPARE(result.errors.value(0),
              IOError(f.log(runJournalName()), FileSizeLimit::reason()).message());
+    // Only reading the journal tells what an undo could take.
+    QVERIFY(!result.undoable.has_value());
+    QCOMPARE(result.done.size(), result.processed);
     QCOMPARE(countAtTarget(items), result.processed);
     QCOMPARE(f.job.fileCount(), 60 - result.processed);
     QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
@@ -924,6 +927,11 @@ void TestMoveCopyFaults::journalTakenAwayDuringRun() {
     QCOMPARE(result.processed, 3);
     QVERIFY(!result.errors.isEmpty());
     QVERIFY2(result.errors.first().startsWith(journal), qPrintable(result.errors.first()));
+    // The journal no longer tells what the run did; the result still does.
+    QVERIFY(!result.undoable.has_value());
+    QCOMPARE(result.done.size(), 3);
+    for (const JournalEntry& entry : std::as_const(result.done))
+        QVERIFY(entryExists(entry.target) && !entryExists(entry.source));
     QVERIFY2(placementProblem(items, TransferMode::Move).isEmpty(),
              qPrintable(placementProblem(items, TransferMode::Move)));
     QVERIFY2(jobProblem(f.job, items).isEmpty(), qPrintable(jobProblem(f.job, items)));

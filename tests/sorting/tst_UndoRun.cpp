@@ -91,9 +91,18 @@ void TestUndoRun::undoesTheRun() {
     f.job.setDataFileName(f.tmp.filePath(QStringLiteral("job.KVX")));
     QVERIFY(!undoAvailable(f));
 
-    QCOMPARE(f.run(mode).processed, 3);
+    const MoveCopyResult ran = f.run(mode);
+    QCOMPARE(ran.processed, 3);
     QVERIFY(entryExists(f.out + "bA.jpg"));
     QVERIFY(undoAvailable(f));
+    // The run tells what it did as its journal has it, and what an undo can
+    // take back, without the journal being read.
+    const std::optional<Journal> runJournal = readJournal(f.log(runJournalName()));
+    QVERIFY(runJournal);
+    QCOMPARE(ran.kind, mode == TransferMode::Move ? RunKind::Move : RunKind::Copy);
+    QCOMPARE(ran.done, runJournal->done);
+    QCOMPARE(ran.done.at(1).target, f.out + "bA.jpg");
+    QCOMPARE(ran.undoable, std::optional<int>(3));
     f.saves.clear();
     f.status.messages.clear();
 
@@ -102,6 +111,11 @@ void TestUndoRun::undoesTheRun() {
     QCOMPARE(result.processed, 3);
     QCOMPARE(result.failed + result.changedCopies, 0);
     QVERIFY(result.errors.isEmpty());
+    const std::optional<Journal> undoJournal = readJournal(f.log(undoJournalName()));
+    QVERIFY(undoJournal);
+    QCOMPARE(result.kind, mode == TransferMode::Move ? RunKind::UndoMove : RunKind::UndoCopy);
+    QCOMPARE(result.done, undoJournal->done);
+    QCOMPARE(result.undoable, std::optional<int>(0));
     QCOMPARE(f.job.files(), files);
     QCOMPARE(f.job.assignments(), assignments);
     QCOMPARE(f.saves, QStringList{f.job.dataFileName()});
@@ -156,6 +170,9 @@ void TestUndoRun::editedCopyIsKept() {
 
     QCOMPARE(result.processed, 1);
     QCOMPARE(result.changedCopies, 1);
+    // The copy kept is still the run's, for a later undo to take.
+    QCOMPARE(result.undoable, std::optional<int>(1));
+    QVERIFY(undoAvailable(f));
     QCOMPARE(readBytes(f.out + "a.jpg"), QByteArray("retouched"));
     QVERIFY(!entryExists(f.out + "b.jpg"));
     QCOMPARE(readBytes(f.in + "a.jpg"), contentFor(0));
@@ -169,7 +186,9 @@ void TestUndoRun::onlyTheLastRunOnce() {
     MoveCopyFixture f;
     f.setJob({{f.in + "a.jpg", f.out}, {f.in + "b.jpg", QString()}});
     QCOMPARE(f.run(TransferMode::Move).processed, 1);
-    QCOMPARE(f.run(TransferMode::Move).processed, 0);
+    const MoveCopyResult nothing = f.run(TransferMode::Move);
+    QCOMPARE(nothing.processed, 0);
+    QCOMPARE(nothing.undoable, std::optional<int>(0));
     QVERIFY(!undoAvailable(f));
 
     f.job.setAssignment(0, f.out);
@@ -195,6 +214,8 @@ void TestUndoRun::undoThatTookNothingBack() {
 
     QCOMPARE(failed.processed, 0);
     QCOMPARE(failed.failed, 2);
+    QVERIFY(failed.done.isEmpty());
+    QCOMPARE(failed.undoable, std::optional<int>(2));
     QCOMPARE(f.status.messages.last(), QStringLiteral("2 ﾌｧｲﾙを元に戻せませんでした"));
     QCOMPARE(f.job.fileCount(), 0);
     QVERIFY(undoAvailable(f));
@@ -204,6 +225,7 @@ void TestUndoRun::undoThatTookNothingBack() {
 
     QCOMPARE(result.processed, 2);
     QCOMPARE(result.failed, 0);
+    QCOMPARE(result.undoable, std::optional<int>(0));
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg"}));
     QCOMPARE(readBytes(f.in + "b.jpg"), contentFor(1));
     QVERIFY(!undoAvailable(f));
@@ -223,6 +245,7 @@ void TestUndoRun::undoThatTookPartBack() {
 
     QCOMPARE(part.processed, 2);
     QCOMPARE(part.failed, 1);
+    QCOMPARE(part.undoable, std::optional<int>(1));
     QCOMPARE(f.status.messages.last(), QStringLiteral("1 ﾌｧｲﾙを元に戻せませんでした"));
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "c.jpg"}));
     QCOMPARE(folderEntries(f.out), QStringList{"b.jpg"});
@@ -231,6 +254,7 @@ void TestUndoRun::undoThatTookPartBack() {
     const UndoResult rest = undo(f);
 
     QCOMPARE(rest.processed, 1);
+    QCOMPARE(rest.undoable, std::optional<int>(0));
     QCOMPARE(f.job.files(), (QStringList{f.in + "a.jpg", f.in + "b.jpg", f.in + "c.jpg"}));
     QCOMPARE(f.job.assignments(), (QStringList{f.out, f.out, f.out}));
     QCOMPARE(folderEntries(f.out), QStringList());
@@ -263,6 +287,9 @@ void TestUndoRun::journalCutDuringTheRun() {
     QVERIFY(headSize > 0);
     QCOMPARE(readBytes(journal).left(headSize).count('\n'), 1); // the head is still there
     QVERIFY(run.stopped);
+    // What the journal holds is no longer what the run did: only reading
+    // it tells whether there is anything to undo.
+    QVERIFY(!run.undoable.has_value());
     QVERIFY(!undoAvailable(f));
     QVERIFY_THROWS_EXCEPTION(Error, undo(f));
 }
