@@ -23,7 +23,7 @@ CommandGuard::Hold::~Hold() {
 }
 
 void CommandGuard::Hold::release() {
-    if (CommandGuard* guard = std::exchange(m_guard, nullptr))
+    if (const QPointer<CommandGuard> guard = std::exchange(m_guard, nullptr))
         guard->releaseOne();
 }
 

@@ -11,6 +11,7 @@
 // the two boxes is hidden, drops are refused and it cannot be closed.
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 
 namespace velkar {
@@ -20,7 +21,8 @@ class CommandGuard : public QObject {
 public:
     // Keeps the guard busy for as long as it lives, on every way out,
     // exceptions included; it may be moved into whatever outlives the
-    // command (a run that goes on after its command returned).
+    // command (a run that goes on after its command returned), even the
+    // window and its guard: a hold whose guard is gone ends without it.
     class Hold {
     public:
         Hold() = default;
@@ -35,7 +37,7 @@ public:
         void release();
 
     private:
-        CommandGuard* m_guard = nullptr;
+        QPointer<CommandGuard> m_guard;
     };
 
     explicit CommandGuard(QObject* parent = nullptr);

@@ -190,7 +190,7 @@ void TestCommandGuard::everyEntryIsRefusedWhileBusy() {
         QCOMPARE(w.job().currentIndex(), 1);
     } else if (entry == QLatin1String("key Ctrl+S")) {
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-        QVERIFY(QFile::exists(f.path("job.kvx")));
+        QTRY_VERIFY(QFile::exists(f.path("job.kvx")));
     } else if (entry == QLatin1String("palette drop")) {
         QVERIFY(f.sendDrop({f.path("n.KVM")}, f.palette()));
         QTRY_COMPARE(f.palette()->destinationIndex(0), 2);
@@ -249,6 +249,16 @@ void TestCommandGuard::holdsOverlapAndReleaseOnEveryWayOut() {
     QCOMPARE(busy.count(), 2);
     QCOMPARE(busy.at(0).at(0).toBool(), true);
     QCOMPARE(busy.at(1).at(0).toBool(), false);
+
+    // A hold may outlive its guard (a save still writing as the window
+    // goes): it ends without reaching for it.
+    CommandGuard::Hold orphan;
+    {
+        CommandGuard gone;
+        orphan = gone.hold();
+        QVERIFY(gone.isBusy());
+    }
+    orphan.release();
 }
 
 QTEST_MAIN(TestCommandGuard)
