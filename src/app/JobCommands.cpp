@@ -17,6 +17,7 @@
 #include "sorting/RawPairing.h"
 #include "sorting/UndoRun.h"
 #include "util/AsyncTask.h"
+#include "util/Errors.h"
 #include "util/PathRules.h"
 #include "util/PictureKind.h"
 
@@ -325,7 +326,7 @@ void JobCommands::save() {
     if (m_job.dataFileName().isEmpty())
         saveAs();
     else
-        saveDataFile(m_job.dataFileName());
+        saveInBackground();
 }
 
 void JobCommands::saveAs() {
@@ -339,12 +340,36 @@ void JobCommands::saveAs() {
         return;
     m_proposedDataFile = path;
     m_updateTitle(path);
-    saveDataFileAs(m_job, path, m_paths, m_status);
+    nameDataFile(m_job, path, m_paths);
     m_menus.updateAutoSaveItem();
+    saveInBackground();
 }
 
-void JobCommands::saveDataFile(const QString& path) {
-    velkar::saveDataFile(m_job, path, m_status);
+// The data file may be on a slow disk: it is written on a worker, from the
+// job as it is now, while the guard keeps commands out.
+void JobCommands::saveInBackground(std::function<void()> afterSaved) {
+    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
+    m_status.showMessage(statusText::saving());
+    runThenCallback(
+        this,
+        [entries = m_job.entries(), current = m_job.currentIndex(), path = m_job.dataFileName()] {
+            writeDataFile(entries, current, path);
+        },
+        [this, hold, afterSaved = std::move(afterSaved)](const AsyncResult<void>& result) {
+            hold->release();
+            m_errorReport.guard([&] {
+                result.get();
+                m_status.showMessage(statusText::savingDone());
+                if (afterSaved)
+                    afterSaved();
+            });
+        });
+}
+
+// A run saves the job at its end, on the worker that writes its records:
+// the job does not change meanwhile, and the message panel is the run's.
+void JobCommands::saveDataFileOfRun(const QString& path) {
+    writeDataFile(m_job.entries(), m_job.currentIndex(), path);
 }
 
 // ---------------------------------------------------------------- move, copy, separation
@@ -360,7 +385,8 @@ void JobCommands::copyAssignedFiles() {
 void JobCommands::transferAssignedFiles(TransferMode mode) {
     CommandGuard::Hold hold = m_guard.hold();
     auto run = std::make_shared<MoveCopyRun>(
-        m_job, m_paths, m_status, *m_fileOps, [this](const QString& path) { saveDataFile(path); },
+        m_job, m_paths, m_status, *m_fileOps,
+        [this](const QString& path) { saveDataFileOfRun(path); },
         [this](int index) { showPositionAfterRun(index); });
     run->prepare(mode);
     startRun(run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(),
@@ -390,7 +416,8 @@ void JobCommands::undoLastRun() {
 
 void JobCommands::startUndo(UndoPlan plan, CommandGuard::Hold hold) {
     auto undo = std::make_shared<UndoRun>(
-        m_job, m_paths, m_status, *m_fileOps, [this](const QString& path) { saveDataFile(path); },
+        m_job, m_paths, m_status, *m_fileOps,
+        [this](const QString& path) { saveDataFileOfRun(path); },
         [this](int index) { showPositionAfterRun(index); });
     undo->prepare(std::move(plan));
     startRun(undo, statusText::undoing(), std::move(hold));
@@ -403,26 +430,52 @@ void JobCommands::startRun(std::shared_ptr<JournaledRun> run, const QString& tit
     // even if the window is given another meanwhile.
     m_run = RunProgressDialog::start(
         run, title, m_widget,
-        [this, run, ops = m_fileOps](std::exception_ptr failure) { finishRun(*run, failure); });
+        [this, run, ops = m_fileOps](std::exception_ptr failure) { finishRun(run, failure); });
 }
 
-void JobCommands::finishRun(JournaledRun& run, std::exception_ptr failure) {
-    std::optional<RunResult> result;
+void JobCommands::finishRun(std::shared_ptr<JournaledRun> run, std::exception_ptr failure) {
+    std::optional<RunResult> updated;
     m_errorReport.guard([&] {
-        const auto release = qScopeGuard([this] { m_runHold.release(); });
+        auto release = qScopeGuard([this] { m_runHold.release(); });
         if (failure)
             std::rethrow_exception(failure);
-        result = run.finish();
+        updated = run->updateJob();
+        release.dismiss();
     });
-    // A run that failed has no result: the thumbnails of its files stay as
-    // they are, which costs at most thumbnails made again, and the undo
-    // item goes by its journal.
-    if (result)
-        startThumbnailsAfterRun(*result);
-    updateUndoItem(result ? result->undoable : std::nullopt);
-    // Reported once the window takes commands again.
-    if (result)
-        m_errorReport.guard([&] { result->raiseErrors(); });
+    if (!updated) {
+        // A run that failed has no result: the thumbnails of its files stay
+        // as they are, which costs at most thumbnails made again, and the
+        // undo item goes by its journal.
+        updateUndoItem();
+        return;
+    }
+    // The logs, the data file and the journal's end on a worker: the data
+    // file may be on a slow disk, and a long run's logs are long. Whatever
+    // goes wrong there joins the run's errors, and the run still ends.
+    runThenCallback(
+        this,
+        [run, result = std::move(*updated)]() mutable {
+            try {
+                run->writeRecords(result);
+            } catch (...) {
+                result.errors << errorText(std::current_exception());
+            }
+            return result;
+        },
+        [this, run](const AsyncResult<RunResult>& written) {
+            std::optional<RunResult> result;
+            m_errorReport.guard([&] {
+                const auto release = qScopeGuard([this] { m_runHold.release(); });
+                result = written.get();
+                run->showOutcome(*result);
+            });
+            if (result)
+                startThumbnailsAfterRun(*result);
+            updateUndoItem(result ? result->undoable : std::nullopt);
+            // Reported once the window takes commands again.
+            if (result)
+                m_errorReport.guard([&] { result->raiseErrors(); });
+        });
 }
 
 void JobCommands::showPositionAfterRun(int index) {

@@ -96,6 +96,9 @@ public:
     // To the job's data file, or asking for one when the job has none.
     void save();
     void saveAs();
+    // Writes the job to its data file on a worker, behind the guard; then
+    // runs afterSaved. A failure is reported, and afterSaved not run.
+    void saveInBackground(std::function<void()> afterSaved = {});
     void moveAssignedFiles();
     void copyAssignedFiles();
     // Takes the last move or copy run back.
@@ -141,7 +144,7 @@ private:
     // under the progress dialog titled title, holding the guard, then its
     // end on the window thread.
     void startRun(std::shared_ptr<JournaledRun> run, const QString& title, CommandGuard::Hold hold);
-    void finishRun(JournaledRun& run, std::exception_ptr failure);
+    void finishRun(std::shared_ptr<JournaledRun> run, std::exception_ptr failure);
     // undoable: how many files an undo can take back, where the run that
     // just ended could tell; otherwise the run journal is read for it.
     void updateUndoItem(std::optional<int> undoable = std::nullopt);
@@ -150,7 +153,7 @@ private:
     // The job takes what destination files left, if any was there.
     void takeDestinations(const DestinationFilesRead& read);
     void applyLoadedDestinations();
-    void saveDataFile(const QString& path);
+    void saveDataFileOfRun(const QString& path);
 
     QWidget* m_widget;
     JobModel& m_job;

@@ -9,7 +9,6 @@
 #include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
-#include "core/StatusTexts.h"
 #include "core/WindowGeometry.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
@@ -18,7 +17,6 @@
 #include "platform/FileDropTarget.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunRecovery.h"
-#include "util/AsyncTask.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
 
@@ -418,30 +416,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// The data file may be on a slow disk: it is written on a worker, behind the
-// guard, and the window closes once it is there. When it cannot be written
-// the job would be lost: the report says why and the window stays open, so
-// the user can save it elsewhere or switch AutoSave off.
+// The data file may be on a slow disk: the window closes once it is written.
+// When it cannot be, the job would be lost: the report says why and the
+// window stays open, so the user can save it elsewhere or switch AutoSave off.
 void MainWindow::saveThenClose() {
-    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
-    showMessage(statusText::saving());
-    runThenCallback(
-        this,
-        [entries = m_job.entries(), current = m_job.currentIndex(), path = m_job.dataFileName()] {
-            writeDataFile(entries, current, path);
-        },
-        [this, hold](const AsyncResult<void>& result) {
-            hold->release();
-            try {
-                result.get();
-            } catch (...) {
-                reportError(errorText(std::current_exception()));
-                return;
-            }
-            showMessage(statusText::savingDone());
-            m_savedForClose = true;
-            close();
-        });
+    m_commands->saveInBackground([this] {
+        m_savedForClose = true;
+        close();
+    });
 }
 
 // A Wayland compositor places every window itself, and tells a client

@@ -395,10 +395,8 @@ void writeDataFile(const QList<JobEntry>& entries, int current, const QString& p
     writeFileAtomic(path, dataFileBytes(entries, current));
 }
 
-void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
-                    StatusSink& status) {
+void nameDataFile(JobModel& job, const QString& path, const ProgramPaths& paths) {
     job.setDataFileName(path);
-    saveDataFile(job, path, status);
     job.setAutoSaveEnabled(isDefaultDataFile(path, paths));
 }
 

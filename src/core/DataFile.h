@@ -86,11 +86,10 @@ void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
 // saveDataFile does.
 void writeDataFile(const QList<JobEntry>& entries, int current, const QString& path);
 
-// Saving under a new name: the job's data file becomes path, the job is
-// saved there, and AutoSave is enabled exactly when path is the default data
-// file. The window shows the dialog and updates its title.
-void saveDataFileAs(JobModel& job, const QString& path, const ProgramPaths& paths,
-                    StatusSink& status);
+// Saving under a new name: the job's data file becomes path, and AutoSave is
+// enabled exactly when path is the default data file. The window shows the
+// dialog, updates its title and writes the file.
+void nameDataFile(JobModel& job, const QString& path, const ProgramPaths& paths);
 
 // What destination files leave of a job's settings, options and
 // destinations, read one after the other into a job of their own that starts

@@ -80,6 +80,13 @@ RunResult JournaledRun::resultSoFar() const {
     return result;
 }
 
+RunResult JournaledRun::finish() {
+    RunResult result = updateJob();
+    writeRecords(result);
+    showOutcome(result);
+    return result;
+}
+
 void JournaledRun::saveJob(QStringList& errors) {
     const QString dataFile = m_job.dataFileName();
     if (dataFile.isEmpty())

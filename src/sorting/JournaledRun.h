@@ -28,10 +28,19 @@ public:
     JournaledRun(const JournaledRun&) = delete;
     JournaledRun& operator=(const JournaledRun&) = delete;
 
-    // After work(), on the window thread: brings the job up to date, writes
-    // the logs, saves the data file, ends the journal and goes to the file
-    // the window shows next. Every run ends here, whatever its kind.
-    virtual RunResult finish() = 0;
+    // After work(), every run ends in three steps, whatever its kind, so
+    // that the disk is written on a worker. updateJob(), on the window
+    // thread, brings the job up to date. writeRecords(), on a worker, writes
+    // the logs, saves the data file and ends the journal; it reads the job
+    // but does not change it, and the job must not change meanwhile (the
+    // window's guard keeps commands out). showOutcome(), on the window
+    // thread, goes to the file the window shows next and leaves the message
+    // panel's last word.
+    virtual RunResult updateJob() = 0;
+    virtual void writeRecords(RunResult& result) = 0;
+    virtual void showOutcome(RunResult& result) = 0;
+    // The three in a row, on the calling thread.
+    RunResult finish();
 
 protected:
     // saveDataFile writes the job to the data file at path (throwing on
@@ -82,9 +91,9 @@ protected:
     // stopped, the errors met on the way.
     RunResult resultSoFar() const;
 
-    // The end of a run, on the window thread: saves the job to its data
-    // file, if it has one; ends the journal with the number of files done;
-    // goes to index. Failures join errors.
+    // The end of a run: saves the job to its data file, if it has one, and
+    // ends the journal with the number of files done (both on the worker);
+    // goes to index (on the window thread). Failures join errors.
     void saveJob(QStringList& errors);
     void endJournal(int doneCount, QStringList& errors);
     void goToFile(int index, QStringList& errors);

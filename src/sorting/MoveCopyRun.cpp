@@ -493,18 +493,7 @@ bool MoveCopyRun::transferGroup(const Item& item, const QStringList& followers) 
     return true;
 }
 
-RunResult MoveCopyRun::finish() {
-    // The panel is cleared at the very end, whatever happens on the way,
-    // unless files could not be processed: that stays to be read.
-    const auto clearPanel = qScopeGuard([this] {
-        QStringList said;
-        if (m_failed > 0)
-            said.append(statusText::filesNotProcessed(m_failed));
-        if (m_trashLeft > 0)
-            said.append(statusText::trashFilesLeft(m_trashLeft));
-        m_status.showMessage(said.join(QStringLiteral("  ")));
-    });
-
+RunResult MoveCopyRun::updateJob() {
     RunResult result = resultSoFar();
     result.processed = int(m_done.size());
     result.clashes = int(m_clashes.size());
@@ -553,6 +542,13 @@ RunResult MoveCopyRun::finish() {
         m_job.setEntries(std::move(entries), position);
     }
 
+    result.kind = m_move ? RunKind::Move : RunKind::Copy;
+    result.done = m_done;
+    result.nextIndex = m_job.findNextUnassigned(0);
+    return result;
+}
+
+void MoveCopyRun::writeRecords(RunResult& result) {
     // A log that cannot be written must not keep the job from being saved:
     // the files have moved, and a data file still listing them would send
     // the next run after files that are gone.
@@ -563,16 +559,24 @@ RunResult MoveCopyRun::finish() {
     // completed at the next start from the journal, logs and data file
     // included.
     endJournal(int(m_done.size()), result.errors);
-    result.kind = m_move ? RunKind::Move : RunKind::Copy;
-    result.done = m_done;
     // A new run's journal replaced the last one: an undo takes back this
     // run's files, every one of them, where its journal holds them all.
     if (!m_journalFailed)
         result.undoable = int(m_done.size());
+}
 
-    result.nextIndex = m_job.findNextUnassigned(0);
+void MoveCopyRun::showOutcome(RunResult& result) {
+    // The panel is cleared at the very end, whatever happens on the way,
+    // unless files could not be processed: that stays to be read.
+    const auto clearPanel = qScopeGuard([this] {
+        QStringList said;
+        if (m_failed > 0)
+            said.append(statusText::filesNotProcessed(m_failed));
+        if (m_trashLeft > 0)
+            said.append(statusText::trashFilesLeft(m_trashLeft));
+        m_status.showMessage(said.join(QStringLiteral("  ")));
+    });
     goToFile(result.nextIndex, result.errors);
-    return result;
 }
 
 } // namespace velkar

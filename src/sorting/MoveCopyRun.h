@@ -42,12 +42,15 @@
 //                     [this](int index) { refillBoxesFromJob(); goToFile(index); });
 //     run.prepare(TransferMode::Move);  // throws when the journal cannot be made
 //     ... run.work() on a worker thread, with a progress dialog ...
-//     run.finish().raiseErrors();
+//     RunResult result = run.updateJob();
+//     ... run.writeRecords(result) on a worker thread ...
+//     run.showOutcome(result);
+//     result.raiseErrors();
 //
-// run() does the three in a row, on one thread.
+// run() does them all in a row, on one thread, and finish() the last three.
 //
-// prepare() writes "移動中"/"コピー中" to the message panel; finish() clears
-// the panel last, after the position callback, so that nothing the
+// prepare() writes "移動中"/"コピー中" to the message panel; showOutcome()
+// clears the panel last, after the position callback, so that nothing the
 // data-file save or the picture loading wrote stays there, unless files
 // failed: then it says how many. The position callback gets the first
 // unassigned file, or -1 when there is none; the file list has changed by
@@ -120,7 +123,9 @@ public:
     void prepare(TransferMode mode);
     void work() override;
     bool countsBytes() const override { return !m_move; }
-    RunResult finish() override;
+    RunResult updateJob() override;
+    void writeRecords(RunResult& result) override;
+    void showOutcome(RunResult& result) override;
 
     RunResult run(TransferMode mode);
 

@@ -14,7 +14,8 @@
 namespace velkar {
 
 struct RunResult {
-    int nextIndex = -1;    // the first unassigned file after the run, or -1
+    int nextIndex = -1;    // the file the window shows next, or -1: a move's or copy's first
+                           // unassigned file, an undo's first file taken back
     int processed = 0;     // files moved, copied or taken back (companions and sidecars too)
     int clashes = 0;       // files skipped with a line in "EXISTS.TXT"
     int failed = 0;        // files that could not be processed; they stay where they are,

@@ -140,12 +140,7 @@ bool UndoRun::undoOne(const Pending& pending) {
     return true;
 }
 
-RunResult UndoRun::finish() {
-    const auto panel = qScopeGuard([this] {
-        m_status.showMessage(m_changedCopies + m_failed > 0
-                                 ? statusText::undoIncomplete(m_changedCopies, m_failed)
-                                 : QString());
-    });
+RunResult UndoRun::updateJob() {
     RunResult result = resultSoFar();
     result.processed = int(m_returned.size());
     result.changedCopies = m_changedCopies;
@@ -171,7 +166,13 @@ RunResult UndoRun::finish() {
         position = qMin(returned.first().index, int(entries.size()) - 1);
     if (!returned.isEmpty())
         m_job.setEntries(std::move(entries), position);
+    result.kind = m_move ? RunKind::UndoMove : RunKind::UndoCopy;
+    result.done = m_returned;
+    result.nextIndex = position;
+    return result;
+}
 
+void UndoRun::writeRecords(RunResult& result) {
     writeLog(m_paths.logFile(undoLogName()), doneLogLines(m_returned), result.errors);
     if (!m_returned.isEmpty())
         saveJob(result.errors);
@@ -188,13 +189,18 @@ RunResult UndoRun::finish() {
         }
     }
     endJournal(int(m_returned.size()), result.errors);
-    result.kind = m_move ? RunKind::UndoMove : RunKind::UndoCopy;
-    result.done = m_returned;
     // What the plan read of the run's journal, less what was taken back now.
     if (marked && !m_journalFailed)
         result.undoable = left;
-    goToFile(position, result.errors);
-    return result;
+}
+
+void UndoRun::showOutcome(RunResult& result) {
+    const auto panel = qScopeGuard([this] {
+        m_status.showMessage(m_changedCopies + m_failed > 0
+                                 ? statusText::undoIncomplete(m_changedCopies, m_failed)
+                                 : QString());
+    });
+    goToFile(result.nextIndex, result.errors);
 }
 
 } // namespace velkar

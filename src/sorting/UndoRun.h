@@ -14,9 +14,9 @@
 // disk, a Stop before it was reached) can be taken by the next undo, and an
 // undo that took nothing back leaves the run as it was.
 //
-// Steps as for MoveCopyRun: prepare() and finish() on the window thread,
-// work() on a worker; before them, plan() reads the run's journal and begins
-// the undo's own, on a worker too, as it touches the disk and not the job.
+// Steps as for MoveCopyRun: prepare(), updateJob() and showOutcome() on the
+// window thread, work() and writeRecords() on a worker; before them, plan() reads the run's journal
+// and begins the undo's own, on a worker too, as it touches the disk and not the job.
 
 #include "core/ProgramPaths.h"
 #include "sorting/FileOps.h"
@@ -70,7 +70,9 @@ public:
     // Both in one, on the calling thread.
     void prepare();
     void work() override;
-    RunResult finish() override;
+    RunResult updateJob() override;
+    void writeRecords(RunResult& result) override;
+    void showOutcome(RunResult& result) override;
 
     RunResult run();
 

@@ -128,6 +128,9 @@ void TestJobCommands::saveAsAndSave() {
     // Save without a data file asks for a name; "job" becomes job.KVX.
     f.dialogs->setNextFileName(f.path("job"));
     f.action("actionSave")->trigger();
+    // Written on a worker: the window takes no command until it is done.
+    QVERIFY(!w.commandsEnabled());
+    QTRY_VERIFY(w.commandsEnabled());
     const FileDialogRequest r = f.dialogs->lastRequest();
     QCOMPARE(r.title, QStringLiteral("ﾃﾞｰﾀﾌｧｲﾙを保存"));
     QCOMPARE(r.defaultSuffix, QStringLiteral("KVX"));
@@ -141,19 +144,23 @@ void TestJobCommands::saveAsAndSave() {
     w.job().setAssignment(0, "/x/");
     const int asked = f.dialogs->requests().size();
     f.action("actionSave")->trigger();
+    QTRY_VERIFY(w.commandsEnabled());
     QCOMPARE(f.dialogs->requests().size(), asked);
     QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({a}, {"/x/"}, 0));
 }
 
 void TestJobCommands::saveAsDefaultEnablesAutoSave() {
     WindowFixture f;
-    f.start();
+    MainWindow& w = f.start();
     f.dialogs->setNextFileName(f.path("velkar.KVX"));
     f.action("actionSaveAs")->trigger();
+    QTRY_VERIFY(w.commandsEnabled());
     QVERIFY(f.action("actionAutoSave")->isEnabled());
+    QVERIFY(QFile::exists(f.path("velkar.KVX")));
     QCOMPARE(readAll(f.path("velkar.KVX")), QByteArray());
     f.dialogs->setNextFileName(f.path("other.KVX"));
     f.action("actionSaveAs")->trigger();
+    QTRY_VERIFY(w.commandsEnabled());
     QVERIFY(!f.action("actionAutoSave")->isEnabled());
 }
 
@@ -179,6 +186,7 @@ void TestJobCommands::openDataFileKinds() {
     QCOMPARE(f.menu("menuNextDestination")->actions().size(), 4);
     QVERIFY(w.commandsEnabled());
     f.action("actionSave")->trigger();
+    QTRY_VERIFY(w.commandsEnabled());
     QVERIFY(QFile::exists(f.path("sort/x.KVX")));
 
     // A number file: applied to the palette without being kept.
@@ -405,6 +413,7 @@ void TestJobCommands::moveThroughTheMenu() {
     f.action("actionSelectFiles")->trigger();
     f.dialogs->setNextFileName(f.path("job.KVX"));
     f.action("actionSaveAs")->trigger();
+    QVERIFY(f.waitUntilIdle());
     w.job().setAssignment(0, out);
     w.job().setAssignment(2, out);
     f.console().goToFile(2);

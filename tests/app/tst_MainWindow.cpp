@@ -354,7 +354,8 @@ void TestMainWindow::handlerErrorIsReportedAndWindowGoesOn() {
     MainWindow& w = f.start();
     w.job().setDataFileName(f.path("no such folder/job.kvx"));
     f.action("actionSave")->trigger();
-    QCOMPARE(f.messages->errors().size(), 1);
+    QTRY_COMPARE(f.messages->errors().size(), 1);
+    QTRY_VERIFY(w.commandsEnabled());
     QVERIFY(f.messages->errors().at(0).contains(QStringLiteral("no such folder")));
     // The window keeps working.
     f.dialogs->setNextFileNames({f.bmp("a.bmp")});

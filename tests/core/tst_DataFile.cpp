@@ -404,7 +404,8 @@ private slots:
             makeFile(kvx, QByteArray());
             loadDataFile(job, kvx, paths, status);
         } else {
-            saveDataFileAs(job, kvx, paths, status);
+            nameDataFile(job, kvx, paths);
+            saveDataFile(job, kvx, status);
             QVERIFY(QFileInfo::exists(kvx));
         }
         QCOMPARE(job.dataFileName(), kvx);
