@@ -48,7 +48,7 @@ PORTABLE_TESTS = $(subst /,_,$(patsubst tests/%.cpp,%,$(wildcard tests/util/tst_
 # Tests run in a build with AddressSanitizer and UndefinedBehaviorSanitizer,
 # warnings as errors. A second build proves the portable file layer (the one
 # every system but Linux gets) on every run: only the util and sorting
-# tests, the move and copy fault tests among them.
+# tests, the move and copy fault and kill tests among them.
 test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DVELKAR_SANITIZE=ON \
 	      -DVELKAR_WERROR=ON -DVELKAR_TESTS=ON $(CMAKE_COMMON)

@@ -10,17 +10,15 @@
 // ratios compare the fastest runs.
 
 #include "core/JobModel.h"
-#include "core/ProgramPaths.h"
-#include "core/StatusSink.h"
 #include "sorting/MoveCopyRun.h"
 #include "support/FastestReporter.h"
+#include "support/PhotoTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -35,62 +33,23 @@ constexpr int Files = 1000;
 constexpr int PhotoSize = 3 << 20;
 constexpr int TrashedSize = 64 << 10;
 
-struct Tree {
-    QTemporaryDir tmp;
-    QString a = tmp.filePath(QStringLiteral("a")) + QLatin1Char('/');
-    QString b = tmp.filePath(QStringLiteral("b")) + QLatin1Char('/');
-    QString program = tmp.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+// The photos, and a home for the trash that the run and `gio` share.
+struct Tree : velkar::bench::PhotoTree {
     QString dataHome = tmp.filePath(QStringLiteral("data"));
-    QStringList names;
-    QByteArray bytes;
 
-    Tree(int size) : bytes(size, 'x') {
-        for (const QString& folder : {a, b, program, dataHome})
-            QDir().mkpath(folder);
-        for (int i = 0; i < Files; ++i)
-            names << QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
-        makeSources();
-    }
+    explicit Tree(int size) : PhotoTree(Files, size) { QDir().mkpath(dataHome); }
 
-    void makeSources() const {
-        for (const QString& n : names) {
-            QFile f(a + n);
-            if (!f.exists() && (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()))
-                std::abort();
-        }
-    }
-
-    QStringList sources() const {
-        QStringList files;
-        for (const QString& n : names)
-            files << a + n;
-        return files;
-    }
-
-    void fillJob(velkar::JobModel& job, const QString& to) const {
-        job.replaceFiles(sources());
-        for (int i = 0; i < names.size(); ++i)
-            job.setAssignment(i, to);
-    }
+    QStringList sources() const { return files(a); }
 
     // Every folder emptied and on the disk, so that a run starts with no
     // writing of an earlier one still waiting.
     void reset() const {
-        for (const QString& n : names)
-            QFile::remove(b + n);
+        clear(b);
         QDir(dataHome + QStringLiteral("/Trash")).removeRecursively();
         makeSources();
         ::sync();
     }
 };
-
-velkar::RunResult runJob(velkar::JobModel& job, const Tree& tree, velkar::TransferMode mode) {
-    velkar::MemoryStatusSink status;
-    velkar::SystemFileOps ops;
-    velkar::MoveCopyRun run(job, velkar::ProgramPaths(tree.program, QStringLiteral("velkar")),
-                            status, ops, [](const QString&) {});
-    return run.run(mode);
-}
 
 Tree& photoTree() {
     static Tree tree(PhotoSize);
@@ -109,9 +68,9 @@ void BM_DurableCopyRun(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         tree.reset();
-        tree.fillJob(job, tree.b);
+        tree.fillJob(job, tree.a, tree.b);
         state.ResumeTiming();
-        if (runJob(job, tree, velkar::TransferMode::Copy).processed != Files)
+        if (tree.run(job, velkar::TransferMode::Copy).processed != Files)
             state.SkipWithError("not every file was copied");
     }
 }
@@ -135,9 +94,9 @@ void BM_TrashRun(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         tree.reset();
-        tree.fillJob(job, velkar::trashAssignment());
+        tree.fillJob(job, tree.a, velkar::trashAssignment());
         state.ResumeTiming();
-        if (runJob(job, tree, velkar::TransferMode::Move).trashed != Files)
+        if (tree.run(job, velkar::TransferMode::Move).trashed != Files)
             state.SkipWithError("not every file went to the trash");
     }
 }

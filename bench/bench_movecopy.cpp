@@ -18,12 +18,11 @@
 #include "core/StatusSink.h"
 #include "sorting/MoveCopyRun.h"
 #include "support/FastestReporter.h"
+#include "support/PhotoTree.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -42,52 +41,7 @@ constexpr int MoveFiles = 10000;
 constexpr int CopyFiles = 1000;
 constexpr int CopySize = 1 << 20;
 
-struct Tree {
-    QTemporaryDir tmp;
-    QString a, b, program;
-    QStringList names;
-
-    Tree(int count, int size) {
-        a = tmp.filePath(QStringLiteral("a")) + QLatin1Char('/');
-        b = tmp.filePath(QStringLiteral("b")) + QLatin1Char('/');
-        program = tmp.filePath(QStringLiteral("prog")) + QLatin1Char('/');
-        QDir().mkpath(a);
-        QDir().mkpath(b);
-        QDir().mkpath(program);
-        const QByteArray bytes(size, 'x');
-        for (int i = 0; i < count; ++i) {
-            const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
-            names << name;
-            QFile f(a + name);
-            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size)
-                std::abort();
-        }
-    }
-
-    // A job with every file of from assigned to to.
-    void fillJob(velkar::JobModel& job, const QString& from, const QString& to) const {
-        QStringList files;
-        files.reserve(names.size());
-        for (const QString& n : names)
-            files << from + n;
-        job.replaceFiles(files);
-        for (int i = 0; i < names.size(); ++i)
-            job.setAssignment(i, to);
-    }
-
-    void clear(const QString& folder) const {
-        for (const QString& n : names)
-            QFile::remove(folder + n);
-    }
-};
-
-velkar::MoveCopyResult runJob(velkar::JobModel& job, const Tree& tree, velkar::TransferMode mode) {
-    velkar::MemoryStatusSink status;
-    velkar::SystemFileOps ops;
-    velkar::MoveCopyRun run(job, velkar::ProgramPaths(tree.program, QStringLiteral("velkar")),
-                            status, ops, [](const QString&) {});
-    return run.run(mode);
-}
+using Tree = velkar::bench::PhotoTree;
 
 void BM_MoveRun(benchmark::State& state) {
     Tree tree(MoveFiles, 16);
@@ -97,7 +51,7 @@ void BM_MoveRun(benchmark::State& state) {
         state.PauseTiming();
         tree.fillJob(job, forth ? tree.a : tree.b, forth ? tree.b : tree.a);
         state.ResumeTiming();
-        const auto result = runJob(job, tree, velkar::TransferMode::Move);
+        const auto result = tree.run(job, velkar::TransferMode::Move);
         if (result.processed != MoveFiles)
             state.SkipWithError("not every file was moved");
         forth = !forth;
@@ -169,7 +123,7 @@ void BM_CopyRun(benchmark::State& state) {
         ::sync();
         tree.fillJob(job, tree.a, tree.b);
         state.ResumeTiming();
-        const auto result = runJob(job, tree, velkar::TransferMode::Copy);
+        const auto result = tree.run(job, velkar::TransferMode::Copy);
         if (result.processed != CopyFiles)
             state.SkipWithError("not every file was copied");
     }

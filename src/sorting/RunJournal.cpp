@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #ifndef Q_OS_WIN
@@ -29,9 +30,7 @@ namespace {
 // reserved for more).
 class LineStream {
 public:
-    LineStream(QFile& file, const QString& path) : m_file(file), m_path(path) {
-        m_chunk.resize(Chunk);
-    }
+    LineStream(QFile& file, const QString& path) : m_file(file), m_path(path) {}
 
     // The next line, without its LF, in line; false at the end.
     bool next(QByteArray& line, bool& overlong) {
@@ -42,7 +41,7 @@ public:
                 return false;
             if (m_skipEmpty && line.isEmpty() && !overlong && passEmptyLines())
                 continue;
-            const char* begin = m_chunk.constData() + m_at;
+            const char* begin = m_chunk.get() + m_at;
             const qsizetype available = m_filled - m_at;
             const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', size_t(available)));
             const qsizetype length = lf ? lf - begin : available;
@@ -74,7 +73,7 @@ private:
     // Passes the line breaks at hand at once (a file of nothing else costs
     // a scan, not a call per line); whether there were any.
     bool passEmptyLines() {
-        const char* data = m_chunk.constData();
+        const char* data = m_chunk.get();
         qsizetype at = m_at;
         while (at < m_filled && data[at] == '\n')
             ++at;
@@ -87,7 +86,7 @@ private:
     }
 
     bool fill() {
-        const qint64 n = m_file.read(m_chunk.data(), Chunk);
+        const qint64 n = m_file.read(m_chunk.get(), Chunk);
         if (n < 0)
             throw IOError(m_path, m_file.errorString());
         m_at = 0;
@@ -97,7 +96,12 @@ private:
 
     QFile& m_file;
     const QString& m_path;
-    QByteArray m_chunk;
+    // A plain buffer rather than a QByteArray: the const data of a
+    // QByteArray falls back to a shared one-byte array when it holds none,
+    // and with that path in view an optimizing compiler can no longer bound
+    // the scan in next() and warns of a read past the object. Here the
+    // compiler sees the Chunk bytes every scan stays within.
+    const std::unique_ptr<char[]> m_chunk = std::make_unique_for_overwrite<char[]>(Chunk);
     qsizetype m_at = 0;
     qsizetype m_filled = 0;
     qint64 m_offset = 0;

@@ -2,6 +2,7 @@
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusTexts.h"
+#include "support/DataFileFolder.h"
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingStatusSink.h"
@@ -18,35 +19,8 @@
 using namespace velkar;
 using namespace velkar::test;
 
-class TestDataFile : public QObject {
+class TestDataFile : public QObject, DataFileFolder {
     Q_OBJECT
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-
-    QString at(const QString& relative) const { return m_dir->filePath(relative); }
-    // Image file n of a fixture: in/f<n>.jpg.
-    QString fixtureFile(int n) const { return at(QStringLiteral("in/f%1.jpg").arg(n)); }
-    ProgramPaths programPaths() const {
-        return ProgramPaths(at(QStringLiteral("prog")), QStringLiteral("velkar"));
-    }
-    QStringList touchAll(const QStringList& relative) {
-        QStringList paths;
-        for (const QString& r : relative) {
-            paths.append(at(QStringLiteral("in/") + r));
-            makeFile(paths.last());
-        }
-        return paths;
-    }
-    // A job that a load replaces.
-    void fillJob(JobModel& job) {
-        const QString kept = at(QStringLiteral("kept.jpg"));
-        makeFile(kept);
-        job.setFiles({kept}, {QStringLiteral("/old/")}, 0);
-        job.setDestinations({QStringLiteral("Old")}, {QStringLiteral("/old/")});
-        job.setDataFileName(at(QStringLiteral("previous.kvx")));
-        job.setAutoSaveEnabled(true);
-    }
 
 private slots:
     void init() {
