@@ -66,7 +66,7 @@ struct Fixture {
         saveTarget = dir.filePath(QStringLiteral("saved.kvx"));
         plainTarget = dir.filePath(QStringLiteral("plain.kvx"));
         MemoryStatusSink status;
-        saveDataFile(job, dataFile, status);
+        writeDataFile(job.entries(), job.currentIndex(), dataFile);
         bytes = dataFileBytes(job.entries(), job.currentIndex());
     }
     ProgramPaths paths() const {
@@ -115,7 +115,7 @@ void PlainReadAndStat(benchmark::State& state, Fixture* fx) {
 void SaveDataFileBench(benchmark::State& state, Fixture* fx) {
     for (auto _ : state) {
         MemoryStatusSink status;
-        saveDataFile(fx->job, fx->saveTarget, status);
+        writeDataFile(fx->job.entries(), fx->job.currentIndex(), fx->saveTarget);
     }
     state.SetBytesProcessed(state.iterations() * fx->bytes.size());
 }

@@ -69,7 +69,7 @@ struct Tree {
         job.setFiles(sources, folders, 0);
         job.setDataFileName(dataFile);
         velkar::MemoryStatusSink status;
-        velkar::saveDataFile(job, dataFile, status);
+        velkar::writeDataFile(job.entries(), job.currentIndex(), dataFile);
     }
 
     void move(velkar::JobModel& job, bool saveAtEnd) const {
@@ -77,7 +77,7 @@ struct Tree {
         velkar::SystemFileOps ops;
         velkar::MoveCopyRun run(job, paths(), status, ops, [&](const QString& path) {
             if (saveAtEnd)
-                velkar::saveDataFile(job, path, status);
+                velkar::writeDataFile(job.entries(), job.currentIndex(), path);
         });
         if (run.run(velkar::TransferMode::Move).processed != Files)
             std::abort();
@@ -119,8 +119,9 @@ void BM_Undo(benchmark::State& state) {
         state.ResumeTiming();
         velkar::MemoryStatusSink status;
         velkar::SystemFileOps ops;
-        velkar::UndoRun undo(job, t.paths(), status, ops,
-                             [&](const QString& path) { velkar::saveDataFile(job, path, status); });
+        velkar::UndoRun undo(job, t.paths(), status, ops, [&](const QString& path) {
+            velkar::writeDataFile(job.entries(), job.currentIndex(), path);
+        });
         if (undo.run().processed != Files)
             state.SkipWithError("not every file came back");
     }

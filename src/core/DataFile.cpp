@@ -378,12 +378,6 @@ bool isDefaultDataFile(const QString& path, const ProgramPaths& paths) {
     return samePath(cleanAbsolute(path), cleanAbsolute(paths.defaultDataFile()));
 }
 
-void saveDataFile(const JobModel& job, const QString& path, StatusSink& status) {
-    status.showMessage(statusText::saving());
-    writeDataFile(job.entries(), job.currentIndex(), path);
-    status.showMessage(statusText::savingDone());
-}
-
 void writeDataFile(const QList<JobEntry>& entries, int current, const QString& path) {
     if (path.isEmpty())
         throw Error(tr("データファイル名がありません"));

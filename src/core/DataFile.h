@@ -75,15 +75,11 @@ bool fileExistsAt(const QString& path);
 // is AutoSave available.
 bool isDefaultDataFile(const QString& path, const ProgramPaths& paths);
 
-// Writes the job to path as a whole through a temporary file renamed into
-// place. The message panel shows "保存中", then "保存終了"; when writing fails
-// the panel keeps "保存中", the old file stays as it was, and IOError with
-// the system's reason (or Error for an unwritable entry or an empty path) is
-// thrown.
-void saveDataFile(const JobModel& job, const QString& path, StatusSink& status);
-// The writing alone, for a worker: the entries and position are the job's,
-// taken on the window thread (the list is shared, not copied). Throws as
-// saveDataFile does.
+// Writes the job's entries and position to path as a whole, through a
+// temporary file renamed into place; on a worker, with the entries taken on
+// the window thread (the list is shared, not copied). When writing fails the
+// old file stays as it was, and IOError with the system's reason (or Error
+// for an unwritable entry or an empty path) is thrown.
 void writeDataFile(const QList<JobEntry>& entries, int current, const QString& path);
 
 // Saving under a new name: the job's data file becomes path, and AutoSave is

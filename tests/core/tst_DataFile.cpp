@@ -38,14 +38,12 @@ private slots:
                      {QStringLiteral("/sorted/cats/"), QStringLiteral("/sorted/dogs/"), QString()},
                      1);
         const QString kvx = at(QStringLiteral("job.kvx"));
-        RecordingStatusSink status;
-        saveDataFile(job, kvx, status);
+        writeDataFile(job.entries(), job.currentIndex(), kvx);
 
         const QByteArray expected = "CurrentPosition=1\r\n\"" + cat.toUtf8() +
                                     "\",\"/sorted/cats/\"\r\n\"" + dog.toUtf8() +
                                     "\",\"/sorted/dogs/\"\r\n" + misc.toUtf8() + "\r\n";
         QCOMPARE(contentOf(kvx), expected);
-        QCOMPARE(status.messages, (QStringList{statusText::saving(), statusText::savingDone()}));
         // Saving writes the data file only, never a destination file beside it.
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
     }
@@ -58,7 +56,7 @@ private slots:
         const QString kvx = at(QStringLiteral("jobs/job.kvx"));
         QVERIFY(QDir().mkpath(at(QStringLiteral("jobs"))));
         RecordingStatusSink status;
-        saveDataFile(job, kvx, status);
+        writeDataFile(job.entries(), job.currentIndex(), kvx);
         QCOMPARE(contentOf(kvx), "CurrentPosition=2\r\n\"" + files.at(0).toUtf8() +
                                      "\",\"<trash>\"\r\n\"" + files.at(1).toUtf8() +
                                      "\",\"/s/cats/\"\r\n" + files.at(2).toUtf8() + "\r\n");
@@ -86,7 +84,7 @@ private slots:
                        1);
         const QString kvx = at(QStringLiteral("job.kvx"));
         RecordingStatusSink status;
-        saveDataFile(job, kvx, status);
+        writeDataFile(job.entries(), job.currentIndex(), kvx);
         const QByteArray expected = "CurrentPosition=1\r\n\"" + files.at(0).toUtf8() +
                                     "\",\"/s/\",\"" + files.at(1).toUtf8() + "\"\r\n\"" +
                                     files.at(2).toUtf8() + "\",\"\",\"" + files.at(3).toUtf8() +
@@ -249,8 +247,7 @@ private slots:
         JobModel saved;
         saved.setFiles(files, folders, current);
         const QString kvx = at(QStringLiteral("job.kvx"));
-        MemoryStatusSink saveStatus;
-        saveDataFile(saved, kvx, saveStatus);
+        writeDataFile(saved.entries(), saved.currentIndex(), kvx);
 
         JobModel loaded;
         RecordingStatusSink status;
@@ -269,7 +266,7 @@ private slots:
         const QString kvx = at(QStringLiteral("empty.kvx"));
         JobModel empty;
         MemoryStatusSink status;
-        saveDataFile(empty, kvx, status);
+        writeDataFile(empty.entries(), empty.currentIndex(), kvx);
         QVERIFY(QFileInfo::exists(kvx));
         QCOMPARE(QFileInfo(kvx).size(), 0);
 
@@ -299,8 +296,7 @@ private slots:
         const QStringList files = touchAll({QStringLiteral("a.jpg")});
         JobModel job;
         job.setFiles(files, {QString()}, 0);
-        MemoryStatusSink status;
-        saveDataFile(job, kvx, status);
+        writeDataFile(job.entries(), job.currentIndex(), kvx);
         const QByteArray before = contentOf(kvx);
 
         QStringList many;
@@ -316,7 +312,7 @@ private slots:
             if (!diskFull.active())
                 QSKIP("needs a file size limit");
             try {
-                saveDataFile(job, kvx, status);
+                writeDataFile(job.entries(), job.currentIndex(), kvx);
             } catch (const IOError& e) {
                 threw = true;
                 QCOMPARE(e.path(), kvx);
@@ -326,7 +322,6 @@ private slots:
 
         QVERIFY(threw);
         QCOMPARE(contentOf(kvx), before);
-        QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"job.kvx"});
     }
 
@@ -345,16 +340,14 @@ private slots:
         makeFile(kvx, "old content\r\n");
         JobModel job;
         job.setFiles({QStringLiteral("/in/ok.jpg"), path}, {QString(), folder}, 0);
-        MemoryStatusSink status;
-        QVERIFY_THROWS_EXCEPTION(Error, saveDataFile(job, kvx, status));
+        QVERIFY_THROWS_EXCEPTION(Error, writeDataFile(job.entries(), job.currentIndex(), kvx));
         QCOMPARE(contentOf(kvx), QByteArray("old content\r\n"));
-        QCOMPARE(status.panelText(StatusSink::Panel::Message), statusText::saving());
     }
 
     void savingWithoutNameFails() {
         JobModel job;
-        MemoryStatusSink status;
-        QVERIFY_THROWS_EXCEPTION(Error, saveDataFile(job, QString(), status));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 writeDataFile(job.entries(), job.currentIndex(), QString()));
     }
 
     void autoSaveOnlyForTheDefaultDataFile_data() {
@@ -379,7 +372,7 @@ private slots:
             loadDataFile(job, kvx, paths, status);
         } else {
             nameDataFile(job, kvx, paths);
-            saveDataFile(job, kvx, status);
+            writeDataFile(job.entries(), job.currentIndex(), kvx);
             QVERIFY(QFileInfo::exists(kvx));
         }
         QCOMPARE(job.dataFileName(), kvx);

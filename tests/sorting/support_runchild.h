@@ -112,7 +112,9 @@ inline int runChild(int argc, char** argv) {
     JobModel job;
     job.setDataFileName(dataFile);
     MemoryStatusSink status;
-    const auto save = [&](const QString& path) { saveDataFile(job, path, status); };
+    const auto save = [&](const QString& path) {
+        writeDataFile(job.entries(), job.currentIndex(), path);
+    };
     if (how == "undo") {
         UndoRun undo(job, paths, status, ops, save);
         undo.run();

@@ -81,7 +81,9 @@ void TestRunRecovery::pairStaysOneEntry() {
     const QList<JobEntry> before{{a, QString(), {}}, {jpeg, f.out, {raw}}, {b, QString(), {}}};
     f.job.setEntries(before, 0);
     f.job.setDataFileName(dataFile);
-    const auto save = [&](const QString& path) { saveDataFile(f.job, path, f.status); };
+    const auto save = [&](const QString& path) {
+        writeDataFile(f.job.entries(), f.job.currentIndex(), path);
+    };
     save(dataFile);
 
     // The journal as it stands when the second file's step begins; that
@@ -118,8 +120,9 @@ void TestRunRecovery::pairStaysOneEntry() {
     JobModel job;
     job.setEntries(entriesOf(dataFile), 0);
     job.setDataFileName(dataFile);
-    UndoRun undo(job, paths, f.status, plain,
-                 [&](const QString& path) { saveDataFile(job, path, f.status); });
+    UndoRun undo(job, paths, f.status, plain, [&](const QString& path) {
+        writeDataFile(job.entries(), job.currentIndex(), path);
+    });
     const UndoResult result = undo.run();
     QCOMPARE(result.failed, 0);
     QCOMPARE(job.entries(), before);

@@ -310,8 +310,9 @@ static int runChild(int argc, char** argv) {
     job.setDataFileName(dataFile);
     job.setFiles(files, QStringList(files.size(), trashAssignment()), 0);
     MemoryStatusSink status;
-    MoveCopyRun run(job, paths, status, ops,
-                    [&](const QString& path) { saveDataFile(job, path, status); });
+    MoveCopyRun run(job, paths, status, ops, [&](const QString& path) {
+        writeDataFile(job.entries(), job.currentIndex(), path);
+    });
     run.setProgressCallback([&](const RunProgress& progress) {
         if (progress.filesDone == 3 && killAt == "done")
             ::raise(SIGKILL);
