@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
 
     MemoryStatusSink status;
     PictureArea area;
-    sendStatusTo(area, status);
+    test::sendStatusTo(area, status);
     showArea(area, AreaSize);
     PictureSettings settings;
     settings.scale = FitToWindowScale;

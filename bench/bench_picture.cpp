@@ -88,7 +88,7 @@ struct Fixture {
 void loadAndPaint(benchmark::State& state, const QString& path, int scale) {
     MemoryStatusSink status;
     PictureArea area;
-    sendStatusTo(area, status);
+    test::sendStatusTo(area, status);
     area.resize(1024, 768);
     area.show();
     QCoreApplication::processEvents();

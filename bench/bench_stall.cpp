@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     {
         MemoryStatusSink status;
         PictureArea area;
-        sendStatusTo(area, status);
+        test::sendStatusTo(area, status);
         PictureSettings settings;
         settings.scale = FitToWindowScale;
         Stepper stepper(area, files, settings);

@@ -9,6 +9,7 @@
 #include "core/StatusSink.h"
 #include "support/BenchMeasures.h"
 #include "support/JpegFixtures.h"
+#include "support/PictureAreaStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -161,8 +162,9 @@ inline QStringList makePhotos(const QTemporaryDir& dir, int width, int height) {
 // through them.
 struct SteppingBench {
     SteppingBench(int width, int height, QSize areaSize)
-        : files(madePhotos(dir, width, height)), area(&status), settings(fitSettings()),
+        : files(madePhotos(dir, width, height)), settings(fitSettings()),
           stepper(area, files, settings) {
+        test::sendStatusTo(area, status);
         std::printf("%lld files of %d x %d made\n", static_cast<long long>(files.size()), width,
                     height);
         showArea(area, areaSize);
