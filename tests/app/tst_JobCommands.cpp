@@ -94,6 +94,28 @@ protected:
     }
 };
 
+// The test's own desktop thumbnail cache, and one destination, "Out", whose
+// folder is returned.
+QString ownCacheAndOutFolder(WindowFixture& f) {
+    qputenv("XDG_CACHE_HOME", f.path("cache").toUtf8());
+    const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
+    QDir().mkpath(out);
+    f.settings({"Out"}, {out});
+    return out;
+}
+
+// A red thumbnail, as the desktop would have cached it for the file.
+bool cacheRedThumbnail(const ThumbnailCache& cache, const QString& path, qint64 mtime) {
+    QImage thumbnail(8, 6, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    return cache.write(path, mtime, thumbnail, ThumbnailSize::Normal);
+}
+
+bool hasRedThumbnail(const ThumbnailCache& cache, const QString& path, qint64 mtime) {
+    return cache.readFresh(path, mtime, ThumbnailSize::Normal).pixelColor(1, 1) ==
+           QColor(Qt::red);
+}
+
 } // namespace
 
 class TestJobCommands : public QObject {
@@ -437,25 +459,18 @@ void TestJobCommands::moveThroughTheMenu() {
 
 void TestJobCommands::thumbnailsFollowTheirFilesThroughAMoveAndItsUndo() {
     WindowFixture f;
-    // The desktop's thumbnail cache of this test alone.
-    qputenv("XDG_CACHE_HOME", f.path("cache").toUtf8());
+    const QString out = ownCacheAndOutFolder(f);
     const ThumbnailCache cache(f.path("cache/thumbnails"));
-    const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
-    QDir().mkpath(out);
-    f.settings({"Out"}, {out});
     MainWindow& w = f.start();
     const QString a = f.bmp("in/a.bmp");
     const qint64 mtime = ThumbnailCache::modificationTime(a);
-    QImage thumbnail(8, 6, QImage::Format_RGB32);
-    thumbnail.fill(Qt::red);
-    QVERIFY(cache.write(a, mtime, thumbnail, ThumbnailSize::Normal));
+    QVERIFY(cacheRedThumbnail(cache, a, mtime));
     f.dialogs->setNextFileNames({a});
     f.action("actionSelectFiles")->trigger();
     w.job().setAssignment(0, out);
 
     const auto hasThumbnail = [&](const QString& path) {
-        return cache.readFresh(path, mtime, ThumbnailSize::Normal).pixelColor(1, 1) ==
-               QColor(Qt::red);
+        return hasRedThumbnail(cache, path, mtime);
     };
     f.action("actionMove")->trigger();
     QVERIFY(f.waitUntilIdle());
@@ -485,18 +500,13 @@ void TestJobCommands::thumbnailsFollowWhatTheRunDid_data() {
 void TestJobCommands::thumbnailsFollowWhatTheRunDid() {
     QFETCH(bool, journalReplaced);
     WindowFixture f;
-    qputenv("XDG_CACHE_HOME", f.path("cache").toUtf8());
+    const QString out = ownCacheAndOutFolder(f);
     const ThumbnailCache cache(f.path("cache/thumbnails"));
-    const QString out = QDir::toNativeSeparators(f.path("out")) + QDir::separator();
-    QDir().mkpath(out);
-    f.settings({"Out"}, {out});
     MainWindow& w = f.start();
     const QString a = f.bmp("in/a.bmp");
     const QString b = f.bmp("in/b.bmp");
     const qint64 mtime = ThumbnailCache::modificationTime(a);
-    QImage thumbnail(8, 6, QImage::Format_RGB32);
-    thumbnail.fill(Qt::red);
-    QVERIFY(cache.write(a, mtime, thumbnail, ThumbnailSize::Normal));
+    QVERIFY(cacheRedThumbnail(cache, a, mtime));
     if (journalReplaced) {
         const QString journal = f.programPaths().logFile(runJournalName());
         w.setFileOps(std::make_shared<SystemFileOps>(
@@ -531,8 +541,7 @@ void TestJobCommands::thumbnailsFollowWhatTheRunDid() {
         QVERIFY(f.messages->errors().isEmpty());
         QVERIFY(f.action("actionUndo")->isEnabled());
     }
-    QTRY_VERIFY(cache.readFresh(out + "a.bmp", mtime, ThumbnailSize::Normal).pixelColor(1, 1) ==
-                    QColor(Qt::red) &&
+    QTRY_VERIFY(hasRedThumbnail(cache, out + "a.bmp", mtime) &&
                 !QFileInfo::exists(cache.thumbnailPath(a, ThumbnailSize::Normal)));
 }
 

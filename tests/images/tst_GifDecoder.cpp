@@ -7,6 +7,7 @@
 
 #include "images/GifDecoder.h"
 #include "images/QtImageDecoder.h"
+#include "support/ImageDifference.h"
 #include "support/GifFixtures.h"
 #include "support/PictureFixtures.h"
 #include "util/Errors.h"
@@ -51,17 +52,6 @@ GifFrame frameOf(QSize size, QPoint at = {}) {
     frame.indexes = indexes(size);
     frame.at = at;
     return frame;
-}
-
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "images/QtImageDecoder.h"
 #include "images/TiffDecoder.h"
+#include "support/ImageDifference.h"
 #include "support/PictureFixtures.h"
 
 #include <QBuffer>
@@ -112,17 +113,6 @@ QImage qtReference(const QByteArray& file) {
     opaque.fill(Qt::white);
     QPainter(&opaque).drawImage(0, 0, read);
     return opaque;
-}
-
-int largestDifference(const QImage& a, const QImage& b) {
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-        }
-    return largest;
 }
 
 // Wider than a band of 4 MB holds in 1,200 rows.
