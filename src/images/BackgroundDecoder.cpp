@@ -3,6 +3,7 @@
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "util/Errors.h"
+#include "util/WorkerPriority.h"
 
 namespace velkar {
 
@@ -61,6 +62,7 @@ quint64 BackgroundDecoder::submit(Prepare prepare) {
     // Shared with the worker's task, which the pool may hold as const.
     const auto work = std::make_shared<DecodeOutcome>();
     m_pool.start([this, work, prepare = std::move(prepare), request, abandoned] {
+        yieldToWindowThread();
         if (*abandoned)
             return;
         bool prepared = false;
