@@ -7,6 +7,10 @@
 //    data file;
 //  - BM_Recovery: a start after the same move was killed just before its
 //    end: the journal without its end, the data file as before the run.
+//  - BM_BareRenamesOut and BM_BareRenamesBack, for information: the same
+//    100,000 renames without a journal or a data file, out of the one
+//    folder and back into it with a stat each (as an undo checks each
+//    file), which tells what the file system itself costs each way.
 // The goal is an undo and a recovery each at most 1.5 times the move.
 // Run with --benchmark_repetitions=3 for three runs.
 
@@ -17,6 +21,7 @@
 #include "sorting/MoveCopyRun.h"
 #include "sorting/RunRecovery.h"
 #include "sorting/UndoRun.h"
+#include "support/FastestReporter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +30,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -154,8 +161,48 @@ void BM_Recovery(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Files);
 }
 
+void BM_BareRenamesOut(benchmark::State& state) {
+    Tree& t = tree();
+    for (auto _ : state) {
+        for (size_t i = 0; i < t.from.size(); ++i) {
+            if (::renameat2(AT_FDCWD, t.to[i].c_str(), AT_FDCWD, t.from[i].c_str(),
+                            RENAME_NOREPLACE) != 0) {
+                state.SkipWithError("a rename failed");
+                break;
+            }
+        }
+        state.PauseTiming();
+        t.putBack();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Files);
+}
+
+void BM_BareRenamesBack(benchmark::State& state) {
+    // Out first, untimed.
+    Tree& t = tree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < t.from.size(); ++i)
+            std::rename(t.to[i].c_str(), t.from[i].c_str());
+        state.ResumeTiming();
+        for (size_t i = 0; i < t.from.size(); ++i) {
+            struct stat st;
+            if (::stat(t.from[i].c_str(), &st) != 0 ||
+                ::renameat2(AT_FDCWD, t.from[i].c_str(), AT_FDCWD, t.to[i].c_str(),
+                            RENAME_NOREPLACE) != 0) {
+                state.SkipWithError("a rename failed");
+                break;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Files);
+}
+
 } // namespace
 
+BENCHMARK(BM_BareRenamesOut)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BareRenamesBack)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Move)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Undo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Recovery)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -163,7 +210,12 @@ BENCHMARK(BM_Recovery)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTim
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    velkar::bench::FastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio("BM_Undo", "BM_Move", "goal <= 1.5");
+    reporter.ratio("BM_Recovery", "BM_Move", "goal <= 1.5");
+    reporter.ratio("BM_BareRenamesBack", "BM_BareRenamesOut",
+                   "for information: the file system's own");
     benchmark::Shutdown();
     return 0;
 }
