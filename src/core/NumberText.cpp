@@ -3,6 +3,8 @@
 #include "core/JobModel.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
+#include "util/TextCodec.h"
+#include "util/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -69,6 +71,16 @@ QString numberCaption(int n, int index, const QStringList& destinations) {
     const QString name =
         (index >= 0 && index < destinations.size()) ? destinations.at(index) : QString();
     return QString::number(n) + QStringLiteral(" : ") + name;
+}
+
+QString readNumberFile(const QString& path) {
+    QByteArray bytes;
+    readWholeFile(path, bytes);
+    return decodeText(bytes);
+}
+
+void writeNumberFile(const QString& path, const QString& numberText) {
+    writeWholeFile(path, numberText.toLatin1());
 }
 
 } // namespace velkar

@@ -40,4 +40,10 @@ QStringList numberedEntryNames(const JobModel& job);
 // no such item exists.
 QString numberCaption(int n, int index, const QStringList& destinations);
 
+// A number file: its text, and the text written as the file's whole content,
+// the previous file becoming its ".bak". Both touch the disk, which may be
+// slow: for a worker. Throw IOError (reading also Error).
+QString readNumberFile(const QString& path);
+void writeNumberFile(const QString& path, const QString& numberText);
+
 } // namespace velkar

@@ -7,8 +7,6 @@
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
-#include "util/TextCodec.h"
-#include "util/WholeFile.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -244,16 +242,6 @@ QString askNumberFileName(FileDialogs& dialogs, QWidget* parent, const QString& 
     // The writer keeps the previous file as ".bak", so no overwrite question.
     request.confirmOverwrite = false;
     return dialogs.saveFileName(parent, request);
-}
-
-void writeNumberFile(const QString& path, const QString& numberText) {
-    writeWholeFile(path, numberText.toLatin1());
-}
-
-QString readNumberFile(const QString& path) {
-    QByteArray bytes;
-    readWholeFile(path, bytes);
-    return decodeText(bytes);
 }
 
 QPoint numberPalettePosition(const QRect& pictureArea, const QSize& paletteFrame) {

@@ -97,18 +97,10 @@ void applyNumberText(NumberPalette& palette, const QString& text);
 // Back to the default numbering, and the kept text emptied.
 void resetNumbers(NumberPalette& palette);
 
-// The save-numbers command is these two. askNumberFileName asks for a
-// ".KVM" name, starting in the folder of the data file (if any), and returns
-// the empty string when the user cancelled. writeNumberFile, on a worker
-// (the disk may be slow), writes the number text as the file's whole
-// content, the previous file becoming its ".bak"; throws IOError.
+// The save-numbers command asks for a ".KVM" name, starting in the folder
+// of the data file (if any); the empty string when the user cancelled. The
+// file itself is written with writeNumberFile, on a worker.
 QString askNumberFileName(FileDialogs& dialogs, QWidget* parent, const QString& dataFileName);
-void writeNumberFile(const QString& path, const QString& numberText);
-// The text of a number file, read on a worker (the file may be on a slow
-// disk); the open-data command applies it with applyNumberText, without
-// keeping it, so the next showing of the palette returns to the kept text.
-// Throws IOError or Error.
-QString readNumberFile(const QString& path);
 
 // Where the palette goes: over the right edge of the picture area, near its
 // top. pictureArea is in screen coordinates; paletteFrame is the size of the

@@ -112,8 +112,7 @@ bool cacheRedThumbnail(const ThumbnailCache& cache, const QString& path, qint64 
 }
 
 bool hasRedThumbnail(const ThumbnailCache& cache, const QString& path, qint64 mtime) {
-    return cache.readFresh(path, mtime, ThumbnailSize::Normal).pixelColor(1, 1) ==
-           QColor(Qt::red);
+    return cache.readFresh(path, mtime, ThumbnailSize::Normal).pixelColor(1, 1) == QColor(Qt::red);
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 
 #include "images/GifDecoder.h"
 #include "images/QtImageDecoder.h"
-#include "support/ImageDifference.h"
 #include "support/GifFixtures.h"
+#include "support/ImageDifference.h"
 #include "support/PictureFixtures.h"
 #include "util/Errors.h"
 
