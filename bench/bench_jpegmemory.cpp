@@ -13,21 +13,21 @@
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "support/JpegFixtures.h"
+#include "support/MemoryCases.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
 #include <vector>
 
-#include <sys/resource.h>
-
 using namespace velkar;
 using namespace velkar::test;
+
+using namespace velkar::bench;
 
 namespace {
 
@@ -72,12 +72,6 @@ const std::vector<Case>& cases() {
     return all;
 }
 
-long peakKilobytes() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Loads and decodes the case's file as the picture area does; prints one
 // line: file bytes, result, peak before and after decoding (kB), seconds.
 int runCase(int index) {
@@ -111,8 +105,7 @@ int runCase(int index) {
                             : QStringLiteral("JPEG error #%1").arg(decoded.messageCode);
     }
     const double seconds = double(timer.elapsed()) / 1000.0;
-    std::printf("%lld|%s|%ld|%ld|%.2f\n", QFileInfo(path).size(), qPrintable(result), before,
-                peakKilobytes(), seconds);
+    reportCase(path, result, before, seconds);
     return 0;
 }
 
@@ -133,23 +126,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::printf("%-56s %9s  %-24s %9s %9s %7s\n", "case", "bytes", "result", "before MB", "peak MB",
-                "seconds");
-    for (size_t i = 0; i < cases().size(); ++i) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(ChildSwitch), QString::number(i)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::printf("%-56s failed to run\n", cases()[i].name);
-            continue;
-        }
-        const QStringList f =
-            QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
-        if (f.size() != 5)
-            continue;
-        std::printf("%-56s %9s  %-24s %9.1f %9.1f %7s\n", cases()[i].name, qPrintable(f[0]),
-                    qPrintable(f[1]), f[2].toDouble() * 1024 / 1e6, f[3].toDouble() * 1024 / 1e6,
-                    qPrintable(f[4]));
-    }
+    runCases(
+        cases().size(), [](size_t i) { return cases()[i].name; },
+        [&](size_t i) {
+            return QStringList{QString::fromLatin1(ChildSwitch), QString::number(i)};
+        },
+        56, 24);
     return 0;
 }

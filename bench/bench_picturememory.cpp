@@ -12,6 +12,7 @@
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "support/JpegFixtures.h"
+#include "support/MemoryCases.h"
 #include "support/PictureFixtures.h"
 #include "support/PngFixtures.h"
 
@@ -28,10 +29,10 @@
 #include <functional>
 #include <vector>
 
-#include <sys/resource.h>
-
 using namespace velkar;
 using namespace velkar::test;
+
+using namespace velkar::bench;
 
 namespace {
 
@@ -113,12 +114,6 @@ const std::vector<Case>& cases() {
     return all;
 }
 
-long peakKilobytes() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Loads and decodes the case's file as the picture area does; prints one
 // line: file bytes, result, peak before and after (kB), seconds.
 int runCase(const QString& folder, int index) {
@@ -147,8 +142,7 @@ int runCase(const QString& folder, int index) {
                             : QStringLiteral("failed");
     }
     const double seconds = double(timer.elapsed()) / 1000.0;
-    std::printf("%lld|%s|%ld|%ld|%.2f\n", QFileInfo(path).size(), qPrintable(result), before,
-                peakKilobytes(), seconds);
+    reportCase(path, result, before, seconds);
     return 0;
 }
 
@@ -176,23 +170,11 @@ int main(int argc, char** argv) {
     if (QProcess::execute(QCoreApplication::applicationFilePath(),
                           {QStringLiteral("--write"), dir.path()}) != 0)
         return 2;
-    std::printf("%-28s %10s  %-20s %9s %9s %7s\n", "case", "bytes", "result", "before MB",
-                "peak MB", "seconds");
-    for (size_t i = 0; i < cases().size(); ++i) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(ChildSwitch), dir.path(), QString::number(i)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::printf("%-28s failed to run\n", cases()[i].name);
-            continue;
-        }
-        const QStringList f =
-            QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
-        if (f.size() != 5)
-            continue;
-        std::printf("%-28s %10s  %-20s %9.1f %9.1f %7s\n", cases()[i].name, qPrintable(f[0]),
-                    qPrintable(f[1]), f[2].toDouble() * 1024 / 1e6, f[3].toDouble() * 1024 / 1e6,
-                    qPrintable(f[4]));
-    }
+    runCases(
+        cases().size(), [](size_t i) { return cases()[i].name; },
+        [&](size_t i) {
+            return QStringList{QString::fromLatin1(ChildSwitch), dir.path(), QString::number(i)};
+        },
+        28, 20);
     return 0;
 }
