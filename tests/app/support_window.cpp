@@ -66,6 +66,21 @@ QString WindowFixture::bmp(const QString& name, int width, int height) const {
     return p;
 }
 
+WindowFixture::KilledMove WindowFixture::killedMove(int journalVersion) const {
+    KilledMove m{bmp("in/a.bmp"), bmp("in/b.bmp"), path("out") + QLatin1Char('/')};
+    QDir().mkpath(m.out);
+    if (!QFile::rename(m.b, m.out + "b.bmp"))
+        qFatal("cannot move the fixture's second file");
+    const QByteArray a = m.a.toUtf8(), b = m.b.toUtf8(), out = m.out.toUtf8();
+    write("velkar.KVX", "CurrentPosition=0\r\n\"" + a + "\",\"" + out + "\"\r\n\"" + b + "\",\"" +
+                            out + "\"\r\n");
+    write("RUN.JOURNAL", "velkar-journal," + QByteArray::number(journalVersion) + ",move,\"" +
+                             path("velkar.KVX").toUtf8() + "\"\nB,1,\"" + b + "\",\"" + out +
+                             "b.bmp\",\"" + out + "\"\nD\nB,0,\"" + a + "\",\"" + out +
+                             "a.bmp\",\"" + out + "\"\n");
+    return m;
+}
+
 void WindowFixture::settings(const QStringList& names, const QStringList& folders,
                              const QByteArray& extra) const {
     QByteArray text = "[Folder]\r\nSendName=" + toCommaText(names).toUtf8() +

@@ -47,6 +47,13 @@ struct WindowFixture {
     QString write(const QString& name, const QByteArray& bytes) const;
     // Writes a small BMP picture and returns its path.
     QString bmp(const QString& name, int width = 8, int height = 6) const;
+    // What a start killed during a move of in/a.bmp and in/b.bmp to out/
+    // leaves: b moved and done, a begun; the default data file still lists
+    // both, and the run journal (of the given format version) says so.
+    struct KilledMove {
+        QString a, b, out;
+    };
+    KilledMove killedMove(int journalVersion) const;
     // Writes the program's settings file with the given destinations and
     // extra lines.
     void settings(const QStringList& names, const QStringList& folders,

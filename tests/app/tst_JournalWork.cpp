@@ -96,17 +96,7 @@ private slots:
 // the second under way; the start looks at the second on a worker.
 void TestJournalWork::recoveryAtStart() {
     WindowFixture f;
-    const QString out = f.path("out") + QLatin1Char('/');
-    const QString a = f.bmp("in/a.bmp");
-    const QString b = f.bmp("in/b.bmp");
-    QDir().mkpath(out);
-    QVERIFY(QFile::rename(b, out + "b.bmp"));
-    f.write("velkar.KVX", "CurrentPosition=0\r\n\"" + a.toUtf8() + "\",\"" + out.toUtf8() +
-                              "\"\r\n\"" + b.toUtf8() + "\",\"" + out.toUtf8() + "\"\r\n");
-    f.write("RUN.JOURNAL", "velkar-journal,2,move,\"" + f.path("velkar.KVX").toUtf8() +
-                               "\"\nB,1,\"" + b.toUtf8() + "\",\"" + out.toUtf8() + "b.bmp\",\"" +
-                               out.toUtf8() + "\"\nD\nB,0,\"" + a.toUtf8() + "\",\"" +
-                               out.toUtf8() + "a.bmp\",\"" + out.toUtf8() + "\"\n");
+    const auto [a, b, out] = f.killedMove(2);
     auto ops = std::make_shared<HeldFileOps>(out + "a.bmp");
     f.window = std::make_unique<MainWindow>(f.programPaths(), QStringList(),
                                             PlatformServices{f.dialogs, f.messages, f.processes});

@@ -344,17 +344,7 @@ void TestRunProgress::undoThroughTheMenu() {
 // the journal lists it, and the data file still does.
 void TestRunProgress::interruptedRunCompletedAtStart() {
     WindowFixture f;
-    const QString out = f.path("out") + QLatin1Char('/');
-    const QString a = f.bmp("in/a.bmp");
-    const QString b = f.bmp("in/b.bmp");
-    QDir().mkpath(out);
-    QVERIFY(QFile::rename(b, out + "b.bmp"));
-    f.write("velkar.KVX", "CurrentPosition=0\r\n\"" + a.toUtf8() + "\",\"" + out.toUtf8() +
-                              "\"\r\n\"" + b.toUtf8() + "\",\"" + out.toUtf8() + "\"\r\n");
-    f.write("RUN.JOURNAL", "velkar-journal,1,move,\"" + f.path("velkar.KVX").toUtf8() +
-                               "\"\nB,1,\"" + b.toUtf8() + "\",\"" + out.toUtf8() + "b.bmp\",\"" +
-                               out.toUtf8() + "\"\nD\nB,0,\"" + a.toUtf8() + "\",\"" +
-                               out.toUtf8() + "a.bmp\",\"" + out.toUtf8() + "\"\n");
+    const auto [a, b, out] = f.killedMove(1);
 
     MainWindow& w = f.start();
 
