@@ -11,6 +11,7 @@
 //    100,000 renames without a journal or a data file, out of the one
 //    folder and back into it with a stat each (as an undo checks each
 //    file), which tells what the file system itself costs each way.
+// Each timed part starts after a sync (see settle()).
 // The goal is an undo and a recovery each at most 1.5 times the move.
 // Run with --benchmark_repetitions=3 for three runs.
 
@@ -33,6 +34,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -96,6 +98,15 @@ struct Tree {
     }
 };
 
+// Every timed run starts on a settled disk. Without this, the first
+// flush a run makes (its journal's) waits for the file system to commit
+// everything the untimed setup before it did: for the undo, the whole
+// 100,000-file move it undoes; for the move, only the renames that put the
+// files back. The undo was charged for a larger setup than the move.
+void settle() {
+    ::sync();
+}
+
 Tree& tree() {
     static Tree t;
     return t;
@@ -107,6 +118,7 @@ void BM_Move(benchmark::State& state) {
         state.PauseTiming();
         velkar::JobModel job;
         t.fillJob(job);
+        settle();
         state.ResumeTiming();
         t.move(job, true);
         state.PauseTiming();
@@ -123,6 +135,7 @@ void BM_Undo(benchmark::State& state) {
         velkar::JobModel job;
         t.fillJob(job);
         t.move(job, true);
+        settle();
         state.ResumeTiming();
         velkar::MemoryStatusSink status;
         velkar::SystemFileOps ops;
@@ -149,6 +162,7 @@ void BM_Recovery(benchmark::State& state) {
         const QByteArray bytes = file.readAll();
         file.resize(bytes.lastIndexOf("END,")); // ...and before the journal's end
         file.close();
+        settle();
         state.ResumeTiming();
         velkar::SystemFileOps ops;
         const velkar::RecoveryReport report = velkar::recoverInterruptedRun(t.paths(), ops);
@@ -164,6 +178,9 @@ void BM_Recovery(benchmark::State& state) {
 void BM_BareRenamesOut(benchmark::State& state) {
     Tree& t = tree();
     for (auto _ : state) {
+        state.PauseTiming();
+        settle();
+        state.ResumeTiming();
         for (size_t i = 0; i < t.from.size(); ++i) {
             if (::renameat2(AT_FDCWD, t.to[i].c_str(), AT_FDCWD, t.from[i].c_str(),
                             RENAME_NOREPLACE) != 0) {
@@ -185,6 +202,7 @@ void BM_BareRenamesBack(benchmark::State& state) {
         state.PauseTiming();
         for (size_t i = 0; i < t.from.size(); ++i)
             std::rename(t.to[i].c_str(), t.from[i].c_str());
+        settle();
         state.ResumeTiming();
         for (size_t i = 0; i < t.from.size(); ++i) {
             struct stat st;

@@ -115,19 +115,23 @@ QStringList fromCommaText(const QString& text) {
     while (i < n) {
         QString item;
         if (text.at(i) == QLatin1Char('"')) {
+            // Taken in runs up to the next quote: a journal of a large run
+            // holds some hundred thousand quoted paths.
             ++i;
             while (i < n) {
-                if (text.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                        item += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i; // the closing quote
-                    break;
+                qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+                if (quote < 0)
+                    quote = n;
+                item += QStringView(text).sliced(i, quote - i);
+                i = quote;
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                    item += QLatin1Char('"');
+                    i += 2;
+                    continue;
                 }
-                item += text.at(i);
-                ++i;
+                if (i < n)
+                    ++i; // the closing quote
+                break;
             }
         } else {
             const qsizetype start = i;
