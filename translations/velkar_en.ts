@@ -413,7 +413,7 @@
     </message>
     <message>
         <source>名前を付けて保存(&amp;R)...</source>
-        <translation>Save As(&amp;R)...</translation>
+        <translation>Save &amp;As...</translation>
     </message>
     <message>
         <source>移動(&amp;M)</source>
@@ -437,11 +437,11 @@
     </message>
     <message>
         <source>次の指定送り先(S)</source>
-        <translation>Next File Sent To(S)</translation>
+        <translation>Next File &amp;Sent To</translation>
     </message>
     <message>
         <source>最初のﾌｧｲﾙ(T)</source>
-        <translation>First File(T)</translation>
+        <translation>Firs&amp;t File</translation>
     </message>
     <message>
         <source>最後の指定済みﾌｧｲﾙ(&amp;L)</source>
@@ -489,11 +489,11 @@
     </message>
     <message>
         <source>1/4ｻｲｽﾞ(&amp;Q)</source>
-        <translation>1/4 Size(&amp;Q)</translation>
+        <translation>1/&amp;4 Size</translation>
     </message>
     <message>
         <source>1/8ｻｲｽﾞ(&amp;E)</source>
-        <translation>1/8 Size(&amp;E)</translation>
+        <translation>1/&amp;8 Size</translation>
     </message>
     <message>
         <source>ｵｰﾄｻｲｽﾞ(&amp;A)</source>
@@ -525,7 +525,7 @@
     </message>
     <message>
         <source>番号ﾘｾｯﾄ(&amp;D)</source>
-        <translation>Reset Numbers(&amp;D)</translation>
+        <translation>Reset N&amp;umbers</translation>
     </message>
     <message>
         <source>ﾃﾞｰﾀﾌｧｲﾙ編集(&amp;E)</source>
@@ -533,7 +533,7 @@
     </message>
     <message>
         <source>ﾌｧｲﾙ選り分け(&amp;Y)</source>
-        <translation>Separate Files(&amp;Y)</translation>
+        <translation>Se&amp;parate Files</translation>
     </message>
     <message>
         <source>ﾍﾙﾌﾟ(&amp;H)</source>
@@ -549,7 +549,7 @@
     </message>
     <message>
         <source>ｳｨﾝﾄﾞｳに合わせる(&amp;W)</source>
-        <translation>Fit to Window(&amp;W)</translation>
+        <translation>Fit to &amp;Window</translation>
     </message>
     <message>
         <source>元に戻す(&amp;U)</source>

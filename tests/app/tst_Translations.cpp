@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -91,6 +92,7 @@ class TestTranslations : public QObject {
 private slots:
     void englishWindowShowsEnglishMenus();
     void englishWindowHasNoJapaneseText();
+    void englishMenusHaveEnglishAccessKeys();
     void englishHelpPage();
     void countsTakeTheirPluralForm_data();
     void countsTakeTheirPluralForm();
@@ -131,6 +133,43 @@ void TestTranslations::englishWindowHasNoJapaneseText() {
         if (hasJapanese(text))
             japanese << text;
     QVERIFY2(japanese.isEmpty(), qPrintable(japanese.join(QLatin1Char('\n'))));
+}
+
+// An English menu item marks its access key inside the word ("Save &As..."),
+// not in brackets after it as Japanese menus do ("Save As(&R)..."), and no
+// two items of one menu share a key, or the key would only cycle between
+// them.
+void TestTranslations::englishMenusHaveEnglishAccessKeys() {
+    const Translations translations(Language::English);
+    WindowFixture f;
+    f.settings({}, {}, "[Advanced]\r\nAdvancedMenu=1\r\nNumberSend=1\r\n");
+    f.start();
+    openAllMenus(f);
+    static const QRegularExpression bracketed(QStringLiteral("\\(&?[A-Za-z0-9]\\)"));
+    QStringList faults;
+    const QList<QMenu*> menus = f.window->findChildren<QMenu*>();
+    QVERIFY(menus.size() >= 5);
+    for (const QMenu* menu : menus) {
+        QHash<QChar, QString> keys;
+        for (const QAction* action : menu->actions()) {
+            const QString text = action->text();
+            if (action->isSeparator() || text.isEmpty())
+                continue;
+            if (text.contains(bracketed))
+                faults << menu->objectName() + QStringLiteral(": bracketed key: ") + text;
+            QString plain = text;
+            plain.replace(QStringLiteral("&&"), QString());
+            const qsizetype at = plain.indexOf(QLatin1Char('&'));
+            if (at < 0 || at + 1 >= plain.size())
+                continue; // items named by the user (destinations) carry none
+            const QChar key = plain.at(at + 1).toLower();
+            if (keys.contains(key))
+                faults << menu->objectName() + QStringLiteral(": ") + keys.value(key) +
+                              QStringLiteral(" and ") + text + QStringLiteral(" share a key");
+            keys.insert(key, text);
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestTranslations::englishHelpPage() {
