@@ -38,6 +38,8 @@ if(VELKAR_HAVE_WAYLAND_ACTIVATION)
 endif()
 # On a Wayland desktop Qt shows the window natively through its Wayland
 # plug-in; without it the program still runs, through XWayland, so the
-# plug-in is recommended rather than required.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland (>= 6.4)")
+# plug-in is recommended rather than required. Noto Sans CJK draws the
+# half-width katakana of the menus with their voiced marks in place; the
+# window prefers it when it is there and falls back on any Japanese font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland (>= 6.4), fonts-noto-cjk")
 include(CPack)

@@ -27,7 +27,9 @@ packages=(
     # the compositor through xdg-activation: Qt's Wayland client module and its
     # protocol code generator, and Qt's private Gui headers for the surface.
     qt6-wayland-dev qt6-wayland-dev-tools qt6-base-private-dev
-    fonts-vlgothic
+    fonts-vlgothic fonts-noto-cjk
+    # Real photographs for the README's screenshots.
+    mate-backgrounds
     ccache
     desktop-file-utils appstream shared-mime-info
     # A FAT image for the tests of a file system that folds letter case.

@@ -1,5 +1,6 @@
 // The program entry.
 
+#include "app/CjkFont.h"
 #include "app/MainWindow.h"
 #include "app/Translations.h"
 #include "app/VelkarApplication.h"
@@ -8,6 +9,7 @@
 #include "platform/SingleInstanceGuard.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
     const velkar::Translations translations(velkar::chooseLanguage(
         velkar::readLanguageSetting(velkar::MainWindow::settingsFileFor(paths, arguments)),
         QLocale::system()));
+
+    QApplication::setFont(
+        velkar::withPreferredCjkFamily(QApplication::font(), QFontDatabase::families()));
 
     // A second start only hands its names to the running one and brings it
     // forward, before any window of its own exists.

@@ -83,6 +83,9 @@ void TestPackage::controlDataDeclaresTheRuntime_data() {
 #endif
     // The native window on a Wayland desktop; XWayland serves without it.
     QTest::newRow("qt6-wayland") << QStringLiteral("Recommends") << QStringLiteral("qt6-wayland");
+    // The Japanese font the window prefers.
+    QTest::newRow("fonts-noto-cjk")
+        << QStringLiteral("Recommends") << QStringLiteral("fonts-noto-cjk");
 }
 
 void TestPackage::controlDataDeclaresTheRuntime() {
