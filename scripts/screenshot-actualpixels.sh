@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's picture of actual pixels: VELKAR on a private X server
-# showing a generated 3000 x 2000 photo at 100 % (Ctrl+1), centred on the
-# middle of the photo, where a sign with small letters stands.
+# showing a photograph at 100 % (Ctrl+1), centred on the middle of the
+# photo.
 # Writes docs/actual-pixels.png.
 #
 # Uses $BUILD_DIR/velkar (BUILD_DIR defaults to build) and builds it with
@@ -17,16 +17,11 @@ shot=actualpixels
 
 mkdir -p "$tmp/trip" "$tmp/sorted/keep" "$tmp/home" "$tmp/run"
 chmod 700 "$tmp/run"
-picture "$tmp/trip/IMG_0001.JPG" 'skyblue-white' 'seagreen' 'gold' 3000x2000
-picture "$tmp/trip/IMG_0002.JPG" 'navy-orchid' 'darkolivegreen' 'khaki' 3000x2000
-# Fine detail in the middle, which only 100 % shows sharp.
-convert "$tmp/trip/IMG_0001.JPG" -fill '#f4f0e0' -stroke '#303030' -strokewidth 3 \
-    -draw 'rectangle 1330,930 1670,1070' -stroke none -fill '#202020' \
-    -font "$(fc-match -f '%{file}' sans)" -pointsize 30 \
-    -gravity center -annotate +0-25 'VELKAR  IMG_0001' -pointsize 18 \
-    -annotate +0+25 'one picture pixel, one screen pixel' -quality 92 "$tmp/trip/IMG_0001.JPG"
+# A ladybird on a leaf: the hairs of the leaf show only at 100 %.
+cp /usr/share/backgrounds/mate/nature/LadyBird.jpg "$tmp/trip/IMG_0001.JPG"
+photo "$tmp/trip/IMG_0002.JPG" 0
 
-printf '[Folder]\r\nSendName=keep\r\nSendFolder=%s\r\n[Setting]\r\nJPEGScale=4\r\n' \
+printf '[Folder]\r\nSendName=keep\r\nSendFolder=%s\r\n' \
     "$tmp/sorted/keep/" >"$tmp/home/velkar.INI"
 for f in "$tmp"/trip/*.JPG; do printf '%s\r\n' "$f"; done >"$tmp/sort.KVX"
 

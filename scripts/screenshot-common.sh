@@ -3,9 +3,9 @@
 # set BUILD_DIR and a name for their temporary folder (shot): the program
 # built when missing, the tools checked, a temporary folder removed at exit
 # with every process started, a private X server on the first free display,
-# generated photos, and waiting for the screen to settle.
+# real photographs, and waiting for the screen to settle.
 #
-# Sets program, tmp and DISPLAY; defines poll, picture, make_destinations,
+# Sets program, tmp and DISPLAY; defines poll, photo, make_destinations,
 # join, start_window, settled and shoot_window. Needs Xvfb, xdotool and
 # ImageMagick, which scripts/install-deps.sh installs.
 
@@ -53,14 +53,16 @@ poll 100 test -s "$tmp/display"
 DISPLAY=":$(head -n1 "$tmp/display")"
 export DISPLAY
 
-# A landscape with the grain of a photograph: picture path sky ground sun
-# [size], the size (as large as a camera's photos, say) 600x400 unless given.
-picture() {
-    convert -size 600x400 "gradient:$2" \
-        -fill "$3" -draw "polygon 0,260 150,210 330,250 470,200 600,235 600,400 0,400" \
-        -fill "$4" -draw "circle 460,110 460,150" \
-        -resize "${5:-600x400}" -attenuate 0.4 +noise Gaussian \
-        -quality 90 "$1"
+# Real photographs: Debian's MATE nature wallpapers (mate-backgrounds, which
+# scripts/install-deps.sh installs), as large as a phone's photos.
+photos=(/usr/share/backgrounds/mate/nature/*.jpg)
+if [ ! -f "${photos[0]}" ]; then
+    echo "screenshot: the photographs of mate-backgrounds are missing; run 'make deps' first" >&2
+    exit 1
+fi
+# Copies the n-th photograph (counting from 0, round the set) to path.
+photo() {
+    cp "${photos[$(($2 % ${#photos[@]}))]}" "$1"
 }
 
 # True once two captures of the screen in a row are alike.

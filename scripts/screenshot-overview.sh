@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the README's picture of the overview: VELKAR on a private X server
-# with a job of a dozen generated photos, some sorted into three
+# with a job of a dozen real photographs, some sorted into three
 # destinations and the rest not yet, shown with F6, two photos selected.
 # Writes docs/overview.png.
 #
@@ -17,17 +17,13 @@ shot=overview
 
 mkdir -p "$tmp/trip" "$tmp/sorted" "$tmp/home" "$tmp/run" "$tmp/cache"
 chmod 700 "$tmp/run" "$tmp/cache"
-skies=('skyblue-white' 'navy-orchid' 'orange-lightyellow' 'steelblue-lavender')
-grounds=('seagreen' 'darkolivegreen' 'sienna' 'forestgreen')
-suns=('gold' 'khaki' 'orangered' 'white')
 for i in $(seq 1 12); do
-    k=$(((i * 7) % 4))
-    picture "$tmp/trip/$(printf 'IMG_%04d.JPG' "$i")" "${skies[$k]}" "${grounds[$(((i + 1) % 4))]}" "${suns[$k]}"
+    photo "$tmp/trip/$(printf 'IMG_%04d.JPG' "$i")" $((i - 1))
 done
 
-destinations=(風景 家族 猫)
+destinations=(花 森 水辺)
 make_destinations "${destinations[@]}"
-printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Setting]\r\nJPEGScale=4\r\n' \
+printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n' \
     "$(join "${names[@]}")" "$(join "${folders[@]}")" >"$tmp/home/velkar.INI"
 # Eight of the twelve sorted, one of them by a wrong key press.
 assign=(0 1 1 3 0 2 1 0 2 0 0 3)
