@@ -1,8 +1,8 @@
 // A recursive drop of a folder tree with 100,000 JPEG names on the main
 // window, against a plain recursive walk that collects the same names. The
 // drop should cost at most half as much again as the walk (ratio <= 1.5):
-// the three name passes, the duplicate index, the job and the file box
-// included. The time until the first picture is on screen (drop, then the
+// the name passes, the duplicate index, the name order, the job and the
+// file box included. The time until the first picture is on screen (drop, then the
 // paint that decodes it) is reported as well; the first file of the list
 // holds a real 12 megapixel photo, the others are empty.
 
@@ -55,12 +55,8 @@ struct Fixture {
                 std::ofstream(dir / name);
             }
         }
-        // Directory order is the file system's: find the file the list will
-        // start with and give it a real picture.
-        velkar::PathList order;
-        velkar::findFilesRecursive(tree.path() + QStringLiteral("/*.JPG"), 0x19, order,
-                                   velkar::EntryCallback());
-        firstFile = order.at(0);
+        // The list starts with the first name of the first folder.
+        firstFile = tree.filePath(QStringLiteral("folder000/day000/IMG_0000.JPG"));
         velkar::test::writeFile(firstFile, velkar::test::encodeJpeg(4000, 3000, 90));
         // Recursive search on, the rest at their defaults.
         QFile settings(home.filePath(QStringLiteral("velkar.INI")));

@@ -18,6 +18,7 @@
 #include "sorting/UndoRun.h"
 #include "util/AsyncTask.h"
 #include "util/Errors.h"
+#include "util/NaturalOrder.h"
 #include "util/PathRules.h"
 #include "util/PictureKind.h"
 
@@ -133,9 +134,12 @@ void JobCommands::selectFiles() {
     FileDialogRequest request;
     request.title = tr("送るﾌｧｲﾙ選択");
     request.filter = pictureFilter(m_job.settings.pictureExtensions);
-    const QStringList chosen = m_fileDialogs->openFileNames(m_widget, request);
+    QStringList chosen = m_fileDialogs->openFileNames(m_widget, request);
     if (chosen.isEmpty())
         return;
+    // The dialog gives the names in the order they were selected: they join
+    // the job in name order, as a dropped folder's do.
+    NaturalOrder().sortAsWalked(chosen);
     const CommandGuard::Hold hold = m_guard.hold();
     m_status.showMessage(statusText::buildingFileList());
     QList<JobEntry> entries = pairedEntries(chosen, m_job.settings.pairRawWithJpeg);

@@ -5,6 +5,7 @@
 #include "sorting/RawPairing.h"
 #include "util/FileAttributes.h"
 #include "util/FolderSearch.h"
+#include "util/NaturalOrder.h"
 #include "util/PathList.h"
 #include "util/PathRules.h"
 
@@ -76,7 +77,12 @@ void FileGatherer::gatherPaths(const QStringList& paths, PathList& pictures, Gat
         const quint32 attributes = fileAttributes(path, &readable);
         if (!readable || (attributes & DirectoryAttribute)) {
             report(statusText::searchingFolder(path));
+            const int before = pictures.size();
             searchFolder(path, pictures);
+            // A folder's pictures of every kind in one sequence, as a person
+            // reads the folder, whatever order the searches met them in.
+            pictures.rearrangeFrom(
+                before, [this](auto begin, auto end) { m_order.sortAsWalked(begin, end); });
             PathList destinationFiles;
             findFiles(withSeparator(path) + QStringLiteral("*.KVP"), OrdinaryFiles,
                       destinationFiles);

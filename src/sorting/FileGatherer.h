@@ -6,10 +6,10 @@
 // bring destination files and a data file along.
 //
 // A picture is a file with one of the picture extensions (by default every
-// kind the program shows, see PictureKind.h). A dropped folder is searched
-// with one pattern per extension ("*.JPG", "*.JPEG", "*.BMP", "*.PNG", ...)
-// in that order, each over the whole folder (and tree) before the next;
-// within a folder the order is the file system's, nothing is sorted.
+// kind the program shows, see PictureKind.h). A dropped folder gives its
+// pictures of every kind in one sequence in name order (see NaturalOrder):
+// its own pictures, then those of each subfolder in the same order when the
+// search is recursive. Dropped names keep the order of the drop.
 // The folder searches leave out a path already gathered (the same path, or
 // one that differs only in letter case where the file system folds case: a
 // FAT card's "A.JPG" is its "a.jpg", an ext4 folder's is another file); a
@@ -27,6 +27,7 @@
 #include "core/JobModel.h"
 
 #include "util/CaseFolding.h"
+#include "util/NaturalOrder.h"
 #include "util/PictureKind.h"
 
 #include <QSet>
@@ -70,8 +71,8 @@ public:
 
     void setRecursive(bool recursive) { m_recursive = recursive; }
     bool recursive() const { return m_recursive; }
-    // The extensions gathered, upper case without a dot, in the order of the
-    // folder passes (allPictureExtensions() unless the settings restrict it).
+    // The extensions gathered, upper case without a dot
+    // (allPictureExtensions() unless the settings restrict it).
     void setPictureExtensions(QStringList extensions) { m_extensions = std::move(extensions); }
     const QStringList& pictureExtensions() const { return m_extensions; }
     // Whether a RAW beside its picture becomes that picture's companion
@@ -121,6 +122,7 @@ private:
     bool m_pair = true;
     CaseFolding::Probe m_foldingProbe = folderFoldsCase;
     QStringList m_extensions = allPictureExtensions();
+    NaturalOrder m_order;
     TextReport m_textReport;
     DestinationFileHandler m_destinationFileHandler;
     std::atomic<bool> m_stop{false};

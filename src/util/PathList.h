@@ -78,6 +78,11 @@ public:
     int undecodableNames() const { return int(m_undecodableNames.size()); }
 
     const QStringList& items() const { return m_items; }
+    // Rearranges the entries from first on with sort(begin, end), which
+    // must keep the same entries: the index stays as it is.
+    template <typename Sort> void rearrangeFrom(int first, Sort sort) {
+        sort(m_items.begin() + first, m_items.end());
+    }
     int size() const { return int(m_items.size()); }
     bool isEmpty() const { return m_items.isEmpty(); }
     const QString& at(int i) const { return m_items.at(i); }

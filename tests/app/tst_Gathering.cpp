@@ -66,6 +66,7 @@ private Q_SLOTS:
     void destinationFileDrops();
     void deletedNameCountsAsFolder();
     void dialogInAddMode();
+    void dialogSelectionJoinsInNameOrder();
     void namesThatAreNotTextAreLeftOutWithAMessage();
     void lockIsReleasedWhenAStepFails();
     void picturesAheadAreDecodedAndGatheringDropsThem();
@@ -75,7 +76,7 @@ void TestGathering::folderOrders_data() {
     QTest::addColumn<bool>("recursive");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("recursive") << true
-                               << QStringList{"P/a.jpg", "P/S/d.jpg", "P/S/c.jpeg", "P/b.BMP"};
+                               << QStringList{"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg"};
     QTest::newRow("flat") << false << QStringList{"P/a.jpg", "P/b.BMP"};
 }
 
@@ -269,9 +270,14 @@ void TestGathering::rawRidesAlongWithItsPicture() {
         QCOMPARE(w.job().entry(0).companions, QStringList{raw});
         QCOMPARE(f.fileBox()->itemText(0), jpg + QStringLiteral(" (+CR3)"));
     } else {
-        QCOMPARE(w.job().files(), (QStringList{jpg, raw}));
-        QCOMPARE(f.fileBox()->itemText(0), jpg);
+        // Two pictures, in name order.
+        QCOMPARE(w.job().files(), (QStringList{raw, jpg}));
+        QCOMPARE(f.fileBox()->itemText(0), raw);
     }
+    // The JPEG, shown, names its RAW too (the unpaired RAW here is no
+    // picture and is not shown).
+    if (!paired)
+        f.console().goToFile(1);
     const QString shown =
         paired ? QStringLiteral("IMG_1.jpg (+CR3) (") : QStringLiteral("IMG_1.jpg (");
     QTRY_VERIFY2(w.panelText(StatusSink::Panel::Picture).startsWith(shown),
@@ -405,6 +411,18 @@ void TestGathering::dialogInAddMode() {
     QCOMPARE(r.title, QStringLiteral("送るﾌｧｲﾙ選択"));
     QCOMPARE(r.filter, QStringLiteral("画像ﾌｧｲﾙ (*.JPG *.JPEG *.BMP)|*.JPG;*.JPEG;*.BMP|"
                                       "JPEG (*.JPG *.JPEG)|*.JPG;*.JPEG|BMP (*.BMP)|*.BMP"));
+}
+
+// The file dialog hands the names over in the order they were clicked.
+void TestGathering::dialogSelectionJoinsInNameOrder() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    const QString ten = f.bmp("IMG_10.bmp");
+    const QString two = f.bmp("img_2.bmp");
+    const QString one = f.bmp("IMG_1.bmp");
+    f.dialogs->setNextFileNames({ten, two, one});
+    f.action("actionSelectFiles")->trigger();
+    QCOMPARE(w.job().files(), (QStringList{one, two, ten}));
 }
 
 void TestGathering::lockIsReleasedWhenAStepFails() {

@@ -48,11 +48,13 @@ void compareOutcomes(const Outcome& actual, const Outcome& expected) {
 }
 
 // The shared pictures: P holds a.jpg and b.BMP, its subfolder S c.jpeg and
-// d.jpg, so that a recursive gather differs from a flat one.
+// d.jpg, so that a recursive gather differs from a flat one; N a camera's
+// numbering, made out of order.
 class Pictures {
 public:
     Pictures() {
-        for (const char* name : {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "x.mp4"})
+        for (const char* name : {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "x.mp4",
+                                 "N/IMG_10.JPG", "N/img_2.png", "N/IMG_1.HEIC"})
             test::makeFile(m_dir.filePath(QString::fromLatin1(name)), "x");
         QFile job(path(QStringLiteral("job.KVX")));
         if (job.open(QIODevice::WriteOnly))
@@ -102,7 +104,9 @@ void TestStartArguments::startGathersAsADrop_data() {
         << QStringList{"P/S/d.jpg", "P/a.jpg", "P/b.BMP"};
     QTest::newRow("folder, flat") << QStringList{"P"} << false << QStringList{"P/a.jpg", "P/b.BMP"};
     QTest::newRow("folder, recursive")
-        << QStringList{"P"} << true << QStringList{"P/a.jpg", "P/S/d.jpg", "P/S/c.jpeg", "P/b.BMP"};
+        << QStringList{"P"} << true << QStringList{"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg"};
+    QTest::newRow("folder in name order")
+        << QStringList{"N"} << false << QStringList{"N/IMG_1.HEIC", "N/img_2.png", "N/IMG_10.JPG"};
     QTest::newRow("folder, then its own picture: twice")
         << QStringList{"P", "P/a.jpg"} << false << QStringList{"P/a.jpg", "P/b.BMP", "P/a.jpg"};
     QTest::newRow("picture, then its folder: once")

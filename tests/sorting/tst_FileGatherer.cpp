@@ -1,5 +1,5 @@
-// Gathering pictures from dropped paths, without a window: the order of the
-// patterns, the picture kinds and their restriction, the recursion option,
+// Gathering pictures from dropped paths, without a window: a folder's name
+// order, the picture kinds and their restriction, the recursion option,
 // duplicates and names in another letter case, names that are not text,
 // destination files, a lone data file, the texts for the message
 // panel, and a stop midway.
@@ -67,8 +67,10 @@ class TestFileGatherer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void patternOrder_data();
-    void patternOrder();
+    void folderOrder_data();
+    void folderOrder();
+    void nameOrder_data();
+    void nameOrder();
     void duplicates_data();
     void duplicates();
     void namesInAnotherCase_data();
@@ -92,15 +94,15 @@ private Q_SLOTS:
     void optionsAfterDestinationFile();
 };
 
-void TestFileGatherer::patternOrder_data() {
+void TestFileGatherer::folderOrder_data() {
     QTest::addColumn<bool>("recursive");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("recursive: each pattern over the whole tree")
-        << true << QStringList{"P/a.jpg", "P/S/d.jpg", "P/S/c.jpeg", "P/b.BMP", "P/S/T/e.Bmp"};
+    QTest::newRow("recursive: a folder's own pictures, then its subfolders'")
+        << true << QStringList{"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "P/S/T/e.Bmp"};
     QTest::newRow("flat: the folder itself") << false << QStringList{"P/a.jpg", "P/b.BMP"};
 }
 
-void TestFileGatherer::patternOrder() {
+void TestFileGatherer::folderOrder() {
     QFETCH(bool, recursive);
     QFETCH(QStringList, expected);
     Tree tree;
@@ -110,6 +112,38 @@ void TestFileGatherer::patternOrder() {
     QCOMPARE(found.pictures, tree.paths(expected));
     QVERIFY(found.destinationFiles.isEmpty());
     QVERIFY(found.dataFile.isEmpty());
+}
+
+void TestFileGatherer::nameOrder_data() {
+    QTest::addColumn<QStringList>("made"); // in this order, scrambled
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("numbers as numbers, letter case ignored, kinds mixed")
+        << QStringList{"IMG_10.JPG", "img_3.png",  "IMG_0002.HEIC",
+                       "IMG_1.jpg",  "IMG_20.CR2", "img_0004.jpeg"}
+        << QStringList{"IMG_1.jpg",     "IMG_0002.HEIC", "img_3.png",
+                       "img_0004.jpeg", "IMG_10.JPG",    "IMG_20.CR2"};
+    QTest::newRow("a camera's numbering across kinds")
+        << QStringList{"IMG_0003.PNG", "IMG_0001.HEIC", "IMG_0002.JPG"}
+        << QStringList{"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0003.PNG"};
+    QTest::newRow("subfolders in name order, each after its parent's pictures")
+        << QStringList{"Day 10/b.jpg",      "z.jpg",       "Day 2/a.jpg",
+                       "Day 2/Extra/c.jpg", "Day 2/d.jpg", "a.jpg"}
+        << QStringList{"a.jpg",       "z.jpg", "Day 2/a.jpg", "Day 2/d.jpg", "Day 2/Extra/c.jpg",
+                       "Day 10/b.jpg"};
+}
+
+void TestFileGatherer::nameOrder() {
+    QFETCH(QStringList, made);
+    QFETCH(QStringList, expected);
+    Tree tree;
+    for (const QString& name : made)
+        tree.file("P/" + name);
+    QStringList inFolder;
+    for (const QString& name : expected)
+        inFolder << "P/" + name;
+    FileGatherer gatherer;
+    gatherer.setRecursive(true);
+    QCOMPARE(gatherer.gather({tree.path("P")}).pictures, tree.paths(inFolder));
 }
 
 void TestFileGatherer::duplicates_data() {
@@ -237,7 +271,7 @@ void TestFileGatherer::kindsOfDroppedFiles() {
     QVERIFY(found.destinationFiles.isEmpty());
 }
 
-// One file of each picture extension, named in the order of the folder passes.
+// One file of each picture extension.
 static QStringList onePictureOfEachExtension() {
     return {"a.jpg",  "b.BMP",  "c.png",  "d.Gif", "e.webp", "f.TIF", "g.tiff",
             "h.heic", "i.HEIF", "j.avif", "k.CR2", "l.cr3",  "m.nef", "n.NRW",
@@ -248,9 +282,9 @@ void TestFileGatherer::pictureKinds_data() {
     QTest::addColumn<QString>("setting"); // null: every kind
     QTest::addColumn<QStringList>("expected");
     const QStringList every = onePictureOfEachExtension();
-    QTest::newRow("every kind, pass by pass") << QString() << every;
+    QTest::newRow("every kind") << QString() << every;
     QTest::newRow("the old set") << "JPG,JPEG,BMP" << QStringList{"a.jpg", "b.BMP"};
-    QTest::newRow("letter case, dots and spaces ignored, passes keep their order")
+    QTest::newRow("letter case, dots and spaces ignored")
         << " dng ,*.Png" << QStringList{"c.png", "p.DNG"};
     QTest::newRow("a list of unknown kinds gathers every kind") << "txt,mp4" << every;
 }
@@ -260,7 +294,7 @@ void TestFileGatherer::pictureKinds() {
     QFETCH(QStringList, expected);
     Tree tree;
     // Made and dropped in reverse, so that neither the directory order nor
-    // the drop order is the pass order by chance; beside the pictures what
+    // the drop order is the name order by chance; beside the pictures what
     // is never gathered.
     QStringList names{"x.txt", "y.mp4", "z.xmp", "h.heic.txt"};
     for (const QString& name : onePictureOfEachExtension())
@@ -274,7 +308,7 @@ void TestFileGatherer::pictureKinds() {
     QStringList inFolder;
     for (const QString& name : expected)
         inFolder << "P/" + name;
-    // A folder gives them pass by pass; dropped one by one they keep the
+    // A folder gives them in name order; dropped one by one they keep the
     // order they were dropped in.
     QCOMPARE(gatherer.gather({tree.path("P")}).pictures, tree.paths(inFolder));
     std::reverse(inFolder.begin(), inFolder.end());
