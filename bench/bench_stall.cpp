@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -78,9 +79,13 @@ public:
             const double cpu = threadCpuMs();
             const double busy = cpu - m_cpuAtTick;
             m_cpuAtTick = cpu;
+            const double waited = runQueueWaitMs();
+            const double waitedForCore = waited - m_waitAtTick;
+            m_waitAtTick = waited;
             if (gap > m_longest) {
                 m_longest = gap;
                 m_busyInLongest = busy;
+                m_waitInLongest = waitedForCore;
             }
             m_longestBusy = std::max(m_longestBusy, busy);
             m_gaps.push_back(gap);
@@ -89,6 +94,8 @@ public:
     void start() {
         m_longest = m_longestBusy = m_busyInLongest = 0;
         m_cpuAtTick = threadCpuMs();
+        m_waitAtTick = runQueueWaitMs();
+        m_waitInLongest = 0;
         m_gaps.clear();
         m_since.start();
         m_timer.start();
@@ -101,6 +108,10 @@ public:
     // gap can be long while the thread waited for a core, not for its work.
     double busyInLongestMs() const { return m_busyInLongest; }
     double longestBusyMs() const { return m_longestBusy; }
+    // How long in the longest gap the window thread was ready to run but
+    // waited for a core (the scheduler's run queue): the machine's load,
+    // not the program's work. Negative when the kernel does not tell.
+    double waitForCoreInLongestMs() const { return m_waitInLongest; }
 
 private:
     static double threadCpuMs() {
@@ -109,8 +120,20 @@ private:
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
     }
 
+    // The second field of the thread's schedstat: nanoseconds spent waiting
+    // on a run queue.
+    static double runQueueWaitMs() {
+        QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+        return fields.size() >= 2 ? double(fields[1].toLongLong()) / 1e6 : -1;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_since;
+    double m_waitAtTick = 0;
+    double m_waitInLongest = 0;
     double m_longest = 0;
     double m_cpuAtTick = 0;
     double m_busyInLongest = 0;
@@ -182,6 +205,8 @@ int main(int argc, char** argv) {
                     meter.p99Ms());
         std::printf("%-44s %10.1f\n", "window thread's own time in that stall, ms",
                     meter.busyInLongestMs());
+        std::printf("%-44s %10.1f\n", "window thread's wait for a core in that stall, ms",
+                    meter.waitForCoreInLongestMs());
         std::printf("%-44s %10.1f\n", "window thread's longest own time between ticks, ms",
                     meter.longestBusyMs());
         std::printf("%-44s %10.1f %7s %s\n", "longest window thread stall, ms", meter.longestMs(),
