@@ -370,8 +370,8 @@ void TestOverview::thumbnailsGoToTheDesktopCacheAndDamagedOnesGetAPlaceholder() 
     qputenv("XDG_CACHE_HOME", f.path(QStringLiteral("cache")).toUtf8());
     f.settings({"Apple"}, {"/a/"});
     MainWindow& w = f.start();
-    const QString good = f.bmp(QStringLiteral("good.bmp"), 300, 200);
-    const QString bad = f.write(QStringLiteral("bad.bmp"), "BM not really");
+    const QString good = f.bmp(QStringLiteral("a-good.bmp"), 300, 200);
+    const QString bad = f.write(QStringLiteral("b-bad.bmp"), "BM not really");
     f.dialogs->setNextFileNames({good, bad});
     f.action("actionSelectFiles")->trigger();
     QCOMPARE(w.job().fileCount(), 2);
