@@ -46,12 +46,12 @@ void TestDrop::gathersDroppedFilesAndFolders_data() {
     // Dropped files keep the order of the drop, BMP or JPEG alike.
     QTest::newRow("files") << QStringList{"z.jpg", "a.bmp", "m.JPEG"}
                            << QStringList{"z.jpg", "a.bmp", "m.JPEG"} << QColor(Qt::red);
-    // A folder gives its JPG files, then its JPEG files, then its BMP files,
-    // without its subfolders (the recursive search is off); a file dropped
-    // after it follows.
+    // A folder gives its pictures of every kind in name order, without its
+    // subfolders (the recursive search is off); a file dropped after it
+    // follows.
     QTest::newRow("folder and a file")
         << QStringList{"shots", "z.jpg"}
-        << QStringList{"shots/b.jpg", "shots/c.jpeg", "shots/a.bmp", "z.jpg"} << QColor(Qt::yellow);
+        << QStringList{"shots/a.bmp", "shots/b.jpg", "shots/c.jpeg", "z.jpg"} << QColor(Qt::cyan);
 }
 
 void TestDrop::gathersDroppedFilesAndFolders() {

@@ -99,11 +99,11 @@ void TestFirstSort::fromNothingToSortedFolders() {
     QVERIFY(waitUntil([&] { return d->findWindows(QStringLiteral("^送るﾌｧｲﾙ選択$")).isEmpty(); }));
 
     // The window gathers them, refusing keys meanwhile, and then shows the
-    // first one typed, IMG_0002 in red.
-    const auto isRed = [](const QColor& c) {
-        return c.red() > 100 && c.green() < 60 && c.blue() < 60;
+    // first in name order, IMG_0001 in blue.
+    const auto isBlue = [](const QColor& c) {
+        return c.blue() > 100 && c.green() < 60 && c.red() < 60;
     };
-    QVERIFY2(d->waitForPixels(window, isRed), qPrintable(d->lastError()));
+    QVERIFY2(d->waitForPixels(window, isBlue), qPrintable(d->lastError()));
     // m picks "my cats" for each picture in turn; 移動(M) moves them.
     QVERIFY2(d->keys(window, {QStringLiteral("m"), QStringLiteral("m"), QStringLiteral("alt+f"),
                               QStringLiteral("m")}),
@@ -111,8 +111,8 @@ void TestFirstSort::fromNothingToSortedFolders() {
 
     const QString moved = d->homeFile(QStringLiteral("MOVED.TXT"));
     const QByteArray expectedLog = crlfLines({
-        quoted(second) + QLatin1Char(',') + quoted(cats + QStringLiteral("IMG_0001.JPG")),
         quoted(first) + QLatin1Char(',') + quoted(cats + QStringLiteral("IMG_0002.JPG")),
+        quoted(second) + QLatin1Char(',') + quoted(cats + QStringLiteral("IMG_0001.JPG")),
     });
     waitUntil([&] { return readFile(moved) == expectedLog; });
     QCOMPARE(readFile(moved), expectedLog);

@@ -171,9 +171,9 @@ void TestWayland::gathersWhatAnotherProgramDrops() {
     // The gathered job has no data file yet: Ctrl+S asks for a name.
     const QString saved = d->work(QStringLiteral("dropped.KVX"));
     QVERIFY2(saveAs(window, saved), qPrintable(d->lastError()));
-    // A folder gives its JPEG files, then its BMP files; the file dropped
-    // after it follows.
-    const QByteArray expected = crlfLines({QStringLiteral("CurrentPosition=0"), b, a, z});
+    // A folder gives its pictures in name order; the file dropped after it
+    // follows.
+    const QByteArray expected = crlfLines({QStringLiteral("CurrentPosition=0"), a, b, z});
     waitUntil([&] { return readFile(saved) == expected; });
     QCOMPARE(readFile(saved), expected);
 }
