@@ -135,7 +135,8 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
     named(m_chooseFolderButton, "chooseFolderButton", tr("送り先にするﾌｫﾙﾀﾞを選びます。"));
     m_makeFolderButton = new QPushButton(tr("新しいﾌｫﾙﾀﾞ"));
     named(m_makeFolderButton, "makeFolderButton",
-          tr("入力したﾌｫﾙﾀﾞ(空欄ならﾋﾟｸﾁｬﾌｫﾙﾀﾞ)の中に、登録名のﾌｫﾙﾀﾞを作ります。"));
+          tr("入力したﾌｫﾙﾀﾞ(空欄ならﾋﾟｸﾁｬﾌｫﾙﾀﾞ)の中に、登録名のﾌｫﾙﾀﾞを作ります。"
+             "ﾌｫﾙﾀﾞ名が登録名と同じなら、そのﾌｫﾙﾀﾞを作ります。"));
     m_keyLabel = new QLabel(tr("キー"));
     named(m_keyLabel, "keyLabel");
     m_keyChoice = new QComboBox;
@@ -436,6 +437,10 @@ void DestinationDialog::makeFolder() {
         parent = folderDialogStart();
     if (!parent.endsWith(Separator()))
         parent += Separator();
+    // A field that names the destination's folder already (typed so, or
+    // made a moment ago) is the folder to make, not its parent.
+    if (lastFolderName(parent.chopped(1)) == name)
+        parent = parent.chopped(name.size() + 1);
     const QString folder = parent + name + Separator();
     const int request = ++m_makeFolderRequest;
     m_makeFolderButton->setEnabled(false);
