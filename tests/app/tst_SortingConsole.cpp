@@ -6,13 +6,17 @@
 #include "app/MainMenus.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
+#include "dialogs/DestinationDialog.h"
 #include "dialogs/NumberPalette.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -67,6 +71,7 @@ private Q_SLOTS:
     void keysGiveTheirDestinationWithOnePress_data();
     void keysGiveTheirDestinationWithOnePress();
     void unclaimedLetterSearchesNames();
+    void keysChosenInTheDialogSurviveARestart();
 };
 
 void TestSortingConsole::letterAssignsAndAdvances() {
@@ -446,6 +451,75 @@ void TestSortingConsole::unclaimedLetterSearchesNames() {
     QVERIFY(!w.job().isAssigned(3));
     key(f, Qt::Key_B);
     QCOMPARE(w.job().assignment(3), QStringLiteral("/b/"));
+}
+
+// flowers and forest set up in the destination dialog, forest given f there:
+// one press each, after a restart as well; a settings file that an older
+// version wrote without keys gives the automatic ones.
+void TestSortingConsole::keysChosenInTheDialogSurviveARestart() {
+    WindowFixture f;
+    f.settings({}, {});
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << f.bmp(QStringLiteral("p%1.bmp").arg(i));
+    const auto startSorting = [&] {
+        f.window.reset();
+        f.start();
+        f.dialogs->setNextFileNames(files);
+        f.action("actionSelectFiles")->trigger();
+        QVERIFY(f.waitUntilIdle());
+        f.destinationBox()->setFocus();
+    };
+    const auto press = [&](Qt::Key k) {
+        key(f, k);
+        return f.window->job().assignment(f.window->job().currentIndex() - 1);
+    };
+    startSorting();
+    auto* dialog = f.window->findChild<DestinationDialog*>();
+    QVERIFY(dialog);
+    QTimer::singleShot(0, dialog, [dialog] {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+        auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("folderEdit"));
+        auto* keys = dialog->findChild<QComboBox*>(QStringLiteral("keyChoice"));
+        const auto click = [dialog](const char* button) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1String(button)),
+                              Qt::LeftButton);
+        };
+        name->setText(QStringLiteral("flowers"));
+        folder->setText(QStringLiteral("/fl"));
+        click("addButton");
+        name->setText(QStringLiteral("forest"));
+        folder->setText(QStringLiteral("/fo"));
+        const int k = keys->findData(QStringLiteral("f"));
+        keys->setCurrentIndex(k);
+        emit keys->activated(k);
+        click("addButton");
+        click("okButton");
+    });
+    f.action("actionDestinations")->trigger();
+    QCOMPARE(f.window->job().destinationNames(), (QStringList{"flowers", "forest"}));
+    f.destinationBox()->setFocus();
+    QCOMPARE(press(Qt::Key_F), QStringLiteral("/fo/"));
+    QCOMPARE(press(Qt::Key_L), QStringLiteral("/fl/"));
+
+    startSorting();
+    QCOMPARE(press(Qt::Key_F), QStringLiteral("/fo/"));
+    QCOMPARE(press(Qt::Key_L), QStringLiteral("/fl/"));
+
+    // The same file as an older version writes it: no key section.
+    const QString ini = f.path(QStringLiteral("velkar.INI"));
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const qsizetype keys = text.indexOf("[DestinationKeys]");
+    QVERIFY(keys > 0);
+    const qsizetype next = text.indexOf("\r\n[", keys);
+    text.remove(keys, next < 0 ? text.size() - keys : next + 2 - keys);
+    f.write(QStringLiteral("velkar.INI"), text);
+    startSorting();
+    QCOMPARE(press(Qt::Key_F), QStringLiteral("/fl/"));
+    QCOMPARE(press(Qt::Key_O), QStringLiteral("/fo/"));
 }
 
 QTEST_MAIN(TestSortingConsole)
