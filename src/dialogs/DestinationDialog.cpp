@@ -157,24 +157,25 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                              QAbstractItemView::AnyKeyPressed);
     m_table->verticalHeader()->hide();
+    // Tab leaves the list for the dialog's buttons instead of walking its cells.
+    m_table->setTabKeyNavigation(false);
     m_table->horizontalHeader()->setSectionResizeMode(DestinationTableModel::KeyColumn,
                                                       QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setTextElideMode(Qt::ElideLeft);
     {
+        // Added in the order the Tab key follows: name and key, the folder
+        // and its buttons, 追加 last before the list, as before.
         auto* grid = new QGridLayout(m_addPage);
         grid->addWidget(m_nameLabel, 0, 0);
-        grid->addWidget(m_nameEdit, 0, 1, 1, 3);
+        grid->addWidget(m_nameEdit, 0, 1);
+        grid->addWidget(m_keyLabel, 0, 2, Qt::AlignRight);
+        grid->addWidget(m_keyChoice, 0, 3);
         grid->addWidget(m_folderLabel, 1, 0);
         grid->addWidget(m_folderEdit, 1, 1);
-        grid->addWidget(m_chooseFolderButton, 1, 2);
-        grid->addWidget(m_makeFolderButton, 1, 3);
-        grid->addWidget(m_keyLabel, 2, 0);
-        auto* keyRow = new QHBoxLayout;
-        keyRow->addWidget(m_keyChoice);
-        keyRow->addStretch();
-        keyRow->addWidget(m_addButton);
-        grid->addLayout(keyRow, 2, 1, 1, 3);
+        grid->addWidget(m_makeFolderButton, 1, 2);
+        grid->addWidget(m_chooseFolderButton, 1, 3);
+        grid->addWidget(m_addButton, 2, 3);
         grid->addWidget(m_table, 3, 0, 1, 4);
         grid->setColumnStretch(1, 1);
         grid->setRowStretch(3, 1);
@@ -272,6 +273,15 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
     connect(m_helpButton, &QPushButton::clicked, this, [this] { onHelpClicked(); });
 
     m_pages->setCurrentIndex(0);
+
+    // The desktop names its Pictures folder in a file of the user's
+    // settings: read on a worker, once, long before the first choice.
+    runThenCallback(
+        this, [] { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); },
+        [this](const AsyncResult<QString>& result) {
+            if (result.ok())
+                m_picturesFolder = result.value;
+        });
 }
 
 DestinationDialog::~DestinationDialog() {
@@ -388,8 +398,9 @@ QString DestinationDialog::folderDialogStart() const {
     if (!m_chosenFolder.isEmpty())
         return m_chosenFolder;
     // Where a desktop keeps photographs; the program's working folder means
-    // nothing to a user who started it from a menu.
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // nothing to a user who started it from a menu. Until the worker has
+    // read where that is, the home folder.
+    return m_picturesFolder.isEmpty() ? QDir::homePath() : m_picturesFolder;
 }
 
 void DestinationDialog::setChosenFolder(const QString& folder) {

@@ -71,7 +71,8 @@ public:
     // last one chosen or added.
     QString chosenFolder() const { return m_chosenFolder; }
     // Where the folder dialog starts: the folder in the field, else the last
-    // one chosen, else the user's Pictures folder.
+    // one chosen, else the user's Pictures folder (the home folder until a
+    // worker has read which that is).
     QString folderDialogStart() const;
 
     // Handlers, public so that the main window and tests can drive them as
@@ -126,6 +127,7 @@ private:
     QString m_saveTarget;
     DestinationWorkList m_work;
     QString m_chosenFolder;         // the folder dialog's last answer, kept across openings
+    QString m_picturesFolder;       // the user's Pictures folder, once a worker has read it
     bool m_keyChosenByUser = false; // the key choice was set by hand since the last add
     int m_makeFolderRequest = 0;    // the newest folder being made; older answers are dropped
     DestinationTableModel* m_model = nullptr;

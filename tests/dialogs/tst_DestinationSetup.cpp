@@ -162,10 +162,11 @@ private slots:
         f.open();
         // Nothing chosen yet: the user's Pictures folder, never the program's
         // working folder.
-        f.files->setNextCancel();
-        f.click("chooseFolderButton");
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         QVERIFY(!pictures.isEmpty());
+        QTRY_COMPARE(f.dialog.folderDialogStart(), pictures);
+        f.files->setNextCancel();
+        f.click("chooseFolderButton");
         QCOMPARE(f.files->lastRequest().directory, pictures);
         QVERIFY(f.files->lastRequest().directory != QDir::currentPath());
         // A folder typed into the field: there.
