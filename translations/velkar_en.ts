@@ -332,7 +332,7 @@
     </message>
     <message>
         <source>新しいﾌｫﾙﾀﾞの名前にする送り先登録名を入力してください。「/」は使えません。</source>
-        <translation>Enter the destination name to use for the new folder. It cannot contain "/".</translation>
+        <translation>Enter the destination name to use for the new folder. It cannot contain &quot;/&quot;.</translation>
     </message>
     <message>
         <source>送り先ﾌｫﾙﾀﾞはﾌﾙﾊﾟｽで入力してください: %1</source>
@@ -341,7 +341,7 @@
     <message>
         <source>ﾌｫﾙﾀﾞ「%1」を作成できません。
 %2</source>
-        <translation>The folder "%1" cannot be made.
+        <translation>The folder &quot;%1&quot; cannot be made.
 %2</translation>
     </message>
 </context>

@@ -33,8 +33,6 @@
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <filesystem>
-#include <system_error>
 
 namespace velkar {
 
@@ -66,22 +64,6 @@ protected:
             onKeyUp();
     }
 };
-
-// What making a folder came to, on the worker.
-struct FolderMaking {
-    bool ok = false;
-    QString error;
-};
-
-FolderMaking makeFolderOnDisk(const QString& path) {
-    std::error_code ec;
-    // A folder that is there already is as good as a new one.
-    std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(path).toStdString()),
-                                      ec);
-    if (ec)
-        return FolderMaking{false, QString::fromLocal8Bit(ec.message())};
-    return FolderMaking{true, QString()};
-}
 
 } // namespace
 
@@ -457,18 +439,18 @@ void DestinationDialog::makeFolder() {
     m_makeFolderButton->setEnabled(false);
     // Made on a worker: the parent may be a sleeping disk or a share.
     runThenCallback(
-        this, [path = parent + name] { return makeFolderOnDisk(path); },
-        [this, request, folder](const AsyncResult<FolderMaking>& result) {
+        this, [path = parent + name] { return velkar::makeFolder(path); },
+        [this, request, folder](const AsyncResult<QString>& result) {
             if (request != m_makeFolderRequest)
                 return;
             m_makeFolderButton->setEnabled(true);
-            const FolderMaking& made = result.value;
-            const bool ok = result.ok() && made.ok;
+            // The system's reason, or empty once the folder is there.
+            const QString error = result.ok() ? result.value : QStringLiteral("?");
+            const bool ok = error.isEmpty();
             if (ok) {
                 setChosenFolder(folder);
             } else if (m_messages) {
-                m_messages->error(this,
-                                  tr("ﾌｫﾙﾀﾞ「%1」を作成できません。\n%2").arg(folder, made.error));
+                m_messages->error(this, tr("ﾌｫﾙﾀﾞ「%1」を作成できません。\n%2").arg(folder, error));
             }
             emit folderMade(folder, ok);
         });

@@ -1,9 +1,12 @@
 #include "dialogs/DestinationFolderText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QUrl>
+#include <filesystem>
+#include <system_error>
 
 namespace velkar {
 
@@ -83,6 +86,14 @@ QString folderFromText(const QString& text, bool* relative) {
     if (!folder.endsWith(Separator()))
         folder += Separator();
     return folder;
+}
+
+QString makeFolder(const QString& path) {
+    std::error_code ec;
+    // A folder that is there already is as good as a new one.
+    std::filesystem::create_directory(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                                      ec);
+    return ec ? QString::fromLocal8Bit(ec.message()) : QString();
 }
 
 } // namespace velkar

@@ -1,7 +1,7 @@
 #pragma once
 
-// Folder paths as the destination dialog reads and shows them; no disk is
-// asked.
+// Folder paths as the destination dialog reads and shows them, and the one
+// folder it makes. Only makeFolder asks the disk, and so runs on a worker.
 
 #include <QString>
 
@@ -32,5 +32,10 @@ QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width);
 // with *relative set for a relative path, which would mean nothing to the
 // user.
 QString folderFromText(const QString& text, bool* relative = nullptr);
+
+// Makes the folder at path, whose parent must exist; a folder there already
+// counts as made. Returns the system's reason when it cannot be made, empty
+// otherwise. Touches the disk: call it on a worker.
+QString makeFolder(const QString& path);
 
 } // namespace velkar
