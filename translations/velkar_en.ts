@@ -215,10 +215,6 @@
         <translation>Destination folder</translation>
     </message>
     <message>
-        <source>選択した送り先ﾌｫﾙﾀﾞを表示します。</source>
-        <translation>Shows the chosen destination folder.</translation>
-    </message>
-    <message>
         <source>選択...</source>
         <translation>Choose...</translation>
     </message>
@@ -297,6 +293,75 @@
     <message>
         <source>この画面のﾍﾙﾌﾟを表示します。</source>
         <translation>Shows the help for this window.</translation>
+    </message>
+    <message>
+        <source>送り先にするﾌｫﾙﾀﾞです。入力、貼り付け、または[選択...]で指定します。</source>
+        <translation>The destination folder. Type or paste its path, or use [Choose...].</translation>
+    </message>
+    <message>
+        <source>ﾌｫﾙﾀﾞのﾊﾟｽを入力または貼り付け</source>
+        <translation>Type or paste a folder path</translation>
+    </message>
+    <message>
+        <source>新しいﾌｫﾙﾀﾞ</source>
+        <translation>New Folder</translation>
+    </message>
+    <message>
+        <source>入力したﾌｫﾙﾀﾞ(空欄ならﾋﾟｸﾁｬﾌｫﾙﾀﾞ)の中に、登録名のﾌｫﾙﾀﾞを作ります。ﾌｫﾙﾀﾞ名が登録名と同じなら、そのﾌｫﾙﾀﾞを作ります。</source>
+        <translation>Makes a folder named after the destination inside the folder entered (the Pictures folder when the field is empty). When the folder entered already ends in the destination name, makes that folder.</translation>
+    </message>
+    <message>
+        <source>キー</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>この送り先に送るキーです。ほかの送り先のキーを選ぶと、そのキーはこちらに移ります。</source>
+        <translation>The key that sends a picture to this destination. Choosing the key of another destination moves that key here.</translation>
+    </message>
+    <message>
+        <source>送り先の一覧です。キーの欄に英字を入力すると、キーを変えられます。</source>
+        <translation>The destinations. Type a letter in the Key column to change a key.</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>新しいﾌｫﾙﾀﾞの名前にする送り先登録名を入力してください。「/」は使えません。</source>
+        <translation>Enter the destination name to use for the new folder. It cannot contain &quot;/&quot;.</translation>
+    </message>
+    <message>
+        <source>送り先ﾌｫﾙﾀﾞはﾌﾙﾊﾟｽで入力してください: %1</source>
+        <translation>Enter the destination folder as a full path: %1</translation>
+    </message>
+    <message>
+        <source>ﾌｫﾙﾀﾞ「%1」を作成できません。
+%2</source>
+        <translation>The folder &quot;%1&quot; cannot be made.
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::DestinationTableModel</name>
+    <message>
+        <source>この送り先に送るキーです。英字を入力して変えられます。</source>
+        <translation>The key that sends a picture to this destination. Type a letter to change it.</translation>
+    </message>
+    <message>
+        <source>キー</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>送り先登録名</source>
+        <translation>Destination name</translation>
+    </message>
+    <message>
+        <source>送り先ﾌｫﾙﾀﾞ</source>
+        <translation>Destination folder</translation>
     </message>
 </context>
 <context>
@@ -391,6 +456,21 @@
     <message>
         <source>画像ﾌｧｲﾙ</source>
         <translation>Picture files</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::KeyLegend</name>
+    <message>
+        <source>キー</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>キーで送る</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
     </message>
 </context>
 <context>
@@ -562,6 +642,10 @@
     <message>
         <source>等倍で見る(&amp;A)</source>
         <translation>&amp;Actual Pixels</translation>
+    </message>
+    <message>
+        <source>キーの一覧(&amp;K)</source>
+        <translation>&amp;Key Legend</translation>
     </message>
 </context>
 <context>

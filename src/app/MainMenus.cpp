@@ -95,6 +95,7 @@ void MainMenus::createViewMenu() {
     QAction* actualPixels = addItem(m_viewMenu, "actionActualPixels", tr("等倍で見る(&A)"));
     actualPixels->setCheckable(true);
     actualPixels->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    addItem(m_viewMenu, "actionKeyLegend", tr("キーの一覧(&K)"))->setCheckable(true);
     addItem(m_viewMenu, "actionOpenInViewer", tr("画像ビュアーで表示(&V)"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
+#include "app/KeyLegend.h"
 #include "app/MainMenus.h"
 #include "app/OverviewView.h"
 #include "app/PaletteController.h"
@@ -204,6 +205,8 @@ void MainWindow::createPieces() {
     connect(m_behaviourDialog, &BehaviourDialog::SetBehaviour, this, &MainWindow::setBehaviour);
     m_destinationDialog =
         new DestinationDialog(m_services.fileDialogs, m_services.messages, help, this);
+    addDockWidget(Qt::RightDockWidgetArea,
+                  new KeyLegend(m_job, m_menus->action(QStringLiteral("actionKeyLegend")), this));
 }
 
 void MainWindow::connectCommands() {

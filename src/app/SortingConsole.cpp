@@ -2,6 +2,7 @@
 
 #include "app/CommandGuard.h"
 #include "app/PictureArea.h"
+#include "core/DestinationKeys.h"
 #include "core/JobModel.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
@@ -204,13 +205,17 @@ bool SortingConsole::eventFilter(QObject* watched, QEvent* event) {
     m_errorReport.guard([&] { consumed = handleDestinationKey(key->key(), key->modifiers()); });
     if (consumed)
         return true;
-    // A letter selects the next destination whose name begins with it, one
+    // A letter that a destination claims as its key gives that destination;
+    // any other selects the next destination whose name begins with it, one
     // key at a time: the list's own type-ahead would join quick presses into
     // one word and pick the wrong destination.
     const QString text = key->text();
     if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
         text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
-        m_errorReport.guard([&] { selectByLetter(text); });
+        m_errorReport.guard([&] {
+            if (!chooseByKey(text.at(0)))
+                selectByLetter(text);
+        });
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -309,6 +314,23 @@ void SortingConsole::scrollPicture(int key) {
     default:
         break;
     }
+}
+
+bool SortingConsole::chooseByKey(QChar letter) {
+    if (listOpen(m_destinationBox))
+        return false;
+    const QChar key = destinationKeyOf(letter);
+    if (key.isNull())
+        return false;
+    const QList<Destination>& destinations = m_job.destinations();
+    for (int k = 0; k < destinations.size(); ++k) {
+        if (destinations.at(k).key == key) {
+            m_destinationBox->setCurrentIndex(k);
+            onDestinationChosen();
+            return true;
+        }
+    }
+    return false;
 }
 
 void SortingConsole::selectByLetter(const QString& letter) {

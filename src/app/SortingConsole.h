@@ -3,7 +3,8 @@
 // The sorting console: the destination box, the file box and the picture
 // area as the user sorts with them, and the file the job is at.
 //
-// Keys in the destination box: a letter picks the next destination whose
+// Keys in the destination box: a letter that a destination holds as its key
+// gives that destination; any other letter picks the next destination whose
 // name begins with it, Enter the destination of the file before, Ctrl+Up
 // and Ctrl+Down (and Shift with the arrows, through the box itself) the
 // destination above or below, Backspace the cancel entry; any choice is
@@ -82,6 +83,9 @@ private:
     // Returns true when the key was consumed.
     bool handleDestinationKey(int key, Qt::KeyboardModifiers modifiers);
     void scrollPicture(int key);
+    // Gives the destination that holds letter as its key (either case);
+    // false when none does.
+    bool chooseByKey(QChar letter);
     void selectByLetter(const QString& letter);
     void onDestinationChosen();
     void onFileChosen(int index);

@@ -406,8 +406,7 @@ DestinationFilesRead readDestinationFiles(const QStringList& files, const Settin
         read.found = loadDestinationFile(scratch, file) || read.found;
     read.settings = scratch.settings;
     read.options = scratch.options;
-    read.names = scratch.destinationNames();
-    read.folders = scratch.destinationFolders();
+    read.destinations = scratch.destinations().mid(1, scratch.destinationCount() - 2);
     read.dataFile = scratch.dataFileName();
     return read;
 }
@@ -417,7 +416,7 @@ bool applyDestinationFiles(JobModel& job, const DestinationFilesRead& read) {
         return false;
     job.settings = read.settings;
     job.options = read.options;
-    job.setDestinations(read.names, read.folders);
+    job.setDestinations(read.destinations);
     job.setDataFileName(read.dataFile);
     return true;
 }

@@ -95,9 +95,8 @@ struct DestinationFilesRead {
     bool found = false; // at least one of the files was there
     Settings settings;
     Options options;
-    QStringList names;
-    QStringList folders;
-    QString dataFile; // the ".KVX" namesake of the last one found
+    QList<Destination> destinations; // with their keys, without the cancel and trash entries
+    QString dataFile;                // the ".KVX" namesake of the last one found
 };
 
 // Reads the destination files in turn; touches no job. Throws IOError for a

@@ -1,5 +1,6 @@
 #include "core/DestinationFile.h"
 
+#include "core/DestinationKeys.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
 #include "core/SettingsFile.h"
@@ -29,10 +30,23 @@ bool hasLineBreak(const QString& s) {
     return s.contains(u'\n') || s.contains(u'\r');
 }
 
-// Sets key=value in the [Folder] section that begins at line header: the
-// first key line there is replaced; a missing key goes after the section's
-// last non-blank line, so it stays inside the section.
-void setFolderKey(QStringList& lines, qsizetype header, const QString& key, const QString& value) {
+// The line of the first header spelled exactly so, which is added at the
+// end after a blank line when there is none.
+qsizetype sectionHeader(QStringList& lines, const QString& header) {
+    qsizetype at = lines.indexOf(header);
+    if (at < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines.append(QString());
+        at = lines.size();
+        lines.append(header);
+    }
+    return at;
+}
+
+// Sets key=value in the section that begins at line header: the first key
+// line there is replaced; a missing key goes after the section's last
+// non-blank line, so it stays inside the section.
+void setSectionKey(QStringList& lines, qsizetype header, const QString& key, const QString& value) {
     qsizetype end = header + 1;
     while (end < lines.size() && !lines.at(end).startsWith(u'['))
         ++end;
@@ -49,20 +63,8 @@ void setFolderKey(QStringList& lines, qsizetype header, const QString& key, cons
     lines.insert(at, line);
 }
 
-} // namespace
-
-QString destinationFileFor(const QString& dataFile) {
-    return changeExtensionMatchingExisting(dataFile, QStringLiteral(".KVP"));
-}
-
-QString destinationListTarget(const JobModel& job, const ProgramPaths& paths) {
-    if (job.dataFileName().isEmpty())
-        return paths.settingsFile();
-    return destinationFileFor(job.dataFileName());
-}
-
-void saveDestinationList(const QString& iniPath, const QStringList& names,
-                         const QStringList& folders) {
+void saveSections(const QString& iniPath, const QStringList& names, const QStringList& folders,
+                  const QList<Destination>* keyed) {
     // The values must be found again by the exact line reader, which only
     // looks at the first line spelled exactly [Folder] and key lines spelled
     // exactly SendName= and SendFolder=. A case-blind INI service could put
@@ -81,15 +83,17 @@ void saveDestinationList(const QString& iniPath, const QStringList& names,
         // sections would be lost.
         lines = splitLines(readTextFile(iniPath));
     }
-    qsizetype header = lines.indexOf(folderHeader());
-    if (header < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QString());
-        header = lines.size();
-        lines.append(folderHeader());
+    const qsizetype header = sectionHeader(lines, folderHeader());
+    setSectionKey(lines, header, QStringLiteral("SendName"), nameText);
+    setSectionKey(lines, header, QStringLiteral("SendFolder"), folderText);
+    if (keyed) {
+        // After [Folder], which an older reader reads up to the next header
+        // only: the keys stay out of its sight.
+        const QString keyHeader = u'[' + destinationKeySection() + u']';
+        const qsizetype at = sectionHeader(lines, keyHeader);
+        setSectionKey(lines, at, QStringLiteral("Names"), destinationKeyNamesText(*keyed));
+        setSectionKey(lines, at, QStringLiteral("Keys"), destinationKeysText(*keyed));
     }
-    setFolderKey(lines, header, QStringLiteral("SendName"), nameText);
-    setFolderKey(lines, header, QStringLiteral("SendFolder"), folderText);
 
     QString text;
     for (const QString& line : std::as_const(lines)) {
@@ -97,6 +101,33 @@ void saveDestinationList(const QString& iniPath, const QStringList& names,
         text += QLatin1String("\r\n");
     }
     writeFileAtomic(iniPath, encodeText(text));
+}
+
+} // namespace
+
+QString destinationFileFor(const QString& dataFile) {
+    return changeExtensionMatchingExisting(dataFile, QStringLiteral(".KVP"));
+}
+
+QString destinationListTarget(const JobModel& job, const ProgramPaths& paths) {
+    if (job.dataFileName().isEmpty())
+        return paths.settingsFile();
+    return destinationFileFor(job.dataFileName());
+}
+
+void saveDestinationList(const QString& iniPath, const QStringList& names,
+                         const QStringList& folders) {
+    saveSections(iniPath, names, folders, nullptr);
+}
+
+void saveDestinationList(const QString& iniPath, const QList<Destination>& destinations) {
+    QStringList names;
+    QStringList folders;
+    for (const Destination& d : destinations) {
+        names.append(d.name);
+        folders.append(d.folder);
+    }
+    saveSections(iniPath, names, folders, &destinations);
 }
 
 bool loadDestinationFile(JobModel& job, const QString& path) {

@@ -1,8 +1,12 @@
 #pragma once
 
 // The destination list's stored form: section [Folder] of an INI-form file,
-// SendName and SendFolder as comma texts, without the cancel entry.
+// SendName and SendFolder as comma texts, without the cancel entry; the
+// destinations' keys in a section of their own, [DestinationKeys].
 
+#include "core/Destination.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +29,11 @@ QString destinationListTarget(const JobModel& job, const ProgramPaths& paths);
 // a file that exists but cannot be read is left as it is.
 void saveDestinationList(const QString& iniPath, const QStringList& names,
                          const QStringList& folders);
+// The same for whole destinations, and their keys into [DestinationKeys]
+// (see DestinationKeys.h), a section older versions neither read nor drop.
+// The lines an older version reads come out exactly as the names-and-folders
+// form writes them.
+void saveDestinationList(const QString& iniPath, const QList<Destination>& destinations);
 
 // Loads a destination file into the job: destinations replaced, [Setting] and
 // [Advanced] applied as from the settings file, and the job's data file

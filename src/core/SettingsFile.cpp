@@ -1,5 +1,6 @@
 #include "core/SettingsFile.h"
 
+#include "core/DestinationKeys.h"
 #include "core/JobModel.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
@@ -84,7 +85,7 @@ void loadSettings(JobModel& job, const QString& path) {
     if (ini.hasSection(QStringLiteral("Advanced")))
         readAdvancedSection(ini, job.settings, job.options);
 
-    job.setDestinations(names, folders);
+    job.setDestinations(destinationsWithStoredKeys(path, names, folders));
 
     if (job.settings.destinationBoxRows == 0)
         // As many rows as the cancel entry and the destinations, and one

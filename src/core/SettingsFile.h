@@ -14,7 +14,8 @@ class JobModel;
 //  - [Folder] SendName and SendFolder (found by the exact line reader) always
 //    replace the destination list, with the cancel entry in front; a file
 //    without them leaves only the cancel entry; a relative folder is taken
-//    relative to the file's own folder;
+//    relative to the file's own folder; their letter keys come from
+//    [DestinationKeys], or are given automatically (see DestinationKeys.h);
 //  - [Setting] and [Advanced] are applied only when the file holds the
 //    section (letter case ignored); a key missing from a present section
 //    takes its default, an absent section leaves its values as they were;

@@ -1,26 +1,37 @@
 #include "dialogs/DestinationDialog.h"
 
 #include "core/DestinationFile.h"
+#include "core/DestinationKeys.h"
 #include "core/JobModel.h"
 #include "core/ProgramPaths.h"
+#include "dialogs/DestinationTableModel.h"
 #include "platform/PlatformServices.h"
+#include "util/AsyncTask.h"
 #include "util/Errors.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace velkar {
@@ -28,7 +39,6 @@ namespace velkar {
 namespace {
 
 constexpr int FolderEditWidth = 233;
-const QString Ellipsis = QStringLiteral("...");
 
 QChar Separator() {
     return QDir::separator();
@@ -55,96 +65,7 @@ protected:
     }
 };
 
-// The root part of a path: a drive ("C:\"), a network share prefix or the
-// file system root; empty for a relative path.
-QString rootPart(const QString& path) {
-    const QChar sep = Separator();
-    if (path.size() >= 3 && path.at(1) == QLatin1Char(':') && path.at(2) == sep)
-        return path.left(3);
-    if (path.startsWith(QString(2, sep)))
-        return QString(2, sep);
-    if (path.startsWith(sep))
-        return QString(sep);
-    return QString();
-}
-
 } // namespace
-
-QString lastFolderName(const QString& path) {
-    return QFileInfo(path).fileName();
-}
-
-QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width) {
-    const auto fits = [&](const QString& text) { return fm.horizontalAdvance(text) <= width; };
-    if (fits(path))
-        return path;
-    const QChar sep = Separator();
-    const QString root = rootPart(path);
-    QString rest = path.mid(root.size());
-    const bool trailing = rest.endsWith(sep);
-    if (trailing)
-        rest.chop(1);
-    const QStringList parts = rest.split(sep);
-    const QString tail = trailing ? QString(sep) : QString();
-    // Drop leading directories one by one, keeping the root.
-    for (qsizetype k = 1; k < parts.size(); ++k) {
-        const QString text = root + Ellipsis + sep + parts.mid(k).join(sep) + tail;
-        if (fits(text))
-            return text;
-    }
-    // Then the root as well.
-    if (!rest.isEmpty()) {
-        const QString text = Ellipsis + sep + parts.constLast() + tail;
-        if (fits(text))
-            return text;
-    }
-    return QString();
-}
-
-QStringList DestinationWorkList::names() const {
-    QStringList out;
-    out.reserve(m_destinations.size());
-    for (const Destination& d : m_destinations)
-        out.append(d.name);
-    return out;
-}
-
-QStringList DestinationWorkList::folders() const {
-    QStringList out;
-    out.reserve(m_destinations.size());
-    for (const Destination& d : m_destinations)
-        out.append(d.folder);
-    return out;
-}
-
-void DestinationWorkList::add(const QString& name, const QString& folder) {
-    m_destinations.append(Destination{name, folder});
-}
-
-bool DestinationWorkList::moveUp(int i) {
-    if (i <= 0 || i >= count())
-        return false;
-    m_destinations.swapItemsAt(i, i - 1);
-    return true;
-}
-
-bool DestinationWorkList::moveDown(int i) {
-    if (i < 0 || i >= count() - 1)
-        return false;
-    m_destinations.swapItemsAt(i, i + 1);
-    return true;
-}
-
-bool DestinationWorkList::remove(int i) {
-    if (i < 0 || i >= count())
-        return false;
-    m_destinations.removeAt(i);
-    return true;
-}
-
-void DestinationWorkList::clear() {
-    m_destinations.clear();
-}
 
 DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
                                      std::shared_ptr<MessageBoxes> messages, HelpOpener openHelp,
@@ -176,29 +97,70 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
     m_folderLabel = new QLabel(tr("送り先ﾌｫﾙﾀﾞ"));
     named(m_folderLabel, "folderLabel");
     m_folderEdit = new QLineEdit;
-    named(m_folderEdit, "folderEdit", tr("選択した送り先ﾌｫﾙﾀﾞを表示します。"));
-    m_folderEdit->setReadOnly(true);
-    m_folderEdit->setFocusPolicy(Qt::ClickFocus);
-    m_folderEdit->setFixedWidth(FolderEditWidth);
+    named(m_folderEdit, "folderEdit",
+          tr("送り先にするﾌｫﾙﾀﾞです。入力、貼り付け、または[選択...]で指定します。"));
+    m_folderEdit->setPlaceholderText(tr("ﾌｫﾙﾀﾞのﾊﾟｽを入力または貼り付け"));
+    m_folderEdit->setMinimumWidth(FolderEditWidth);
+    m_folderLabel->setBuddy(m_folderEdit);
+    {
+        // The completer's model lists folders on a thread of its own; the
+        // window thread only asks it for what it has found.
+        auto* completer = new QCompleter(this);
+        auto* folders = new QFileSystemModel(completer);
+        folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+        folders->setRootPath(QString());
+        completer->setModel(folders);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        m_folderEdit->setCompleter(completer);
+    }
     m_chooseFolderButton = new QPushButton(tr("選択..."));
     named(m_chooseFolderButton, "chooseFolderButton", tr("送り先にするﾌｫﾙﾀﾞを選びます。"));
+    m_makeFolderButton = new QPushButton(tr("新しいﾌｫﾙﾀﾞ"));
+    named(m_makeFolderButton, "makeFolderButton",
+          tr("入力したﾌｫﾙﾀﾞ(空欄ならﾋﾟｸﾁｬﾌｫﾙﾀﾞ)の中に、登録名のﾌｫﾙﾀﾞを作ります。"
+             "ﾌｫﾙﾀﾞ名が登録名と同じなら、そのﾌｫﾙﾀﾞを作ります。"));
+    m_keyLabel = new QLabel(tr("キー"));
+    named(m_keyLabel, "keyLabel");
+    m_keyChoice = new QComboBox;
+    named(m_keyChoice, "keyChoice",
+          tr("この送り先に送るキーです。ほかの送り先のキーを選ぶと、そのキーはこちらに移ります。"));
+    m_keyLabel->setBuddy(m_keyChoice);
     m_addButton = new QPushButton(tr("追加"));
     named(m_addButton, "addButton", tr("入力した登録名と選んだﾌｫﾙﾀﾞを送り先に追加します。"));
+    m_model = new DestinationTableModel(m_work, this);
+    m_table = new QTableView;
+    named(m_table, "destinationTable",
+          tr("送り先の一覧です。キーの欄に英字を入力すると、キーを変えられます。"));
+    m_table->setModel(m_model);
+    m_table->setItemDelegateForColumn(DestinationTableModel::KeyColumn,
+                                      DestinationTableModel::createKeyDelegate(m_table));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+    m_table->verticalHeader()->hide();
+    // Tab leaves the list for the dialog's buttons instead of walking its cells.
+    m_table->setTabKeyNavigation(false);
+    m_table->horizontalHeader()->setSectionResizeMode(DestinationTableModel::KeyColumn,
+                                                      QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setTextElideMode(Qt::ElideLeft);
     {
-        auto* grid = new QVBoxLayout(m_addPage);
-        grid->addWidget(m_nameLabel);
-        grid->addWidget(m_nameEdit);
-        grid->addWidget(m_folderLabel);
-        auto* row = new QHBoxLayout;
-        row->addWidget(m_folderEdit);
-        row->addWidget(m_chooseFolderButton);
-        row->addStretch();
-        grid->addLayout(row);
-        auto* addRow = new QHBoxLayout;
-        addRow->addStretch();
-        addRow->addWidget(m_addButton);
-        grid->addLayout(addRow);
-        grid->addStretch();
+        // Added in the order the Tab key follows: name and key, the folder
+        // and its buttons, 追加 last before the list, as before.
+        auto* grid = new QGridLayout(m_addPage);
+        grid->addWidget(m_nameLabel, 0, 0);
+        grid->addWidget(m_nameEdit, 0, 1);
+        grid->addWidget(m_keyLabel, 0, 2, Qt::AlignRight);
+        grid->addWidget(m_keyChoice, 0, 3);
+        grid->addWidget(m_folderLabel, 1, 0);
+        grid->addWidget(m_folderEdit, 1, 1);
+        grid->addWidget(m_makeFolderButton, 1, 2);
+        grid->addWidget(m_chooseFolderButton, 1, 3);
+        grid->addWidget(m_addButton, 2, 3);
+        grid->addWidget(m_table, 3, 0, 1, 4);
+        grid->setColumnStretch(1, 1);
+        grid->setRowStretch(3, 1);
     }
     m_pages->addTab(m_addPage, tr("追加"));
 
@@ -274,10 +236,15 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
     buttons->addButton(m_cancelButton, QDialogButtonBox::RejectRole);
     buttons->addButton(m_helpButton, QDialogButtonBox::HelpRole);
     layout->addWidget(buttons);
-    resize(381, 191);
+    resize(600, 420);
 
     connect(m_chooseFolderButton, &QPushButton::clicked, this, [this] { chooseFolder(); });
+    connect(m_makeFolderButton, &QPushButton::clicked, this, [this] { makeFolder(); });
     connect(m_addButton, &QPushButton::clicked, this, [this] { addDestination(); });
+    connect(m_nameEdit, &QLineEdit::textChanged, this, [this] { proposeKey(); });
+    connect(m_keyChoice, &QComboBox::activated, this, [this] { m_keyChosenByUser = true; });
+    // A key changed in the table: the choice's captions say who holds which.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { fillKeyChoice(); });
     connect(m_pages, &QTabWidget::currentChanged, this, [this] { onPageChanged(); });
     connect(m_upButton, &QPushButton::clicked, this, [this] { moveSelectedUp(); });
     connect(m_downButton, &QPushButton::clicked, this, [this] { moveSelectedDown(); });
@@ -288,9 +255,22 @@ DestinationDialog::DestinationDialog(std::shared_ptr<FileDialogs> fileDialogs,
     connect(m_helpButton, &QPushButton::clicked, this, [this] { onHelpClicked(); });
 
     m_pages->setCurrentIndex(0);
+
+    // The desktop names its Pictures folder in a file of the user's
+    // settings: read on a worker, once, long before the first choice.
+    runThenCallback(
+        this, [] { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); },
+        [this](const AsyncResult<QString>& result) {
+            if (result.ok())
+                m_picturesFolder = result.value;
+        });
 }
 
-DestinationDialog::~DestinationDialog() = default;
+DestinationDialog::~DestinationDialog() {
+    // The table's model reads the work list, which goes before the widgets
+    // do: the view must not ask it while the dialog hides on its way out.
+    m_table->setModel(nullptr);
+}
 
 bool DestinationDialog::edit(QList<Destination>& destinations, const QString& saveTarget) {
     setSourceList(destinations);
@@ -327,7 +307,7 @@ void DestinationDialog::done(int result) {
 }
 
 void DestinationDialog::prepareToShow() {
-    m_work = DestinationWorkList(m_source);
+    m_model->reset([this] { m_work = DestinationWorkList(m_source); });
     fillLists();
     if (m_orderList->count() > 0)
         m_orderList->setCurrentRow(0);
@@ -335,11 +315,48 @@ void DestinationDialog::prepareToShow() {
     m_folderEdit->clear();
     m_deleteFolderEdit->clear();
     m_deleteChoice->setCurrentIndex(-1);
+    m_keyChosenByUser = false;
+    fillKeyChoice();
+    proposeKey();
     m_okButton->setFocus();
 }
 
 void DestinationDialog::onClosed() {
-    m_work.clear();
+    m_model->reset([this] { m_work.clear(); });
+    // A folder still being made belongs to this opening only.
+    ++m_makeFolderRequest;
+    m_makeFolderButton->setEnabled(true);
+}
+
+void DestinationDialog::fillKeyChoice() {
+    const QChar current = chosenKey();
+    const QList<Destination>& list = m_work.destinations();
+    m_keyChoice->clear();
+    m_keyChoice->addItem(tr("なし"), QString());
+    for (char16_t c = u'a'; c <= u'z'; ++c) {
+        const QChar key(c);
+        QString caption = QString(key.toUpper());
+        for (const Destination& d : list) {
+            if (d.key == key) {
+                caption = tr("%1 (%2)").arg(caption, d.name);
+                break;
+            }
+        }
+        m_keyChoice->addItem(caption, QString(key));
+    }
+    m_keyChoice->setCurrentIndex(current.isNull() ? 0 : current.unicode() - u'a' + 1);
+}
+
+QChar DestinationDialog::chosenKey() const {
+    const QString key = m_keyChoice->currentData().toString();
+    return key.isEmpty() ? QChar() : key.at(0);
+}
+
+void DestinationDialog::proposeKey() {
+    if (m_keyChosenByUser)
+        return;
+    const QChar key = automaticKey(m_nameEdit->text(), takenKeys(m_work.destinations()));
+    m_keyChoice->setCurrentIndex(key.isNull() ? 0 : key.unicode() - u'a' + 1);
 }
 
 void DestinationDialog::fillLists() {
@@ -356,16 +373,22 @@ void DestinationDialog::showFolder(QLineEdit* edit, const QString& folder) {
     edit->setToolTip(folder);
 }
 
-void DestinationDialog::chooseFolder() {
-    const QString answer =
-        m_fileDialogs->existingDirectory(this, tr("送り先ﾌｫﾙﾀﾞ指定"), m_chosenFolder);
-    if (answer.isEmpty())
-        return;
-    QString folder = QDir::toNativeSeparators(answer);
-    if (!folder.endsWith(Separator()))
-        folder += Separator();
+QString DestinationDialog::folderDialogStart() const {
+    const QString typed = folderFromText(m_folderEdit->text());
+    if (!typed.isEmpty())
+        return typed;
+    if (!m_chosenFolder.isEmpty())
+        return m_chosenFolder;
+    // Where a desktop keeps photographs; the program's working folder means
+    // nothing to a user who started it from a menu. Until the worker has
+    // read where that is, the home folder.
+    return m_picturesFolder.isEmpty() ? QDir::homePath() : m_picturesFolder;
+}
+
+void DestinationDialog::setChosenFolder(const QString& folder) {
     m_chosenFolder = folder;
-    showFolder(m_folderEdit, folder);
+    m_folderEdit->setText(folder);
+    m_folderEdit->setToolTip(folder);
     if (m_nameEdit->text().isEmpty()) {
         // A root has no name of its own: the proposal stays empty.
         if (!QDir(folder).isRoot() && folder != rootPart(folder))
@@ -373,11 +396,89 @@ void DestinationDialog::chooseFolder() {
     }
 }
 
+void DestinationDialog::chooseFolder() {
+    const QString answer =
+        m_fileDialogs->existingDirectory(this, tr("送り先ﾌｫﾙﾀﾞ指定"), folderDialogStart());
+    if (answer.isEmpty())
+        return;
+    QString folder = QDir::toNativeSeparators(answer);
+    if (!folder.endsWith(Separator()))
+        folder += Separator();
+    setChosenFolder(folder);
+}
+
+void DestinationDialog::makeFolder() {
+    const QString name = m_nameEdit->text().trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(u'/') || name.contains(Separator())) {
+        if (m_messages)
+            m_messages->error(this, tr("新しいﾌｫﾙﾀﾞの名前にする送り先登録名を入力してください。"
+                                       "「/」は使えません。"));
+        m_nameEdit->setFocus();
+        return;
+    }
+    bool relative = false;
+    QString parent = folderFromText(m_folderEdit->text(), &relative);
+    if (relative) {
+        if (m_messages)
+            m_messages->error(
+                this,
+                tr("送り先ﾌｫﾙﾀﾞはﾌﾙﾊﾟｽで入力してください: %1").arg(m_folderEdit->text().trimmed()));
+        return;
+    }
+    if (parent.isEmpty())
+        parent = folderDialogStart();
+    if (!parent.endsWith(Separator()))
+        parent += Separator();
+    // A field that names the destination's folder already (typed so, or
+    // made a moment ago) is the folder to make, not its parent.
+    if (lastFolderName(parent.chopped(1)) == name)
+        parent = parent.chopped(name.size() + 1);
+    const QString folder = parent + name + Separator();
+    const int request = ++m_makeFolderRequest;
+    m_makeFolderButton->setEnabled(false);
+    // Made on a worker: the parent may be a sleeping disk or a share.
+    runThenCallback(
+        this, [path = parent + name] { return velkar::makeFolder(path); },
+        [this, request, folder](const AsyncResult<QString>& result) {
+            if (request != m_makeFolderRequest)
+                return;
+            m_makeFolderButton->setEnabled(true);
+            // The system's reason, or empty once the folder is there.
+            const QString error = result.ok() ? result.value : QStringLiteral("?");
+            const bool ok = error.isEmpty();
+            if (ok) {
+                setChosenFolder(folder);
+            } else if (m_messages) {
+                m_messages->error(this, tr("ﾌｫﾙﾀﾞ「%1」を作成できません。\n%2").arg(folder, error));
+            }
+            emit folderMade(folder, ok);
+        });
+}
+
 void DestinationDialog::addDestination() {
-    m_work.add(m_nameEdit->text(), m_chosenFolder);
+    // The folder in the field, typed, pasted or chosen; an empty field adds
+    // the last folder chosen again.
+    bool relative = false;
+    const QString typed = folderFromText(m_folderEdit->text(), &relative);
+    if (relative) {
+        if (m_messages)
+            m_messages->error(
+                this,
+                tr("送り先ﾌｫﾙﾀﾞはﾌﾙﾊﾟｽで入力してください: %1").arg(m_folderEdit->text().trimmed()));
+        m_folderEdit->setFocus();
+        return;
+    }
+    if (!typed.isEmpty())
+        m_chosenFolder = typed;
+    m_model->add(m_nameEdit->text(), m_chosenFolder, m_keyChosenByUser ? chosenKey() : QChar());
+    m_table->scrollToBottom();
+    m_keyChosenByUser = false;
     m_nameEdit->clear();
     m_folderEdit->clear();
     m_folderEdit->setToolTip(QString());
+    fillKeyChoice();
+    proposeKey();
 }
 
 void DestinationDialog::onPageChanged() {
@@ -400,7 +501,9 @@ void DestinationDialog::updateMoveButtons() {
 
 void DestinationDialog::moveSelectedUp() {
     const int i = m_orderList->currentRow();
-    if (!m_work.moveUp(i))
+    bool moved = false;
+    m_model->reset([&] { moved = m_work.moveUp(i); });
+    if (!moved)
         return;
     m_orderList->clear();
     m_orderList->addItems(m_work.names());
@@ -410,7 +513,9 @@ void DestinationDialog::moveSelectedUp() {
 
 void DestinationDialog::moveSelectedDown() {
     const int i = m_orderList->currentRow();
-    if (!m_work.moveDown(i))
+    bool moved = false;
+    m_model->reset([&] { moved = m_work.moveDown(i); });
+    if (!moved)
         return;
     m_orderList->clear();
     m_orderList->addItems(m_work.names());
@@ -428,8 +533,11 @@ void DestinationDialog::onDeleteChoiceChanged() {
 
 void DestinationDialog::deleteSelected() {
     const int k = m_deleteChoice->currentIndex();
-    if (!m_work.remove(k))
+    bool removed = false;
+    m_model->reset([&] { removed = m_work.remove(k); });
+    if (!removed)
         return;
+    fillKeyChoice();
     m_deleteChoice->clear();
     m_deleteChoice->addItems(m_work.names());
     m_deleteChoice->setCurrentIndex(-1);
@@ -445,7 +553,7 @@ void DestinationDialog::onOkClicked() {
     // with the file.
     if (!m_saveTarget.isEmpty()) {
         try {
-            saveDestinationList(m_saveTarget, m_work.names(), m_work.folders());
+            saveDestinationList(m_saveTarget, m_work.destinations());
         } catch (const Error& e) {
             if (m_messages)
                 m_messages->error(this, e.message());

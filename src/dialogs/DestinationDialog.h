@@ -1,11 +1,20 @@
 #pragma once
 
 // The destination folder dialog: the user adds, reorders and deletes
-// destinations on a private copy of the job's destination list. OK hands
-// the copy back and stores them ([Folder] of the settings file, or of the
-// destination file beside the job's data file); Cancel throws them away.
+// destinations on a private copy of the job's destination list, and chooses
+// each one's key. OK hands the copy back and stores them ([Folder] and
+// [DestinationKeys] of the settings file, or of the destination file beside
+// the job's data file); Cancel throws them away.
+//
+// The add page takes a folder typed or pasted into its field (completed from
+// the folders on disk, listed by the completer's own thread), chosen in the
+// folder dialog, or made there and then, named after the destination; the
+// table below shows every destination with its key and folder as it is
+// added, and a key is changed by typing a letter into its cell.
 
 #include "core/Destination.h"
+#include "dialogs/DestinationFolderText.h"
+#include "dialogs/DestinationWorkList.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -16,57 +25,21 @@
 #include <memory>
 
 class QComboBox;
-class QFontMetrics;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class QTableView;
 class QWidget;
 
 namespace velkar {
 
+class DestinationTableModel;
 class FileDialogs;
 class JobModel;
 class MessageBoxes;
 class ProgramPaths;
-
-// The last component of a directory path given without its trailing
-// separator. Works character by character from the end, so that a
-// double-byte character whose second byte equals the separator stays whole.
-// A path without a separator is a name as a whole.
-QString lastFolderName(const QString& path);
-
-// A folder path shortened to fit width pixels in the font of fm: the root
-// (or drive), "..." in place of the leading directories, and as many of the
-// last directories as fit. When even the root does not fit it is dropped as
-// well; at worst the result is empty. A path that fits is returned as it is.
-QString fitPathToWidth(const QString& path, const QFontMetrics& fm, int width);
-
-// The list the dialog edits. A move or delete with an index out of range does
-// nothing.
-class DestinationWorkList {
-public:
-    DestinationWorkList() = default;
-    explicit DestinationWorkList(const QList<Destination>& destinations)
-        : m_destinations(destinations) {}
-
-    const QList<Destination>& destinations() const { return m_destinations; }
-    // The names as the lists show them, and the folders, in order.
-    QStringList names() const;
-    QStringList folders() const;
-    int count() const { return int(m_destinations.size()); }
-
-    void add(const QString& name, const QString& folder);
-    // Exchange entries i and i - 1 (i + 1); false when i has no neighbour there.
-    bool moveUp(int i);
-    bool moveDown(int i);
-    bool remove(int i);
-    void clear();
-
-private:
-    QList<Destination> m_destinations;
-};
 
 class DestinationDialog : public QDialog {
     Q_OBJECT
@@ -94,14 +67,23 @@ public:
 
     // The work list while the dialog is open (empty when it is closed).
     const DestinationWorkList& workList() const { return m_work; }
-    // The folder the next Add appends: the last one chosen in this run.
+    // The folder the next Add appends when the folder field is empty: the
+    // last one chosen or added.
     QString chosenFolder() const { return m_chosenFolder; }
+    // Where the folder dialog starts: the folder in the field, else the last
+    // one chosen, else the user's Pictures folder (the home folder until a
+    // worker has read which that is).
+    QString folderDialogStart() const;
 
     // Handlers, public so that the main window and tests can drive them as
     // the controls do.
     void prepareToShow();
     void onClosed();
     void chooseFolder();
+    // Makes a folder named after the destination inside the folder the
+    // dialog would start in, on a worker; when it is made (or was there), the
+    // folder field names it. Errors are reported in a message box.
+    void makeFolder();
     void addDestination();
     void onPageChanged();
     void onOrderListClicked();
@@ -121,10 +103,21 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
+signals:
+    // A folder asked for with makeFolder was made, or could not be (for
+    // tests and anyone who waits on the worker).
+    void folderMade(const QString& folder, bool ok);
+
 private:
     void updateMoveButtons();
     void fillLists();
     void showFolder(QLineEdit* edit, const QString& folder);
+    void setChosenFolder(const QString& folder);
+    // The key proposed for the destination being added, and the key
+    // choice's captions ("F (flowers)" for a key that is held).
+    void proposeKey();
+    void fillKeyChoice();
+    QChar chosenKey() const;
 
     std::shared_ptr<FileDialogs> m_fileDialogs;
     std::shared_ptr<MessageBoxes> m_messages;
@@ -133,7 +126,11 @@ private:
     QList<Destination> m_source; // the list the dialog edits, as the job holds it
     QString m_saveTarget;
     DestinationWorkList m_work;
-    QString m_chosenFolder; // the folder dialog's last answer, kept across openings
+    QString m_chosenFolder;         // the folder dialog's last answer, kept across openings
+    QString m_picturesFolder;       // the user's Pictures folder, once a worker has read it
+    bool m_keyChosenByUser = false; // the key choice was set by hand since the last add
+    int m_makeFolderRequest = 0;    // the newest folder being made; older answers are dropped
+    DestinationTableModel* m_model = nullptr;
 
     QTabWidget* m_pages = nullptr;
     QWidget* m_addPage = nullptr;
@@ -142,7 +139,11 @@ private:
     QLabel* m_folderLabel = nullptr;
     QLineEdit* m_folderEdit = nullptr;
     QPushButton* m_chooseFolderButton = nullptr;
+    QPushButton* m_makeFolderButton = nullptr;
+    QLabel* m_keyLabel = nullptr;
+    QComboBox* m_keyChoice = nullptr;
     QPushButton* m_addButton = nullptr;
+    QTableView* m_table = nullptr;
     QWidget* m_orderPage = nullptr;
     QListWidget* m_orderList = nullptr;
     QPushButton* m_upButton = nullptr;

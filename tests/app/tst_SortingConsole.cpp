@@ -6,13 +6,17 @@
 #include "app/MainMenus.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
+#include "dialogs/DestinationDialog.h"
 #include "dialogs/NumberPalette.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -64,6 +68,10 @@ private Q_SLOTS:
     void lastAssigned_data();
     void lastAssigned();
     void boxesFollowTheJob();
+    void keysGiveTheirDestinationWithOnePress_data();
+    void keysGiveTheirDestinationWithOnePress();
+    void unclaimedLetterSearchesNames();
+    void keysChosenInTheDialogSurviveARestart();
 };
 
 void TestSortingConsole::letterAssignsAndAdvances() {
@@ -384,6 +392,134 @@ void TestSortingConsole::boxesFollowTheJob() {
     w.job().setCurrentIndex(0);
     key(f, Qt::Key_Q);
     QCOMPARE(w.job().assignment(0), QStringLiteral("/q/"));
+}
+
+// Destinations flowers, forest and 花 with the keys a settings file gives
+// them, or the automatic ones when it stores none: each key press assigns its
+// own destination at once, even where two names begin with the same letter.
+void TestSortingConsole::keysGiveTheirDestinationWithOnePress_data() {
+    QTest::addColumn<QByteArray>("keySection");
+    // The letters pressed, one a file; upper case with Shift.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("assigned");
+    QTest::newRow("automatic keys: f, o and the first free letter")
+        << QByteArray() << "foaO" << QStringList{"/fl/", "/fo/", "/ha/", "/fo/"};
+    QTest::newRow("keys chosen and stored")
+        << QByteArray("[DestinationKeys]\r\nNames=flowers,forest,\xE8\x8A\xB1\r\nKeys=o,f,h\r\n")
+        << "fohF" << QStringList{"/fo/", "/fl/", "/ha/", "/fo/"};
+}
+
+void TestSortingConsole::keysGiveTheirDestinationWithOnePress() {
+    QFETCH(QByteArray, keySection);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, assigned);
+    WindowFixture f;
+    f.settings({"flowers", "forest", QStringLiteral("花")}, {"/fl/", "/fo/", "/ha/"}, keySection);
+    MainWindow& w = f.start();
+    QStringList names;
+    for (int i = 0; i < keys.size() + 1; ++i)
+        names << f.bmp(QStringLiteral("p%1.bmp").arg(i));
+    f.dialogs->setNextFileNames(names);
+    f.action("actionSelectFiles")->trigger();
+    f.destinationBox()->setFocus();
+    for (int i = 0; i < keys.size(); ++i) {
+        const QChar c = keys.at(i);
+        key(f, Qt::Key(Qt::Key_A + (c.toLower().unicode() - u'a')),
+            c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(w.job().assignment(i), assigned.at(i));
+        QCOMPARE(w.job().currentIndex(), i + 1);
+    }
+}
+
+// Only the letters a destination claims are keys; any other letter picks by
+// name as before.
+void TestSortingConsole::unclaimedLetterSearchesNames() {
+    WindowFixture f;
+    sortingWindow(f, 5, "[DestinationKeys]\r\nNames=Apple,Banana,Berry,Cherry\r\nKeys=,x,,\r\n");
+    MainWindow& w = *f.window;
+    key(f, Qt::Key_X); // Banana's key
+    key(f, Qt::Key_C); // claimed by none: the name Cherry
+    key(f, Qt::Key_A); // Apple
+    key(f, Qt::Key_Z); // no key and no name: nothing
+    QCOMPARE(w.job().assignments().mid(0, 4), (QStringList{"/b/", "/c/", "/a/", ""}));
+    QCOMPARE(w.job().currentIndex(), 3);
+    // Taking Banana's key away gives the letter back to the names.
+    QList<Destination> list = w.job().destinations().mid(1, 4);
+    list[1].key = QChar();
+    w.job().setDestinations(list);
+    key(f, Qt::Key_X);
+    QVERIFY(!w.job().isAssigned(3));
+    key(f, Qt::Key_B);
+    QCOMPARE(w.job().assignment(3), QStringLiteral("/b/"));
+}
+
+// flowers and forest set up in the destination dialog, forest given f there:
+// one press each, after a restart as well; a settings file that an older
+// version wrote without keys gives the automatic ones.
+void TestSortingConsole::keysChosenInTheDialogSurviveARestart() {
+    WindowFixture f;
+    f.settings({}, {});
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << f.bmp(QStringLiteral("p%1.bmp").arg(i));
+    const auto startSorting = [&] {
+        f.window.reset();
+        f.start();
+        f.dialogs->setNextFileNames(files);
+        f.action("actionSelectFiles")->trigger();
+        QVERIFY(f.waitUntilIdle());
+        f.destinationBox()->setFocus();
+    };
+    const auto press = [&](Qt::Key k) {
+        key(f, k);
+        return f.window->job().assignment(f.window->job().currentIndex() - 1);
+    };
+    startSorting();
+    auto* dialog = f.window->findChild<DestinationDialog*>();
+    QVERIFY(dialog);
+    QTimer::singleShot(0, dialog, [dialog] {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
+        auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("folderEdit"));
+        auto* keys = dialog->findChild<QComboBox*>(QStringLiteral("keyChoice"));
+        const auto click = [dialog](const char* button) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QLatin1String(button)),
+                              Qt::LeftButton);
+        };
+        name->setText(QStringLiteral("flowers"));
+        folder->setText(QStringLiteral("/fl"));
+        click("addButton");
+        name->setText(QStringLiteral("forest"));
+        folder->setText(QStringLiteral("/fo"));
+        const int k = keys->findData(QStringLiteral("f"));
+        keys->setCurrentIndex(k);
+        emit keys->activated(k);
+        click("addButton");
+        click("okButton");
+    });
+    f.action("actionDestinations")->trigger();
+    QCOMPARE(f.window->job().destinationNames(), (QStringList{"flowers", "forest"}));
+    f.destinationBox()->setFocus();
+    QCOMPARE(press(Qt::Key_F), QStringLiteral("/fo/"));
+    QCOMPARE(press(Qt::Key_L), QStringLiteral("/fl/"));
+
+    startSorting();
+    QCOMPARE(press(Qt::Key_F), QStringLiteral("/fo/"));
+    QCOMPARE(press(Qt::Key_L), QStringLiteral("/fl/"));
+
+    // The same file as an older version writes it: no key section.
+    const QString ini = f.path(QStringLiteral("velkar.INI"));
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const qsizetype keys = text.indexOf("[DestinationKeys]");
+    QVERIFY(keys > 0);
+    const qsizetype next = text.indexOf("\r\n[", keys);
+    text.remove(keys, next < 0 ? text.size() - keys : next + 2 - keys);
+    f.write(QStringLiteral("velkar.INI"), text);
+    startSorting();
+    QCOMPARE(press(Qt::Key_F), QStringLiteral("/fl/"));
+    QCOMPARE(press(Qt::Key_O), QStringLiteral("/fo/"));
 }
 
 QTEST_MAIN(TestSortingConsole)

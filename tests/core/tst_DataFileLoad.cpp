@@ -399,13 +399,15 @@ private slots:
         const DestinationFilesRead read =
             readDestinationFiles({first, second, missing}, Settings(), Options());
         QVERIFY(read.found);
-        QCOMPARE(read.names, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+        QCOMPARE(read.destinations.size(), 2);
+        QCOMPARE(read.destinations.at(0).name, QStringLiteral("B"));
+        QCOMPARE(read.destinations.at(1).name, QStringLiteral("C"));
         QVERIFY(!read.settings.asRename);
         QCOMPARE(read.dataFile, at(QStringLiteral("b.KVX")));
         JobModel job;
         fillJob(job);
         QVERIFY(applyDestinationFiles(job, read));
-        QCOMPARE(job.destinationNames(), read.names);
+        QCOMPARE(job.destinations().mid(1, 2), read.destinations);
         QCOMPARE(job.dataFileName(), read.dataFile);
         QVERIFY(!job.settings.asRename);
 

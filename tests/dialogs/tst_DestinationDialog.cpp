@@ -190,8 +190,10 @@ void TestDestinationDialog::formShowCopiesListsAndResets() {
     QCOMPARE(f.names()->count(), 3);
     QCOMPARE(f.names()->currentIndex(), -1);
     QVERIFY(!f.button("deleteButton")->isEnabled());
-    QVERIFY(f.folderEdit()->isReadOnly());
-    QCOMPARE(f.folderEdit()->width(), 233);
+    // The folder is typed or pasted; the delete page only shows one.
+    QVERIFY(!f.folderEdit()->isReadOnly());
+    QVERIFY(f.folderEdit1()->isReadOnly());
+    QCOMPARE(f.folderEdit1()->width(), 233);
 
     // What was typed last time is gone at the next opening; the page stays.
     f.name()->setText("typed");
@@ -296,16 +298,21 @@ void TestDestinationDialog::longFolderIsShownShortened() {
     for (int i = 0; i < 12; ++i)
         longPath += s + QStringLiteral("directory%1").arg(i);
     f.chooseFolder(longPath);
-    const QString shown = f.folderEdit()->text();
-    QVERIFY2(shown.startsWith(s + "..." + s), qPrintable(shown));
-    QVERIFY2(shown.endsWith(s + "directory11" + s), qPrintable(shown));
-    const int room = DestinationDialog::textWidthOf(f.folderEdit());
-    QVERIFY(room > 150 && room <= 233);
-    QVERIFY(f.folderEdit()->fontMetrics().horizontalAdvance(shown) <= room);
-    // The stored folder is the whole path.
+    // The field that can be typed into holds the whole path.
+    QCOMPARE(f.folderEdit()->text(), longPath + s);
     QCOMPARE(f.dialog.chosenFolder(), longPath + s);
     f.click("addButton");
     QCOMPARE(f.dialog.workList().folders(), QStringList{longPath + s});
+    // The delete page only shows it, shortened to its field.
+    f.pages()->setCurrentIndex(2);
+    f.pickName(0);
+    const QString shown = f.folderEdit1()->text();
+    QVERIFY2(shown.startsWith(s + "..." + s), qPrintable(shown));
+    QVERIFY2(shown.endsWith(s + "directory11" + s), qPrintable(shown));
+    const int room = DestinationDialog::textWidthOf(f.folderEdit1());
+    QVERIFY(room > 150 && room <= 233);
+    QVERIFY(f.folderEdit1()->fontMetrics().horizontalAdvance(shown) <= room);
+    QCOMPARE(f.folderEdit1()->toolTip(), longPath + s);
 }
 
 void TestDestinationDialog::movesAtTheEndsDoNothing() {

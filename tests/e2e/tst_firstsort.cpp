@@ -48,15 +48,16 @@ void TestFirstSort::fromNothingToSortedFolders() {
     QVERIFY2(!window.isEmpty(), qPrintable(d->lastError()));
 
     // 設定(S) → 送り先(F)... opens the destination dialog with OK focused;
-    // two steps back is 選択... on its 追加 page, which opens a folder dialog
-    // of the same title. The name is left empty: the folder's name is taken.
+    // three steps back (the list, 追加) is 選択... on its 追加 page, which
+    // opens a folder dialog of the same title. The name is left empty: the
+    // folder's name is taken.
     const QString dialogTitle = QStringLiteral("^送り先ﾌｫﾙﾀﾞ指定$");
     QVERIFY2(d->keys(window, {QStringLiteral("alt+s"), QStringLiteral("f")}),
              qPrintable(d->lastError()));
     const QString dialog = d->waitForWindow(dialogTitle);
     QVERIFY2(!dialog.isEmpty(), qPrintable(d->lastError()));
     QVERIFY2(d->keys(dialog, {QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab"),
-                              QStringLiteral("space")}),
+                              QStringLiteral("shift+Tab"), QStringLiteral("space")}),
              qPrintable(d->lastError()));
     QStringList open;
     QVERIFY(waitUntil([&] {
@@ -68,9 +69,9 @@ void TestFirstSort::fromNothingToSortedFolders() {
     QVERIFY2(d->type(cats), qPrintable(d->lastError()));
     QVERIFY2(d->keys(open.constFirst(), {QStringLiteral("Return")}), qPrintable(d->lastError()));
     QVERIFY(waitUntil([&] { return d->findWindows(dialogTitle).size() == 1; }));
-    // Back on 選択...: the next control is 追加, then OK.
+    // Back on 選択...: the next control is 追加, then the list, then OK.
     QVERIFY2(d->keys(dialog, {QStringLiteral("Tab"), QStringLiteral("space"), QStringLiteral("Tab"),
-                              QStringLiteral("space")}),
+                              QStringLiteral("Tab"), QStringLiteral("space")}),
              qPrintable(d->lastError()));
 
     // Without a data file, the list goes to the program's settings file.
