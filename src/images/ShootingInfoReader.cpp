@@ -18,8 +18,10 @@ namespace velkar {
 
 namespace {
 
+// The texts of this file's free functions are in the catalogue's "velkar"
+// context, where lupdate files them.
 QString tr(const char* text) {
-    return QCoreApplication::translate("velkar::ShootingInfoReader", text);
+    return QCoreApplication::translate("velkar", text);
 }
 
 // The most chunks, segments or boxes walked before giving up: far more than
