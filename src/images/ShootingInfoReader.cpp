@@ -9,10 +9,13 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include <libheif/heif.h>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace velkar {
 
@@ -29,56 +32,92 @@ QString tr(const char* text) {
 // of 8 KB stays below it up to 500 MB), and a bound on the work a forged
 // file of tiny chunks can cause.
 constexpr int MaxSteps = 65536;
-// The most bytes of an Exif item libheif is asked to copy out: an EXIF
-// block with its thumbnail is some tens of kilobytes.
-constexpr qint64 MaxHeifExifBytes = qint64(4) << 20;
-// The bytes read at once: the directories of a TIFF, the header of a PNG
-// chunk or of a JPEG segment and what follows them usually lie within it.
+// The most bytes of the boxes of a HEIF file that list and locate its
+// items ('iinf', 'iloc'): a phone's photo of 48 tiles needs under 2 KB.
+constexpr qint64 MaxHeifBoxBytes = qint64(1) << 20;
+// The bytes read at once: the directories of a TIFF and the values they
+// point to, or the segments at the start of a JPEG, usually lie within it.
 constexpr qint64 WindowBytes = 8192;
+// What a walk over chunks or boxes reads at each one: its header and the
+// start of its data (a PNG's IHDR, a WebP's VP8X, a box's own header).
+constexpr qint64 HeaderBytes = 64;
 
 // The file, read a window at a time: the many small reads of a walk over
-// boxes, chunks and directories each cost a copy, not a system call.
+// directories each cost a copy, not a system call. A walk over chunks or
+// boxes, which jumps over their data, asks for just the header it needs.
 class FileWindow {
 public:
     FileWindow(QIODevice& device, const QString& path)
-        : m_device(device), m_path(path), m_size(device.size()) {}
+        : m_device(device), m_path(path), m_size(device.size()) {
+#ifdef Q_OS_UNIX
+        // The file's own descriptor is read at an offset, without the
+        // buffer of QFile, which would read 16 KB for every jump.
+        if (auto* file = qobject_cast<QFileDevice*>(&device))
+            m_fd = file->handle();
+#endif
+    }
 
-    qint64 size() const { return m_size; }
+    qint64 size() const {
+        return m_size;
+    }
 
-    // The n bytes at pos into out; false when the file ends before them.
-    // Throws IOError when the file cannot be read.
-    bool read(qint64 pos, qint64 n, char* out) {
+    // The n bytes at pos into out, reading ahead up to ahead bytes; false
+    // when the file ends before them. Throws IOError when the file cannot
+    // be read.
+    bool read(qint64 pos, qint64 n, char* out, qint64 ahead = WindowBytes) {
         if (pos < 0 || n < 0 || pos > m_size || n > m_size - pos)
             return false;
         if (pos < m_start || pos + n > m_start + m_bytes.size()) {
-            const qint64 want = qMin(qMax(n, WindowBytes), m_size - pos);
+            const qint64 want = qMin(qMax(n, ahead), m_size - pos);
             m_bytes.resize(qsizetype(want));
-            if (!m_device.seek(pos))
-                throw IOError(m_path, m_device.errorString());
-            qint64 got = 0;
-            while (got < want) {
-                const qint64 r = m_device.read(m_bytes.data() + got, want - got);
-                if (r < 0)
-                    throw IOError(m_path, m_device.errorString());
-                if (r == 0)
-                    break;
-                got += r;
-            }
-            m_bytes.resize(qsizetype(got));
+            m_bytes.resize(qsizetype(readAt(pos, m_bytes.data(), want)));
             m_start = pos;
-            if (got < n)
+            if (m_bytes.size() < n)
                 return false;
         }
         std::memcpy(out, m_bytes.constData() + (pos - m_start), size_t(n));
         return true;
     }
 
-    QIODevice& device() { return m_device; }
+    QIODevice& device() {
+        return m_device;
+    }
 
 private:
+    qint64 readAt(qint64 pos, char* out, qint64 want) {
+        qint64 got = 0;
+#ifdef Q_OS_UNIX
+        if (m_fd >= 0) {
+            while (got < want) {
+                const ssize_t r = ::pread(m_fd, out + got, size_t(want - got), off_t(pos + got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r < 0)
+                    throw IOError(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+                if (r == 0)
+                    break;
+                got += r;
+            }
+            return got;
+        }
+#endif
+        if (!m_device.seek(pos))
+            throw IOError(m_path, m_device.errorString());
+        while (got < want) {
+            const qint64 r = m_device.read(out + got, want - got);
+            if (r < 0)
+                throw IOError(m_path, m_device.errorString());
+            if (r == 0)
+                break;
+            got += r;
+        }
+        return got;
+    }
+
     QIODevice& m_device;
     QString m_path;
     qint64 m_size;
+    int m_fd = -1;
     qint64 m_start = 0;
     QByteArray m_bytes;
 };
@@ -177,7 +216,7 @@ void readPng(FileWindow& file, ExifTagReader& tags, QSize& size) {
     qint64 pos = 8;
     for (int step = 0; step < MaxSteps; ++step) {
         char h[8];
-        if (!file.read(pos, 8, h)) {
+        if (!file.read(pos, 8, h, HeaderBytes)) {
             tags.setProblem(tr("ファイルが途中で切れています"));
             return;
         }
@@ -211,7 +250,7 @@ void readWebP(FileWindow& file, ExifTagReader& tags, QSize& size) {
     qint64 pos = 12;
     for (int step = 0; step < MaxSteps && pos + 8 <= end; ++step) {
         char h[8];
-        if (!file.read(pos, 8, h))
+        if (!file.read(pos, 8, h, HeaderBytes))
             break;
         const QByteArrayView type(h, 4);
         const qint64 length = little32(h + 4);
@@ -243,12 +282,12 @@ template <typename Visit> bool walkBoxes(FileWindow& file, qint64 from, qint64 t
     qint64 pos = from;
     for (int step = 0; step < MaxSteps && pos + 8 <= to; ++step) {
         char h[16];
-        if (!file.read(pos, 8, h))
+        if (!file.read(pos, 8, h, HeaderBytes))
             return false;
         qint64 size = big32(h);
         qint64 header = 8;
         if (size == 1) {
-            if (!file.read(pos + 8, 8, h + 8))
+            if (!file.read(pos + 8, 8, h + 8, HeaderBytes))
                 return false;
             const quint64 large = quint64(big32(h + 8)) << 32 | big32(h + 12);
             size = large > quint64(to - pos) ? to - pos + 1 : qint64(large);
@@ -263,6 +302,19 @@ template <typename Visit> bool walkBoxes(FileWindow& file, qint64 from, qint64 t
         pos += size;
     }
     return false;
+}
+
+// The boxes held in bytes from pos on: each one's type and content, until
+// visit returns true.
+template <typename Visit> void walkBoxesIn(QByteArrayView bytes, qsizetype pos, Visit&& visit) {
+    for (int step = 0; step < MaxSteps && pos + 8 <= bytes.size(); ++step) {
+        const qint64 size = big32(bytes.data() + pos);
+        if (size < 8 || size > bytes.size() - pos)
+            return;
+        if (visit(bytes.sliced(pos + 4, 4), bytes.sliced(pos + 8, qsizetype(size) - 8)))
+            return;
+        pos += qsizetype(size);
+    }
 }
 
 // Canon CR3: ftyp 'crx ', then 'moov' holding Canon's own box, which holds
@@ -294,81 +346,155 @@ void readCr3(FileWindow& file, ExifTagReader& tags) {
         tags.setProblem(tr("ファイルが壊れています"));
 }
 
-// libheif reads the boxes through the file window: it seeks over the
-// picture's data and reads only the boxes that describe the items.
-heif_reader heifReader() {
-    heif_reader r{};
-    r.reader_api_version = 1;
-    r.get_position = [](void* file) -> int64_t {
-        return static_cast<FileWindow*>(file)->device().pos();
-    };
-    r.read = [](void* data, size_t size, void* file) -> int {
-        QIODevice& device = static_cast<FileWindow*>(file)->device();
-        qint64 got = 0;
-        while (got < qint64(size)) {
-            const qint64 n = device.read(static_cast<char*>(data) + got, qint64(size) - got);
-            if (n <= 0)
-                return 1;
-            got += n;
+// The numbers of a box held in memory, read with their bounds checked: a
+// read past the end leaves ok false and gives 0.
+struct BoxCursor {
+    QByteArrayView bytes;
+    qsizetype pos = 0;
+    bool ok = true;
+
+    quint64 number(int size) {
+        if (size < 0 || size > 8 || pos + size > bytes.size()) {
+            ok = false;
+            return 0;
         }
-        return 0;
-    };
-    r.seek = [](int64_t position, void* file) -> int {
-        auto* f = static_cast<FileWindow*>(file);
-        return position >= 0 && position <= f->size() && f->device().seek(position) ? 0 : 1;
-    };
-    r.wait_for_file_size = [](int64_t target, void* file) {
-        return target <= static_cast<FileWindow*>(file)->size()
-                   ? heif_reader_grow_status_size_reached
-                   : heif_reader_grow_status_size_beyond_eof;
-    };
-    return r;
+        quint64 v = 0;
+        for (int i = 0; i < size; ++i)
+            v = v << 8 | quint8(bytes[pos + i]);
+        pos += size;
+        return v;
+    }
+};
+
+// The content of a box of at most MaxHeifBoxBytes, or empty.
+QByteArray boxContent(FileWindow& file, qint64 from, qint64 to) {
+    QByteArray content;
+    if (to - from > MaxHeifBoxBytes)
+        return content;
+    content.resize(qsizetype(to - from));
+    if (!file.read(from, to - from, content.data(), 0))
+        content.clear();
+    return content;
 }
 
+// A HEIF file (HEIC, AVIF): the Exif item that the 'meta' box lists in
+// 'iinf' and locates in 'iloc'. Only the boxes that describe the items are
+// read, never the picture's data. libheif would read the whole file to
+// list its boxes: it reads through 'mdat'.
 void readHeif(FileWindow& file, ExifTagReader& tags, QSize& size) {
-    static const bool ready = [] {
-        heif_init(nullptr);
-        return true;
-    }();
-    Q_UNUSED(ready);
-    static const heif_reader reader = heifReader();
-    file.device().seek(0);
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                        &heif_context_free);
-    if (!context || heif_context_read_from_reader(context.get(), &reader, &file, nullptr).code !=
-                        heif_error_Ok) {
+    QByteArray iinf, iloc;
+    qint64 idat = -1;
+    const bool found =
+        walkBoxes(file, 0, file.size(), [&](QByteArrayView type, qint64 from, qint64 to) {
+            if (type != "meta")
+                return false;
+            // A full box: four bytes of version and flags before the children.
+            walkBoxes(file, from + 4, to, [&](QByteArrayView child, qint64 start, qint64 end) {
+                if (child == "iinf")
+                    iinf = boxContent(file, start, end);
+                else if (child == "iloc")
+                    iloc = boxContent(file, start, end);
+                else if (child == "idat")
+                    idat = start;
+                else if (child == "iprp")
+                    // The largest 'ispe' is the primary picture's size: the
+                    // others are its thumbnail and, in a grid, its tiles.
+                    // (A crop of a few pixels in 'clap', which some
+                    // encoders add to reach whole blocks, is not applied.)
+                    walkBoxes(file, start, end, [&](QByteArrayView ipco, qint64 s, qint64 e) {
+                        if (ipco == "ipco")
+                            walkBoxes(file, s, e, [&](QByteArrayView p, qint64 at, qint64) {
+                                char d[12];
+                                if (p == "ispe" && file.read(at, 12, d)) {
+                                    const QSize ispe(int(qMin<quint32>(big32(d + 4), INT_MAX)),
+                                                     int(qMin<quint32>(big32(d + 8), INT_MAX)));
+                                    if (qint64(ispe.width()) * ispe.height() >
+                                        qint64(size.width()) * size.height())
+                                        size = ispe;
+                                }
+                                return false;
+                            });
+                        return false;
+                    });
+                return false;
+            });
+            return true;
+        });
+    if (!found || iinf.isEmpty() || iloc.isEmpty()) {
         tags.setProblem(tr("ファイルが壊れています"));
         return;
     }
-    heif_image_handle* h = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &h).code != heif_error_Ok) {
-        tags.setProblem(tr("ファイルが壊れています"));
+    // iinf: the item of type 'Exif'.
+    BoxCursor info{iinf};
+    const int infoVersion = int(info.number(1));
+    info.number(3);
+    info.number(infoVersion == 0 ? 2 : 4);
+    quint32 exifId = 0;
+    walkBoxesIn(info.bytes, info.pos, [&](QByteArrayView type, QByteArrayView content) {
+        if (type != "infe")
+            return false;
+        BoxCursor e{content};
+        const int version = int(e.number(1));
+        e.number(3);
+        if (version < 2)
+            return false;
+        const quint32 id = quint32(e.number(version == 2 ? 2 : 4));
+        e.number(2);
+        const quint64 itemType = e.number(4);
+        if (e.ok && itemType == 0x45786966) // 'Exif'
+            exifId = id;
+        return exifId != 0;
+    });
+    if (exifId == 0)
+        return;
+    // iloc: where that item's bytes are.
+    BoxCursor loc{iloc};
+    const int version = int(loc.number(1));
+    loc.number(3);
+    const int sizes = int(loc.number(1));
+    const int more = int(loc.number(1));
+    const int offsetSize = sizes >> 4, lengthSize = sizes & 15, baseSize = more >> 4;
+    const int indexSize = version >= 1 ? more & 15 : 0;
+    const quint64 count = loc.number(version < 2 ? 2 : 4);
+    for (quint64 i = 0; i < count && loc.ok; ++i) {
+        const quint64 id = loc.number(version < 2 ? 2 : 4);
+        const int method = version >= 1 ? int(loc.number(2) & 15) : 0;
+        loc.number(2);
+        const quint64 base = loc.number(baseSize);
+        const quint64 extents = loc.number(2);
+        quint64 offset = 0, length = 0;
+        for (quint64 x = 0; x < extents && loc.ok; ++x) {
+            loc.number(indexSize);
+            const quint64 o = loc.number(offsetSize), l = loc.number(lengthSize);
+            if (x == 0) {
+                offset = o;
+                length = l;
+            }
+        }
+        if (!loc.ok || id != exifId)
+            continue;
+        // One extent, in the file or in 'idat': an Exif item is never
+        // stored in pieces by the writers that make these files.
+        if (extents != 1 || method > 1 || (method == 1 && idat < 0) ||
+            base > quint64(file.size()) || offset > quint64(file.size()) ||
+            length > quint64(file.size())) {
+            tags.setProblem(tr("EXIF が壊れています"));
+            return;
+        }
+        const qint64 at = (method == 1 ? idat : 0) + qint64(base + offset);
+        char skip[4];
+        if (length < 4 || !file.read(at, 4, skip) || big32(skip) > length - 4) {
+            tags.setProblem(tr("EXIF が壊れています"));
+            return;
+        }
+        // The item begins with the distance from its fifth byte to the TIFF
+        // structure (what comes between is usually "Exif\0\0").
+        const qint64 tiffAt = at + 4 + big32(skip);
+        FileRegion region(file, tiffAt, qint64(length) - 4 - big32(skip));
+        tags.read(region);
         return;
     }
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
-        h, &heif_image_handle_release);
-    size = QSize(heif_image_handle_get_ispe_width(h), heif_image_handle_get_ispe_height(h));
-    heif_item_id id = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(h, "Exif", &id, 1) < 1)
-        return;
-    const size_t length = heif_image_handle_get_metadata_size(h, id);
-    if (length < 4 || qint64(length) > MaxHeifExifBytes) {
-        tags.setProblem(tr("EXIF が壊れています"));
-        return;
-    }
-    QByteArray item(qsizetype(length), Qt::Uninitialized);
-    if (heif_image_handle_get_metadata(h, id, item.data()).code != heif_error_Ok) {
-        tags.setProblem(tr("ファイルが途中で切れています"));
-        return;
-    }
-    // The item begins with the distance from its fifth byte to the TIFF
-    // structure (what comes between is usually "Exif\0\0").
-    const quint32 skip = big32(item.constData());
-    if (skip > quint32(item.size() - 4)) {
-        tags.setProblem(tr("EXIF が壊れています"));
-        return;
-    }
-    tags.readBlock(QByteArrayView(item).sliced(4 + skip));
+    tags.setProblem(tr("EXIF が壊れています"));
 }
 
 bool isIsoMedia(const char* head) {

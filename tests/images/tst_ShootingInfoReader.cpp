@@ -1,3 +1,4 @@
+#include "images/PictureFileReader.h"
 #include "images/ShootingInfoReader.h"
 #include "support/ExifFixtures.h"
 #include "support/FileFixtures.h"
@@ -7,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -41,6 +45,54 @@ ExifBuilder cameraExif(bool big = false) {
     return b;
 }
 
+// The files as they are, through a device that counts the bytes read.
+class CountingReader : public PictureFileReader {
+public:
+    CountingReader() { PictureFileReader::setCurrent(this); }
+    ~CountingReader() override { PictureFileReader::setCurrent(nullptr); }
+
+    std::unique_ptr<QIODevice> open(const QString& path) const override {
+        auto device = std::make_unique<Device>(PictureFileReader::open(path), m_bytesRead);
+        device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        return device;
+    }
+    qint64 bytesRead() const { return m_bytesRead; }
+
+private:
+    class Device : public QIODevice {
+    public:
+        Device(std::unique_ptr<QIODevice> file, std::atomic<qint64>& count)
+            : m_file(std::move(file)), m_count(count) {}
+        qint64 size() const override { return m_file->size(); }
+        bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_file->seek(pos); }
+
+    protected:
+        qint64 readData(char* data, qint64 max) override {
+            const qint64 got = m_file->read(data, max);
+            m_count += qMax<qint64>(0, got);
+            return got;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+
+    private:
+        std::unique_ptr<QIODevice> m_file;
+        std::atomic<qint64>& m_count;
+    };
+    mutable std::atomic<qint64> m_bytesRead{0};
+};
+
+// A picture of noise, which no encoder makes small.
+QImage noise(int side) {
+    QImage image(side, side, QImage::Format_RGB888);
+    quint32 state = 12345;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side * 3; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.scanLine(y)[x] = uchar(state >> 24);
+        }
+    return image;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TakenSource)
@@ -72,6 +124,8 @@ private slots:
     void fallsBackToTheFileTime();
     void damagedFilesEndInTheirFileTime_data();
     void damagedFilesEndInTheirFileTime();
+    void readsOnlyWhatItNeeds_data();
+    void readsOnlyWhatItNeeds();
     void refusesWhatIsNoRegularFile_data();
     void refusesWhatIsNoRegularFile();
 };
@@ -283,7 +337,8 @@ void tst_ShootingInfoReader::fallsBackToTheFileTime_data() {
     QTest::newRow("webp without EXIF")
         << "c.webp" << qtEncoded(smallPicture(), "webp") << "" << QSize();
     QTest::newRow("heic without Exif item")
-        << "d.heic" << heifWithExif(smallPicture(), heif_compression_HEVC, {}) << "" << size;
+        << "d.heic" << heifWithExif(quadrants(64, 64), heif_compression_HEVC, {}) << ""
+        << QSize(64, 64);
     QTest::newRow("bmp") << "e.bmp" << qtEncoded(smallPicture(), "bmp") << "" << QSize();
     QTest::newRow("empty file") << "f.jpg" << QByteArray() << "" << QSize();
     ExifBuilder zeroed;
@@ -374,6 +429,49 @@ void tst_ShootingInfoReader::damagedFilesEndInTheirFileTime() {
         QCOMPARE(info.taken, FileTime);
     QCOMPARE(info.model, model);
     QVERIFY2(!info.problem.isEmpty(), "the damage is told");
+}
+
+void tst_ShootingInfoReader::readsOnlyWhatItNeeds_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+
+    // Each file holds megabytes that do not lead to its EXIF.
+    const QByteArray tiff = cameraExif().tiff();
+    const QByteArray data(2 << 20, '\x5a');
+    QTest::newRow("jpeg") << "a.jpg" << jpegWithExif(smallJpeg(), tiff) + data;
+    QByteArray chunks;
+    for (int i = 0; i < 256; ++i)
+        chunks += pngChunk("IDAT", data.left(8192));
+    QTest::newRow("png, eXIf after 2 MB of chunks")
+        << "b.png"
+        << pngWithChunk(qtEncoded(smallPicture(), "png"), chunks + pngChunk("eXIf", tiff), true);
+    QTest::newRow("webp, EXIF after 2 MB")
+        << "c.webp"
+        << webpWithExif(qtEncoded(smallPicture(), "webp") + "JUNK" + QByteArray("\0\0\x20\0", 4) +
+                            data,
+                        QSize(48, 32), tiff);
+    ExifBuilder scanned = cameraExif();
+    scanned.padding = data;
+    QTest::newRow("tiff, directories after 2 MB") << "d.tif" << scanned.tiff();
+    const ExifBuilder canon = cameraExif();
+    QTest::newRow("cr3, picture data before its boxes")
+        << "e.cr3"
+        << isoBox("ftyp", QByteArray("crx \0\0\0\1", 8)) + isoBox("mdat", data) +
+               cr3With(canon.firstOnly(), canon.exifOnly()).mid(24);
+    QTest::newRow("heic") << "f.heic" << heifWithExif(noise(640), heif_compression_HEVC, tiff);
+}
+
+void tst_ShootingInfoReader::readsOnlyWhatItNeeds() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    if (bytes.isEmpty())
+        QSKIP("libheif has no encoder for this kind on this machine");
+    const QString path = write(name, bytes);
+    const CountingReader counting;
+    const ShootingInfo info = readShootingInfo(path);
+    QCOMPARE(info.source, TakenSource::DateTimeOriginal);
+    QVERIFY2(bytes.size() > 256 * 1024, qPrintable(QString::number(bytes.size())));
+    QVERIFY2(counting.bytesRead() <= 64 * 1024, qPrintable(QString::number(counting.bytesRead())));
 }
 
 void tst_ShootingInfoReader::refusesWhatIsNoRegularFile_data() {
