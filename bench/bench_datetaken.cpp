@@ -3,8 +3,8 @@
 // gathered). The kinds are taken in turn: JPEG, HEIC, AVIF (when libheif
 // can encode it), PNG with its eXIf chunk after the picture's data, WebP,
 // TIFF with its directories after the pixels, DNG, CR3 and RAF, each a
-// copy of one small fixture of 50 to 150 KB carrying a camera's EXIF
-// (with an 8 KB maker note, as cameras write).
+// copy of one small fixture (their sizes are printed, 75 KB on average)
+// carrying a camera's EXIF with an 8 KB maker note, as cameras write.
 //
 // Measured: readShootingInfo on every file; beside it, opening every file
 // the same way and reading its first 64 KB, the least a reader that looks
@@ -94,11 +94,13 @@ QList<std::pair<QString, QByteArray>> fixtures() {
     kinds << std::pair{QStringLiteral("cr3"),
                        cr3With(canon.firstOnly(), canon.exifOnly()) + pixels};
     kinds << std::pair{QStringLiteral("raf"), rafWith(jpeg) + pixels};
-    for (const auto& [ext, bytes] : kinds)
+    for (const auto& [ext, bytes] : kinds) {
         if (bytes.isEmpty()) {
             std::fprintf(stderr, "cannot make the %s fixture\n", qPrintable(ext));
             std::exit(1);
         }
+        std::printf("%s: %lld KB\n", qPrintable(ext), qint64(bytes.size() / 1024));
+    }
     return kinds;
 }
 

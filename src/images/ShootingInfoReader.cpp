@@ -456,14 +456,17 @@ void readHeif(FileWindow& file, ExifTagReader& tags, QSize& size) {
     const int offsetSize = sizes >> 4, lengthSize = sizes & 15, baseSize = more >> 4;
     const int indexSize = version >= 1 ? more & 15 : 0;
     const quint64 count = loc.number(version < 2 ? 2 : 4);
-    for (quint64 i = 0; i < count && loc.ok; ++i) {
+    // Sizes of 0 make an extent of no bytes: the steps are counted, not
+    // the bytes, so that a forged count cannot keep the loop going.
+    int steps = 0;
+    for (quint64 i = 0; i < count && loc.ok && steps < MaxSteps; ++i) {
         const quint64 id = loc.number(version < 2 ? 2 : 4);
         const int method = version >= 1 ? int(loc.number(2) & 15) : 0;
         loc.number(2);
         const quint64 base = loc.number(baseSize);
         const quint64 extents = loc.number(2);
         quint64 offset = 0, length = 0;
-        for (quint64 x = 0; x < extents && loc.ok; ++x) {
+        for (quint64 x = 0; x < extents && loc.ok && ++steps < MaxSteps; ++x) {
             loc.number(indexSize);
             const quint64 o = loc.number(offsetSize), l = loc.number(lengthSize);
             if (x == 0) {
@@ -538,8 +541,9 @@ ShootingInfo readShootingInfo(const QString& path) {
         } else if (file.size() >= 16 && std::memcmp(head, "FUJIFILMCCD-RAW ", 16) == 0) {
             // The header points to a JPEG preview carrying the EXIF.
             char at[4];
+            QSize previewSize; // not the RAW's
             if (file.read(84, 4, at) && big32(at) + qint64(4) <= file.size())
-                readJpeg(file, big32(at), tags, containerSize);
+                readJpeg(file, big32(at), tags, previewSize);
             else
                 tags.setProblem(tr("ファイルが壊れています"));
         }

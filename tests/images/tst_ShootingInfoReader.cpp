@@ -414,8 +414,13 @@ void tst_ShootingInfoReader::damagedFilesEndInTheirFileTime_data() {
         << "k.heic"
         << isoBox("ftyp", QByteArray("heic\0\0\0\0mif1heic", 16)) + QByteArray(64, '\xee')
         << fileTime << "";
+    QByteArray heic = heifWithExif(smallPicture(), heif_compression_HEVC, tiff);
+    const qsizetype iloc = heic.indexOf("iloc");
+    if (iloc > 0) // offsets and lengths of no bytes: an Exif item of length 0
+        heic[iloc + 8] = '\0';
+    QTest::newRow("heic locating its Exif item nowhere") << "l.heic" << heic << fileTime << "";
     QTest::newRow("raf pointing past the end")
-        << "l.raf" << rafWith(jpeg, 0x7fffffffu) << fileTime << "";
+        << "m.raf" << rafWith(jpeg, 0x7fffffffu) << fileTime << "";
 }
 
 void tst_ShootingInfoReader::damagedFilesEndInTheirFileTime() {
@@ -423,6 +428,8 @@ void tst_ShootingInfoReader::damagedFilesEndInTheirFileTime() {
     QFETCH(QByteArray, bytes);
     QFETCH(TakenSource, source);
     QFETCH(QString, model);
+    if (bytes.isEmpty())
+        QSKIP("libheif has no encoder for this kind on this machine");
     const ShootingInfo info = readShootingInfo(write(name, bytes));
     QCOMPARE(info.source, source);
     if (source == TakenSource::FileModified)
