@@ -13,8 +13,9 @@
 // - Fujifilm RAF: the JPEG the header points to, as above.
 // - PNG: the eXIf chunk, before or after the picture's data.
 // - WebP: the EXIF chunk of the extended format.
-// - HEIC/HEIF and AVIF: the Exif item of the primary image, through libheif
-//   reading the file's boxes (never the picture's data).
+// - HEIC/HEIF and AVIF: the Exif item that the 'meta' box lists ('iinf')
+//   and locates ('iloc'), read box by box, never the picture's data
+//   (libheif reads through the whole file to list its boxes).
 // - Canon CR3: the CMT1 and CMT2 boxes (a first directory and an EXIF
 //   directory) in Canon's box of the 'moov' box.
 //
