@@ -21,6 +21,8 @@ packages=(
     libavcodec-dev libswscale-dev
     libraw-dev
     libbenchmark-dev
+    # The date taken benchmark measures against exiftool.
+    libimage-exiftool-perl
     xvfb xdotool x11-utils imagemagick
     qt6-wayland sway wtype grim libwayland-dev wayland-protocols
     # On Wayland the running window hands a later start's activation token to

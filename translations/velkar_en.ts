@@ -87,6 +87,18 @@
         <source>通常のファイルではありません</source>
         <translation>Not a regular file</translation>
     </message>
+    <message>
+        <source>ファイルが途中で切れています</source>
+        <translation>The file is cut short</translation>
+    </message>
+    <message>
+        <source>ファイルが壊れています</source>
+        <translation>The file is damaged</translation>
+    </message>
+    <message>
+        <source>EXIF が壊れています</source>
+        <translation>The EXIF is damaged</translation>
+    </message>
 </context>
 <context>
     <name>velkar::AboutDialog</name>
@@ -369,6 +381,17 @@
     <message>
         <source>Unknown error</source>
         <translation>Unknown error</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::ExifTagReader</name>
+    <message>
+        <source>EXIF が途中で切れています</source>
+        <translation>The EXIF is cut short</translation>
+    </message>
+    <message>
+        <source>EXIF が壊れています</source>
+        <translation>The EXIF is damaged</translation>
     </message>
 </context>
 <context>
