@@ -32,6 +32,7 @@ class OverviewView;
 class PaletteController;
 class PictureArea;
 class SortingConsole;
+class UnsavedAssignments;
 class AboutDialog;
 class FileDropTarget;
 class DestinationDialog;
@@ -155,6 +156,7 @@ private:
     SortingConsole* m_console = nullptr;
     PaletteController* m_palette = nullptr;
     JobCommands* m_commands = nullptr;
+    std::unique_ptr<UnsavedAssignments> m_unsaved;
 
     AboutDialog* m_aboutBox = nullptr;
     BehaviourDialog* m_behaviourDialog = nullptr;

@@ -87,6 +87,7 @@ private:
     void onFileChosen(int index);
     void showCurrentFile();
     void fillDestinationBox();
+    void createFocusMark();
 
     JobModel& m_job;
     CommandGuard* m_guard = nullptr;
