@@ -5,10 +5,15 @@
 // is only a way to jump to a file: once its list closes, chosen from or
 // left with Esc, the keys go back to the destination box, which a click on
 // the picture (which never takes the keys) would not otherwise bring about.
+//
+// The destination box shows that it has the keys: a glow of the highlight
+// colour around it while it has the focus, gone while the keys are
+// elsewhere (the file box, a list, a dialog, another window).
 
 #include <QObject>
 
 class QComboBox;
+class QGraphicsEffect;
 
 namespace velkar {
 
@@ -24,6 +29,7 @@ private:
     QComboBox* m_destinationBox;
     QComboBox* m_fileBox;
     QObject* m_fileList;
+    QGraphicsEffect* m_focusMark;
 };
 
 } // namespace velkar

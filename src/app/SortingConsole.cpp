@@ -9,9 +9,7 @@
 #include "sorting/Navigation.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QListView>
 
@@ -57,22 +55,6 @@ SortingConsole::SortingConsole(JobModel& job, StatusSink& status, ErrorReport er
     connect(&m_job, &QAbstractItemModel::layoutChanged, this, listChanged);
     connect(&m_job, &JobModel::destinationsChanged, this, &SortingConsole::fillDestinationBox);
     fillDestinationBox();
-    createFocusMark();
-}
-
-// A glow of the highlight colour around the destination box while the keys
-// are its, so that it is plain where the next letter goes; gone when they
-// are elsewhere (the file box, a dialog, another window).
-void SortingConsole::createFocusMark() {
-    auto* glow = new QGraphicsDropShadowEffect(m_destinationBox);
-    glow->setObjectName(QStringLiteral("destinationFocusMark"));
-    glow->setOffset(0, 0);
-    glow->setBlurRadius(14);
-    glow->setColor(m_destinationBox->palette().color(QPalette::Active, QPalette::Highlight));
-    glow->setEnabled(m_destinationBox->hasFocus());
-    m_destinationBox->setGraphicsEffect(glow);
-    connect(qApp, &QApplication::focusChanged, glow,
-            [this, glow](QWidget*, QWidget* now) { glow->setEnabled(now == m_destinationBox); });
 }
 
 // ---------------------------------------------------------------- in step with the job

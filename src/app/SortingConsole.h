@@ -87,7 +87,6 @@ private:
     void onFileChosen(int index);
     void showCurrentFile();
     void fillDestinationBox();
-    void createFocusMark();
 
     JobModel& m_job;
     CommandGuard* m_guard = nullptr;
