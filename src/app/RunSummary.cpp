@@ -48,12 +48,17 @@ QString RunSummary::text(const RunResult& result, const QString& undoShortcut) {
         parts << tr("%n 個のコピーを削除しました", nullptr, result.processed);
         break;
     }
-    QString text = parts.join(tr("、")) + tr("。");
+    QStringList sentences{parts.join(tr("、")) + tr("。")};
     if (result.stopped)
-        text += tr("途中で止めました。");
+        sentences << tr("途中で止めました。");
     const bool undoable = result.kind == RunKind::Move || result.kind == RunKind::Copy;
     if (undoable && !undoShortcut.isEmpty() && result.undoable.value_or(result.processed) > 0)
-        text += tr("%1 で元に戻せます。").arg(undoShortcut);
+        sentences << tr("%1 で元に戻せます。").arg(undoShortcut);
+    // Japanese sentences follow one another without a gap, those that end
+    // in a full stop of the Latin alphabet with one.
+    QString text = sentences.takeFirst();
+    for (const QString& sentence : sentences)
+        text += (text.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QString()) + sentence;
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "app/RunSummary.h"
 #include "app/SortingConsole.h"
 #include "app/TransferReadiness.h"
+#include "app/Translations.h"
 #include "core/StatusSink.h"
 #include "support/JpegFixtures.h"
 
@@ -27,6 +28,8 @@ class TestRunSummary : public QObject {
 private Q_SLOTS:
     void texts_data();
     void texts();
+    void englishTexts_data();
+    void englishTexts();
     void moveCopyAndUndoEndWithTheirSummary();
     void moveAndCopyNeedAnAssignment();
     void lastAssignmentSaysTheMoveIsNext();
@@ -97,6 +100,34 @@ void TestRunSummary::texts() {
     QFETCH(QString, undoKey);
     QFETCH(QString, text);
     QCOMPARE(RunSummary::text(run, undoKey), text);
+}
+
+void TestRunSummary::englishTexts_data() {
+    QTest::addColumn<RunResult>("run");
+    QTest::addColumn<QString>("text");
+
+    QStringList folders;
+    for (int i = 0; i < 42; ++i)
+        folders << QStringLiteral("/f%1/").arg(i % 5);
+    QTest::newRow("many files, folders and the trash")
+        << result(RunKind::Move, folders, 6)
+        << "42 files moved to 5 folders, 6 to the trash. Ctrl+Z undoes.";
+    QTest::newRow("one of each") << result(RunKind::Move, {"/a/"}, 1)
+                                 << "1 file moved to 1 folder, 1 to the trash. Ctrl+Z undoes.";
+    RunResult stopped = result(RunKind::Copy, {"/a/", "/b/"});
+    stopped.stopped = true;
+    QTest::newRow("a copy stopped")
+        << stopped << "2 files copied to 2 folders. Stopped before the end. Ctrl+Z undoes.";
+    QTest::newRow("undo of a move") << result(RunKind::UndoMove, {"/in/"}) << "1 file moved back.";
+    QTest::newRow("undo of a copy")
+        << result(RunKind::UndoCopy, {"/in/", "/in/"}) << "2 copies deleted.";
+}
+
+void TestRunSummary::englishTexts() {
+    QFETCH(RunResult, run);
+    QFETCH(QString, text);
+    const Translations english(Language::English);
+    QCOMPARE(RunSummary::text(run, QStringLiteral("Ctrl+Z")), text);
 }
 
 void TestRunSummary::moveCopyAndUndoEndWithTheirSummary() {
