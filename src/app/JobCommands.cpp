@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -182,9 +183,14 @@ void JobCommands::openFolder() {
     FolderChoice request;
     request.title = tr("フォルダを開く");
     request.subfolders = m_subfolders;
+    // Where pictures are kept, until a folder has been chosen.
+    request.folder = m_lastFolder.isEmpty()
+                         ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                         : m_lastFolder;
     const std::optional<FolderChoice> chosen = m_fileDialogs->chooseFolder(m_widget, request);
     if (!chosen || chosen->folder.isEmpty())
         return;
+    m_lastFolder = chosen->folder;
     if (chosen->subfolders != m_subfolders) {
         m_subfolders = chosen->subfolders;
         // Remembered for the next opening, in the program's own settings

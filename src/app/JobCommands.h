@@ -193,6 +193,7 @@ private:
     PaletteController& m_palette;
     QString m_proposedDataFile; // the name the save dialog proposes
     bool m_subfolders = true;   // the folder dialog's check box
+    QString m_lastFolder;       // the folder dialog's last choice
 
     std::unique_ptr<Gather> m_gather;
     std::unique_ptr<DestinationLoad> m_destinationLoad;

@@ -6,14 +6,13 @@
 // left with Esc, the keys go back to the destination box, which a click on
 // the picture (which never takes the keys) would not otherwise bring about.
 //
-// The destination box shows that it has the keys: a glow of the highlight
-// colour around it while it has the focus, gone while the keys are
+// The destination box shows that it has the keys: its face tinted with the
+// highlight colour while it has the focus, plain while the keys are
 // elsewhere (the file box, a list, a dialog, another window).
 
 #include <QObject>
 
 class QComboBox;
-class QGraphicsEffect;
 
 namespace velkar {
 
@@ -22,14 +21,18 @@ class KeyboardHome : public QObject {
 public:
     KeyboardHome(QComboBox* destinationBox, QComboBox* fileBox, QObject* parent = nullptr);
 
+    // The destination box's property that is true while it shows the mark.
+    static constexpr const char* FocusMarkProperty = "showsKeys";
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showFocusMark(bool on);
+
     QComboBox* m_destinationBox;
     QComboBox* m_fileBox;
     QObject* m_fileList;
-    QGraphicsEffect* m_focusMark;
 };
 
 } // namespace velkar

@@ -4,6 +4,7 @@
 
 #include "support_window.h"
 
+#include "app/KeyboardHome.h"
 #include "app/PictureArea.h"
 
 #include <QAbstractItemView>
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QGraphicsEffect>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -134,33 +134,41 @@ void TestKeyboardHome::focusMarkFollowsTheKeys() {
     QVERIFY(f.waitUntilIdle());
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QGraphicsEffect* mark = f.destinationBox()->graphicsEffect();
-    QVERIFY(mark);
-    QTRY_VERIFY(mark->isEnabled());
+    QComboBox* box = f.destinationBox();
+    // The box's face as the window's other boxes have it.
+    const QColor plain = f.fileBox()->palette().color(QPalette::Button);
+    const auto tinted = [box, plain] { return box->palette().color(QPalette::Button) != plain; };
+    const auto marked = [box, tinted] {
+        return box->property(KeyboardHome::FocusMarkProperty).toBool() && tinted();
+    };
+    const auto unmarked = [box, tinted] {
+        return !box->property(KeyboardHome::FocusMarkProperty).toBool() && !tinted();
+    };
+    QTRY_VERIFY(marked());
     // Elsewhere, the mark goes: the keys are not the destination box's.
     type(w, Qt::Key_Tab);
     QTRY_VERIFY(f.fileBox()->hasFocus());
-    QVERIFY(!mark->isEnabled());
+    QVERIFY(unmarked());
     type(w, Qt::Key_Backtab);
     QTRY_VERIFY(f.destinationBox()->hasFocus());
-    QVERIFY(mark->isEnabled());
+    QVERIFY(marked());
     // The file box's list takes the keys while it is open, and gives them
     // back to the destination box.
     QTest::mouseClick(f.fileBox(), Qt::LeftButton);
     QTRY_VERIFY(f.fileBox()->view()->isVisible());
-    QVERIFY(!mark->isEnabled());
+    QVERIFY(unmarked());
     closeListWithEsc(f.fileBox());
     // What the window manager does once the list is gone; the offscreen
     // platform leaves the window inactive.
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QTRY_VERIFY(mark->isEnabled());
+    QTRY_VERIFY(marked());
     // Another window has the keys: no mark.
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    QTRY_VERIFY(!mark->isEnabled());
+    QTRY_VERIFY(!marked());
 }
 
 QTEST_MAIN(TestKeyboardHome)

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace velkar;
@@ -85,6 +86,11 @@ void TestOpenFolder::checkBoxIsRemembered() {
         f.action("actionOpenFolder")->trigger();
         QVERIFY(f.waitUntilIdle());
         QCOMPARE(f.dialogs->folderRequests().at(1).subfolders, false);
+        // It opens where the last folder was chosen; the first time, in the
+        // user's pictures.
+        QCOMPARE(f.dialogs->folderRequests().at(0).folder,
+                 QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+        QCOMPARE(f.dialogs->folderRequests().at(1).folder, f.path("in"));
         f.window.reset();
     }
     // So does the next start; the destinations stay as they were.
