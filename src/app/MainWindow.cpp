@@ -13,7 +13,6 @@
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
 #include "core/SubfoldersChoice.h"
-#include "core/WindowGeometry.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
@@ -21,7 +20,6 @@
 #include "platform/FileDropTarget.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunRecovery.h"
-#include "util/Errors.h"
 #include "util/PathRules.h"
 
 #include <QAction>
@@ -32,7 +30,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -446,50 +443,6 @@ void MainWindow::saveThenClose() {
         m_savedForClose = true;
         close();
     });
-}
-
-// A Wayland compositor places every window itself, and tells a client
-// nothing of where: the window brings only its size.
-static WindowPlacement windowPlacement() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-               ? WindowPlacement::ByCompositor
-               : WindowPlacement::ByProgram;
-}
-
-void MainWindow::restoreWindowGeometry() {
-    QList<QRect> screens;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        screens.append(primary->availableGeometry());
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            screens.append(screen->availableGeometry());
-    }
-    // Always the program's own settings file: one named on the command line
-    // is only read.
-    const WindowGeometry g = initialWindowGeometry(readWindowGeometry(m_paths.settingsFile()),
-                                                   screens, MinimumWindowSize);
-    if (windowPlacement() == WindowPlacement::ByCompositor)
-        resize(g.rect.size());
-    else
-        setGeometry(g.rect);
-    if (g.maximized)
-        showMaximized();
-    else
-        show();
-}
-
-void MainWindow::saveWindowGeometry() {
-    WindowGeometry g;
-    g.rect = normalGeometry();
-    g.maximized = isMaximized();
-    if (!g.rect.isValid())
-        return;
-    try {
-        writeWindowGeometry(m_paths.settingsFile(), g, windowPlacement());
-    } catch (const Error&) {
-        // Only the next start's size is at stake: the window closes all the
-        // same rather than keep the user from quitting.
-    }
 }
 
 // ---------------------------------------------------------------- size and place
