@@ -1,10 +1,12 @@
 #pragma once
 
 // The commands on the job as a whole: gathering pictures through the file
-// dialog and by drops, opening and saving data files, loading destination
-// files, moving and copying the assigned files, and separating the assigned
-// files from the others. Each brings the window up to date afterwards
-// through the sorting console, the menus and the palette.
+// and folder dialogs and by drops, opening and saving data files, loading
+// destination files, moving and copying the assigned files, and separating
+// the assigned files from the others. Each brings the window up to date
+// afterwards through the sorting console, the menus and the palette. A
+// command that would replace a job with assignments not yet saved asks
+// first (Window::beforeReplacing); a run ends with its summary (RunSummary).
 //
 // Each holds the command guard while it works. A drop is gathered, and a data
 // file read and its files checked (DataFileOpening), on a worker thread, and

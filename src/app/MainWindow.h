@@ -5,7 +5,8 @@
 // pieces that work on it (the menus, the sorting console, the job commands
 // and the palette's controller), wires them to one another, and takes care
 // of what belongs to the window itself: the status panels, the title, the
-// command guard's greying, start-up, closing with AutoSave, the dialogs of the
+// command guard's greying, start-up, closing with AutoSave or the question
+// about assignments not yet saved (UnsavedAssignments), the dialogs of the
 // Settings and Help menus, and the external viewer and editor.
 
 #include "app/CommandGuard.h"
