@@ -480,6 +480,10 @@
         <source>画像ﾌｧｲﾙ</source>
         <translation>Picture files</translation>
     </message>
+    <message>
+        <source>フォルダを開く</source>
+        <translation>Open Folder</translation>
+    </message>
 </context>
 <context>
     <name>velkar::KeyLegend</name>
@@ -670,6 +674,10 @@
         <source>キーの一覧(&amp;K)</source>
         <translation>&amp;Key Legend</translation>
     </message>
+    <message>
+        <source>フォルダを開く(&amp;D)...</source>
+        <translation>Open Fol&amp;der...</translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainWindow</name>
@@ -751,6 +759,32 @@
     </message>
 </context>
 <context>
+    <name>velkar::RealFileDialogs</name>
+    <message>
+        <source>サブフォルダも含める(&amp;U)</source>
+        <translation>Include s&amp;ubfolders</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::RealMessageBoxes</name>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>ジョブに追加(&amp;A)</source>
+        <translation>&amp;Add to the Job</translation>
+    </message>
+    <message>
+        <source>保存しない(&amp;N)</source>
+        <translation>Do&amp;n&apos;t Save</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>velkar::RunJournal</name>
     <message>
         <source>通常のﾌｧｲﾙではありません</source>
@@ -807,6 +841,79 @@
     </message>
 </context>
 <context>
+    <name>velkar::RunSummary</name>
+    <message numerus="yes">
+        <source>%n ファイルを %1に移動</source>
+        <translation>
+            <numerusform>%n file moved to %1</numerusform>
+            <numerusform>%n files moved to %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n フォルダ</source>
+        <translation>
+            <numerusform>%n folder</numerusform>
+            <numerusform>%n folders</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n ファイルをゴミ箱へ</source>
+        <translation>
+            <numerusform>%n to the trash</numerusform>
+            <numerusform>%n to the trash</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>移動したファイルはありません。</source>
+        <translation>Nothing was moved.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n ファイルを %1にコピー</source>
+        <translation>
+            <numerusform>%n file copied to %1</numerusform>
+            <numerusform>%n files copied to %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>コピーしたファイルはありません。</source>
+        <translation>Nothing was copied.</translation>
+    </message>
+    <message>
+        <source>元に戻したファイルはありません。</source>
+        <translation>Nothing was undone.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n ファイルを元の場所に戻しました</source>
+        <translation>
+            <numerusform>%n file moved back</numerusform>
+            <numerusform>%n files moved back</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 個のコピーを削除しました</source>
+        <translation>
+            <numerusform>%n copy deleted</numerusform>
+            <numerusform>%n copies deleted</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>途中で止めました。</source>
+        <translation>Stopped before the end.</translation>
+    </message>
+    <message>
+        <source>%1 で元に戻せます。</source>
+        <translation>%1 undoes.</translation>
+    </message>
+</context>
+<context>
     <name>velkar::SingleInstanceGuard</name>
     <message>
         <source>%1 を作れません (アクセス権がありません)</source>
@@ -837,10 +944,40 @@
     </message>
 </context>
 <context>
+    <name>velkar::TransferReadiness</name>
+    <message>
+        <source>最後のファイルまで指定しました。次は移動です (%1)</source>
+        <translation>The last file is assigned. Next is the move (%1).</translation>
+    </message>
+</context>
+<context>
     <name>velkar::UndoRun</name>
     <message>
         <source>元に戻せる処理がありません</source>
         <translation>There is no move or copy to undo</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::UnsavedAssignments</name>
+    <message>
+        <source>まだ保存していない振り分けがあります。
+新しいファイルで置き換える前に保存しますか?
+「ジョブに追加」を選ぶと、今の振り分けに新しいファイルを加えます。</source>
+        <translation>Some assignments are not saved yet.
+Save them before the new files replace the job?
+&quot;Add to the Job&quot; keeps them and adds the new files.</translation>
+    </message>
+    <message>
+        <source>まだ保存していない振り分けがあります。
+置き換える前に保存しますか?</source>
+        <translation>Some assignments are not saved yet.
+Save them before the job is replaced?</translation>
+    </message>
+    <message>
+        <source>まだ保存していない振り分けがあります。
+終了する前に保存しますか?</source>
+        <translation>Some assignments are not saved yet.
+Save them before closing?</translation>
     </message>
 </context>
 <context>

@@ -175,6 +175,8 @@ void DataFileOpening::cancel() {
 void DataFileOpening::take(DataFileRead read) {
     const QString path = read.path;
     const DataLoadResult result = applyDataFile(m_job, std::move(read));
+    // What the job holds now is what its data file holds.
+    m_job.markAssignmentsSaved();
     m_updateTitle(path);
     if (result.destinationsReplaced)
         m_takeDestinations();

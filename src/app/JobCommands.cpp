@@ -11,6 +11,7 @@
 #include "core/JobModel.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "core/SubfoldersChoice.h"
 #include "platform/PlatformServices.h"
 #include "sorting/MoveCopyRun.h"
 #include "sorting/Navigation.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -47,6 +49,7 @@ struct GatherOutcome {
 
 struct JobCommands::Gather {
     CommandGuard::Hold hold;
+    bool addToJob = false; // the files found join the job whatever the add option says
     std::shared_ptr<FileGatherer> gatherer = std::make_shared<FileGatherer>();
     // The gather's result is handed to this object: it goes with the gather.
     QObject receiver;
@@ -63,7 +66,8 @@ JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs
     : QObject(window.widget), m_widget(window.widget), m_job(window.job), m_paths(window.paths),
       m_status(window.status), m_guard(window.guard), m_errorReport(std::move(window.errorReport)),
       m_updateTitle(std::move(window.updateTitle)), m_showNotice(std::move(window.showNotice)),
-      m_fileDialogs(std::move(fileDialogs)), m_console(console), m_menus(menus), m_palette(palette),
+      m_beforeReplacing(std::move(window.beforeReplacing)), m_fileDialogs(std::move(fileDialogs)),
+      m_console(console), m_menus(menus), m_palette(palette),
       m_cancelWork(new QShortcut(QKeySequence(Qt::Key_Escape), window.widget)) {
     m_opening = std::make_unique<DataFileOpening>(
         DataFileOpening::Window{m_job, m_paths, m_status, m_guard, m_errorReport, m_updateTitle,
@@ -140,10 +144,17 @@ void JobCommands::selectFiles() {
     // The dialog gives the names in the order they were selected: they join
     // the job in name order, as a dropped folder's do.
     NaturalOrder().sortAsWalked(chosen);
+    if (m_job.options.addFile)
+        takeChosenFiles(chosen, true);
+    else
+        m_beforeReplacing(true, [this, chosen](bool add) { takeChosenFiles(chosen, add); });
+}
+
+void JobCommands::takeChosenFiles(const QStringList& chosen, bool addToJob) {
     const CommandGuard::Hold hold = m_guard.hold();
     m_status.showMessage(statusText::buildingFileList());
     QList<JobEntry> entries = pairedEntries(chosen, m_job.settings.pairRawWithJpeg);
-    if (m_job.options.addFile) {
+    if (m_job.options.addFile || addToJob) {
         if (m_job.settings.pairRawWithJpeg)
             joinRawsToJobEntries(m_job, entries);
         m_job.appendEntriesUnique(std::move(entries));
@@ -163,15 +174,52 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
     const QString dataFile = FileGatherer::loneDataFile(paths);
     if (!dataFile.isEmpty()) {
         // Opening one data file is what the drop asks for: no walk to wait on.
-        loadDataFile(dataFile);
+        m_beforeReplacing(false, [this, dataFile](bool) { loadDataFile(dataFile); });
         return;
     }
+    if (m_job.options.addFile)
+        gather(paths, true, std::nullopt);
+    else
+        m_beforeReplacing(true, [this, paths](bool add) { gather(paths, add, std::nullopt); });
+}
 
+void JobCommands::openFolder() {
+    FolderChoice request;
+    request.title = tr("フォルダを開く");
+    request.subfolders = m_subfolders;
+    // Where pictures are kept, until a folder has been chosen.
+    request.folder = m_lastFolder.isEmpty()
+                         ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)
+                         : m_lastFolder;
+    const std::optional<FolderChoice> chosen = m_fileDialogs->chooseFolder(m_widget, request);
+    if (!chosen || chosen->folder.isEmpty())
+        return;
+    m_lastFolder = chosen->folder;
+    if (chosen->subfolders != m_subfolders) {
+        m_subfolders = chosen->subfolders;
+        // Remembered for the next opening, in the program's own settings
+        // file, on a worker; a file that cannot be written costs only that.
+        runThenCallback(
+            this,
+            [path = m_paths.settingsFile(), on = m_subfolders] { writeSubfoldersChoice(path, on); },
+            [](const AsyncResult<void>&) {});
+    }
+    const QStringList paths{chosen->folder};
+    const bool subfolders = chosen->subfolders;
+    if (m_job.options.addFile)
+        gather(paths, true, subfolders);
+    else
+        m_beforeReplacing(true,
+                          [this, paths, subfolders](bool add) { gather(paths, add, subfolders); });
+}
+
+void JobCommands::gather(const QStringList& paths, bool addToJob, std::optional<bool> subfolders) {
     m_gather = std::make_unique<Gather>();
     m_gather->hold = m_guard.hold();
+    m_gather->addToJob = addToJob;
     m_cancelWork->setEnabled(true);
     const std::shared_ptr<FileGatherer> gatherer = m_gather->gatherer;
-    gatherer->setRecursive(m_job.options.recursiveSearch);
+    gatherer->setRecursive(subfolders.value_or(m_job.options.recursiveSearch));
     gatherer->setPictureExtensions(m_job.settings.pictureExtensions);
     gatherer->setPairRawWithJpeg(m_job.settings.pairRawWithJpeg);
     // A destination file met on the way counts for the folders dropped after
@@ -216,7 +264,7 @@ void JobCommands::gatherDroppedFiles(const QStringList& paths) {
                     return;
                 }
                 m_status.showMessage(outcome.lastText);
-                acceptGathered(outcome.found, outcome.destinations);
+                acceptGathered(outcome.found, outcome.destinations, m_gather->addToJob);
                 if (outcome.found.undecodableNames > 0)
                     m_status.showMessage(
                         statusText::undecodableNamesLeftOut(outcome.found.undecodableNames));
@@ -230,12 +278,12 @@ void JobCommands::cancelGathering() {
 }
 
 void JobCommands::acceptGathered(const GatheredFiles& found,
-                                 const DestinationFilesRead& destinations) {
+                                 const DestinationFilesRead& destinations, bool addToJob) {
     m_job.setDataFileName(QString());
     takeDestinations(destinations);
     if (!found.pictures.isEmpty()) {
         m_status.showMessage(statusText::buildingFileList());
-        if (m_job.options.addFile) {
+        if (m_job.options.addFile || addToJob) {
             QList<JobEntry> entries = found.entries;
             if (m_job.settings.pairRawWithJpeg)
                 joinRawsToJobEntries(m_job, entries);
@@ -248,7 +296,7 @@ void JobCommands::acceptGathered(const GatheredFiles& found,
     m_updateTitle(m_job.dataFileName());
     m_console.refreshFileBox();
     // Also when nothing was gathered; in add mode the current file stays.
-    if (m_job.fileCount() > 0 && !m_job.options.addFile)
+    if (m_job.fileCount() > 0 && !m_job.options.addFile && !addToJob)
         m_console.goToFile(0);
     m_console.refreshFileBox();
     m_console.showPosition();
@@ -316,14 +364,16 @@ void JobCommands::openDataFile() {
     const QString path = m_fileDialogs->openFileName(m_widget, request);
     if (path.isEmpty())
         return;
-    const CommandGuard::Hold hold = m_guard.hold();
     const QString ext = upperExtension(path);
-    if (ext == QStringLiteral(".KVP"))
+    if (ext == QStringLiteral(".KVP")) {
         loadDestinationFile(path);
-    else if (ext == QStringLiteral(".KVM"))
+    } else if (ext == QStringLiteral(".KVM")) {
+        const CommandGuard::Hold hold = m_guard.hold();
         m_palette.openNumberFile(path);
-    else
-        loadDataFile(path);
+    } else {
+        // A data file replaces the job as a whole: nothing to add it to.
+        m_beforeReplacing(false, [this, path](bool) { loadDataFile(path); });
+    }
 }
 
 void JobCommands::save() {
@@ -334,6 +384,16 @@ void JobCommands::save() {
 }
 
 void JobCommands::saveAs() {
+    if (nameDataFile())
+        saveInBackground();
+}
+
+void JobCommands::saveThen(std::function<void()> then) {
+    if (!m_job.dataFileName().isEmpty() || nameDataFile())
+        saveInBackground(std::move(then));
+}
+
+bool JobCommands::nameDataFile() {
     FileDialogRequest request;
     request.title = tr("ﾃﾞｰﾀﾌｧｲﾙを保存");
     request.filter = tr("ﾃﾞｰﾀﾌｧｲﾙ (*.KVX)|*.KVX|全てのﾌｧｲﾙ (*.*)|*.*");
@@ -341,12 +401,12 @@ void JobCommands::saveAs() {
     request.fileName = m_proposedDataFile;
     const QString path = m_fileDialogs->saveFileName(m_widget, request);
     if (path.isEmpty())
-        return;
+        return false;
     m_proposedDataFile = path;
     m_updateTitle(path);
-    nameDataFile(m_job, path, m_paths);
+    velkar::nameDataFile(m_job, path, m_paths);
     m_menus.updateAutoSaveItem();
-    saveInBackground();
+    return true;
 }
 
 // The data file may be on a slow disk: it is written on a worker, from the
@@ -363,6 +423,7 @@ void JobCommands::saveInBackground(std::function<void()> afterSaved) {
             hold->release();
             m_errorReport.guard([&] {
                 result.get();
+                m_job.markAssignmentsSaved();
                 m_status.showMessage(statusText::savingDone());
                 if (afterSaved)
                     afterSaved();
@@ -374,177 +435,6 @@ void JobCommands::saveInBackground(std::function<void()> afterSaved) {
 // the job does not change meanwhile, and the message panel is the run's.
 void JobCommands::saveDataFileOfRun(const QString& path) {
     writeDataFile(m_job.entries(), m_job.currentIndex(), path);
-}
-
-// ---------------------------------------------------------------- move, copy, separation
-
-void JobCommands::moveAssignedFiles() {
-    transferAssignedFiles(TransferMode::Move);
-}
-
-void JobCommands::copyAssignedFiles() {
-    transferAssignedFiles(TransferMode::Copy);
-}
-
-void JobCommands::transferAssignedFiles(TransferMode mode) {
-    CommandGuard::Hold hold = m_guard.hold();
-    auto run = std::make_shared<MoveCopyRun>(
-        m_job, m_paths, m_status, *m_fileOps,
-        [this](const QString& path) { saveDataFileOfRun(path); },
-        [this](int index) { showPositionAfterRun(index); });
-    run->prepare(mode);
-    startRun(run, mode == TransferMode::Move ? statusText::moving() : statusText::copying(),
-             std::move(hold));
-}
-
-void JobCommands::undoLastRun() {
-    // The run's journal is read, and the undo's begun, on a worker: a long
-    // run's journal takes a while to read. The guard refuses commands until
-    // the undo itself is through.
-    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
-    m_status.showMessage(statusText::undoing());
-    runThenCallback(
-        this,
-        [paths = ProgramPaths(m_paths), ops = m_fileOps, dataFile = m_job.dataFileName()] {
-            return std::make_shared<UndoPlan>(UndoRun::plan(paths, *ops, dataFile));
-        },
-        [this, hold](const AsyncResult<std::shared_ptr<UndoPlan>>& planned) {
-            if (!planned.ok()) {
-                hold->release();
-                m_status.showMessage(QString());
-                updateUndoItem();
-            }
-            m_errorReport.guard([&] { startUndo(std::move(*planned.get()), std::move(*hold)); });
-        });
-}
-
-void JobCommands::startUndo(UndoPlan plan, CommandGuard::Hold hold) {
-    auto undo = std::make_shared<UndoRun>(
-        m_job, m_paths, m_status, *m_fileOps,
-        [this](const QString& path) { saveDataFileOfRun(path); },
-        [this](int index) { showPositionAfterRun(index); });
-    undo->prepare(std::move(plan));
-    startRun(undo, statusText::undoing(), std::move(hold));
-}
-
-void JobCommands::startRun(std::shared_ptr<JournaledRun> run, const QString& title,
-                           CommandGuard::Hold hold) {
-    m_runHold = std::move(hold);
-    // ops keeps the file layer the worker goes through alive until it ends,
-    // even if the window is given another meanwhile.
-    m_run = RunProgressDialog::start(
-        run, title, m_widget,
-        [this, run, ops = m_fileOps](std::exception_ptr failure) { finishRun(run, failure); });
-}
-
-void JobCommands::finishRun(std::shared_ptr<JournaledRun> run, std::exception_ptr failure) {
-    std::optional<RunResult> updated;
-    m_errorReport.guard([&] {
-        auto release = qScopeGuard([this] { m_runHold.release(); });
-        if (failure)
-            std::rethrow_exception(failure);
-        updated = run->updateJob();
-        release.dismiss();
-    });
-    if (!updated) {
-        // A run that failed has no result: the thumbnails of its files stay
-        // as they are, which costs at most thumbnails made again, and the
-        // undo item goes by its journal.
-        updateUndoItem();
-        return;
-    }
-    // The logs, the data file and the journal's end on a worker: the data
-    // file may be on a slow disk, and a long run's logs are long. Whatever
-    // goes wrong there joins the run's errors, and the run still ends.
-    runThenCallback(
-        this,
-        [run, result = std::move(*updated)]() mutable {
-            try {
-                run->writeRecords(result);
-            } catch (...) {
-                result.errors << errorText(std::current_exception());
-            }
-            return result;
-        },
-        [this, run](const AsyncResult<RunResult>& written) {
-            std::optional<RunResult> result;
-            m_errorReport.guard([&] {
-                const auto release = qScopeGuard([this] { m_runHold.release(); });
-                result = written.get();
-                run->showOutcome(*result);
-            });
-            if (result)
-                startThumbnailsAfterRun(*result);
-            updateUndoItem(result ? result->undoable : std::nullopt);
-            // Reported once the window takes commands again.
-            if (result)
-                m_errorReport.guard([&] { result->raiseErrors(); });
-        });
-}
-
-void JobCommands::showPositionAfterRun(int index) {
-    m_console.refreshFileBox();
-    // The current file may have left the job: then nothing of it stays on
-    // screen.
-    if (index >= 0)
-        m_console.goToFile(index);
-    else
-        m_console.refreshCurrentFile();
-}
-
-namespace {
-struct RecoveryOutcome {
-    RecoveryReport report;
-    bool undoAvailable = false;
-};
-} // namespace
-
-void JobCommands::recoverInterruptedRun(std::function<void(const RecoveryReport&)> then) {
-    // On a worker: the journals and the files they name may be on a slow
-    // disk. Nothing reads the job meanwhile, and the guard keeps commands
-    // out until the recovery is through.
-    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
-    runThenCallback(
-        this,
-        [paths = ProgramPaths(m_paths), ops = m_fileOps] {
-            RecoveryOutcome outcome;
-            outcome.report = velkar::recoverInterruptedRun(paths, *ops);
-            outcome.undoAvailable = UndoRun::isAvailable(paths);
-            return outcome;
-        },
-        [this, hold, then = std::move(then)](const AsyncResult<RecoveryOutcome>& result) {
-            hold->release();
-            RecoveryOutcome outcome;
-            // The start goes on whatever happened.
-            m_errorReport.guard([&] { outcome = result.get(); });
-            if (!outcome.report.errors.isEmpty())
-                m_errorReport.show(outcome.report.errors.join(QLatin1Char('\n')));
-            setUndoItem(outcome.undoAvailable);
-            then(outcome.report);
-        });
-}
-
-void JobCommands::updateUndoItem(std::optional<int> undoable) {
-    // An answer under way is older than this one.
-    const int request = ++m_undoItemRequest;
-    // A run that vouches for the journal it left says how much an undo can
-    // take back; otherwise that takes reading the whole journal, on a
-    // worker, and the newest answer wins.
-    if (undoable) {
-        setUndoItem(*undoable > 0);
-        return;
-    }
-    auto hold = std::make_shared<CommandGuard::Hold>(m_guard.hold());
-    runThenCallback(
-        this, [paths = ProgramPaths(m_paths)] { return UndoRun::isAvailable(paths); },
-        [this, hold, request](const AsyncResult<bool>& available) {
-            if (request == m_undoItemRequest)
-                setUndoItem(available.ok() && available.value);
-        });
-}
-
-void JobCommands::setUndoItem(bool available) {
-    m_menus.action(QStringLiteral("actionUndo"))->setEnabled(available);
 }
 
 void JobCommands::separateFiles() {

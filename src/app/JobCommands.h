@@ -1,10 +1,12 @@
 #pragma once
 
 // The commands on the job as a whole: gathering pictures through the file
-// dialog and by drops, opening and saving data files, loading destination
-// files, moving and copying the assigned files, and separating the assigned
-// files from the others. Each brings the window up to date afterwards
-// through the sorting console, the menus and the palette.
+// and folder dialogs and by drops, opening and saving data files, loading
+// destination files, moving and copying the assigned files, and separating
+// the assigned files from the others. Each brings the window up to date
+// afterwards through the sorting console, the menus and the palette. A
+// command that would replace a job with assignments not yet saved asks
+// first (Window::beforeReplacing); a run ends with its summary (RunSummary).
 //
 // Each holds the command guard while it works. A drop is gathered, and a data
 // file read and its files checked (DataFileOpening), on a worker thread, and
@@ -45,6 +47,7 @@ class MainMenus;
 class PaletteController;
 class ProgramPaths;
 class RunProgressDialog;
+struct RunResult;
 class SortingConsole;
 class StatusSink;
 enum class TransferMode;
@@ -65,6 +68,8 @@ public:
         // A message that must stay in the message panel past the decoding
         // of the picture shown.
         std::function<void(const QString& text)> showNotice;
+        // Asked before the job is replaced; see UnsavedAssignments.
+        std::function<void(bool offerAdd, std::function<void(bool add)> proceed)> beforeReplacing;
     };
 
     JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs, SortingConsole& console,
@@ -78,6 +83,12 @@ public:
     // The file dialog's pictures replace the file list, or in add mode are
     // added to it; the view goes to the first file of the whole list.
     void selectFiles();
+    // A folder from the folder dialog, gathered as a drop of it is, with or
+    // without its subfolders as the dialog's check box says; the check box
+    // opens as it was last left (see setSubfoldersChoice).
+    void openFolder();
+    // The folder dialog's subfolder check box as the settings file left it.
+    void setSubfoldersChoice(bool subfolders) { m_subfolders = subfolders; }
     // The paths the desktop dropped on the window, in its order. A lone
     // data file opens at once; anything else is gathered on a worker, and
     // the job takes the result when the gather is through.
@@ -99,6 +110,9 @@ public:
     // Writes the job to its data file on a worker, behind the guard; then
     // runs afterSaved. A failure is reported, and afterSaved not run.
     void saveInBackground(std::function<void()> afterSaved = {});
+    // Saves as save() does, asking for a name when the job has none, then
+    // runs then; not when the name is cancelled or the writing fails.
+    void saveThen(std::function<void()> then);
     void moveAssignedFiles();
     void copyAssignedFiles();
     // Takes the last move or copy run back.
@@ -137,7 +151,15 @@ private:
     struct Gather;
     struct DestinationLoad;
 
-    void acceptGathered(const GatheredFiles& found, const DestinationFilesRead& destinations);
+    // A drop's gather: addToJob adds the files found to the job whatever
+    // the add option says; subfolders, when given, searches the folders'
+    // subfolders or not whatever the recursive option says.
+    void gather(const QStringList& paths, bool addToJob, std::optional<bool> subfolders);
+    void takeChosenFiles(const QStringList& chosen, bool addToJob);
+    // Asks for the name of the data file to save to; false when cancelled.
+    bool nameDataFile();
+    void acceptGathered(const GatheredFiles& found, const DestinationFilesRead& destinations,
+                        bool addToJob);
     void transferAssignedFiles(TransferMode mode);
     void startUndo(UndoPlan plan, CommandGuard::Hold hold);
     // Every run, prepared, goes through these two: its work on a worker
@@ -150,6 +172,8 @@ private:
     void updateUndoItem(std::optional<int> undoable = std::nullopt);
     void setUndoItem(bool available);
     void showPositionAfterRun(int index);
+    // The run's summary in the message panel; see RunSummary.
+    void showRunSummary(const RunResult& result);
     // The job takes what destination files left, if any was there.
     void takeDestinations(const DestinationFilesRead& read);
     void applyLoadedDestinations();
@@ -163,12 +187,15 @@ private:
     ErrorReport m_errorReport;
     std::function<void(const QString&)> m_updateTitle;
     std::function<void(const QString&)> m_showNotice;
+    std::function<void(bool, std::function<void(bool)>)> m_beforeReplacing;
     std::shared_ptr<FileDialogs> m_fileDialogs;
     std::shared_ptr<FileOps> m_fileOps;
     SortingConsole& m_console;
     MainMenus& m_menus;
     PaletteController& m_palette;
     QString m_proposedDataFile; // the name the save dialog proposes
+    bool m_subfolders = true;   // the folder dialog's check box
+    QString m_lastFolder;       // the folder dialog's last choice
 
     std::unique_ptr<Gather> m_gather;
     std::unique_ptr<DestinationLoad> m_destinationLoad;

@@ -62,15 +62,23 @@ QAction* MainMenus::addToggle(QMenu* menu, const char* name, const QString& capt
 
 void MainMenus::createFileMenu() {
     m_fileMenu = named(m_window->menuBar()->addMenu(tr("ﾌｧｲﾙ(&F)")), "menuFile");
-    addItem(m_fileMenu, "actionSelectFiles", tr("ﾌｧｲﾙ選択(&F)..."));
+    addItem(m_fileMenu, "actionSelectFiles", tr("ﾌｧｲﾙ選択(&F)..."))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addItem(m_fileMenu, "actionOpenFolder", tr("フォルダを開く(&D)..."))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     m_fileMenu->addSeparator();
     addItem(m_fileMenu, "actionOpenData", tr("ﾃﾞｰﾀを開く(&O)..."));
     addItem(m_fileMenu, "actionSave", tr("上書き保存(&S)"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     addItem(m_fileMenu, "actionSaveAs", tr("名前を付けて保存(&R)..."));
     m_fileMenu->addSeparator();
-    addItem(m_fileMenu, "actionMove", tr("移動(&M)"));
-    addItem(m_fileMenu, "actionCopy", tr("ｺﾋﾟｰ(&C)"));
+    // Greyed until a file is assigned (see TransferReadiness).
+    QAction* move = addItem(m_fileMenu, "actionMove", tr("移動(&M)"));
+    move->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    move->setEnabled(false);
+    QAction* copy = addItem(m_fileMenu, "actionCopy", tr("ｺﾋﾟｰ(&C)"));
+    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copy->setEnabled(false);
     QAction* undo = addItem(m_fileMenu, "actionUndo", tr("元に戻す(&U)"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo->setEnabled(false);

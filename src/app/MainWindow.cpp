@@ -3,14 +3,17 @@
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
 #include "app/KeyLegend.h"
+#include "app/KeyboardHome.h"
 #include "app/MainMenus.h"
 #include "app/OverviewView.h"
 #include "app/PaletteController.h"
 #include "app/PictureArea.h"
 #include "app/SortingConsole.h"
+#include "app/TransferReadiness.h"
+#include "app/UnsavedAssignments.h"
 #include "core/DataFile.h"
 #include "core/SettingsFile.h"
-#include "core/WindowGeometry.h"
+#include "core/SubfoldersChoice.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
@@ -18,7 +21,6 @@
 #include "platform/FileDropTarget.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunRecovery.h"
-#include "util/Errors.h"
 #include "util/PathRules.h"
 
 #include <QAction>
@@ -29,7 +31,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -183,12 +184,21 @@ void MainWindow::createPieces() {
     m_palette = new PaletteController(this, m_job, m_guard, m_services.messages,
                                       m_services.fileDialogs, m_pictureArea);
     m_console->setCommandGuard(&m_guard);
+    m_unsaved = std::make_unique<UnsavedAssignments>(
+        this, m_job, m_services.messages,
+        [this](std::function<void()> then) { m_commands->saveThen(std::move(then)); });
     m_commands = new JobCommands(
         JobCommands::Window{this, m_job, m_paths, *this, m_guard, m_errorReport,
                             [this](const QString& dataFile) { updateTitle(dataFile); },
-                            [this](const QString& text) { showNotice(text); }},
+                            [this](const QString& text) { showNotice(text); },
+                            [this](bool offerAdd, std::function<void(bool)> proceed) {
+                                m_unsaved->beforeReplacing(offerAdd, std::move(proceed));
+                            }},
         m_services.fileDialogs, *m_console, *m_menus, *m_palette);
     m_commands->setFileOps(m_fileOps);
+    new TransferReadiness(m_job, m_menus->action(QStringLiteral("actionMove")),
+                          m_menus->action(QStringLiteral("actionCopy")), *this, this);
+    new KeyboardHome(m_destinationBox, m_fileBox, this);
 
     m_fileDrop = new FileDropTarget(this);
     m_fileDrop->setObjectName(QStringLiteral("fileDropTarget"));
@@ -217,6 +227,7 @@ void MainWindow::connectCommands() {
                 [this, command = std::move(command)] { runCommand(command); });
     };
     on("actionSelectFiles", [this] { m_commands->selectFiles(); });
+    on("actionOpenFolder", [this] { m_commands->openFolder(); });
     on("actionOpenData", [this] { m_commands->openDataFile(); });
     on("actionSave", [this] { m_commands->save(); });
     on("actionSaveAs", [this] { m_commands->saveAs(); });
@@ -329,6 +340,7 @@ void MainWindow::start() {
 
     const QString settingsFile = settingsFileFor(m_paths, m_arguments);
     m_errorReport.guard([&] { loadSettings(m_job, settingsFile); });
+    m_commands->setSubfoldersChoice(readSubfoldersChoice(m_paths.settingsFile()));
     m_console->refreshDestinationBox();
     m_menus->rebuildNextDestinationMenu();
     m_menus->updateCheckMarks();
@@ -407,10 +419,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Without a data file (files were gathered after the default data file
     // was loaded) there is nothing to save the job as: close without saving
     // rather than keep the window from closing.
-    if (!m_savedForClose && m_job.autoSaveEnabled() && m_job.options.autoSave &&
-        !m_job.dataFileName().isEmpty()) {
+    if (!m_savedForClose && m_unsaved->autoSaves()) {
         event->ignore();
         saveThenClose();
+        return;
+    }
+    // Assignments no data file has are asked about first.
+    if (!m_savedForClose && !m_unsaved->mayClose([this] {
+            m_savedForClose = true;
+            close();
+        })) {
+        event->ignore();
         return;
     }
     m_savedForClose = false;
@@ -427,50 +446,6 @@ void MainWindow::saveThenClose() {
         m_savedForClose = true;
         close();
     });
-}
-
-// A Wayland compositor places every window itself, and tells a client
-// nothing of where: the window brings only its size.
-static WindowPlacement windowPlacement() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-               ? WindowPlacement::ByCompositor
-               : WindowPlacement::ByProgram;
-}
-
-void MainWindow::restoreWindowGeometry() {
-    QList<QRect> screens;
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        screens.append(primary->availableGeometry());
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen != QGuiApplication::primaryScreen())
-            screens.append(screen->availableGeometry());
-    }
-    // Always the program's own settings file: one named on the command line
-    // is only read.
-    const WindowGeometry g = initialWindowGeometry(readWindowGeometry(m_paths.settingsFile()),
-                                                   screens, MinimumWindowSize);
-    if (windowPlacement() == WindowPlacement::ByCompositor)
-        resize(g.rect.size());
-    else
-        setGeometry(g.rect);
-    if (g.maximized)
-        showMaximized();
-    else
-        show();
-}
-
-void MainWindow::saveWindowGeometry() {
-    WindowGeometry g;
-    g.rect = normalGeometry();
-    g.maximized = isMaximized();
-    if (!g.rect.isValid())
-        return;
-    try {
-        writeWindowGeometry(m_paths.settingsFile(), g, windowPlacement());
-    } catch (const Error&) {
-        // Only the next start's size is at stake: the window closes all the
-        // same rather than keep the user from quitting.
-    }
 }
 
 // ---------------------------------------------------------------- size and place

@@ -5,7 +5,8 @@
 // pieces that work on it (the menus, the sorting console, the job commands
 // and the palette's controller), wires them to one another, and takes care
 // of what belongs to the window itself: the status panels, the title, the
-// command guard's greying, start-up, closing with AutoSave, the dialogs of the
+// command guard's greying, start-up, closing with AutoSave or the question
+// about assignments not yet saved (UnsavedAssignments), the dialogs of the
 // Settings and Help menus, and the external viewer and editor.
 
 #include "app/CommandGuard.h"
@@ -32,6 +33,7 @@ class OverviewView;
 class PaletteController;
 class PictureArea;
 class SortingConsole;
+class UnsavedAssignments;
 class AboutDialog;
 class FileDropTarget;
 class DestinationDialog;
@@ -155,6 +157,7 @@ private:
     SortingConsole* m_console = nullptr;
     PaletteController* m_palette = nullptr;
     JobCommands* m_commands = nullptr;
+    std::unique_ptr<UnsavedAssignments> m_unsaved;
 
     AboutDialog* m_aboutBox = nullptr;
     BehaviourDialog* m_behaviourDialog = nullptr;

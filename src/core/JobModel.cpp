@@ -231,7 +231,15 @@ void JobModel::setAssignment(int i, const QString& folder) {
     if (!isRow(i) || m_entries.at(i).assignment == folder)
         return;
     m_entries[i].assignment = folder;
+    m_assignmentsChanged = true;
     emitRowChanged(i, {AssignmentRole, DestinationIndexRole});
+}
+
+bool JobModel::hasUnsavedAssignments() const {
+    // Asked only before a close or a replacement: a pass over the list then
+    // costs nothing anyone waits for.
+    return m_assignmentsChanged && std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                               [](const JobEntry& e) { return e.isAssigned(); });
 }
 
 void JobModel::setCompanions(int i, const QStringList& companions) {

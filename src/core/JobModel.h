@@ -180,6 +180,14 @@ public:
     void setDataFileName(const QString& path) { m_dataFileName = path; }
     bool autoSaveEnabled() const { return m_autoSaveEnabled; }
     void setAutoSaveEnabled(bool enabled) { m_autoSaveEnabled = enabled; }
+    // Whether the job holds assignments that no data file has: an
+    // assignment was given or taken back since the job was last saved or
+    // read from its data file, and some file is assigned now. A job whose
+    // files are all unassigned has nothing to lose.
+    bool hasUnsavedAssignments() const;
+    // The job's assignments are now what its data file holds (it was just
+    // written or read).
+    void markAssignmentsSaved() { m_assignmentsChanged = false; }
 
     // --- settings and options
     Settings settings;
@@ -203,6 +211,7 @@ private:
     QList<Destination> m_destinations;
     QString m_dataFileName;
     bool m_autoSaveEnabled = false;
+    bool m_assignmentsChanged = false; // since the last save or read of the data file
 };
 
 } // namespace velkar

@@ -1,10 +1,13 @@
 #include "platform/PlatformServices.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace velkar {
@@ -83,8 +86,62 @@ QString RealFileDialogs::existingDirectory(QWidget* parent, const QString& title
     return dir.isEmpty() ? QString() : QDir::toNativeSeparators(dir);
 }
 
+std::optional<FolderChoice> RealFileDialogs::chooseFolder(QWidget* parent,
+                                                          const FolderChoice& request) {
+    QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* subfolders = new QCheckBox(
+        QCoreApplication::translate("velkar::RealFileDialogs", "サブフォルダも含める(&U)"),
+        &dialog);
+    subfolders->setObjectName(QStringLiteral("subfolders"));
+    subfolders->setChecked(request.subfolders);
+    // Qt's own dialog lays itself out on a grid; the box goes on a row of
+    // its own below everything else.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(subfolders, grid->rowCount(), 0, 1, grid->columnCount());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    FolderChoice chosen;
+    chosen.folder = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    chosen.subfolders = subfolders->isChecked();
+    return chosen;
+}
+
 void RealMessageBoxes::error(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+}
+
+UnsavedAnswer RealMessageBoxes::askAboutUnsaved(QWidget* parent, const QString& text,
+                                                bool offerAdd) {
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                    QMessageBox::NoButton, parent);
+    QPushButton* save =
+        box.addButton(QCoreApplication::translate("velkar::RealMessageBoxes", "保存(&S)"),
+                      QMessageBox::AcceptRole);
+    QPushButton* add = offerAdd ? box.addButton(QCoreApplication::translate(
+                                                    "velkar::RealMessageBoxes", "ジョブに追加(&A)"),
+                                                QMessageBox::YesRole)
+                                : nullptr;
+    QPushButton* discard =
+        box.addButton(QCoreApplication::translate("velkar::RealMessageBoxes", "保存しない(&N)"),
+                      QMessageBox::DestructiveRole);
+    QPushButton* cancel =
+        box.addButton(QCoreApplication::translate("velkar::RealMessageBoxes", "キャンセル"),
+                      QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == save)
+        return UnsavedAnswer::Save;
+    if (add && clicked == add)
+        return UnsavedAnswer::AddToJob;
+    if (clicked == discard)
+        return UnsavedAnswer::Discard;
+    return UnsavedAnswer::Cancel;
 }
 
 bool RealProcessLauncher::startDetached(const QString& program, const QStringList& arguments) {

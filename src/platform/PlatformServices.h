@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -25,6 +26,16 @@ struct FileDialogRequest {
     bool confirmOverwrite = true;
 };
 
+struct FolderChoice {
+    QString title;  // the dialog's caption (a request's only)
+    QString folder; // a request's starting folder; the folder chosen
+    bool subfolders = false;
+};
+
+// The answers to the question before a job with assignments not yet saved
+// is closed or replaced.
+enum class UnsavedAnswer { Save, Discard, AddToJob, Cancel };
+
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
@@ -34,6 +45,11 @@ public:
     virtual QString saveFileName(QWidget* parent, const FileDialogRequest& request) = 0;
     virtual QString existingDirectory(QWidget* parent, const QString& title,
                                       const QString& directory) = 0;
+    // A folder to gather pictures from, and whether its subfolders go with
+    // it; the request's subfolders is the check box's state as it opens.
+    // Nothing when the user cancels.
+    virtual std::optional<FolderChoice> chooseFolder(QWidget* parent,
+                                                     const FolderChoice& request) = 0;
 };
 
 class MessageBoxes {
@@ -41,6 +57,10 @@ public:
     virtual ~MessageBoxes() = default;
     // The standard error report.
     virtual void error(QWidget* parent, const QString& text) = 0;
+    // Asks what becomes of assignments not yet saved: save, discard or
+    // cancel, and with offerAdd also add to the job (what would replace the
+    // job joins it instead).
+    virtual UnsavedAnswer askAboutUnsaved(QWidget* parent, const QString& text, bool offerAdd) = 0;
 };
 
 class ProcessLauncher {
@@ -62,11 +82,15 @@ public:
     QString saveFileName(QWidget* parent, const FileDialogRequest& request) override;
     QString existingDirectory(QWidget* parent, const QString& title,
                               const QString& directory) override;
+    // Qt's own folder dialog with the subfolder check box below it: the
+    // desktop's native dialog cannot carry a control of ours.
+    std::optional<FolderChoice> chooseFolder(QWidget* parent, const FolderChoice& request) override;
 };
 
 class RealMessageBoxes : public MessageBoxes {
 public:
     void error(QWidget* parent, const QString& text) override;
+    UnsavedAnswer askAboutUnsaved(QWidget* parent, const QString& text, bool offerAdd) override;
 };
 
 class RealProcessLauncher : public ProcessLauncher {

@@ -446,7 +446,8 @@ void TestJobCommands::moveThroughTheMenu() {
     QCOMPARE(w.job().files(), QStringList{b});
     QCOMPARE(w.job().currentIndex(), 0);
     QCOMPARE(f.fileBox()->count(), 1);
-    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
+    QTRY_COMPARE(w.panelText(StatusSink::Panel::Message),
+                 QStringLiteral("2 ファイルを 1 フォルダに移動。Ctrl+Z で元に戻せます。"));
     // Saved before the new position is chosen: the current file had left.
     QCOMPARE(readAll(f.path("job.KVX")), dataFileBytes({b}, {QString()}, -1));
     QCOMPARE(readAll(f.path("MOVED.TXT")),

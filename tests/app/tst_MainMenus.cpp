@@ -22,6 +22,7 @@ class TestMainMenus : public QObject {
 private Q_SLOTS:
     void menuItems_data();
     void menuItems();
+    void shortcutsAreUnique();
     void advancedMenuFollowsSetting();
     void viewMenuFollowsCurrentFile();
     void actualPixelsItemFollowsTheZoom();
@@ -41,12 +42,14 @@ void TestMainMenus::menuItems_data() {
         const char* caption;
         QKeySequence shortcut;
     } items[] = {
-        {"actionSelectFiles", "ﾌｧｲﾙ選択(&F)...", none},
+        {"actionSelectFiles", "ﾌｧｲﾙ選択(&F)...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"actionOpenFolder", "フォルダを開く(&D)...",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
         {"actionOpenData", "ﾃﾞｰﾀを開く(&O)...", none},
         {"actionSave", "上書き保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S)},
         {"actionSaveAs", "名前を付けて保存(&R)...", none},
-        {"actionMove", "移動(&M)", none},
-        {"actionCopy", "ｺﾋﾟｰ(&C)", none},
+        {"actionMove", "移動(&M)", QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {"actionCopy", "ｺﾋﾟｰ(&C)", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
         {"actionExit", "終了(&X)", none},
         {"actionNextUnassigned", "次の未指定ﾌｧｲﾙ(&N)", QKeySequence(Qt::CTRL | Qt::Key_N)},
         {"actionFirstFile", "最初のﾌｧｲﾙ(T)", none},
@@ -96,6 +99,24 @@ void TestMainMenus::menuItems() {
     QAction* item = name.startsWith(QLatin1String("menu")) ? f.menuAction(name) : f.action(name);
     QCOMPARE(item->text(), caption);
     QCOMPARE(item->shortcut(), shortcut);
+}
+
+void TestMainMenus::shortcutsAreUnique() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    QHash<QKeySequence, QString> owners;
+    for (QAction* item : w.findChildren<QAction*>()) {
+        for (const QKeySequence& key : item->shortcuts()) {
+            QVERIFY2(!owners.contains(key),
+                     qPrintable(key.toString() + QStringLiteral(": ") + owners.value(key) +
+                                QStringLiteral(", ") + item->objectName()));
+            owners.insert(key, item->objectName());
+        }
+    }
+    // The commands of a first sort each have a key.
+    for (const char* name : {"actionSelectFiles", "actionOpenFolder", "actionMove", "actionCopy",
+                             "actionUndo", "actionSave"})
+        QVERIFY2(!f.action(QLatin1String(name))->shortcut().isEmpty(), name);
 }
 
 void TestMainMenus::advancedMenuFollowsSetting() {

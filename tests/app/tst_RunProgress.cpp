@@ -231,7 +231,12 @@ void TestRunProgress::progressAndCancel() {
     QVERIFY(log.startsWith(QLatin1Char('"') + f.pictures[5]));
     QVERIFY(w.commandsEnabled());
     QVERIFY(f.topPanel()->isVisible());
-    QCOMPARE(w.panelText(StatusSink::Panel::Message), QString());
+    // The summary counts what was done before the cancel.
+    QTRY_COMPARE(w.panelText(StatusSink::Panel::Message),
+                 copy ? QStringLiteral("3 ファイルを 1 フォルダにコピー。途中で止めました。"
+                                       "Ctrl+Z で元に戻せます。")
+                      : QStringLiteral("3 ファイルを 1 フォルダに移動。途中で止めました。"
+                                       "Ctrl+Z で元に戻せます。"));
     QVERIFY(f.action("actionUndo")->isEnabled());
     QVERIFY(!w.findChild<QProgressDialog*>(QStringLiteral("runProgressDialog")));
     QVERIFY(f.messages->errors().isEmpty());
@@ -304,8 +309,10 @@ void TestRunProgress::failedFilesAreCounted() {
 
     QCOMPARE(w.job().files(), (QStringList{f.pictures[0], f.pictures[2]}));
     QCOMPARE(w.job().assignments(), (QStringList{missing, missing}));
-    QCOMPARE(w.panelText(StatusSink::Panel::Message),
-             QStringLiteral("2 ﾌｧｲﾙを処理できませんでした"));
+    // After the summary of what was done, what could not be.
+    QTRY_COMPARE(w.panelText(StatusSink::Panel::Message),
+                 QStringLiteral("1 ファイルを 1 フォルダに移動。Ctrl+Z で元に戻せます。  "
+                                "2 ﾌｧｲﾙを処理できませんでした"));
 }
 
 void TestRunProgress::undoThroughTheMenu() {

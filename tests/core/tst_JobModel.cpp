@@ -66,6 +66,8 @@ private slots:
     void rolesOfARow_data();
     void rolesOfARow();
     void heldIndexFollowsItsFileThroughAReorder();
+    void unsavedAssignments_data();
+    void unsavedAssignments();
 };
 
 void TestJobModel::changesReachTheViews_data() {
@@ -256,6 +258,67 @@ void TestJobModel::heldIndexFollowsItsFileThroughAReorder() {
     job.reorder({1, 2, 0});
     QCOMPARE(held.row(), 2);
     QCOMPARE(held.data(JobModel::PathRole).toString(), QStringLiteral("/in/a.jpg"));
+}
+
+void TestJobModel::unsavedAssignments_data() {
+    QTest::addColumn<Mutation>("mutation");
+    QTest::addColumn<bool>("unsaved");
+
+    // The job before each row: a.jpg and b.jpg, unassigned, as a data file
+    // read them.
+    QTest::newRow("nothing done") << Mutation([](JobModel&) {}) << false;
+    QTest::newRow("a file assigned")
+        << Mutation([](JobModel& j) { j.setAssignment(0, "/x/"); }) << true;
+    QTest::newRow("assigned to the trash")
+        << Mutation([](JobModel& j) { j.setAssignment(1, trashAssignment()); }) << true;
+    QTest::newRow("assigned, then saved") << Mutation([](JobModel& j) {
+        j.setAssignment(0, "/x/");
+        j.markAssignmentsSaved();
+    }) << false;
+    QTest::newRow("saved, then assigned again") << Mutation([](JobModel& j) {
+        j.setAssignment(0, "/x/");
+        j.markAssignmentsSaved();
+        j.setAssignment(1, "/y/");
+    }) << true;
+    QTest::newRow("assigned and taken back: nothing to lose") << Mutation([](JobModel& j) {
+        j.setAssignment(0, "/x/");
+        j.setAssignment(0, QString());
+    }) << false;
+    QTest::newRow("an assignment taken back from a saved job leaves others unsaved")
+        << Mutation([](JobModel& j) {
+               j.setAssignment(0, "/x/");
+               j.setAssignment(1, "/y/");
+               j.markAssignmentsSaved();
+               j.setAssignment(0, QString());
+           })
+        << true;
+    QTest::newRow("the same assignment again changes nothing") << Mutation([](JobModel& j) {
+        j.setAssignment(0, "/x/");
+        j.markAssignmentsSaved();
+        j.setAssignment(0, "/x/");
+    }) << false;
+    QTest::newRow("assigned files replaced by unassigned ones") << Mutation([](JobModel& j) {
+        j.setAssignment(0, "/x/");
+        j.replaceFiles({"/in/c.jpg"});
+    }) << false;
+    QTest::newRow("assigned, then the assigned file removed") << Mutation([](JobModel& j) {
+        j.setAssignment(0, "/x/");
+        j.removeFile(0);
+    }) << false;
+    QTest::newRow("reordered: the assignments stay unsaved") << Mutation([](JobModel& j) {
+        j.setAssignment(0, "/x/");
+        j.reorder({1, 0});
+    }) << true;
+}
+
+void TestJobModel::unsavedAssignments() {
+    QFETCH(Mutation, mutation);
+    QFETCH(bool, unsaved);
+    JobModel job;
+    job.setFiles({"/in/a.jpg", "/in/b.jpg"}, {}, 0);
+    job.markAssignmentsSaved();
+    mutation(job);
+    QCOMPARE(job.hasUnsavedAssignments(), unsaved);
 }
 
 QTEST_GUILESS_MAIN(TestJobModel)

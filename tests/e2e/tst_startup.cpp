@@ -169,6 +169,13 @@ void TestStartup::closingSavesTheDefaultDataFileOnlyWithAutoSave() {
     // k gives the first picture its destination; 終了(X) closes the window.
     QVERIFY2(d->keys(window, {QStringLiteral("k"), QStringLiteral("alt+f"), QStringLiteral("x")}),
              qPrintable(d->lastError()));
+    if (!saved) {
+        // Without AutoSave the assignment is asked about: 保存しない(N)
+        // closes without saving.
+        const QString question = d->waitForWindow(QStringLiteral("^VELKAR$"));
+        QVERIFY2(!question.isEmpty(), qPrintable(d->lastError()));
+        QVERIFY2(d->keys(question, {QStringLiteral("alt+n")}), qPrintable(d->lastError()));
+    }
     QVERIFY(program->waitForFinished(30000));
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);

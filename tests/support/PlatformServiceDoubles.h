@@ -27,7 +27,21 @@ public:
     QString existingDirectory(QWidget* parent, const QString& title,
                               const QString& directory) override;
 
+    // The folder dialog's answers, in order; none left answers "cancel".
+    void setNextFolder(const QString& folder, bool subfolders) {
+        m_folders.append(FolderChoice{QString(), folder, subfolders});
+    }
+    const QList<FolderChoice>& folderRequests() const { return m_folderRequests; }
+    std::optional<FolderChoice> chooseFolder(QWidget*, const FolderChoice& request) override {
+        m_folderRequests.append(request);
+        if (m_folders.isEmpty())
+            return std::nullopt;
+        return m_folders.takeFirst();
+    }
+
 private:
+    QList<FolderChoice> m_folders;
+    QList<FolderChoice> m_folderRequests;
     QStringList next(const FileDialogRequest& request);
     QList<QStringList> m_answers;
     QList<FileDialogRequest> m_requests;
@@ -39,8 +53,24 @@ public:
     const QStringList& errors() const { return m_errors; }
     void clear() { m_errors.clear(); }
 
+    // The question about unsaved assignments: each is recorded, with
+    // whether it offered to add to the job, and answered from the queue;
+    // with none left, "discard", as a window that never asked behaved.
+    struct Question {
+        QString text;
+        bool offerAdd = false;
+    };
+    void setNextUnsavedAnswer(UnsavedAnswer answer) { m_answers.append(answer); }
+    const QList<Question>& questions() const { return m_questions; }
+    UnsavedAnswer askAboutUnsaved(QWidget*, const QString& text, bool offerAdd) override {
+        m_questions.append(Question{text, offerAdd});
+        return m_answers.isEmpty() ? UnsavedAnswer::Discard : m_answers.takeFirst();
+    }
+
 private:
     QStringList m_errors;
+    QList<UnsavedAnswer> m_answers;
+    QList<Question> m_questions;
 };
 
 class RecordingProcessLauncher : public ProcessLauncher {
