@@ -613,10 +613,6 @@
 <context>
     <name>velkar::PictureAreaConfirmation</name>
     <message>
-        <source>指定を外しました</source>
-        <translation>Assignment removed</translation>
-    </message>
-    <message>
         <source>→ ゴミ箱</source>
         <translation>→ Trash</translation>
     </message>
@@ -627,6 +623,10 @@
     <message>
         <source>→ %1 (%2)</source>
         <translation>→ %1 (%2)</translation>
+    </message>
+    <message>
+        <source>指定なし</source>
+        <translation>Unassigned</translation>
     </message>
 </context>
 <context>

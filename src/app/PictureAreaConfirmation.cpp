@@ -43,7 +43,7 @@ void PictureAreaConfirmation::place() {
 
 QString PictureAreaConfirmation::textFor(const JobModel& job, int destIndex) {
     if (destIndex <= 0)
-        return tr("指定を外しました");
+        return tr("指定なし");
     if (destIndex >= job.destinationCount())
         return QString();
     if (destIndex == job.trashIndex())

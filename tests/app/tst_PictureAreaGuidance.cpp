@@ -126,7 +126,7 @@ void TestPictureAreaGuidance::confirmationText_data() {
     QTest::newRow("folder without a trailing separator") << 3 << QStringLiteral("→ 海 (sea)");
     QTest::newRow("trash") << 4 << QStringLiteral("→ ゴミ箱");
     QTest::newRow("the cancel entry takes the assignment away")
-        << 0 << QStringLiteral("指定を外しました");
+        << 0 << QStringLiteral("指定なし");
 }
 
 void TestPictureAreaGuidance::confirmationText() {
@@ -145,7 +145,7 @@ void TestPictureAreaGuidance::assignmentIsConfirmedOverThePicture_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("destination") << 1 << QStringLiteral("→ 花 (flowers)");
     QTest::newRow("trash") << 2 << QStringLiteral("→ ゴミ箱");
-    QTest::newRow("unassign") << 0 << QStringLiteral("指定を外しました");
+    QTest::newRow("unassign") << 0 << QStringLiteral("指定なし");
 }
 
 void TestPictureAreaGuidance::assignmentIsConfirmedOverThePicture() {
