@@ -3,20 +3,28 @@
 #include "core/JobModel.h"
 
 #include <QDir>
+#include <QPainter>
 
 namespace velkar {
 
-PictureAreaConfirmation::PictureAreaConfirmation(QWidget* parent) : QLabel(parent) {
+namespace {
+
+constexpr int PaddingX = 20;
+constexpr int PaddingY = 8;
+constexpr int Radius = 10;
+constexpr int BottomMargin = 24;
+
+} // namespace
+
+PictureAreaConfirmation::PictureAreaConfirmation(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("assignmentConfirmation"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    setTextFormat(Qt::PlainText);
-    setAlignment(Qt::AlignCenter);
-    setStyleSheet(QStringLiteral("QLabel { background-color: rgba(0, 0, 0, 170); color: white; "
-                                 "border-radius: 10px; padding: 8px 20px; }"));
     QFont larger = font();
     larger.setPointSizeF(larger.pointSizeF() * 1.6);
     setFont(larger);
+    m_text.setTextFormat(Qt::PlainText);
+    m_text.setPerformanceHint(QStaticText::AggressiveCaching);
     m_hide.setSingleShot(true);
     m_hide.setInterval(ShownMs);
     connect(&m_hide, &QTimer::timeout, this, &QWidget::hide);
@@ -24,11 +32,16 @@ PictureAreaConfirmation::PictureAreaConfirmation(QWidget* parent) : QLabel(paren
 }
 
 void PictureAreaConfirmation::showText(const QString& text) {
-    setText(text);
-    adjustSize();
+    if (text != m_text.text()) {
+        m_text.setText(text);
+        m_text.prepare(QTransform(), font());
+        const QSize textSize = m_text.size().toSize();
+        m_size = textSize + QSize(2 * PaddingX, 2 * PaddingY);
+    }
     place();
     show();
     raise();
+    update();
     m_hide.start();
 }
 
@@ -36,9 +49,21 @@ void PictureAreaConfirmation::place() {
     const QWidget* area = parentWidget();
     if (!area)
         return;
-    const QSize size = sizeHint().boundedTo(area->size());
-    resize(size);
-    move((area->width() - size.width()) / 2, qMax(0, area->height() - size.height() - 24));
+    const QSize size = m_size.boundedTo(area->size());
+    setGeometry((area->width() - size.width()) / 2,
+                qMax(0, area->height() - size.height() - BottomMargin), size.width(),
+                size.height());
+}
+
+void PictureAreaConfirmation::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(QRectF(rect()), Radius, Radius);
+    painter.setPen(Qt::white);
+    painter.setFont(font());
+    painter.drawStaticText(PaddingX, PaddingY, m_text);
 }
 
 QString PictureAreaConfirmation::textFor(const JobModel& job, int destIndex) {

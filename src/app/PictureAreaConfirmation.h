@@ -5,14 +5,15 @@
 // It takes no clicks and never the keyboard, so the next key goes on to the
 // sorting console at once.
 
-#include <QLabel>
+#include <QStaticText>
 #include <QTimer>
+#include <QWidget>
 
 namespace velkar {
 
 class JobModel;
 
-class PictureAreaConfirmation : public QLabel {
+class PictureAreaConfirmation : public QWidget {
     Q_OBJECT
 public:
     // How long a note stays.
@@ -25,13 +26,21 @@ public:
     void showText(const QString& text);
     // Keeps the note at the bottom of the parent after a resize.
     void place();
+    QString text() const { return m_text.text(); }
 
     // What giving destination destIndex of job to a file says: an arrow and
     // the destination's name, its folder's name in brackets when that
     // differs; the trash and the cancel entry (no assignment) their own.
     static QString textFor(const JobModel& job, int destIndex);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // Drawn by hand, not by a style sheet: the note shows at every key,
+    // and its paint must cost next to nothing beside the picture's.
+    QStaticText m_text;
+    QSize m_size;
     QTimer m_hide;
 };
 

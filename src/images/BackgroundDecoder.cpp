@@ -13,13 +13,11 @@ BackgroundDecoder::BackgroundDecoder(const Clock& clock, QObject* parent)
     // One decode at a time: an abandoned one stops within a row of blocks,
     // and two at once would only share the same cores.
     m_pool.setMaxThreadCount(1);
-    m_previewPool.setMaxThreadCount(1);
 }
 
 BackgroundDecoder::~BackgroundDecoder() {
     abandon();
     m_pool.waitForDone();
-    m_previewPool.waitForDone();
 }
 
 quint64 BackgroundDecoder::start(const Picture& picture) {
@@ -83,8 +81,10 @@ quint64 BackgroundDecoder::submit(Prepare prepare, bool preview) {
             report(request, work);
             return;
         }
+        // Before the decode, which would share the cores with it: a
+        // thumbnail takes milliseconds, a HEIC photo's decode every core.
         if (preview && work->picture.needsDecoding())
-            startPreview(request, work->picture, abandoned);
+            makePreview(request, work->picture, abandoned.get());
         JpegProgress progress(m_clock,
                               [this, request, abandoned](ProgressStage stage, int percent) {
                                   if (stage != ProgressStage::Running || *abandoned)
@@ -114,27 +114,23 @@ quint64 BackgroundDecoder::submit(Prepare prepare, bool preview) {
     return request;
 }
 
-void BackgroundDecoder::startPreview(quint64 request, const Picture& picture,
-                                     const std::shared_ptr<std::atomic_bool>& abandoned) {
-    // A copy that shares the compressed data with the one being decoded.
-    m_previewPool.start([this, request, picture, abandoned] {
-        yieldToWindowThread();
-        QImage thumbnail;
-        try {
-            thumbnail = embeddedThumbnail(picture, abandoned.get());
-        } catch (...) {
-            return; // the decode reports what is wrong with the file
-        }
-        if (thumbnail.isNull() || *abandoned)
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, thumbnail] {
-                if (request == m_request && m_busy)
-                    emit previewReady(request, thumbnail);
-            },
-            Qt::QueuedConnection);
-    });
+void BackgroundDecoder::makePreview(quint64 request, const Picture& picture,
+                                    const std::atomic_bool* abandoned) {
+    QImage thumbnail;
+    try {
+        thumbnail = embeddedThumbnail(picture, abandoned);
+    } catch (...) {
+        return; // the decode reports what is wrong with the file
+    }
+    if (thumbnail.isNull() || *abandoned)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, thumbnail] {
+            if (request == m_request && m_busy)
+                emit previewReady(request, thumbnail);
+        },
+        Qt::QueuedConnection);
 }
 
 void BackgroundDecoder::report(quint64 request, const std::shared_ptr<DecodeOutcome>& outcome) {

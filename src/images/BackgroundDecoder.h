@@ -65,9 +65,8 @@ public:
                       const std::optional<RegionFocus>& focus = std::nullopt,
                       const QList<PictureKey>& known = {});
     // With previews on, a file request whose picture still needs decoding
-    // once read also makes the picture's embedded thumbnail, on a worker of
-    // its own beside the decode, and reports it by previewReady before the
-    // decode ends (unless the decode is quicker).
+    // once read first makes the picture's embedded thumbnail, from the bytes
+    // read, and reports it by previewReady; then it decodes.
     void setMakesPreviews(bool on) { m_makesPreviews = on; }
     // Abandons the running request, if any: nothing more is reported of it.
     void abandon();
@@ -89,16 +88,13 @@ private:
     // there is nothing to decode (outcome then says why).
     using Prepare = std::function<bool(DecodeOutcome* outcome, const std::atomic_bool* abandoned)>;
     quint64 submit(Prepare prepare, bool preview = false);
-    // Makes picture's embedded thumbnail on the preview worker and reports it
-    // for request.
-    void startPreview(quint64 request, const Picture& picture,
-                      const std::shared_ptr<std::atomic_bool>& abandoned);
+    // Makes picture's embedded thumbnail and reports it for request.
+    void makePreview(quint64 request, const Picture& picture, const std::atomic_bool* abandoned);
     // Hands outcome to the window thread, for request only.
     void report(quint64 request, const std::shared_ptr<DecodeOutcome>& outcome);
 
     const Clock& m_clock;
     QThreadPool m_pool;
-    QThreadPool m_previewPool;
     bool m_makesPreviews = false;
     quint64 m_request = 0;
     std::shared_ptr<std::atomic_bool> m_abandoned;

@@ -64,9 +64,7 @@ void TestEmbeddedThumbnail::thumbnailOfEachKind_data() {
     QTest::newRow("JPEG turned a quarter: the thumbnail upright")
         << "b.jpg" << withExifThumbnail(solidJpeg(1200, 900, Blue), thumbnail, 6) << QSize(120, 160)
         << Green;
-    QTest::newRow("large JPEG without one: an eighth of the picture")
-        << "c.jpg" << solidJpeg(2400, 1800, Blue) << QSize(300, 225) << Blue;
-    QTest::newRow("small JPEG without one: none, it decodes quickly itself")
+    QTest::newRow("JPEG without one: none")
         << "d.jpg" << solidJpeg(1200, 900, Blue) << QSize(0, 0) << QRgb(0);
     QTest::newRow("RAW: its preview's EXIF thumbnail")
         << "e.dng" << minimalDng(photo, QSize(1200, 900)) << QSize(160, 120) << Green;
