@@ -255,6 +255,9 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
 }
 
 void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
+    m_prefetchPaths = paths;
+    m_prefetchSettings = settings;
+    m_prefetchArea = deviceArea();
     // Zoomed, the next pictures are wanted at the zoom's scale, not fitted,
     // and of JPEG pictures only the part around the point looked at now.
     m_source.prefetch(paths, m_zoom ? zoomedSettings(settings) : settings, deviceArea(),
@@ -267,6 +270,7 @@ bool PictureArea::isCached(const QString& path, const PictureSettings& settings)
 
 void PictureArea::clearPicture() {
     abandonDecode();
+    m_prefetchPaths.clear();
     m_shown.clear();
     m_previousImage = QImage();
     m_hint->show();
@@ -334,6 +338,11 @@ void PictureArea::updateSizes() {
 void PictureArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     placeOverlays();
+    // The pictures ahead were fitted to the old size: asked again (a
+    // decode of the old size still running is dropped for the new one).
+    if (!m_prefetchPaths.isEmpty() && !m_zoom && m_prefetchSettings.fitsToWindow() &&
+        deviceArea() != m_prefetchArea)
+        prefetch(m_prefetchPaths, m_prefetchSettings);
     // Also the viewport's own resize, when the scroll bars come or go.
     if (m_zoom && m_centred && !m_placing)
         placeCentre(*m_centred);

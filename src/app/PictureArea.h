@@ -281,6 +281,11 @@ private:
     QTimer m_frameWait;
     // The embedded thumbnail that came before the frame passed.
     QImage m_pendingThumbnail;
+    // The pictures asked to be decoded ahead, asked again for a fit area
+    // that changed (the top panel coming back after a gather, a resize).
+    QStringList m_prefetchPaths;
+    PictureSettings m_prefetchSettings;
+    QSize m_prefetchArea;
 };
 
 } // namespace velkar
