@@ -142,10 +142,6 @@
         <translation>When the destination already holds a file of the same name, the file is listed in EXISTS.TXT and left where it is.</translation>
     </message>
     <message>
-        <source>JPEG 画像ｽｹｰﾙ</source>
-        <translation>JPEG picture scale</translation>
-    </message>
-    <message>
         <source>フルサイズ</source>
         <translation>Full size</translation>
     </message>
@@ -192,6 +188,10 @@
     <message>
         <source>ウィンドウに合わせる</source>
         <translation>Fit to the window</translation>
+    </message>
+    <message>
+        <source>画像ｽｹｰﾙ</source>
+        <translation>Picture scale</translation>
     </message>
 </context>
 <context>
@@ -723,6 +723,63 @@
     <message>
         <source>%1: picture too large</source>
         <translation>%1: picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::PictureAreaConfirmation</name>
+    <message>
+        <source>→ ゴミ箱</source>
+        <translation>→ Trash</translation>
+    </message>
+    <message>
+        <source>→ %1</source>
+        <translation>→ %1</translation>
+    </message>
+    <message>
+        <source>→ %1 (%2)</source>
+        <translation>→ %1 (%2)</translation>
+    </message>
+    <message>
+        <source>指定なし</source>
+        <translation>Unassigned</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::PictureAreaHint</name>
+    <message>
+        <source>「%1」</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>「%1」(%2)</source>
+        <translation>“%1” (%2)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ ﾒﾆｭｰ</source>
+        <translation>the File menu</translation>
+    </message>
+    <message>
+        <source>画像を仕分けるには</source>
+        <translation>To sort pictures</translation>
+    </message>
+    <message>
+        <source>1. 画像やフォルダをここにドロップするか、%1 で開きます。</source>
+        <translation>1. Drop pictures or folders here, or open them with %1.</translation>
+    </message>
+    <message>
+        <source>2. 送り先 (画像を振り分けるフォルダ) を追加します。</source>
+        <translation>2. Add destinations: the folders the pictures go to.</translation>
+    </message>
+    <message>
+        <source>送り先を追加...</source>
+        <translation>Add destinations...</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::PictureAreaStandIn</name>
+    <message>
+        <source>読み込み中…</source>
+        <translation>Loading…</translation>
     </message>
 </context>
 <context>

@@ -24,6 +24,7 @@
 #include "util/PathRules.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -246,6 +247,18 @@ void MainWindow::connectCommands() {
     connect(actualPixels, &QAction::triggered, m_pictureArea, &PictureArea::toggleActualPixels);
     connect(m_pictureArea, &PictureArea::actualPixelsChanged, actualPixels, &QAction::setChecked);
     on("actionDestinations", [this] { editDestinations(); });
+    m_pictureArea->setOpenAction(m_menus->action(QStringLiteral("actionSelectFiles")));
+    connect(m_pictureArea, &PictureArea::destinationsRequested,
+            m_menus->action(QStringLiteral("actionDestinations")), &QAction::trigger);
+    // The picture shown changes with the scale at once, not at the next key.
+    const auto showInChosenScale = [this] {
+        if (m_job.hasCurrent() && m_pictureArea->chosenScale() != m_job.settings.jpegScale)
+            m_console->loadCurrentPicture();
+    };
+    connect(m_behaviourDialog, &BehaviourDialog::SetBehaviour, this, showInChosenScale);
+    for (QAction* scale :
+         m_menus->action(QStringLiteral("actionScaleFit"))->actionGroup()->actions())
+        connect(scale, &QAction::triggered, this, showInChosenScale);
     on("actionBehaviour", [this] { m_behaviourDialog->exec(); });
     QAction* numberSend = m_menus->action(QStringLiteral("actionNumberSend"));
     connect(numberSend, &QAction::triggered, this, [this, numberSend](bool on) {

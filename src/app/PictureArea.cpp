@@ -1,5 +1,8 @@
 #include "app/PictureArea.h"
 
+#include "app/PictureAreaConfirmation.h"
+#include "app/PictureAreaHint.h"
+#include "app/PictureAreaStandIn.h"
 #include "core/StatusTexts.h"
 #include "images/DecodeLimits.h"
 #include "images/PictureFit.h"
@@ -20,6 +23,9 @@ namespace velkar {
 
 namespace {
 
+// How long a read or decode may take before the wait shows: one frame.
+constexpr int FrameMs = 16;
+
 // A scroll bar appears as soon as the picture comes within this many pixels
 // of the visible area's edge.
 constexpr int ScrollMargin = 2;
@@ -37,12 +43,20 @@ const Clock* chooseClock(const Clock* given, std::unique_ptr<Clock>& own) {
 PictureArea::PictureArea(QWidget* parent, const Clock* clock)
     : QScrollArea(parent), m_ownClockOrGiven(chooseClock(clock, m_ownClock)),
       m_source(*m_ownClockOrGiven), m_content(new QWidget(this)),
-      m_view(new PictureCanvas(m_content)) {
+      m_view(new PictureCanvas(m_content)), m_standIn(new PictureAreaStandIn(viewport())),
+      m_hint(new PictureAreaHint(viewport())),
+      m_confirmation(new PictureAreaConfirmation(viewport())) {
     m_view->setContent(&m_shown.picture(), &m_backdrop);
     connect(&m_source, &PictureSource::loading, this, &PictureArea::onLoading);
     connect(&m_source, &PictureSource::progressed, this,
             [this](int percent) { onDecodeProgress(ProgressStage::Running, percent); });
     connect(&m_source, &PictureSource::ready, this, &PictureArea::onReady);
+    connect(&m_source, &PictureSource::previewReady, this, &PictureArea::onPreview);
+    m_frameWait.setSingleShot(true);
+    m_frameWait.setInterval(FrameMs);
+    connect(&m_frameWait, &QTimer::timeout, this, &PictureArea::onFrameWaited);
+    connect(m_hint, &PictureAreaHint::destinationsRequested, this,
+            &PictureArea::destinationsRequested);
     connect(&m_source, &PictureSource::regionReady, this, [this](const Picture& picture) {
         // Of the picture shown: another load abandons the decode first.
         m_shown.picture() = picture;
@@ -73,6 +87,11 @@ PictureArea::PictureArea(QWidget* parent, const Clock* clock)
          {static_cast<QWidget*>(this), viewport(), m_content, static_cast<QWidget*>(m_view)})
         w->setFocusPolicy(Qt::NoFocus);
     updateSizes();
+    // Over the picture, in this order.
+    m_standIn->raise();
+    m_confirmation->raise();
+    m_hint->raise();
+    placeOverlays();
 }
 
 PictureArea::~PictureArea() {
@@ -124,6 +143,7 @@ void PictureArea::loadPicture(const QString& path, const PictureSettings& settin
     // The zoom stays on from picture to picture, at the same relative point:
     // the focus of a burst is checked with one key per picture.
     const QPointF centre = m_zoom ? currentCentre() : QPointF();
+    m_hint->hide();
     {
         const QScopedValueRollback placing(m_placing, true);
         m_chosenSettings = settings;
@@ -164,10 +184,19 @@ void PictureArea::onLoading() {
         // The same file at another scale keeps its size for the texts.
         const PictureStamp stamp =
             m_shown.pictureFileName() == m_requestedPath ? m_shown.stamp() : PictureStamp();
+        keepPreviousForStandIn();
         m_shown.adopt(m_requestedPath, m_requestedSettings, Picture(), stamp);
         updateSizes();
+        // The status panel names the file from the start of its wait, not
+        // only once it shows.
+        emit pictureTextChanged(QFileInfo(m_requestedPath).fileName() + m_nameSuffix);
+    } else {
+        keepPreviousForStandIn();
     }
     onDecodeProgress(ProgressStage::Starting, 0);
+    m_standIn->showPrevious(m_previousImage, m_previousPlace);
+    m_pendingThumbnail = QImage();
+    m_frameWait.start();
 }
 
 void PictureArea::onReady(const DecodeOutcome& outcome) {
@@ -217,6 +246,8 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
     else if (!outcome.result.ok)
         // Other kinds fail as a whole, like a file that does not load.
         emit messageChanged(statusText::cannotReadFile());
+    // The stand-in of the next wait, where it shows now.
+    keepPreviousForStandIn();
     if (refit && m_shown.picture().needsDecoding())
         m_source.decode(m_shown.picture());
     m_placing = false;
@@ -224,6 +255,9 @@ void PictureArea::onReady(const DecodeOutcome& outcome) {
 }
 
 void PictureArea::prefetch(const QStringList& paths, const PictureSettings& settings) {
+    m_prefetchPaths = paths;
+    m_prefetchSettings = settings;
+    m_prefetchArea = deviceArea();
     // Zoomed, the next pictures are wanted at the zoom's scale, not fitted,
     // and of JPEG pictures only the part around the point looked at now.
     m_source.prefetch(paths, m_zoom ? zoomedSettings(settings) : settings, deviceArea(),
@@ -236,7 +270,11 @@ bool PictureArea::isCached(const QString& path, const PictureSettings& settings)
 
 void PictureArea::clearPicture() {
     abandonDecode();
+    m_prefetchPaths.clear();
     m_shown.clear();
+    m_previousImage = QImage();
+    m_hint->show();
+    placeOverlays();
     m_expectedSize = m_expectedFullSize = QSize();
     updateSizes();
     scrollTo(0, 0);
@@ -265,6 +303,9 @@ void PictureArea::setWaiting(bool waiting) {
         QApplication::restoreOverrideCursor();
         m_cursorOverridden = false;
     }
+    m_frameWait.stop();
+    m_pendingThumbnail = QImage();
+    m_standIn->clear();
     m_view->show();
 }
 
@@ -296,6 +337,12 @@ void PictureArea::updateSizes() {
 
 void PictureArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    placeOverlays();
+    // The pictures ahead were fitted to the old size: asked again (a
+    // decode of the old size still running is dropped for the new one).
+    if (!m_prefetchPaths.isEmpty() && !m_zoom && m_prefetchSettings.fitsToWindow() &&
+        deviceArea() != m_prefetchArea)
+        prefetch(m_prefetchPaths, m_prefetchSettings);
     // Also the viewport's own resize, when the scroll bars come or go.
     if (m_zoom && m_centred && !m_placing)
         placeCentre(*m_centred);
@@ -455,6 +502,8 @@ void PictureArea::zoomTo(int zoom, const QPointF& picturePoint, const QPoint& vi
                 // Shown enlarged (or reduced) while the new scale decodes, in
                 // place of an empty area.
                 m_backdrop = backdrop;
+                m_standIn->clear();
+                m_frameWait.stop();
                 m_view->show();
                 m_view->update();
             }

@@ -11,9 +11,13 @@
 // Every picture is read and decoded on a worker (PictureSource) as soon as
 // loadPicture asks for it, with that call's settings; the window never
 // touches the file and keeps painting and taking keys meanwhile, however
-// long the disk takes. While it is read and decoded, the picture is hidden, the
-// application shows the busy cursor, the message panel shows the percentage
-// (only for decodings that run longer than half a second); when it is shown
+// long the disk takes. While it is read and decoded, the picture view is
+// hidden and a stand-in shows the picture before in its place; after a frame
+// that picture dims, or the file's embedded thumbnail shows enlarged, with a
+// loading mark (PictureAreaStandIn). The picture panel names the file from
+// the start, the application shows the busy cursor, the message panel shows
+// the percentage (only for decodings that run longer than half a second);
+// when it is shown
 // the message panel is emptied, the picture panel shows "name (size byte)"
 // (with the automatic scale also "[scale name]", in fit mode "[Fit n%]"),
 // the cursor is restored and the picture shown again. A new loadPicture
@@ -55,12 +59,20 @@
 #include "images/PictureSource.h"
 #include "images/PictureViewState.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <memory>
 #include <optional>
 
+class QAction;
+
 namespace velkar {
+
+class JobModel;
+class PictureAreaConfirmation;
+class PictureAreaHint;
+class PictureAreaStandIn;
 
 class PictureArea : public QScrollArea {
     Q_OBJECT
@@ -115,6 +127,29 @@ public:
     // The view: the widget that draws the picture.
     QWidget* pictureView() const;
 
+    // Shows text over the picture for a moment: what a key just did. The
+    // keys stay where they are.
+    void showConfirmation(const QString& text);
+    // What giving destination destIndex of job to a file says ("→ 花
+    // (flowers)"; the trash and the cancel entry their own texts).
+    static QString confirmationText(const JobModel& job, int destIndex);
+    // The note shown now; empty when none is.
+    QString confirmation() const;
+
+    // The first-start hint, shown while the area has nothing to show (at
+    // start, and when the job is emptied), names command as the way to open
+    // pictures, with its shortcut as the command has it then.
+    void setOpenAction(QAction* command);
+    bool isHintShown() const;
+    QString hintText() const;
+
+    // While a picture is read and decoded: the stand-in shown in its place
+    // (the picture before, then that picture dimmed or the file's embedded
+    // thumbnail with a loading mark).
+    bool isWaitingMarked() const;
+    // The embedded thumbnail the stand-in shows; null when none.
+    QImage standInThumbnail() const;
+
     int horizontalPosition() const;
     int verticalPosition() const;
     int horizontalRange() const;
@@ -123,6 +158,9 @@ public:
     int clientHeight() const;
     void scrollTo(int x, int y);
 
+    // The scale of the settings the shown picture was asked for with (the
+    // zoom aside).
+    quint8 chosenScale() const { return m_chosenSettings.scale; }
     // The zoom in force, a percentage of the full size, or 0 for the chosen
     // scale.
     int zoom() const { return m_zoom; }
@@ -146,6 +184,8 @@ signals:
     void decodeFailed(const QString& message);
     // The zoom was turned on or off.
     void actualPixelsChanged(bool on);
+    // The hint's button: the user wants to add destinations.
+    void destinationsRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -190,6 +230,11 @@ private:
     void abandonDecode();
     void onDecodeProgress(ProgressStage stage, int percent);
     void updateSizes();
+    // The picture shown now goes to the stand-in, where it shows.
+    void keepPreviousForStandIn();
+    void onFrameWaited();
+    void onPreview(const QImage& thumbnail);
+    void placeOverlays();
 
     std::unique_ptr<Clock> m_ownClock;
     const Clock* m_ownClockOrGiven;
@@ -224,6 +269,23 @@ private:
     // The whole picture as shown before a zoom, drawn stretched where the
     // zoomed picture has no pixels yet.
     QImage m_backdrop;
+    // The last picture shown and where it showed in the viewport, for the
+    // stand-in while the next one comes.
+    QImage m_previousImage;
+    QRectF m_previousPlace;
+    PictureAreaStandIn* m_standIn;
+    PictureAreaHint* m_hint;
+    PictureAreaConfirmation* m_confirmation;
+    // A frame after the start of a read or decode that has not ended: the
+    // wait shows.
+    QTimer m_frameWait;
+    // The embedded thumbnail that came before the frame passed.
+    QImage m_pendingThumbnail;
+    // The pictures asked to be decoded ahead, asked again for a fit area
+    // that changed (the top panel coming back after a gather, a resize).
+    QStringList m_prefetchPaths;
+    PictureSettings m_prefetchSettings;
+    QSize m_prefetchArea;
 };
 
 } // namespace velkar

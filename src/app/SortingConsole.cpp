@@ -174,6 +174,8 @@ void SortingConsole::onDestinationChosen() {
     if (chosen < 0)
         return;
     const AssignResult result = assignAndAdvance(m_job, chosen, m_status);
+    if (result.assigned)
+        m_pictureArea->showConfirmation(PictureArea::confirmationText(m_job, chosen));
     if (result.advanced) {
         m_fileBox->setCurrentIndex(m_job.currentIndex());
         loadCurrentPicture();

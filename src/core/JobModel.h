@@ -44,9 +44,14 @@ inline bool isTrashAssignment(const QString& assignment) {
 // case; empty without companions.
 QString companionSuffix(const QStringList& companions);
 
+// The scale of a settings file that names none: fit to the window (the last
+// entry of the behaviour dialog's list and of the scale menu). A new user's
+// first picture then shows whole, not a screen of its top-left corner.
+inline constexpr quint8 DefaultJpegScale = 4;
+
 struct Settings {
     bool asRename = true;
-    quint8 jpegScale = 0;
+    quint8 jpegScale = DefaultJpegScale;
     qint32 fileBoxMaxWidth = 300;
     int destinationBoxRows = 10; // drop-down count of the destination box
     int fileCount = 10;          // drop-down count of the file box

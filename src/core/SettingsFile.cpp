@@ -29,7 +29,8 @@ void readSettingSection(const IniFile& ini, Settings& s) {
     const QString section = QStringLiteral("Setting");
     s.asRename = ini.readBool(section, QStringLiteral("AsRename"), true);
     // Only the low 8 bits are kept, as the field is one byte wide.
-    s.jpegScale = quint8(ini.readInteger(section, QStringLiteral("JPEGScale"), 0) & 0xFF);
+    s.jpegScale =
+        quint8(ini.readInteger(section, QStringLiteral("JPEGScale"), DefaultJpegScale) & 0xFF);
 }
 
 void readAdvancedSection(const IniFile& ini, Settings& s, Options& o) {

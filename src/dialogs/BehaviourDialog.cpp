@@ -1,5 +1,6 @@
 #include "dialogs/BehaviourDialog.h"
 
+#include "core/JobModel.h"
 #include "platform/PlatformServices.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
@@ -49,7 +50,7 @@ BehaviourDialog::BehaviourDialog(const QString& settingsFile,
         box->addWidget(m_listInExistsOption);
     }
 
-    m_scaleLabel = new QLabel(tr("JPEG 画像ｽｹｰﾙ"));
+    m_scaleLabel = new QLabel(tr("画像ｽｹｰﾙ"));
     m_scaleLabel->setObjectName(QStringLiteral("scaleLabel"));
     m_scaleBox = new QComboBox;
     m_scaleBox->setObjectName(QStringLiteral("scaleBox"));
@@ -102,7 +103,7 @@ void BehaviourDialog::prepareToShow() {
     const bool asRename = ini.readBool(SettingSection, AsRenameKey, true);
     m_renameOption->setChecked(asRename);
     m_listInExistsOption->setChecked(!asRename);
-    const int scale = ini.readInteger(SettingSection, JpegScaleKey, 0);
+    const int scale = ini.readInteger(SettingSection, JpegScaleKey, DefaultJpegScale);
     // A value the list does not hold leaves it without a selection.
     m_scaleBox->setCurrentIndex(scale >= 0 && scale < m_scaleBox->count() ? scale : -1);
     m_okButton->setFocus();

@@ -64,6 +64,10 @@ public:
     quint64 startFile(const QString& path, const PictureSettings& settings, const QSize& area,
                       const std::optional<RegionFocus>& focus = std::nullopt,
                       const QList<PictureKey>& known = {});
+    // With previews on, a file request whose picture still needs decoding
+    // once read first makes the picture's embedded thumbnail, from the bytes
+    // read, and reports it by previewReady; then it decodes.
+    void setMakesPreviews(bool on) { m_makesPreviews = on; }
     // Abandons the running request, if any: nothing more is reported of it.
     void abandon();
     // A request is running and has not reported its end.
@@ -76,17 +80,22 @@ signals:
     // for a decode that takes longer than half a second.
     void progressed(quint64 request, int percent);
     void finished(quint64 request, const velkar::DecodeOutcome& outcome);
+    // The embedded thumbnail of the running request's picture, upright.
+    void previewReady(quint64 request, const QImage& thumbnail);
 
 private:
     // Makes the picture to decode on the worker into outcome; false when
     // there is nothing to decode (outcome then says why).
     using Prepare = std::function<bool(DecodeOutcome* outcome, const std::atomic_bool* abandoned)>;
-    quint64 submit(Prepare prepare);
+    quint64 submit(Prepare prepare, bool preview = false);
+    // Makes picture's embedded thumbnail and reports it for request.
+    void makePreview(quint64 request, const Picture& picture, const std::atomic_bool* abandoned);
     // Hands outcome to the window thread, for request only.
     void report(quint64 request, const std::shared_ptr<DecodeOutcome>& outcome);
 
     const Clock& m_clock;
     QThreadPool m_pool;
+    bool m_makesPreviews = false;
     quint64 m_request = 0;
     std::shared_ptr<std::atomic_bool> m_abandoned;
     bool m_busy = false;

@@ -192,4 +192,41 @@ bool HeifDecoder::decode(const QByteArray& data, const QSize& target, QImage* im
     }
 }
 
+QImage HeifDecoder::decodeThumbnail(const QByteArray& data) {
+    const HeifLibrary library;
+    try {
+        const Primary p = openPrimary(data);
+        heif_item_id id = 0;
+        if (heif_image_handle_get_list_of_thumbnail_IDs(p.handle.get(), &id, 1) < 1)
+            return {};
+        heif_image_handle* found = nullptr;
+        if (heif_image_handle_get_thumbnail(p.handle.get(), id, &found).code != heif_error_Ok)
+            return {};
+        const Handle thumbnail(found);
+        const QSize size(heif_image_handle_get_width(found), heif_image_handle_get_height(found));
+        if (size.isEmpty() || !isWithinDecodeLimits(size))
+            return {};
+        heif_image* decoded = nullptr;
+        if (heif_decode_image(found, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA,
+                              nullptr)
+                .code != heif_error_Ok)
+            return {};
+        const HeifImage owned(decoded);
+        int stride = 0;
+        const uint8_t* plane =
+            heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
+        const int width = heif_image_get_width(decoded, heif_channel_interleaved);
+        const int height = heif_image_get_height(decoded, heif_channel_interleaved);
+        if (!plane || width <= 0 || height <= 0)
+            return {};
+        // Copied: the libheif picture is released here.
+        return QImage(plane, width, height, stride, QImage::Format_RGBA8888)
+            .convertToFormat(QImage::Format_RGB32);
+    } catch (const Error&) {
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
 } // namespace velkar

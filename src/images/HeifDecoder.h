@@ -24,6 +24,11 @@ public:
     // Returns false, with libheif's reason in *error, when nothing was
     // decoded.
     static bool decode(const QByteArray& data, const QSize& target, QImage* image, QString* error);
+
+    // The primary image's first thumbnail (a phone stores one of some 320
+    // pixels), decoded upright; null when there is none or it does not
+    // decode.
+    static QImage decodeThumbnail(const QByteArray& data);
 };
 
 } // namespace velkar

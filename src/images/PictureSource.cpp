@@ -11,6 +11,9 @@ PictureSource::PictureSource(const Clock& clock, QObject* parent)
     // only.
     connect(m_decoder.get(), &BackgroundDecoder::progressed, this,
             [this](quint64, int percent) { emit progressed(percent); });
+    m_decoder->setMakesPreviews(true);
+    connect(m_decoder.get(), &BackgroundDecoder::previewReady, this,
+            [this](quint64, const QImage& thumbnail) { emit previewReady(thumbnail); });
     connect(m_decoder.get(), &BackgroundDecoder::finished, this,
             [this](quint64, const DecodeOutcome& outcome) { onShownFinished(outcome); });
     connect(m_regionDecoder.get(), &BackgroundDecoder::finished, this,

@@ -85,6 +85,8 @@ signals:
     // The answer to the newest request or decode; outcome.known when it came
     // from the cache.
     void ready(const velkar::DecodeOutcome& outcome);
+    // The embedded thumbnail of the shown picture, while it decodes.
+    void previewReady(const QImage& thumbnail);
     // A part of the shown zoomed picture asked for by ensureRegion.
     void regionReady(const velkar::Picture& picture);
 

@@ -81,7 +81,10 @@ void TestPictureArea::jpegIsDecodedInTheBackground() {
     QVERIFY(m_area->isDecoding());
     QVERIFY(m_area->pictureView()->isHidden());
     QVERIFY(QApplication::overrideCursor());
-    QVERIFY(m_sink.writes.isEmpty());
+    // The picture panel names the file from the start of the wait.
+    QCOMPARE(m_sink.writes.size(), 1);
+    QCOMPARE(m_sink.writes[0].panel, StatusSink::Panel::Picture);
+    QCOMPARE(m_sink.writes[0].text, QStringLiteral("a.jpg"));
 
     paint();
     QVERIFY(!m_area->picture().needsDecoding());
@@ -90,19 +93,19 @@ void TestPictureArea::jpegIsDecodedInTheBackground() {
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     // A quick decoding shows no percentage; the end empties the message
-    // panel, then writes the picture panel.
-    QCOMPARE(m_sink.writes.size(), 2);
-    QCOMPARE(m_sink.writes[0].panel, StatusSink::Panel::Message);
-    QCOMPARE(m_sink.writes[0].text, QString());
-    QCOMPARE(m_sink.writes[1].panel, StatusSink::Panel::Picture);
-    QVERIFY(m_sink.writes[1].busyCursor);
-    QVERIFY(!m_sink.writes[1].pictureVisible);
+    // panel, then writes the picture panel with the size.
+    QCOMPARE(m_sink.writes.size(), 3);
+    QCOMPARE(m_sink.writes[1].panel, StatusSink::Panel::Message);
+    QCOMPARE(m_sink.writes[1].text, QString());
+    QCOMPARE(m_sink.writes[2].panel, StatusSink::Panel::Picture);
+    QVERIFY(m_sink.writes[2].busyCursor);
+    QVERIFY(!m_sink.writes[2].pictureVisible);
 
     // What the view shows is the decoded picture.
     const QImage shown = m_area->pictureView()->grab().toImage();
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB888),
              referenceDecode(encodeJpeg(200, 100), 2, false, false));
-    QCOMPARE(m_sink.writes.size(), 2); // drawn again without decoding
+    QCOMPARE(m_sink.writes.size(), 3); // drawn again without decoding
 }
 
 void TestPictureArea::decodeRunsOffTheWindowThreadAndPaintsItsProgress() {
@@ -162,9 +165,10 @@ void TestPictureArea::newPictureDuringADecodeAbandonsIt() {
     // The first decode stopped at its next progress call instead of running
     // through its hundreds of rows; the later picture is small.
     QVERIFY2(clock.readings() - readingsBefore < 30, qPrintable(QString::number(clock.readings())));
-    // Nothing of the first picture was ever reported as shown.
+    // Nothing of the first picture was ever reported as shown: the panel
+    // named it only while it was loading, without a size.
     for (const auto& w : m_sink.writes)
-        QVERIFY(!w.text.startsWith(QStringLiteral("first.jpg")));
+        QVERIFY(!w.text.startsWith(QStringLiteral("first.jpg (")));
     QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("later.jpg (")));
     QVERIFY(m_area->pictureView()->isVisible());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -263,15 +267,15 @@ void TestPictureArea::failedLoads() {
     QCOMPARE(blank.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(blank.pixel(49, 39), qRgb(255, 255, 255));
 
-    // After a JPEG: an empty picture area; the picture panel keeps its text.
+    // After a JPEG: an empty picture area; the picture panel names the file
+    // that could not be read, never the one before it.
     m_area->loadPicture(path("a.jpg"), {});
     paint();
-    const QString pictureText = m_sink.panelText(StatusSink::Panel::Picture);
-    QVERIFY(pictureText.startsWith(QStringLiteral("a.jpg (")));
+    QVERIFY(m_sink.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("a.jpg (")));
     m_area->loadPicture(path("missing.jpg"), {});
     paint();
     QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), statusText::cannotReadFile());
-    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), pictureText);
+    QCOMPARE(m_sink.panelText(StatusSink::Panel::Picture), QStringLiteral("missing.jpg"));
     QCOMPARE(m_area->pictureView()->size(), QSize(0, 0));
 }
 

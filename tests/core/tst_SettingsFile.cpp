@@ -142,6 +142,12 @@ private slots:
         // The [Folder] lists are always replaced: none here, so only the
         // built-in entries.
         QCOMPARE(job.destinationCount(), 2);
+
+        // A file that names no scale fits the pictures to the window.
+        makeFile(iniPath(), "[Setting]\r\nAsRename=0\r\n");
+        loadSettings(job, iniPath());
+        QCOMPARE(job.settings.jpegScale, DefaultJpegScale);
+        QCOMPARE(JobModel().settings.jpegScale, DefaultJpegScale);
     }
 
     void booleans_data() {
@@ -167,15 +173,15 @@ private slots:
 
     void integers_data() {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<int>("jpegScale");       // default 0, low 8 bits kept
+        QTest::addColumn<int>("jpegScale");       // default 4 (fit), low 8 bits kept
         QTest::addColumn<int>("fileBoxMaxWidth"); // default 300
         QTest::newRow("plain") << QByteArray("2") << 2 << 2;
         QTest::newRow("fit to the window") << QByteArray("4") << 4 << 4;
         QTest::newRow("above a byte keeps the low 8 bits") << QByteArray("258") << 2 << 258;
         QTest::newRow("negative") << QByteArray("-1") << 255 << -1;
-        QTest::newRow("hexadecimal is not decimal") << QByteArray("0x10") << 0 << 300;
-        QTest::newRow("words are not decimal") << QByteArray("two") << 0 << 300;
-        QTest::newRow("fraction is not decimal") << QByteArray("1.5") << 0 << 300;
+        QTest::newRow("hexadecimal is not decimal") << QByteArray("0x10") << 4 << 300;
+        QTest::newRow("words are not decimal") << QByteArray("two") << 4 << 300;
+        QTest::newRow("fraction is not decimal") << QByteArray("1.5") << 4 << 300;
     }
     void integers() {
         QFETCH(QByteArray, value);

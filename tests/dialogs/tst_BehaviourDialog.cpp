@@ -66,17 +66,21 @@ void TestBehaviourDialog::defaultsWithoutSettingsFile() {
     QVERIFY(f.rename()->isChecked());
     QVERIFY(!f.logOnly()->isChecked());
     QCOMPARE(f.scale()->count(), 5);
-    QCOMPARE(f.scale()->currentText(), QStringLiteral("フルサイズ"));
+    // The scale is of every kind of picture, not of JPEG alone.
+    QCOMPARE(f.dialog.findChild<QLabel*>(QStringLiteral("scaleLabel"))->text(),
+             QStringLiteral("画像ｽｹｰﾙ"));
+    // Without a settings file the pictures fit the window.
+    QCOMPARE(f.scale()->currentText(), QStringLiteral("ウィンドウに合わせる"));
     QCOMPARE(f.scale()->itemText(4), QStringLiteral("ウィンドウに合わせる"));
     QVERIFY(!QFile::exists(ini)); // opening reads only
     f.click("okButton");
     QVERIFY(!f.dialog.isVisible());
     QCOMPARE(f.behaviour.size(), 1);
-    QCOMPARE(f.behaviour.at(0), QVariantList({true, 0}));
+    QCOMPARE(f.behaviour.at(0), QVariantList({true, 4}));
     const IniFile written(ini);
     QVERIFY(written.hasSection("Setting"));
     QCOMPARE(written.readString("Setting", "AsRename", "?"), QStringLiteral("1"));
-    QCOMPARE(written.readString("Setting", "JPEGScale", "?"), QStringLiteral("0"));
+    QCOMPARE(written.readString("Setting", "JPEGScale", "?"), QStringLiteral("4"));
 }
 
 void TestBehaviourDialog::showsWhatTheFileHolds() {
@@ -141,7 +145,7 @@ void TestBehaviourDialog::scaleOutsideTheList_data() {
     QTest::newRow("7") << "7" << -1 << 0;
     QTest::newRow("-1") << "-1" << -1 << 0;
     QTest::newRow("257") << "257" << -1 << 0;
-    QTest::newRow("not a number") << "two" << 0 << 0;
+    QTest::newRow("not a number: the default, fit") << "two" << 4 << 4;
     QTest::newRow("in range") << "3" << 3 << 3;
     QTest::newRow("fit to the window") << "4" << 4 << 4;
     QTest::newRow("5") << "5" << -1 << 0;

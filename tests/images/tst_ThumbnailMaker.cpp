@@ -1,12 +1,10 @@
 #include "images/ThumbnailMaker.h"
+#include "support/ExifThumbnailFixture.h"
 #include "support/JpegFixtures.h"
 #include "support/PictureFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstring>
-
-#include <libexif/exif-data.h>
 
 using namespace velkar;
 using namespace velkar::test;
@@ -17,25 +15,6 @@ QByteArray solidJpeg(int width, int height, QRgb colour) {
     return encodeJpeg(width, height, 90, false, JpegKind::Colour, [colour](int, int, int c) {
         return uchar(c == 0 ? qRed(colour) : c == 1 ? qGreen(colour) : qBlue(colour));
     });
-}
-
-// jpeg with an EXIF block that holds thumbnail as its IFD1 thumbnail, as a
-// camera writes it.
-QByteArray withExifThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail) {
-    ExifData* exif = exif_data_new();
-    exif->data = static_cast<unsigned char*>(std::malloc(size_t(thumbnail.size())));
-    std::memcpy(exif->data, thumbnail.constData(), size_t(thumbnail.size()));
-    exif->size = unsigned(thumbnail.size());
-    unsigned char* saved = nullptr;
-    unsigned int length = 0;
-    exif_data_save_data(exif, &saved, &length);
-    exif_data_unref(exif);
-    const QByteArray payload(reinterpret_cast<const char*>(saved), int(length));
-    std::free(saved);
-    QByteArray app1("\xff\xe1", 2);
-    app1 += char((payload.size() + 2) >> 8);
-    app1 += char((payload.size() + 2) & 0xff);
-    return jpeg.left(2) + app1 + payload + jpeg.mid(2);
 }
 
 bool near(const QColor& a, QRgb b) {
