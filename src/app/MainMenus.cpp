@@ -135,8 +135,8 @@ void MainMenus::createAdvancedMenu() {
         item->setCheckable(true);
         item->setData(scale);
         m_scaleGroup->addAction(item);
-        // The picture shown stays as it is: the scale counts from the next
-        // picture loaded.
+        // The window shows the current picture in the new scale at once
+        // (connected there: the menus know no picture area).
         connect(item, &QAction::triggered, this, [this, item, scale] {
             if (m_guard.admit()) {
                 m_job.settings.jpegScale = quint8(scale);
