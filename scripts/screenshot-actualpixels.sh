@@ -17,8 +17,8 @@ shot=actualpixels
 
 mkdir -p "$tmp/trip" "$tmp/sorted/keep" "$tmp/home" "$tmp/run"
 chmod 700 "$tmp/run"
-# A ladybird on a leaf: the hairs of the leaf show only at 100 %.
-cp /usr/share/backgrounds/mate/nature/LadyBird.jpg "$tmp/trip/IMG_0001.JPG"
+# The grain of weathered wood, which shows only at 100 %.
+cp /usr/share/backgrounds/mate/nature/Wood.jpg "$tmp/trip/IMG_0001.JPG"
 photo "$tmp/trip/IMG_0002.JPG" 0
 
 printf '[Folder]\r\nSendName=keep\r\nSendFolder=%s\r\n' \

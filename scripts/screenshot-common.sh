@@ -47,7 +47,7 @@ poll() {
 
 # A 24-bit screen on the first free display; Xvfb writes its number to fd 3.
 # No reset when the last client leaves, as each xdotool call does.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 poll 100 test -s "$tmp/display"
 DISPLAY=":$(head -n1 "$tmp/display")"

@@ -14,8 +14,8 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 language=${1:-ja}
 case "$language" in
-ja) out=docs/screenshot.png; destinations=(花 森 水辺 空) ;;
-en) out=docs/screenshot-en.png; destinations=(flowers forest water sky) ;;
+ja) out=docs/screenshot.png; destinations=(花 森 水辺 空); first_key=a ;;
+en) out=docs/screenshot-en.png; destinations=(flowers forest water sky); first_key=f ;;
 *) echo "screenshot: unknown language $language (ja or en)" >&2; exit 2 ;;
 esac
 
@@ -38,10 +38,11 @@ printf '[Folder]\r\nSendName=%s\r\nSendFolder=%s\r\n[Advanced]\r\nLanguage=%s\r\
 # A job of the six photos, none sorted yet.
 for f in "$tmp"/trip/*.JPG; do printf '%s\r\n' "$f"; done >"$tmp/sort.KVX"
 
-start_window 960 680
-# The first destination's key gives the first photo its destination and
-# shows the next.
-xdotool key --delay 200 "${first_key:-a}"
+start_window 1000 700
+# The first destination's key (a Japanese name gets the first free letter,
+# a; flowers its f) gives the first photo its destination and shows the
+# next, with the note that confirms it.
+xdotool key --delay 200 "$first_key"
 
 # Wait until the screen has settled: two captures in a row alike.
 poll 100 settled
