@@ -125,8 +125,7 @@ void TestPictureAreaGuidance::confirmationText_data() {
     QTest::newRow("name that is the folder's") << 2 << QStringLiteral("→ forest");
     QTest::newRow("folder without a trailing separator") << 3 << QStringLiteral("→ 海 (sea)");
     QTest::newRow("trash") << 4 << QStringLiteral("→ ゴミ箱");
-    QTest::newRow("the cancel entry takes the assignment away")
-        << 0 << QStringLiteral("指定なし");
+    QTest::newRow("the cancel entry takes the assignment away") << 0 << QStringLiteral("指定なし");
 }
 
 void TestPictureAreaGuidance::confirmationText() {

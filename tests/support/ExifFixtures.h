@@ -222,14 +222,8 @@ inline QByteArray heifWithExif(const QImage& picture, heif_compression_format co
         heif_image_handle_release(handle);
         heif_image_release(image);
         heif_encoder_release(encoder);
-        heif_writer writer{};
-        writer.writer_api_version = 1;
-        writer.write = [](heif_context*, const void* data, size_t size, void* out) {
-            static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
-            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-        };
         if (ok)
-            heif_context_write(ctx, &writer, &file);
+            appendHeifFile(ctx, file);
     }
     heif_context_free(ctx);
     heif_deinit();

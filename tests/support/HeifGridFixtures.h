@@ -400,14 +400,7 @@ inline QByteArray heif10Bit(const QImage& picture) {
         if (heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code ==
             heif_error_Ok) {
             heif_image_handle_release(handle);
-            heif_writer writer{};
-            writer.writer_api_version = 1;
-            writer.write = [](heif_context*, const void* data, size_t size, void* out) {
-                static_cast<QByteArray*>(out)->append(static_cast<const char*>(data),
-                                                      qsizetype(size));
-                return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-            };
-            heif_context_write(ctx, &writer, &file);
+            appendHeifFile(ctx, file);
         }
     }
     if (image)

@@ -71,6 +71,17 @@ inline QByteArray qtEncoded(const QImage& image, const char* format,
     return bytes;
 }
 
+// Appends the HEIF file ctx holds to file.
+inline void appendHeifFile(heif_context* ctx, QByteArray& file) {
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* out) {
+        static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    heif_context_write(ctx, &writer, &file);
+}
+
 // HEIF files through libheif's encoders: each picture one image, primary the
 // one that is the file's primary image, each stored with orientation, the
 // encoder given the named parameters (x265's own as "x265:name").
@@ -112,14 +123,8 @@ inline QByteArray heifEncoded(const QList<QImage>& images, heif_compression_form
         }
         heif_encoding_options_free(options);
         heif_encoder_release(encoder);
-        heif_writer writer{};
-        writer.writer_api_version = 1;
-        writer.write = [](heif_context*, const void* data, size_t size, void* out) {
-            static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
-            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-        };
         if (ok)
-            heif_context_write(ctx, &writer, &file);
+            appendHeifFile(ctx, file);
     }
     heif_context_free(ctx);
     heif_deinit();
