@@ -26,11 +26,6 @@ NaturalOrder::NaturalOrder(const QLocale& locale) : m_collator(collationLocale(l
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-bool NaturalOrder::lessName(const QString& a, const QString& b) const {
-    const int order = m_collator.compare(a, b);
-    return order != 0 ? order < 0 : a < b;
-}
-
 namespace {
 
 // A folder's path split into its names, each with its collation key.

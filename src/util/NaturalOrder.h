@@ -24,9 +24,6 @@ public:
     void sortAsWalked(QStringList::iterator first, QStringList::iterator last) const;
     void sortAsWalked(QStringList& paths) const { sortAsWalked(paths.begin(), paths.end()); }
 
-    // Whether name a comes before name b.
-    bool lessName(const QString& a, const QString& b) const;
-
 private:
     QCollator m_collator;
 };
