@@ -5,6 +5,7 @@
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
 #include "core/StatusTexts.h"
+#include "core/TimeShift.h"
 #include "util/CommaText.h"
 #include "util/Errors.h"
 #include "util/PathRules.h"
@@ -17,6 +18,7 @@
 #include <QStringEncoder>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #if defined(Q_OS_UNIX)
@@ -31,6 +33,27 @@ namespace velkar {
 namespace {
 
 const QLatin1String kPositionKey("CurrentPosition=");
+// The field that carries an entry's time correction ("<time-shift:+3600>",
+// seconds) behind its companions. A version that knows two fields passes
+// over it; one that reads companions takes it for a file that is not there
+// and lets it go, as it does any vanished companion. No path looks like it:
+// the program's paths are absolute, and '<' and '>' are no part of a
+// Windows path at all, as with the trash's assignment.
+const QLatin1String kTimeShiftMark("<time-shift:");
+
+// The seconds of a time correction field; empty when field is none.
+std::optional<qint64> timeShiftOfField(QStringView field) {
+    if (!field.startsWith(kTimeShiftMark) || !field.endsWith(u'>'))
+        return std::nullopt;
+    QStringView number = field.sliced(kTimeShiftMark.size()).chopped(1);
+    if (number.startsWith(u'+'))
+        number = number.sliced(1);
+    bool ok = false;
+    const qint64 seconds = number.toLongLong(&ok);
+    if (!ok || seconds < -MaxTimeShift || seconds > MaxTimeShift)
+        return std::nullopt;
+    return seconds;
+}
 
 QString tr(const char* text) {
     return QCoreApplication::translate("velkar", text);
@@ -127,9 +150,9 @@ QString cleanAbsolute(const QString& path) {
 // The bytes of count entries, entry i's path and folder given by pathAt(i)
 // and folderAt(i): the job's own entries are written without copying them
 // into lists first.
-template <typename PathAt, typename FolderAt, typename CompanionsAt>
+template <typename PathAt, typename FolderAt, typename CompanionsAt, typename ShiftAt>
 QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt,
-                          CompanionsAt companionsAt, int current) {
+                          CompanionsAt companionsAt, ShiftAt shiftAt, int current) {
     if (count == 0)
         return QByteArray();
     // The names are encoded straight into one buffer: a UTF-8 character
@@ -139,6 +162,8 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt,
         room += 6 * (pathAt(i).size() + folderAt(i).size()) + 8;
         for (const QString& companion : companionsAt(i))
             room += 6 * companion.size() + 3;
+        if (shiftAt(i) != 0)
+            room += 40;
     }
     QByteArray bytes(room, Qt::Uninitialized);
     char* out = bytes.data();
@@ -174,6 +199,7 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt,
         const QString& path = pathAt(i);
         const QString& folder = folderAt(i);
         const QStringList& companions = companionsAt(i);
+        const qint64 shift = shiftAt(i);
         const NameContent inPath = scanName(path);
         const NameContent inFolder = scanName(folder);
         // One line per entry: such a name would come back as two entries,
@@ -182,7 +208,7 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt,
             throw Error(tr("改行を含むファイル名は保存できません: %1").arg(path));
         // Unquoted, a path with a comma (or a leading quote) would be read
         // back as two fields: it is written quoted with an empty folder.
-        if (folder.isEmpty() && companions.isEmpty() && !inPath.comma &&
+        if (folder.isEmpty() && companions.isEmpty() && shift == 0 && !inPath.comma &&
             !path.startsWith(QLatin1Char('"'))) {
             put(path, inPath);
         } else {
@@ -199,6 +225,10 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt,
                 *out++ = ',';
                 putQuoted(companion, inCompanion);
             }
+            if (shift != 0) {
+                *out++ = ',';
+                putLatin1(QLatin1String(timeShiftField(shift)));
+            }
         }
         putLatin1(crlf);
     }
@@ -208,8 +238,15 @@ QByteArray encodeDataFile(qsizetype count, PathAt pathAt, FolderAt folderAt,
 
 } // namespace
 
+QByteArray timeShiftField(qint64 seconds) {
+    return QByteArrayLiteral("\"") + kTimeShiftMark.latin1() +
+           (seconds < 0 ? QByteArray::number(seconds)
+                        : QByteArrayLiteral("+") + QByteArray::number(seconds)) +
+           QByteArrayLiteral(">\"");
+}
+
 QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current,
-                         const QList<QStringList>& companions) {
+                         const QList<QStringList>& companions, const QList<qint64>& timeShifts) {
     const QString none;
     const QStringList noCompanions;
     return encodeDataFile(
@@ -220,18 +257,20 @@ QByteArray dataFileBytes(const QStringList& files, const QStringList& assignment
         [&](qsizetype i) -> const QStringList& {
             return i < companions.size() ? companions.at(i) : noCompanions;
         },
-        current);
+        [&](qsizetype i) { return timeShifts.value(i); }, current);
 }
 
 QByteArray dataFileBytes(const QList<JobEntry>& entries, int current) {
     return encodeDataFile(
         entries.size(), [&](qsizetype i) -> const QString& { return entries.at(i).file; },
         [&](qsizetype i) -> const QString& { return entries.at(i).assignment; },
-        [&](qsizetype i) -> const QStringList& { return entries.at(i).companions; }, current);
+        [&](qsizetype i) -> const QStringList& { return entries.at(i).companions; },
+        [&](qsizetype i) { return entries.at(i).timeShift; }, current);
 }
 
 QByteArray dataFileBytes(const DataFileContent& content) {
-    return dataFileBytes(content.files, content.assignments, content.position, content.companions);
+    return dataFileBytes(content.files, content.assignments, content.position, content.companions,
+                         content.timeShifts);
 }
 
 DataFileContent parseDataFile(QStringView text) {
@@ -257,6 +296,7 @@ DataFileContent parseDataFile(QStringView text) {
             content.files.append(line.toString());
             content.assignments.append(QString());
             content.companions.append(QStringList());
+            content.timeShifts.append(0);
             return;
         }
         qsizetype pos = 0;
@@ -264,13 +304,17 @@ DataFileContent parseDataFile(QStringView text) {
         ++pos; // the comma, or whatever stands there
         content.assignments.append(extractQuoted(line, pos));
         QStringList companions;
+        qint64 shift = 0;
         while (pos + 1 < line.size() && line[pos] == u',' && line[pos + 1] == u'"') {
             ++pos;
             QString companion = extractQuoted(line, pos);
-            if (!companion.isEmpty())
+            if (const std::optional<qint64> seconds = timeShiftOfField(companion))
+                shift = *seconds;
+            else if (!companion.isEmpty())
                 companions.append(std::move(companion));
         }
         content.companions.append(std::move(companions));
+        content.timeShifts.append(shift);
     });
     if (!hasPosition || content.position >= content.files.size())
         content.position = -1;
@@ -298,9 +342,11 @@ bool dropMissingFiles(DataFileContent& content, const DataFileReadControl& contr
     QStringList files;
     QStringList assignments;
     QList<QStringList> companions;
+    QList<qint64> timeShifts;
     files.reserve(n);
     assignments.reserve(n);
     companions.reserve(n);
+    timeShifts.reserve(n);
     // Walking from the last file to the first and lowering the position
     // whenever a file at or before it goes is the same as lowering it once
     // for each dropped file at or before its original value.
@@ -319,6 +365,7 @@ bool dropMissingFiles(DataFileContent& content, const DataFileReadControl& contr
                 travelling.removeIf(
                     [&control](const QString& c) { return !control.fileExists(c); });
             companions.append(std::move(travelling));
+            timeShifts.append(content.timeShifts.value(i));
         } else if (i <= content.position) {
             --position;
         }
@@ -328,6 +375,7 @@ bool dropMissingFiles(DataFileContent& content, const DataFileReadControl& contr
     content.files = std::move(files);
     content.assignments = std::move(assignments);
     content.companions = std::move(companions);
+    content.timeShifts = std::move(timeShifts);
     content.position = position;
     return true;
 }
@@ -493,7 +541,7 @@ DataLoadResult applyDataFile(JobModel& job, DataFileRead read) {
     entries.reserve(content.files.size());
     for (qsizetype i = 0; i < content.files.size(); ++i)
         entries.append(JobEntry{std::move(content.files[i]), std::move(content.assignments[i]),
-                                content.companions.value(i)});
+                                content.companions.value(i), content.timeShifts.value(i)});
     job.setEntries(std::move(entries), content.position);
     job.setAutoSaveEnabled(read.isDefault);
     result.position = job.currentIndex();

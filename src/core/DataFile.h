@@ -12,6 +12,10 @@
 //                                each; the folder may be empty. A reader
 //                                that knows two fields takes the picture
 //                                and its folder and passes over the rest.
+//   "<path>","<folder>",...,"<time-shift:+3600>"
+//                                the correction of the picture's time
+//                                taken, in seconds, as a last field; never
+//                                a file (see timeShiftField).
 // Inside the quoted fields a double quote is doubled. An empty job is a file
 // of zero bytes, without the position line. The reader takes every line that
 // holds a comma for two quoted fields, so an unassigned file whose path holds
@@ -37,6 +41,7 @@ struct DataFileContent {
     QStringList files;
     QStringList assignments;       // one entry per file; empty = unassigned
     QList<QStringList> companions; // one entry per file; mostly empty
+    QList<qint64> timeShifts;      // one entry per file; mostly 0
     int position = -1;             // -1 = no position, or none valid
 };
 
@@ -53,10 +58,14 @@ struct DataLoadResult {
 // The bytes of a data file. Throws Error, writing nothing, when a path or a
 // folder holds a line break: it could not be read back as one entry.
 QByteArray dataFileBytes(const QStringList& files, const QStringList& assignments, int current,
-                         const QList<QStringList>& companions = {});
+                         const QList<QStringList>& companions = {},
+                         const QList<qint64>& timeShifts = {});
 // The same for a job's entries, and for what a data file held.
 QByteArray dataFileBytes(const QList<JobEntry>& entries, int current);
 QByteArray dataFileBytes(const DataFileContent& content);
+
+// The quoted field that carries a time correction of seconds.
+QByteArray timeShiftField(qint64 seconds);
 
 // Reads the lines of a data file; the position is already checked against
 // the number of entries (not less than it, negative or not an integer: -1).

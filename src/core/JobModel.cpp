@@ -88,9 +88,28 @@ void JobModel::setCurrentIndex(int index) {
     m_current = isRow(index) ? index : -1;
 }
 
+void JobModel::giveGatherSerials(QList<JobEntry>& entries) {
+    // A list of new entries (a gather, a data file) is numbered in its own
+    // order. In a list the job had (a run or an undo hands back the job's
+    // own entries) the entries keep their serials, and one put back among
+    // them takes its predecessor's, so that it stays beside it in the order
+    // as gathered.
+    const bool allNew = std::all_of(entries.cbegin(), entries.cend(),
+                                    [](const JobEntry& e) { return e.gatherSerial < 0; });
+    qint64 previous = -1;
+    for (JobEntry& entry : entries) {
+        if (allNew || (entry.gatherSerial < 0 && previous < 0))
+            entry.gatherSerial = m_nextGatherSerial++;
+        else if (entry.gatherSerial < 0)
+            entry.gatherSerial = previous;
+        previous = entry.gatherSerial;
+    }
+}
+
 void JobModel::setEntries(QList<JobEntry> entries, int current) {
     beginResetModel();
     m_entries = std::move(entries);
+    giveGatherSerials(m_entries);
     // Set before the views hear of the reset, so that they see the current
     // file of the new list.
     setCurrentIndex(current);
@@ -162,6 +181,11 @@ int JobModel::appendEntriesUnique(QList<JobEntry> entries, const QSet<QString>& 
     if (added.isEmpty())
         return 0;
     const int first = fileCount();
+    // A gather's files come after every file gathered before, whatever
+    // order the job is in now.
+    for (JobEntry& e : added)
+        e.gatherSerial = -1;
+    giveGatherSerials(added);
     beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
     m_entries.append(std::move(added));
     endInsertRows();
@@ -216,7 +240,8 @@ void JobModel::reorder(const QList<int>& order) {
     for (int old : order)
         entries.append(std::move(m_entries[old]));
     m_entries = std::move(entries);
-    m_current = -1;
+    if (m_current >= 0)
+        m_current = newRow.at(m_current);
     // Indexes a view holds on to follow their files to the new places.
     const QModelIndexList held = persistentIndexList();
     QModelIndexList moved;
@@ -247,6 +272,11 @@ void JobModel::setCompanions(int i, const QStringList& companions) {
         return;
     m_entries[i].companions = companions;
     emitRowChanged(i, {CompanionsRole});
+}
+
+void JobModel::setTimeShift(int i, qint64 seconds) {
+    if (isRow(i))
+        m_entries[i].timeShift = seconds;
 }
 
 int JobModel::findNextUnassigned(int start) const {

@@ -146,11 +146,13 @@ public:
     void removeFiles(QList<int> rows);
     // Reorders the entries: order[k] is the old index of the entry that goes
     // to place k. An order that is not a permutation of all rows is ignored.
-    // No file is current afterwards.
+    // The current file stays current at its new place.
     void reorder(const QList<int>& order);
 
     void setAssignment(int i, const QString& folder);
     void setCompanions(int i, const QStringList& companions);
+    // The correction of the time taken of entry i (JobEntry::timeShift).
+    void setTimeShift(int i, qint64 seconds);
     // Index of the first unassigned file at or after start, or -1.
     int findNextUnassigned(int start) const;
 
@@ -210,6 +212,8 @@ private:
     // current index follows its file.
     void removeRowRange(int first, int last);
     void emitRowChanged(int i, const QList<int>& roles);
+    // Gives every entry of entries that has no gather serial one.
+    void giveGatherSerials(QList<JobEntry>& entries);
 
     QList<JobEntry> m_entries;
     int m_current = -1;
@@ -217,6 +221,7 @@ private:
     QString m_dataFileName;
     bool m_autoSaveEnabled = false;
     bool m_assignmentsChanged = false; // since the last save or read of the data file
+    qint64 m_nextGatherSerial = 0;
 };
 
 } // namespace velkar

@@ -45,6 +45,10 @@ struct ShootingInfo {
     // time. Invalid only when the file's time could not be read either.
     QDateTime taken;
     TakenSource source = TakenSource::FileModified;
+    // The file's modification time and size, as the reader found them: the
+    // order by modification time and the information panel use them.
+    QDateTime modified;
+    qint64 fileSize = -1;
     // Whether an offset from UTC was recorded with the time.
     bool hasOffset = false;
     // Whether fractions of a second were recorded with the time.

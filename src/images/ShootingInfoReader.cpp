@@ -552,8 +552,10 @@ ShootingInfo readShootingInfo(const QString& path) {
     tags.applyTo(info, firstDirectoryIsPicture);
     if (info.pixelSize.isEmpty() && !containerSize.isEmpty())
         info.pixelSize = containerSize;
+    info.modified = modificationTime(*device, path);
+    info.fileSize = file.size();
     if (!info.hasExifDate()) {
-        info.taken = modificationTime(*device, path);
+        info.taken = info.modified;
         info.source = TakenSource::FileModified;
         info.hasOffset = false;
         info.hasSubSeconds = false;

@@ -49,15 +49,22 @@ int compareNames(const QCollatorSortKey& keyA, const QString& a, const QCollator
 } // namespace
 
 void NaturalOrder::sortAsWalked(QStringList::iterator first, QStringList::iterator last) const {
+    const QStringList paths(first, last);
+    auto out = first;
+    for (const int i : walkedOrder(paths))
+        *out++ = paths.at(i);
+}
+
+QList<int> NaturalOrder::walkedOrder(const QStringList& paths) const {
     // The keys are made once per name, not per comparison: a folder tree of
     // 100,000 pictures is sorted in a few hundred thousand comparisons, and
     // a key comparison is a byte comparison.
     std::vector<Entry> entries;
-    entries.reserve(size_t(last - first));
+    entries.reserve(size_t(paths.size()));
     std::vector<Folder> folders;
     QHash<QString, int> folderIds;
-    for (auto it = first; it != last; ++it) {
-        const QString path = QDir::fromNativeSeparators(*it);
+    for (const QString& original : paths) {
+        const QString path = QDir::fromNativeSeparators(original);
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/')) + 1;
         const QString folderPath = path.left(slash);
         auto found = folderIds.constFind(folderPath);
@@ -69,7 +76,7 @@ void NaturalOrder::sortAsWalked(QStringList::iterator first, QStringList::iterat
             found = folderIds.insert(folderPath, int(folders.size()));
             folders.push_back(std::move(folder));
         }
-        entries.push_back({*it, *found, slash});
+        entries.push_back({path, *found, slash});
     }
 
     // The folders in the order of a walk: a folder before its subfolders
@@ -98,18 +105,16 @@ void NaturalOrder::sortAsWalked(QStringList::iterator first, QStringList::iterat
     for (const Entry& entry : entries)
         nameKeys.push_back(
             m_collator.sortKey(QStringView(entry.path).sliced(entry.slash).toString()));
-    std::vector<size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const Entry& ea = entries[a];
-        const Entry& eb = entries[b];
+    QList<int> order(qsizetype(entries.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const Entry& ea = entries[size_t(a)];
+        const Entry& eb = entries[size_t(b)];
         if (ea.folder != eb.folder)
             return folderRank[size_t(ea.folder)] < folderRank[size_t(eb.folder)];
-        return compareNames(nameKeys[a], ea.path, nameKeys[b], eb.path) < 0;
+        return compareNames(nameKeys[size_t(a)], ea.path, nameKeys[size_t(b)], eb.path) < 0;
     });
-    auto out = first;
-    for (const size_t i : order)
-        *out++ = entries[i].path;
+    return order;
 }
 
 } // namespace velkar

@@ -6,6 +6,7 @@
 // a folder in is none a person can follow: on ext4 it is a hash.
 
 #include <QCollator>
+#include <QList>
 #include <QLocale>
 #include <QStringList>
 
@@ -23,6 +24,9 @@ public:
     // fixed order between them (by their code points).
     void sortAsWalked(QStringList::iterator first, QStringList::iterator last) const;
     void sortAsWalked(QStringList& paths) const { sortAsWalked(paths.begin(), paths.end()); }
+    // The same order as a permutation: element k is the index in paths of
+    // the path that goes to place k.
+    QList<int> walkedOrder(const QStringList& paths) const;
 
 private:
     QCollator m_collator;

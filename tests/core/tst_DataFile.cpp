@@ -11,6 +11,7 @@
 #include "util/TextCodec.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +104,54 @@ private slots:
         QCOMPARE(again.assignments(), job.assignments());
         QCOMPARE(again.entry(0).companions, QStringList{files.at(1)});
         QCOMPARE(again.entry(1).companions, QStringList());
+    }
+
+    // A camera's time correction is a last quoted field of each of its
+    // pictures' lines. A reader that knows two fields (an older version's)
+    // reads the same pictures and folders; one that reads companions takes
+    // the field for a file that is not there and lets it go.
+    void timeShiftsSurviveSaveAndReopen() {
+        const QStringList files = touchAll({"a.jpg", "a.CR3", "b.jpg", "c.jpg"});
+        JobModel job;
+        job.setEntries({JobEntry{files.at(0), QStringLiteral("/s/"), {files.at(1)}, 3600},
+                        JobEntry{files.at(2), QString(), {}, -90},
+                        JobEntry{files.at(3), QString(), {}, 0}},
+                       0);
+        const QString kvx = at(QStringLiteral("job.kvx"));
+        writeDataFile(job.entries(), job.currentIndex(), kvx);
+        const QByteArray bytes = contentOf(kvx);
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.at(1), "\"" + files.at(0).toUtf8() + "\",\"/s/\",\"" + files.at(1).toUtf8() +
+                                  "\",\"<time-shift:+3600>\"\r");
+        QCOMPARE(lines.at(2), "\"" + files.at(2).toUtf8() + "\",\"\",\"<time-shift:-90>\"\r");
+        QCOMPARE(lines.at(3), files.at(3).toUtf8() + "\r");
+
+        RecordingStatusSink status;
+        JobModel loaded;
+        loadDataFile(loaded, kvx, programPaths(), status);
+        QCOMPARE(loaded.entries(), job.entries());
+        QCOMPARE(loaded.entry(1).timeShift, -90);
+
+        // The two-field reading: the first two quoted fields of a line with
+        // a comma, the line itself otherwise.
+        static const QRegularExpression twoFields(
+            QStringLiteral("^\"((?:[^\"]|\"\")*)\",\"((?:[^\"]|\"\")*)\""));
+        QStringList oldFiles;
+        QStringList oldFolders;
+        for (const QString& line : QString::fromUtf8(bytes).split(QStringLiteral("\r\n"))) {
+            if (line.isEmpty() || line.startsWith(QStringLiteral("CurrentPosition=")))
+                continue;
+            const QRegularExpressionMatch m = twoFields.match(line);
+            oldFiles.append(m.hasMatch() ? m.captured(1) : line);
+            oldFolders.append(m.hasMatch() ? m.captured(2) : QString());
+        }
+        QCOMPARE(oldFiles, job.files());
+        QCOMPARE(oldFolders, job.assignments());
+
+        // A field that only looks like a correction is a companion's name.
+        const DataFileContent odd = parseDataFile(u"\"/p/a.jpg\",\"\",\"<time-shift:soon>\"\r\n");
+        QCOMPARE(odd.timeShifts, QList<qint64>{0});
+        QCOMPARE(odd.companions.at(0), QStringList{QStringLiteral("<time-shift:soon>")});
     }
 
     void entryLine_data() {

@@ -133,10 +133,11 @@ void TestJobModel::changesReachTheViews_data() {
                j.removeFiles({2, 1});
            })
         << QStringList{"removed 1-2"} << QStringList{a} << QStringList{""} << -1;
-    QTest::newRow("reorder: assignments travel with their files") << Mutation([](JobModel& j) {
-        j.reorder({2, 0, 1});
-    }) << QStringList{"layout"} << QStringList{c, a, b} << QStringList{c_, "", ""}
-                                                                  << -1;
+    QTest::newRow("reorder: assignments and the current file travel with their files")
+        << Mutation([](JobModel& j) {
+               j.reorder({2, 0, 1});
+           })
+        << QStringList{"layout"} << QStringList{c, a, b} << QStringList{c_, "", ""} << 2;
     QTest::newRow("reorder with a repeated row: ignored") << Mutation([](JobModel& j) {
         j.reorder({0, 0, 1});
     }) << QStringList{} << QStringList{a, b, c} << QStringList{"", "", c_}
