@@ -59,7 +59,8 @@ DataFileOpening::DataFileOpening(Window window, SortingConsole& console, MainMen
       m_showNotice(std::move(window.showNotice)),
       m_takeDestinations(std::move(window.takeDestinations)),
       m_proposeSaveName(std::move(window.proposeSaveName)),
-      m_openingChanged(std::move(window.openingChanged)), m_console(console), m_menus(menus) {}
+      m_openingChanged(std::move(window.openingChanged)), m_jobTaken(std::move(window.jobTaken)),
+      m_console(console), m_menus(menus) {}
 
 // A worker reading a data file shares nothing with the window but its state:
 // it is told to stop and left to end on its own, which a file check hanging
@@ -180,9 +181,11 @@ void DataFileOpening::take(DataFileRead read) {
     m_updateTitle(path);
     if (result.destinationsReplaced)
         m_takeDestinations();
+    if (m_jobTaken)
+        m_jobTaken();
     m_console.refreshFileBox();
     if (result.position >= 0)
-        m_console.goToFile(result.position);
+        m_console.goToFile(m_job.currentIndex());
     else
         m_console.refreshCurrentFile();
     m_proposeSaveName(path);

@@ -47,6 +47,10 @@ public:
         std::function<void(const QString& path)> proposeSaveName;
         // A reading began or ended (isOpening() tells which).
         std::function<void()> openingChanged;
+        // The job took a data file's entries, before the view goes to its
+        // current file (which keeps its place in the job, wherever that is
+        // afterwards).
+        std::function<void()> jobTaken;
     };
 
     DataFileOpening(Window window, SortingConsole& console, MainMenus& menus);
@@ -96,6 +100,7 @@ private:
     std::function<void()> m_takeDestinations;
     std::function<void(const QString&)> m_proposeSaveName;
     std::function<void()> m_openingChanged;
+    std::function<void()> m_jobTaken;
     SortingConsole& m_console;
     MainMenus& m_menus;
 

@@ -74,7 +74,8 @@ JobCommands::JobCommands(Window window, std::shared_ptr<FileDialogs> fileDialogs
                                 m_showNotice, [this] { applyLoadedDestinations(); },
                                 [this](const QString& path) { m_proposedDataFile = path; },
                                 // Esc cancels whichever of a gather and a reading is under way.
-                                [this] { m_cancelWork->setEnabled(isGathering() || isLoading()); }},
+                                [this] { m_cancelWork->setEnabled(isGathering() || isLoading()); },
+                                [this] { emit filesGathered(false); }},
         console, menus);
     m_cancelWork->setObjectName(QStringLiteral("cancelWork"));
     m_cancelWork->setContext(Qt::WindowShortcut);
@@ -161,6 +162,7 @@ void JobCommands::takeChosenFiles(const QStringList& chosen, bool addToJob) {
     } else {
         m_job.setEntries(std::move(entries), -1);
     }
+    emit filesGathered(!m_job.options.addFile && !addToJob);
     // The view goes to the first file of the whole list, in add mode too.
     m_job.setCurrentIndex(0);
     m_console.refreshFileBox();
@@ -291,6 +293,7 @@ void JobCommands::acceptGathered(const GatheredFiles& found,
         } else {
             m_job.setEntries(found.entries, -1);
         }
+        emit filesGathered(!m_job.options.addFile && !addToJob);
     }
     // A destination file loaded on the way gave the job its data file.
     m_updateTitle(m_job.dataFileName());

@@ -147,6 +147,13 @@ public:
     // away; waits for the worker of a gather or a run, which use the job.
     void stopWork();
 
+signals:
+    // Files joined the job: a gather, the file dialog's, a drop, a data
+    // file opened. replaced when gathered files replaced the job's files,
+    // not added to them (a data file keeps its own current file). Sent
+    // after the job took them and before the view goes to its file.
+    void filesGathered(bool replaced);
+
 private:
     struct Gather;
     struct DestinationLoad;

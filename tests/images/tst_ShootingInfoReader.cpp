@@ -105,11 +105,7 @@ private:
 
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
-        makeFile(path, bytes);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite) ||
-            !file.setFileTime(FileTime, QFileDevice::FileModificationTime))
-            qFatal("cannot set the time of %s", qPrintable(path));
+        makeFile(path, bytes, FileTime);
         return path;
     }
 

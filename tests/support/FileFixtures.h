@@ -4,6 +4,7 @@
 // folder that is removed again even when a test took its write permission.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -29,6 +30,15 @@ inline void makeFile(const QString& path, const QByteArray& content = QByteArray
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
         qFatal("cannot write fixture %s", qPrintable(path));
+}
+
+// The same, the file then given modified as its modification time.
+inline void makeFile(const QString& path, const QByteArray& content, const QDateTime& modified) {
+    makeFile(path, content);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) ||
+        !f.setFileTime(modified, QFileDevice::FileModificationTime))
+        qFatal("cannot set the time of fixture %s", qPrintable(path));
 }
 
 inline void makeDir(const QString& path) {
