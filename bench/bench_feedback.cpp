@@ -6,7 +6,10 @@
 //    every 300 ms), once as before and once with the note that confirms
 //    each key ("→ 花 (flowers)") shown over the picture: the time from the
 //    key to the end of the paint of the whole visible area.
-//    Goal: median <= 16 ms with the note.
+//    Goal: median <= 16 ms with the note. Then once more with the shooting
+//    information panel on (the photos carry a camera's EXIF), filled for
+//    each picture as the window fills it.
+//    Goal: median <= 16 ms with the panel.
 // 2. The wait for a picture whose full decode is not ready: with prefetch
 //    off, the time from the key to the paint of the file's embedded
 //    thumbnail, enlarged, in place of the picture. A 12-megapixel HEIC
@@ -18,14 +21,20 @@
 //    Goal: median <= 30 ms for the HEIC and the RAW file.
 
 #include "app/PictureArea.h"
+#include "app/ShootingInfoCache.h"
+#include "app/ShootingInfoPresenter.h"
+#include "core/JobModel.h"
 #include "support/BenchStepping.h"
+#include "support/ExifFixtures.h"
 #include "support/ExifThumbnailFixture.h"
 #include "support/HeifGridFixtures.h"
 #include "support/PictureFixtures.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +66,45 @@ protected:
 private:
     PictureArea& m_area;
 };
+
+// Follows each key with the job's current file and the shooting
+// information of it, as the sorting console and the window do; installed
+// after the stepper, it sees the key first.
+class InfoFollower : public QObject {
+public:
+    InfoFollower(JobModel& job, ShootingInfoPresenter& presenter, Stepper& stepper)
+        : m_job(job), m_presenter(presenter), m_stepper(stepper) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            m_job.setCurrentIndex((m_stepper.index + 1) % m_job.fileCount());
+            m_presenter.refresh();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    JobModel& m_job;
+    ShootingInfoPresenter& m_presenter;
+    Stepper& m_stepper;
+};
+
+// A camera's EXIF in each photo: the panel shows every row a camera fills.
+void addCameraExif(const QStringList& files) {
+    using B = test::ExifBuilder;
+    B b;
+    b.camera("Canon", "Canon EOS R6").taken("2024:05:03 14:07:09", "25", "+09:00");
+    b.rational(B::Exif, 0x829a, 1, 250).rational(B::Exif, 0x829d, 28, 10);
+    b.shortValue(B::Exif, 0x8827, 400).rational(B::Exif, 0x920a, 50, 1);
+    b.shortValue(B::Exif, 0xa405, 75).shortValue(B::Exif, 0x9209, 0x10);
+    b.ascii(B::Exif, 0xa434, "RF50mm F1.8 STM");
+    b.longValue(B::Exif, 0xa002, Width).longValue(B::Exif, 0xa003, Height);
+    for (const QString& file : files) {
+        if (!test::writeFile(file, test::jpegWithExif(readAll(file), b.tiff())))
+            std::abort();
+    }
+}
 
 // Key to the paint of the whole visible area, prefetch on; paints: the
 // paint alone.
@@ -168,6 +216,7 @@ int main(int argc, char** argv) {
     SteppingBench bench(Width, Height, AreaSize);
     PictureArea& area = bench.area;
     const QStringList& files = bench.files;
+    addCameraExif(files);
     // A picture is shown: the first-start hint is gone, as in a sorting
     // session.
     area.loadPicture(files.first(), bench.settings);
@@ -189,6 +238,23 @@ int main(int argc, char** argv) {
     const Times confirmed = stepPainted(area, bench.keys, int(files.size()), &confirmedPaints);
     bench.keys.removeEventFilter(&confirmer);
 
+    JobModel job;
+    job.replaceFiles(files);
+    ShootingInfoCache infos;
+    QLabel takenLabel;
+    QAction panelToggle;
+    panelToggle.setCheckable(true);
+    panelToggle.setChecked(true);
+    ShootingInfoPresenter presenter(job, infos, &area, &takenLabel, &panelToggle);
+    InfoFollower follower(job, presenter, bench.stepper);
+    bench.keys.installEventFilter(&follower);
+    area.dropCache();
+    Times panelPaints;
+    const Times withPanel = stepPainted(area, bench.keys, int(files.size()), &panelPaints);
+    bench.keys.removeEventFilter(&follower);
+    const int panelRows = int(area.shootingInfo().size());
+    job.setEntries({}, -1); // the panel off for what follows
+
     std::printf("\npicture area %dx%d, fit mode, %lld pictures of %d x %d, a key every %d ms\n",
                 area.viewport()->width(), area.viewport()->height(),
                 static_cast<long long>(files.size()), Width, Height, KeyIntervalMs);
@@ -197,6 +263,11 @@ int main(int argc, char** argv) {
     std::printf("%-44s %9.1f %9.1f\n", "without the note", plain.median(), plain.p90());
     std::printf("%-44s %9.1f %9.1f %6s %s\n", "with the confirmation note", confirmed.median(),
                 confirmed.p90(), "16", confirmed.median() <= 16 ? "met" : "MISSED");
+    std::printf("%-44s %9.1f %9.1f %6s %s\n", "with the shooting information panel",
+                withPanel.median(), withPanel.p90(), "16",
+                withPanel.median() <= 16 && panelRows > 10 ? "met" : "MISSED");
+    std::printf("%-44s %9.1f %9.1f   (%d rows)\n", "paint of the area alone, with the panel",
+                panelPaints.median(), panelPaints.p90(), panelRows);
     std::printf("%-44s %9.1f %9.1f\n", "paint of the area alone, without the note",
                 plainPaints.median(), plainPaints.p90());
     std::printf("%-44s %9.1f %9.1f\n", "paint of the area alone, with the note",

@@ -104,6 +104,28 @@ void MainMenus::createViewMenu() {
     actualPixels->setCheckable(true);
     actualPixels->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     addItem(m_viewMenu, "actionKeyLegend", tr("キーの一覧(&K)"))->setCheckable(true);
+    QAction* shootingInfo = addItem(m_viewMenu, "actionShootingInfo", tr("撮影情報(&I)"));
+    shootingInfo->setCheckable(true);
+    shootingInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_viewMenu->addSeparator();
+    m_orderMenu = named(m_viewMenu->addMenu(tr("並べ替え(&R)")), "menuOrder");
+    auto* orderGroup = new QActionGroup(this);
+    orderGroup->setExclusive(true);
+    const struct {
+        const char* name;
+        const char* caption;
+    } orders[] = {{"actionOrderDateTaken", QT_TR_NOOP("撮影日時順(&D)")},
+                  {"actionOrderName", QT_TR_NOOP("名前順(&N)")},
+                  {"actionOrderModified", QT_TR_NOOP("更新日時順(&M)")},
+                  {"actionOrderGathered", QT_TR_NOOP("集めた順(&G)")}};
+    for (const auto& order : orders) {
+        QAction* item = addItem(m_orderMenu, order.name, tr(order.caption));
+        item->setCheckable(true);
+        orderGroup->addAction(item);
+    }
+    action(QStringLiteral("actionOrderGathered"))->setChecked(true);
+    addItem(m_viewMenu, "actionAdjustTime", tr("撮影時刻の補正(&J)..."));
+    m_viewMenu->addSeparator();
     addItem(m_viewMenu, "actionOpenInViewer", tr("画像ビュアーで表示(&V)"));
 }
 
@@ -186,8 +208,8 @@ void MainMenus::createHelpMenu() {
 
 void MainMenus::updateViewMenu() {
     const bool current = m_fileBox->currentIndex() >= 0;
-    for (const char* name :
-         {"actionNextUnassigned", "actionFirstFile", "actionLastAssigned", "actionOpenInViewer"})
+    for (const char* name : {"actionNextUnassigned", "actionFirstFile", "actionLastAssigned",
+                             "actionOpenInViewer", "actionAdjustTime"})
         action(QLatin1String(name))->setEnabled(current);
     m_nextDestinationMenu->menuAction()->setEnabled(current);
 }

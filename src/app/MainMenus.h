@@ -68,6 +68,7 @@ private:
     CommandGuard& m_guard;
     const QComboBox* m_fileBox;
     QMenu* m_fileMenu = nullptr;
+    QMenu* m_orderMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     QMenu* m_nextDestinationMenu = nullptr;
     QMenu* m_settingsMenu = nullptr;

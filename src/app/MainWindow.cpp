@@ -2,25 +2,32 @@
 
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
+#include "app/JobOrdering.h"
 #include "app/KeyLegend.h"
 #include "app/KeyboardHome.h"
 #include "app/MainMenus.h"
 #include "app/OverviewView.h"
 #include "app/PaletteController.h"
 #include "app/PictureArea.h"
+#include "app/ShootingInfoCache.h"
+#include "app/ShootingInfoPresenter.h"
+#include "app/ShootingInfoText.h"
 #include "app/SortingConsole.h"
 #include "app/TransferReadiness.h"
 #include "app/UnsavedAssignments.h"
 #include "core/DataFile.h"
+#include "core/JobOrder.h"
 #include "core/SettingsFile.h"
 #include "core/SubfoldersChoice.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/BehaviourDialog.h"
 #include "dialogs/DestinationDialog.h"
 #include "dialogs/HelpViewer.h"
+#include "dialogs/TimeShiftDialog.h"
 #include "platform/FileDropTarget.h"
 #include "sorting/FileOps.h"
 #include "sorting/RunRecovery.h"
+#include "util/AsyncTask.h"
 #include "util/PathRules.h"
 
 #include <QAction>
@@ -173,6 +180,12 @@ void MainWindow::createWidgets() {
         bar->addWidget(m_statusPanels[i], i == 2 ? 1 : 0);
     }
     m_statusPanels[0]->setFixedWidth(widths[0]);
+    // The date the current picture was taken, at the bar's end.
+    m_takenLabel = new QLabel(bar);
+    m_takenLabel->setObjectName(QStringLiteral("takenPanel"));
+    m_takenLabel->setFrameShape(QFrame::StyledPanel);
+    m_takenLabel->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(m_takenLabel);
     // The picture panel grows with its text rather than cutting it: the scale
     // in force ("[100%]") ends the text and is what a zooming user looks for.
     setStatusBar(bar);
@@ -218,6 +231,71 @@ void MainWindow::createPieces() {
         new DestinationDialog(m_services.fileDialogs, m_services.messages, help, this);
     addDockWidget(Qt::RightDockWidgetArea,
                   new KeyLegend(m_job, m_menus->action(QStringLiteral("actionKeyLegend")), this));
+
+    m_infos = new ShootingInfoCache(this);
+    m_ordering = new JobOrdering(
+        m_job, *m_infos, m_guard, *this,
+        [this] {
+            // The same file stays current, at its new place.
+            m_console->refreshFileBox();
+            if (m_job.hasCurrent())
+                m_console->goToFile(m_job.currentIndex());
+        },
+        this);
+    connect(m_commands, &JobCommands::filesGathered, m_ordering, &JobOrdering::filesAdded);
+    auto* presenter =
+        new ShootingInfoPresenter(m_job, *m_infos, m_pictureArea, m_takenLabel,
+                                  m_menus->action(QStringLiteral("actionShootingInfo")), this);
+    connect(m_console, &SortingConsole::currentFileShown, presenter,
+            &ShootingInfoPresenter::refresh);
+    m_timeShiftDialog = new TimeShiftDialog(this);
+}
+
+void MainWindow::setJobOrder(JobOrder order) {
+    if (order == m_ordering->order())
+        return;
+    m_ordering->setOrder(order);
+    // Remembered for the next start, on a worker; a settings file that
+    // cannot be written costs only that.
+    runThenCallback(
+        this, [path = m_paths.settingsFile(), order] { writeJobOrder(path, order); },
+        [](const AsyncResult<void>&) {});
+}
+
+void MainWindow::markJobOrder(JobOrder order) {
+    const char* name = order == JobOrder::DateTaken  ? "actionOrderDateTaken"
+                       : order == JobOrder::Name     ? "actionOrderName"
+                       : order == JobOrder::Modified ? "actionOrderModified"
+                                                     : "actionOrderGathered";
+    m_menus->action(QLatin1String(name))->setChecked(true);
+}
+
+void MainWindow::adjustTimeTaken() {
+    if (!m_job.hasCurrent() || m_adjustingTime)
+        return;
+    const QString file = m_job.currentFile();
+    // Every picture of the camera is corrected: the cameras of all of them
+    // must be known first.
+    m_adjustingTime = true;
+    m_ordering->whenAllRead([this, file] {
+        m_adjustingTime = false;
+        const int row = int(m_job.files().indexOf(file));
+        const ShootingInfo* info = m_infos->find(file);
+        if (row < 0 || !info)
+            return;
+        if (!info->hasExifDate()) {
+            showMessage(tr("この写真には撮影日時の記録がないため、補正できません"));
+            return;
+        }
+        const QString camera = JobOrdering::cameraOf(*info);
+        m_timeShiftDialog->setPicture(cameraText(*info), info->taken, m_job.entry(row).timeShift);
+        m_timeShiftDialog->disconnect(this);
+        connect(m_timeShiftDialog, &QDialog::accepted, this, [this, camera] {
+            if (const std::optional<qint64> shift = m_timeShiftDialog->shift())
+                runCommand([&] { m_ordering->setCameraTimeShift(camera, *shift); });
+        });
+        m_timeShiftDialog->open();
+    });
 }
 
 void MainWindow::connectCommands() {
@@ -269,6 +347,25 @@ void MainWindow::connectCommands() {
     on("actionResetNumbers", [this] { m_palette->resetNumbers(); });
     on("actionEditDataFile", [this] { editDataFile(); });
     on("actionSeparateFiles", [this] { m_commands->separateFiles(); });
+    const struct {
+        const char* name;
+        JobOrder order;
+    } orders[] = {{"actionOrderGathered", JobOrder::Gathered},
+                  {"actionOrderDateTaken", JobOrder::DateTaken},
+                  {"actionOrderName", JobOrder::Name},
+                  {"actionOrderModified", JobOrder::Modified}};
+    for (const auto& [name, order] : orders) {
+        connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this,
+                [this, order = order] {
+                    // Refused while busy: the mark goes back to the order in
+                    // force.
+                    if (m_guard.admit())
+                        m_errorReport.guard([&] { setJobOrder(order); });
+                    else
+                        markJobOrder(m_ordering->order());
+                });
+    }
+    on("actionAdjustTime", [this] { adjustTimeTaken(); });
     on("actionHelpContents", [this] { showHelp(QString()); });
     on("actionAbout", [this] { m_aboutBox->exec(); });
 
@@ -354,6 +451,9 @@ void MainWindow::start() {
     const QString settingsFile = settingsFileFor(m_paths, m_arguments);
     m_errorReport.guard([&] { loadSettings(m_job, settingsFile); });
     m_commands->setSubfoldersChoice(readSubfoldersChoice(m_paths.settingsFile()));
+    const JobOrder order = readJobOrder(m_paths.settingsFile());
+    m_ordering->setOrder(order);
+    markJobOrder(order);
     m_console->refreshDestinationBox();
     m_menus->rebuildNextDestinationMenu();
     m_menus->updateCheckMarks();

@@ -12,6 +12,7 @@
 #include "app/CommandGuard.h"
 #include "app/ErrorReport.h"
 #include "core/JobModel.h"
+#include "core/JobOrder.h"
 #include "core/ProgramPaths.h"
 #include "core/StatusSink.h"
 #include "platform/PlatformServices.h"
@@ -38,6 +39,9 @@ class AboutDialog;
 class FileDropTarget;
 class DestinationDialog;
 class BehaviourDialog;
+class JobOrdering;
+class ShootingInfoCache;
+class TimeShiftDialog;
 
 class MainWindow : public QMainWindow, public StatusSink {
     Q_OBJECT
@@ -130,6 +134,12 @@ private:
     void showHelp(const QString& anchor);
     // F6: the overview in place of the picture, and back.
     void setOverviewShown(bool shown);
+    // View > Sort: the job in the chosen order, the choice remembered.
+    void setJobOrder(JobOrder order);
+    // The order's radio item checked.
+    void markJobOrder(JobOrder order);
+    // View > Adjust time taken, for the current picture's camera.
+    void adjustTimeTaken();
 
     ProgramPaths m_paths;
     QStringList m_arguments;
@@ -163,6 +173,12 @@ private:
     BehaviourDialog* m_behaviourDialog = nullptr;
     DestinationDialog* m_destinationDialog = nullptr;
     HelpViewer* m_helpViewer = nullptr;
+    TimeShiftDialog* m_timeShiftDialog = nullptr;
+
+    QLabel* m_takenLabel = nullptr;
+    ShootingInfoCache* m_infos = nullptr;
+    JobOrdering* m_ordering = nullptr;
+    bool m_adjustingTime = false; // the cameras are being read for it
 };
 
 } // namespace velkar

@@ -2,6 +2,7 @@
 
 #include "app/PictureAreaConfirmation.h"
 #include "app/PictureAreaHint.h"
+#include "app/PictureAreaShootingInfo.h"
 #include "app/PictureAreaStandIn.h"
 #include "core/StatusTexts.h"
 #include "images/DecodeLimits.h"
@@ -45,7 +46,8 @@ PictureArea::PictureArea(QWidget* parent, const Clock* clock)
       m_source(*m_ownClockOrGiven), m_content(new QWidget(this)),
       m_view(new PictureCanvas(m_content)), m_standIn(new PictureAreaStandIn(viewport())),
       m_hint(new PictureAreaHint(viewport())),
-      m_confirmation(new PictureAreaConfirmation(viewport())) {
+      m_confirmation(new PictureAreaConfirmation(viewport())),
+      m_shootingInfo(new PictureAreaShootingInfo(viewport())) {
     m_view->setContent(&m_shown.picture(), &m_backdrop);
     connect(&m_source, &PictureSource::loading, this, &PictureArea::onLoading);
     connect(&m_source, &PictureSource::progressed, this,
@@ -89,6 +91,7 @@ PictureArea::PictureArea(QWidget* parent, const Clock* clock)
     updateSizes();
     // Over the picture, in this order.
     m_standIn->raise();
+    m_shootingInfo->raise();
     m_confirmation->raise();
     m_hint->raise();
     placeOverlays();

@@ -53,6 +53,7 @@
 //    position within 0 .. range - client size.
 
 #include "app/PictureCanvas.h"
+#include "app/ShootingInfoText.h"
 #include "images/JpegProgress.h"
 #include "images/PictureLoader.h"
 #include "images/PictureSettings.h"
@@ -71,6 +72,7 @@ namespace velkar {
 
 class JobModel;
 class PictureAreaConfirmation;
+class PictureAreaShootingInfo;
 class PictureAreaHint;
 class PictureAreaStandIn;
 
@@ -130,6 +132,11 @@ public:
     // Shows text over the picture for a moment: what a key just did. The
     // keys stay where they are.
     void showConfirmation(const QString& text);
+    // The shooting information over the picture's corner, shown until
+    // replaced; no rows hide it.
+    void setShootingInfo(const QList<ShootingInfoRow>& rows);
+    // The rows shown; none while hidden.
+    QList<ShootingInfoRow> shootingInfo() const;
     // What giving destination destIndex of job to a file says ("→ 花
     // (flowers)"; the trash and the cancel entry their own texts).
     static QString confirmationText(const JobModel& job, int destIndex);
@@ -276,6 +283,7 @@ private:
     PictureAreaStandIn* m_standIn;
     PictureAreaHint* m_hint;
     PictureAreaConfirmation* m_confirmation;
+    PictureAreaShootingInfo* m_shootingInfo;
     // A frame after the start of a read or decode that has not ended: the
     // wait shows.
     QTimer m_frameWait;

@@ -5,6 +5,7 @@
 #include "app/PictureArea.h"
 #include "app/PictureAreaConfirmation.h"
 #include "app/PictureAreaHint.h"
+#include "app/PictureAreaShootingInfo.h"
 #include "app/PictureAreaStandIn.h"
 
 #include <utility>
@@ -49,6 +50,16 @@ void PictureArea::placeOverlays() {
     m_standIn->setGeometry(area);
     m_hint->placeIn(area);
     m_confirmation->place();
+    m_shootingInfo->place();
+}
+
+void PictureArea::setShootingInfo(const QList<ShootingInfoRow>& rows) {
+    m_shootingInfo->setRows(rows);
+    m_shootingInfo->setVisible(!rows.isEmpty());
+}
+
+QList<ShootingInfoRow> PictureArea::shootingInfo() const {
+    return m_shootingInfo->isHidden() ? QList<ShootingInfoRow>() : m_shootingInfo->rows();
 }
 
 void PictureArea::showConfirmation(const QString& text) {

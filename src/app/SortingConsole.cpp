@@ -97,6 +97,7 @@ void SortingConsole::showPosition() {
 void SortingConsole::loadCurrentPicture() {
     if (!m_job.hasCurrent())
         return;
+    emit currentFileShown();
     PictureSettings s;
     s.scale = m_job.settings.jpegScale;
     s.autoScale = m_job.options.autoScale;

@@ -75,6 +75,8 @@ public:
 signals:
     // A digit key in number-send mode: the palette button to press.
     void numberKeyPressed(int digit);
+    // The current file is being shown (a key, a jump, a new list).
+    void currentFileShown();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
