@@ -99,6 +99,106 @@
         <source>EXIF が壊れています</source>
         <translation>The EXIF is damaged</translation>
     </message>
+    <message>
+        <source>1/%1 秒</source>
+        <translation>1/%1 s</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>35mm換算 %1 mm</source>
+        <translation>%1 mm in 35 mm</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>発光</source>
+        <translation>Fired</translation>
+    </message>
+    <message>
+        <source>発光なし</source>
+        <translation>Did not fire</translation>
+    </message>
+    <message>
+        <source>更新 %1</source>
+        <translation>Modified %1</translation>
+    </message>
+    <message>
+        <source>撮影 %1</source>
+        <translation>Taken %1</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>撮影日時</source>
+        <translation>Taken</translation>
+    </message>
+    <message>
+        <source>読み込み中...</source>
+        <translation>Reading...</translation>
+    </message>
+    <message>
+        <source>%1 (補正 %2)</source>
+        <translation>%1 (corrected %2)</translation>
+    </message>
+    <message>
+        <source>記録なし (更新日時 %1)</source>
+        <translation>Not recorded (modified %1)</translation>
+    </message>
+    <message>
+        <source>カメラ</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>レンズ</source>
+        <translation>Lens</translation>
+    </message>
+    <message>
+        <source>露出時間</source>
+        <translation>Exposure</translation>
+    </message>
+    <message>
+        <source>F値</source>
+        <translation>Aperture</translation>
+    </message>
+    <message>
+        <source>ISO感度</source>
+        <translation>ISO</translation>
+    </message>
+    <message>
+        <source>焦点距離</source>
+        <translation>Focal length</translation>
+    </message>
+    <message>
+        <source>フラッシュ</source>
+        <translation>Flash</translation>
+    </message>
+    <message>
+        <source>画素数</source>
+        <translation>Pixels</translation>
+    </message>
+    <message>
+        <source>ファイルサイズ</source>
+        <translation>File size</translation>
+    </message>
+    <message>
+        <source>種類</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>一緒に動くファイル</source>
+        <translation>Travels with</translation>
+    </message>
+    <message>
+        <source>注意</source>
+        <translation>Note</translation>
+    </message>
 </context>
 <context>
     <name>velkar::AboutDialog</name>
@@ -486,6 +586,13 @@
     </message>
 </context>
 <context>
+    <name>velkar::JobOrdering</name>
+    <message>
+        <source>撮影日時を読み込み中 (%1/%2)</source>
+        <translation>Reading the dates taken (%1/%2)</translation>
+    </message>
+</context>
+<context>
     <name>velkar::KeyLegend</name>
     <message>
         <source>キー</source>
@@ -678,6 +785,34 @@
         <source>フォルダを開く(&amp;D)...</source>
         <translation>Open Fol&amp;der...</translation>
     </message>
+    <message>
+        <source>撮影情報(&amp;I)</source>
+        <translation>Shooting &amp;Information</translation>
+    </message>
+    <message>
+        <source>並べ替え(&amp;R)</source>
+        <translation>So&amp;rt</translation>
+    </message>
+    <message>
+        <source>撮影日時順(&amp;D)</source>
+        <translation>By &amp;Date Taken</translation>
+    </message>
+    <message>
+        <source>名前順(&amp;N)</source>
+        <translation>By &amp;Name</translation>
+    </message>
+    <message>
+        <source>更新日時順(&amp;M)</source>
+        <translation>By &amp;Modification Time</translation>
+    </message>
+    <message>
+        <source>集めた順(&amp;G)</source>
+        <translation>As &amp;Gathered</translation>
+    </message>
+    <message>
+        <source>撮影時刻の補正(&amp;J)...</source>
+        <translation>Ad&amp;just Time Taken...</translation>
+    </message>
 </context>
 <context>
     <name>velkar::MainWindow</name>
@@ -688,6 +823,10 @@
     <message>
         <source>ﾌｧｲﾙ</source>
         <translation>File</translation>
+    </message>
+    <message>
+        <source>この写真には撮影日時の記録がないため、補正できません</source>
+        <translation>This picture has no recorded date taken, so its time cannot be adjusted</translation>
     </message>
 </context>
 <context>
@@ -998,6 +1137,53 @@
     <message>
         <source>picture too large</source>
         <translation>picture too large</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::TimeShiftDialog</name>
+    <message>
+        <source>撮影時刻の補正</source>
+        <translation>Adjust Time Taken</translation>
+    </message>
+    <message>
+        <source>この写真の正しい時刻(&amp;T):</source>
+        <translation>Right &amp;time of this picture:</translation>
+    </message>
+    <message>
+        <source>ずらす時間 ±h:mm:ss(&amp;O):</source>
+        <translation>&amp;Offset ±h:mm:ss:</translation>
+    </message>
+    <message>
+        <source>カメラ:</source>
+        <translation>Camera:</translation>
+    </message>
+    <message>
+        <source>記録された時刻:</source>
+        <translation>Recorded time:</translation>
+    </message>
+    <message>
+        <source>このカメラのすべての写真の時刻を同じだけずらします。写真のファイルは変更しません。</source>
+        <translation>Every picture of this camera is shifted by the same amount. The photo files are not changed.</translation>
+    </message>
+    <message>
+        <source>(記録なし)</source>
+        <translation>(not recorded)</translation>
+    </message>
+    <message>
+        <source>補正: %1</source>
+        <translation>Correction: %1</translation>
+    </message>
+    <message>
+        <source>補正: 時刻の形が正しくありません (例: +1:00:00)</source>
+        <translation>Correction: not a valid time (for example +1:00:00)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
