@@ -60,12 +60,15 @@ bool samePath(const QString& a, const QString& b) {
     return a.compare(b, pathCaseSensitivity()) == 0;
 }
 
-static qsizetype extensionStart(const QString& path) {
-    const QString name = fileNamePart(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return -1;
-    return path.size() - name.size() + dot;
+static qsizetype extensionStart(QStringView path) {
+    const qsizetype name = fileNameStart(path);
+    const qsizetype dot = path.sliced(name).lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? -1 : name + dot;
+}
+
+QStringView extensionOf(const QString& path) {
+    const qsizetype start = extensionStart(path);
+    return start < 0 ? QStringView() : QStringView(path).sliced(start);
 }
 
 QString changeExtensionMatchingExisting(const QString& path, const QString& ext) {

@@ -16,6 +16,8 @@ bool samePath(const QString& a, const QString& b);
 QString changeExtensionMatchingExisting(const QString& path, const QString& ext);
 // The extension of a path in upper case, dot included ("" when none).
 QString upperExtension(const QString& path);
+// The same as it is written, without a copy: a view into path.
+QStringView extensionOf(const QString& path);
 
 // path as it is when it is empty or absolute; otherwise path taken relative
 // to folder, cleaned, in native separators. A trailing separator stays, as

@@ -36,16 +36,26 @@ QString normalisedExtension(QString item) {
 
 } // namespace
 
-PictureKind pictureKindOfExtension(const QString& extension) {
+namespace {
+
+PictureKind kindOfExtension(QStringView extension) {
     for (const ExtensionKind& e : Extensions)
         if (extension.compare(QLatin1String(e.extension), Qt::CaseInsensitive) == 0)
             return e.kind;
     return PictureKind::None;
 }
 
+} // namespace
+
+PictureKind pictureKindOfExtension(const QString& extension) {
+    return kindOfExtension(extension);
+}
+
 PictureKind pictureKindOf(const QString& path) {
-    const QString ext = upperExtension(path);
-    return ext.size() < 2 ? PictureKind::None : pictureKindOfExtension(ext.mid(1));
+    // Asked of every file of a gather, a hundred thousand at a time: the
+    // extension is looked at where it stands, not copied.
+    const QStringView extension = extensionOf(path);
+    return extension.size() < 2 ? PictureKind::None : kindOfExtension(extension.sliced(1));
 }
 
 PictureRole pictureRoleOf(const QString& path) {

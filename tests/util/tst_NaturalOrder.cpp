@@ -4,7 +4,10 @@
 
 #include "util/NaturalOrder.h"
 
+#include <QCollator>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace velkar;
 
@@ -41,6 +44,51 @@ private slots:
              {QLocale(QLocale::Japanese, QLocale::Japan),
               QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
             QStringList sorted = paths;
+            NaturalOrder(locale).sortAsWalked(sorted);
+            QCOMPARE(sorted, expected);
+        }
+    }
+
+    // Names of one folder are compared by their numbers alone where the
+    // text before the numbers is the same: the order must still be exactly
+    // the collator's. Names built from prefixes, numbers (with and without
+    // leading zeros, past 18 digits, in fullwidth digits) and suffixes that
+    // make each such case, against a sort by QCollator::compare itself.
+    void sameOrderAsTheCollator() {
+        const QStringList prefixes{"IMG_", "img_", "IMG", "IMG-", "IMG_E", "a", "", "é", "_"};
+        const QStringList numbers{"1",
+                                  "2",
+                                  "01",
+                                  "001",
+                                  "9",
+                                  "10",
+                                  "0010",
+                                  "12345678901234567890",
+                                  "12345678901234567891",
+                                  "１２",
+                                  "２"};
+        const QStringList suffixes{".JPG", ".jpg", ".HEIC", "_1.JPG", "a.png", "", " (2).jpg"};
+        QStringList names;
+        for (const QString& p : prefixes)
+            for (const QString& n : numbers)
+                for (const QString& x : suffixes)
+                    names.append(p + n + x);
+        names.append({"IMG_.JPG", "IMG.JPG", "readme", "1", "1a2", "a1b2", "a1b10"});
+        for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale::c()}) {
+            QCollator collator(locale.language() == QLocale::C
+                                   ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                   : locale);
+            collator.setNumericMode(true);
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            QStringList expected;
+            for (const QString& n : std::as_const(names))
+                expected.append(QStringLiteral("/p/") + n);
+            std::sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+                const int order = collator.compare(a.mid(3), b.mid(3));
+                return order != 0 ? order < 0 : a < b;
+            });
+            QStringList sorted = expected;
+            std::reverse(sorted.begin(), sorted.end());
             NaturalOrder(locale).sortAsWalked(sorted);
             QCOMPARE(sorted, expected);
         }
