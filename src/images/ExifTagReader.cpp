@@ -35,14 +35,33 @@ enum Tag : quint16 {
     FocalLengthIn35mm = 0xa405,
     BodySerialNumber = 0xa431,
     LensModel = 0xa434,
+    MakerNote = 0x927c,
 };
 
-enum Type : quint16 { Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5, Ifd = 13 };
+// Apple's maker note: "Apple iOS", a NUL, a version of two bytes and a
+// byte order mark, then a directory whose offsets count from the note's
+// start. Its tag 0x000b is the identifier every frame of a burst shares.
+constexpr char AppleMakerNoteSignature[] = "Apple iOS";
+constexpr qint64 AppleMakerNoteHeader = 14;
+constexpr quint16 AppleBurstIdentifier = 0x000b;
+// A UUID in text is 36 characters; a longer value is not one.
+constexpr quint32 MaxBurstIdentifierBytes = 64;
+
+enum Type : quint16 {
+    Byte = 1,
+    Ascii = 2,
+    Short = 3,
+    Long = 4,
+    Rational = 5,
+    Undefined = 7,
+    Ifd = 13
+};
 
 int typeSize(quint16 type) {
     switch (type) {
     case Byte:
     case Ascii:
+    case Undefined:
         return 1;
     case Short:
         return 2;
@@ -159,6 +178,11 @@ void ExifTagReader::take(ExifBytes& tiff, ByteOrder order, const Entry& entry) {
     const int unit = typeSize(entry.type);
     if (unit == 0 || entry.count == 0)
         return;
+    if (entry.tag == MakerNote) {
+        if (entry.type == Undefined && entry.count > 4)
+            readAppleMakerNote(tiff, get32(entry.field, big), entry.count);
+        return;
+    }
     switch (entry.tag) {
     case ImageWidth:
     case ImageLength:
@@ -287,6 +311,51 @@ void ExifTagReader::take(ExifBytes& tiff, ByteOrder order, const Entry& entry) {
     }
 }
 
+void ExifTagReader::readAppleMakerNote(ExifBytes& tiff, quint32 start, quint32 size) {
+    char header[AppleMakerNoteHeader + 2];
+    if (size < sizeof header || !tiff.read(start, sizeof header, header) ||
+        std::memcmp(header, AppleMakerNoteSignature, sizeof AppleMakerNoteSignature) != 0)
+        return; // another maker's note, or none to speak of: nothing wanted
+    bool big;
+    if (header[12] == 'M' && header[13] == 'M')
+        big = true;
+    else if (header[12] == 'I' && header[13] == 'I')
+        big = false;
+    else
+        return;
+    const int count = get16(header + AppleMakerNoteHeader, big);
+    if (count > MaxDirectoryEntries || AppleMakerNoteHeader + 2 + qint64(count) * 12 > size) {
+        setProblem(tr("EXIF が壊れています"));
+        return;
+    }
+    QByteArray entries(qsizetype(count) * 12, Qt::Uninitialized);
+    if (!tiff.read(qint64(start) + AppleMakerNoteHeader + 2, entries.size(), entries.data())) {
+        setProblem(tr("EXIF が途中で切れています"));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const char* e = entries.constData() + qsizetype(i) * 12;
+        const quint32 length = get32(e + 4, big);
+        if (get16(e, big) != AppleBurstIdentifier || get16(e + 2, big) != Ascii || length == 0 ||
+            length > MaxBurstIdentifierBytes)
+            continue;
+        QByteArray value(length, Qt::Uninitialized);
+        if (length <= 4) {
+            std::memcpy(value.data(), e + 8, length);
+        } else {
+            // Within the note: its offsets count from its start.
+            const quint32 at = get32(e + 8, big);
+            if (at > size || length > size - at ||
+                !tiff.read(qint64(start) + at, length, value.data())) {
+                setProblem(tr("EXIF が壊れています"));
+                return;
+            }
+        }
+        m_burstId = asciiValue(value);
+        return;
+    }
+}
+
 bool ExifTagReader::hasDate() const {
     return exifDateTime(m_dateOriginal).isValid() || exifDateTime(m_dateDigitized).isValid();
 }
@@ -321,6 +390,7 @@ void ExifTagReader::applyTo(ShootingInfo& info, bool firstDirectoryIsPicture) co
     info.iso = m_iso;
     info.focalLength35mm = m_focal35;
     info.flash = m_flash;
+    info.burstId = QString::fromLatin1(m_burstId);
     if (m_exifPixels.width() > 0 && m_exifPixels.height() > 0)
         info.pixelSize = m_exifPixels;
     else if (firstDirectoryIsPicture && m_imagePixels.width() > 0 && m_imagePixels.height() > 0)

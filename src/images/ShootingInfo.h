@@ -64,6 +64,9 @@ struct ShootingInfo {
     QString model;
     QString serialNumber;
     QString lensModel;
+    // The identifier Apple's phones give every frame of one burst (in their
+    // maker note); empty where none was recorded.
+    QString burstId;
 
     // The exposure; invalid or 0 where not recorded.
     ExifRational exposureTime; // seconds

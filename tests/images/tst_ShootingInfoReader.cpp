@@ -114,6 +114,8 @@ private slots:
     void readsTheDateOfEveryKind();
     void readsTheCameraAndExposure();
     void burstFramesKeepTheirOrder();
+    void readsAppleBurstIdentifier_data();
+    void readsAppleBurstIdentifier();
     void parsesDateTexts_data();
     void parsesDateTexts();
     void fallsBackToTheFileTime_data();
@@ -267,6 +269,58 @@ void tst_ShootingInfoReader::burstFramesKeepTheirOrder() {
     }
     for (int i = 1; i < times.size(); ++i)
         QVERIFY2(times[i - 1] < times[i], qPrintable(times[i].toString(Qt::ISODateWithMs)));
+}
+
+namespace {
+
+// Apple's maker note holding a burst identifier: header, a directory of one
+// entry, no next directory, the text at an offset from the note's start
+// (or at the offset given, to forge one).
+QByteArray appleMakerNote(const QByteArray& uuid, bool big,
+                          std::optional<quint32> valueAt = std::nullopt) {
+    const auto num = [big](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b += char(v >> (8 * (big ? bytes - 1 - i : i)));
+        return b;
+    };
+    const QByteArray text = uuid + '\0';
+    QByteArray note("Apple iOS\0\0\x01", 12);
+    note += big ? "MM" : "II";
+    note += num(1, 2) + num(0x000b, 2) + num(2, 2) + num(quint32(text.size()), 4) +
+            num(valueAt.value_or(14 + 2 + 12 + 4), 4) + num(0, 4);
+    return note + text;
+}
+
+} // namespace
+
+void tst_ShootingInfoReader::readsAppleBurstIdentifier_data() {
+    QTest::addColumn<QByteArray>("note");
+    QTest::addColumn<QString>("burstId");
+    QTest::addColumn<bool>("damaged");
+    const QByteArray uuid("9C2DA6C0-53B4-4E6B-9A36-0D3E2A6F1B7E");
+    QTest::newRow("big-endian") << appleMakerNote(uuid, true) << QString::fromLatin1(uuid) << false;
+    QTest::newRow("little-endian")
+        << appleMakerNote(uuid, false) << QString::fromLatin1(uuid) << false;
+    QTest::newRow("another maker's note")
+        << QByteArray("Nikon\0\x02\x10\0\0MM\0*\0\0\0\x08\0\0", 20) << QString() << false;
+    QTest::newRow("identifier past the note's end")
+        << appleMakerNote(uuid, true, 4000) << QString() << true;
+}
+
+void tst_ShootingInfoReader::readsAppleBurstIdentifier() {
+    QFETCH(QByteArray, note);
+    QFETCH(QString, burstId);
+    QFETCH(bool, damaged);
+    ExifBuilder b;
+    b.camera("Apple", "iPhone 15 Pro").taken("2024:05:03 14:07:09", "52");
+    b.raw(ExifBuilder::Exif, 0x927c, 7, quint32(note.size()), note);
+    const ShootingInfo info = readShootingInfo(
+        write(QStringLiteral("IMG_%1.jpg").arg(QTest::currentDataTag()).replace(' ', '_'),
+              jpegWithExif(smallJpeg(), b.tiff())));
+    QCOMPARE(info.burstId, burstId);
+    QCOMPARE(!info.problem.isEmpty(), damaged);
+    QCOMPARE(info.source, TakenSource::DateTimeOriginal); // the rest is still read
 }
 
 void tst_ShootingInfoReader::parsesDateTexts_data() {
