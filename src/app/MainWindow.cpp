@@ -49,6 +49,19 @@ namespace velkar {
 
 namespace {
 
+// The radio items of View > Sort and the orders they choose.
+const struct {
+    const char* name;
+    JobOrder order;
+} OrderActions[] = {{"actionOrderGathered", JobOrder::Gathered},
+                    {"actionOrderDateTaken", JobOrder::DateTaken},
+                    {"actionOrderName", JobOrder::Name},
+                    {"actionOrderModified", JobOrder::Modified}};
+
+} // namespace
+
+namespace {
+
 QString appName() {
     return QStringLiteral("VELKAR");
 }
@@ -263,11 +276,10 @@ void MainWindow::setJobOrder(JobOrder order) {
 }
 
 void MainWindow::markJobOrder(JobOrder order) {
-    const char* name = order == JobOrder::DateTaken  ? "actionOrderDateTaken"
-                       : order == JobOrder::Name     ? "actionOrderName"
-                       : order == JobOrder::Modified ? "actionOrderModified"
-                                                     : "actionOrderGathered";
-    m_menus->action(QLatin1String(name))->setChecked(true);
+    for (const auto& [name, itsOrder] : OrderActions) {
+        if (itsOrder == order)
+            m_menus->action(QLatin1String(name))->setChecked(true);
+    }
 }
 
 void MainWindow::adjustTimeTaken() {
@@ -347,14 +359,7 @@ void MainWindow::connectCommands() {
     on("actionResetNumbers", [this] { m_palette->resetNumbers(); });
     on("actionEditDataFile", [this] { editDataFile(); });
     on("actionSeparateFiles", [this] { m_commands->separateFiles(); });
-    const struct {
-        const char* name;
-        JobOrder order;
-    } orders[] = {{"actionOrderGathered", JobOrder::Gathered},
-                  {"actionOrderDateTaken", JobOrder::DateTaken},
-                  {"actionOrderName", JobOrder::Name},
-                  {"actionOrderModified", JobOrder::Modified}};
-    for (const auto& [name, order] : orders) {
+    for (const auto& [name, order] : OrderActions) {
         connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this,
                 [this, order = order] {
                     // Refused while busy: the mark goes back to the order in

@@ -5,8 +5,10 @@
 
 #include "app/CommandGuard.h"
 #include "app/PictureArea.h"
+#include "app/SortingConsole.h"
 #include "core/DataFile.h"
 #include "core/StatusTexts.h"
+#include "support/FileFixtures.h"
 #include "support/JpegFixtures.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QTest>
 
 using namespace velkar;
+using velkar::test::contentOf;
 using velkar::test::WindowFixture;
 
 class TestMainWindow : public QObject {
@@ -25,6 +28,7 @@ class TestMainWindow : public QObject {
 
 private Q_SLOTS:
     void startsEmptyWithoutArguments();
+    void sortMenuReordersAndIsRemembered();
     void settingsFileChoice_data();
     void settingsFileChoice();
     void dataFileAtStart_data();
@@ -60,6 +64,42 @@ void TestMainWindow::startsEmptyWithoutArguments() {
     QVERIFY(!f.action("actionAutoSave")->isEnabled());
     QVERIFY(w.job().dataFileName().isEmpty());
     QCOMPARE(w.panelText(StatusSink::Panel::Position), QStringLiteral("0/0"));
+}
+
+// View > Sort by name puts a gathered folder in name order at once, keeps
+// the current file and its assignment, and is the order of the next start;
+// refused while the window is busy, the mark stays on the order in force.
+void TestMainWindow::sortMenuReordersAndIsRemembered() {
+    WindowFixture f;
+    f.settings({"keep"}, {f.path("keep/")},
+               "[Window]\r\nOrder=Gathered\r\n[Advanced]\r\nAddFile=1\r\n");
+    const QString b = f.bmp("in/b.bmp");
+    const QString a = f.bmp("in/a.bmp");
+    MainWindow& w = f.start();
+    QVERIFY(f.drop({b}));
+    QVERIFY(f.drop({a})); // added: b, then a
+    QCOMPARE(w.job().files(), (QStringList{b, a}));
+    w.job().setAssignment(0, f.path("keep/"));
+    f.console().goToFile(0);
+
+    f.action("actionOrderName")->trigger();
+    QCOMPARE(w.job().files(), (QStringList{a, b}));
+    QCOMPARE(w.job().currentFile(), b);
+    QCOMPARE(w.job().assignment(1), f.path("keep/"));
+    QCOMPARE(f.fileBox()->currentIndex(), 1);
+    QTRY_VERIFY(contentOf(f.path("velkar.INI")).contains("Order=Name"));
+
+    {
+        const CommandGuard::Hold busy = w.commandGuard().hold();
+        f.action("actionOrderGathered")->trigger();
+        QVERIFY(f.action("actionOrderName")->isChecked());
+        QCOMPARE(w.job().files(), (QStringList{a, b}));
+    }
+
+    WindowFixture again;
+    again.write(QStringLiteral("velkar.INI"), contentOf(f.path("velkar.INI")));
+    again.start();
+    QVERIFY(again.action("actionOrderName")->isChecked());
 }
 
 void TestMainWindow::settingsFileChoice_data() {
