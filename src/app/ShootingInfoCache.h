@@ -39,9 +39,6 @@ public:
     // Whether requests are still being read.
     bool isReading() const { return !m_queue.isEmpty() || m_chunkRunning || !m_urgent.isEmpty(); }
 
-    // Forgets what was read of path (the file changed on disk).
-    void forget(const QString& path) { m_infos.remove(path); }
-
 signals:
     // The information of these paths is in.
     void infosRead(const QStringList& paths);

@@ -32,7 +32,6 @@ public:
     std::optional<qint64> shift() const;
 
     // The fields, for tests.
-    QRadioButton* rightTimeChoice() const { return m_rightTime; }
     QRadioButton* offsetChoice() const { return m_offset; }
     QDateTimeEdit* rightTimeEdit() const { return m_rightTimeEdit; }
     QLineEdit* offsetEdit() const { return m_offsetEdit; }
