@@ -79,6 +79,7 @@ private slots:
     void replacingGatherStartsAtTheFirstFile();
     void cameraCorrectionReordersAndSurvivesReopening();
     void waitsForTheGuard();
+    void showsHowFarALargeJobIsRead();
 };
 
 void tst_JobOrdering::initTestCase() {
@@ -247,6 +248,29 @@ void tst_JobOrdering::waitsForTheGuard() {
     }
     QVERIFY(!w.ordering.isPending());
     QCOMPARE(namesOf(w.job), (QStringList{"a_tokyo.heic", "c_burst3.jpg"}));
+}
+
+// A job of hundreds of files shows how far the reading of its dates is,
+// chunk by chunk, and clears the count once every date is in.
+void tst_JobOrdering::showsHowFarALargeJobIsRead() {
+    QTemporaryDir dir;
+    QList<JobEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i));
+        makeFile(path, QByteArray(), QDateTime(QDate(2024, 1, 1), QTime(12, 0)).addSecs(-i));
+        entries.append(JobEntry{path});
+    }
+    Window w;
+    w.job.setEntries(entries, 0);
+    w.ordering.setOrder(JobOrder::DateTaken);
+    QTRY_VERIFY(!w.ordering.isPending());
+    QVERIFY2(w.status.messages.contains(QStringLiteral("撮影日時を読み込み中 (128/300)")),
+             qPrintable(w.status.messages.join(u'|')));
+    QVERIFY(w.status.messages.contains(QStringLiteral("撮影日時を読み込み中 (300/300)")));
+    QCOMPARE(w.status.messages.constLast(), QString());
+    // Modified a second earlier each: the last file is the first taken.
+    QCOMPARE(w.job.file(0), entries.constLast().file);
+    QCOMPARE(w.job.currentFile(), entries.constFirst().file);
 }
 
 QTEST_MAIN(tst_JobOrdering)
