@@ -1,5 +1,6 @@
 #include "core/SettingsFile.h"
 
+#include "core/Bursts.h"
 #include "core/DestinationKeys.h"
 #include "core/JobModel.h"
 #include "util/CommaText.h"
@@ -10,6 +11,9 @@
 #include "util/PictureKind.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace velkar {
 
@@ -97,6 +101,37 @@ void loadSettings(JobModel& job, const QString& path) {
 QString readLanguageSetting(const QString& path) {
     const IniFile ini(path);
     return ini.readString(QStringLiteral("Advanced"), QStringLiteral("Language"), QString());
+}
+
+namespace {
+
+const QString BurstGapSection = QStringLiteral("Setting");
+const QString BurstGapKey = QStringLiteral("BurstGap");
+
+} // namespace
+
+qint64 readBurstGapMs(const IniFile& ini) {
+    const QString text = ini.readString(BurstGapSection, BurstGapKey, QString()).trimmed();
+    // Digits with a point, never the locale's comma: the file must mean the
+    // same on every desktop.
+    static const QRegularExpression decimal(QStringLiteral("^\\d{1,6}(\\.\\d*)?$"));
+    if (!decimal.match(text).hasMatch())
+        return DefaultBurstGapMs;
+    const qint64 gapMs = std::llround(text.toDouble() * 10) * 100;
+    return gapMs <= MaxBurstGapMs ? gapMs : DefaultBurstGapMs;
+}
+
+qint64 readBurstGapMs(const QString& path) {
+    return readBurstGapMs(IniFile(path));
+}
+
+void writeBurstGapMs(IniFile& ini, qint64 gapMs) {
+    // Whole seconds as they are ("2"), others with their tenth ("0.5").
+    const qint64 tenths = qBound<qint64>(0, gapMs, MaxBurstGapMs) / 100;
+    const QString text = tenths % 10 == 0
+                             ? QString::number(tenths / 10)
+                             : QStringLiteral("%1.%2").arg(tenths / 10).arg(tenths % 10);
+    ini.writeString(BurstGapSection, BurstGapKey, text);
 }
 
 } // namespace velkar

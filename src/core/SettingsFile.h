@@ -8,6 +8,7 @@
 
 namespace velkar {
 
+class IniFile;
 class JobModel;
 
 // Reads the file at path into the job:
@@ -30,5 +31,18 @@ void loadSettings(JobModel& job, const QString& path);
 // read before any window exists; empty when the file, the section or the
 // key is missing or the file cannot be read.
 QString readLanguageSetting(const QString& path);
+
+// [Setting] BurstGap: the largest gap between two frames of a burst, in
+// seconds to a tenth ("2", "0.5"); 0 turns bursts off. The behaviour dialog
+// keeps it. A value that is missing, not a plain decimal number (a comma, a
+// sign, a word) or above MaxBurstGapMs reads as DefaultBurstGapMs, and one
+// with more decimals is rounded to the tenth the dialog shows.
+inline constexpr qint64 MaxBurstGapMs = 60000;
+qint64 readBurstGapMs(const IniFile& ini);
+// The same from the file at path; the default when it cannot be read.
+qint64 readBurstGapMs(const QString& path);
+// Writes gapMs, which must be 0 to MaxBurstGapMs, as the seconds the key
+// holds; the file itself is saved by the caller.
+void writeBurstGapMs(IniFile& ini, qint64 gapMs);
 
 } // namespace velkar

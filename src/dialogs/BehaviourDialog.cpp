@@ -1,12 +1,14 @@
 #include "dialogs/BehaviourDialog.h"
 
 #include "core/JobModel.h"
+#include "core/SettingsFile.h"
 #include "platform/PlatformServices.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +61,20 @@ BehaviourDialog::BehaviourDialog(const QString& settingsFile,
     m_scaleBox->setWhatsThis(tr("JPEG 画像を読み込むときの縮小率を選びます。"));
     m_scaleLabel->setBuddy(m_scaleBox);
 
+    m_burstGapLabel = new QLabel(tr("連写とみなす間隔"));
+    m_burstGapLabel->setObjectName(QStringLiteral("burstGapLabel"));
+    m_burstGapBox = new QDoubleSpinBox;
+    m_burstGapBox->setObjectName(QStringLiteral("burstGapBox"));
+    m_burstGapBox->setDecimals(1);
+    m_burstGapBox->setRange(0.0, double(MaxBurstGapMs) / 1000);
+    m_burstGapBox->setSingleStep(0.5);
+    m_burstGapBox->setSuffix(tr(" 秒"));
+    m_burstGapBox->setSpecialValueText(tr("連写を調べない"));
+    m_burstGapBox->setWhatsThis(tr(
+        "同じカメラで撮った写真の撮影日時の差がこの秒数以内なら、続けて撮った連写としてまとめます。"
+        "0 にすると連写を調べません。"));
+    m_burstGapLabel->setBuddy(m_burstGapBox);
+
     m_okButton = new QPushButton(tr("OK"));
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setWhatsThis(tr("設定を保存して閉じます。"));
@@ -76,6 +92,11 @@ BehaviourDialog::BehaviourDialog(const QString& settingsFile,
     scaleRow->addWidget(m_scaleBox);
     scaleRow->addStretch();
     layout->addLayout(scaleRow);
+    auto* burstGapRow = new QHBoxLayout;
+    burstGapRow->addWidget(m_burstGapLabel);
+    burstGapRow->addWidget(m_burstGapBox);
+    burstGapRow->addStretch();
+    layout->addLayout(burstGapRow);
     layout->addStretch();
     // The buttons keep their own handlers: OK saves before it closes.
     auto* buttons = new QDialogButtonBox;
@@ -106,6 +127,8 @@ void BehaviourDialog::prepareToShow() {
     const int scale = ini.readInteger(SettingSection, JpegScaleKey, DefaultJpegScale);
     // A value the list does not hold leaves it without a selection.
     m_scaleBox->setCurrentIndex(scale >= 0 && scale < m_scaleBox->count() ? scale : -1);
+    m_shownBurstGapMs = readBurstGapMs(ini);
+    m_burstGapBox->setValue(double(m_shownBurstGapMs) / 1000);
     m_okButton->setFocus();
 }
 
@@ -114,15 +137,22 @@ int BehaviourDialog::chosenScale() const {
     return index >= 0 ? index : 0;
 }
 
+qint64 BehaviourDialog::chosenBurstGapMs() const {
+    return qRound64(m_burstGapBox->value() * 10) * 100;
+}
+
 void BehaviourDialog::onOkClicked() {
     const bool asRename = m_renameOption->isChecked();
     const int scale = chosenScale();
+    const qint64 burstGapMs = chosenBurstGapMs();
     // Written first: when the file cannot be written the report says why,
     // the dialog stays open and the main window keeps its values.
     try {
         IniFile ini(m_settingsFile);
         ini.writeBool(SettingSection, AsRenameKey, asRename);
         ini.writeInteger(SettingSection, JpegScaleKey, scale);
+        if (burstGapMs != m_shownBurstGapMs)
+            writeBurstGapMs(ini, burstGapMs);
         ini.save();
     } catch (const Error& e) {
         if (m_messages)
@@ -130,6 +160,7 @@ void BehaviourDialog::onOkClicked() {
         return;
     }
     emit SetBehaviour(asRename, scale);
+    emit burstGapChosen(burstGapMs);
     accept();
 }
 

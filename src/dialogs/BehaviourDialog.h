@@ -1,10 +1,11 @@
 #pragma once
 
 // The behaviour settings dialog: how move and copy treat a name that exists
-// already in the destination folder, and the scale at which JPEG pictures
-// are decoded. It shows what the program's own settings file holds (not what
-// the main window uses at the moment) and, on OK, writes both values there
-// and hands them to the main window.
+// already in the destination folder, the scale at which JPEG pictures are
+// decoded, and the largest gap between two frames of a burst. It shows what
+// the program's own settings file holds (not what the main window uses at
+// the moment) and, on OK, writes the values there and hands them to the
+// main window.
 
 #include <QDialog>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -37,6 +39,8 @@ public:
     // The scale OK stores and hands on: the selected index, or 0 when the
     // file held a value outside 0 to 4 and nothing was chosen since.
     int chosenScale() const;
+    // The burst gap OK stores and hands on, in milliseconds; 0: off.
+    qint64 chosenBurstGapMs() const;
 
     // Handlers, public so that the main window and tests can drive them.
     void prepareToShow();
@@ -47,6 +51,8 @@ public:
 signals:
     // OK: the main window's SetBehaviour with the values just stored.
     void SetBehaviour(bool asRename, int jpegScale);
+    // OK: the burst gap just stored, in milliseconds (0: bursts off).
+    void burstGapChosen(qint64 gapMs);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,6 +67,11 @@ private:
     QRadioButton* m_listInExistsOption = nullptr;
     QLabel* m_scaleLabel = nullptr;
     QComboBox* m_scaleBox = nullptr;
+    QLabel* m_burstGapLabel = nullptr;
+    QDoubleSpinBox* m_burstGapBox = nullptr;
+    // The gap the file gave when the dialog opened: OK writes the key only
+    // when the user changed it, so a hand-written value (or none) stays.
+    qint64 m_shownBurstGapMs = 0;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_helpButton = nullptr;

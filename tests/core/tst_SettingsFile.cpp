@@ -1,8 +1,10 @@
+#include "core/Bursts.h"
 #include "core/JobModel.h"
 #include "core/SettingsFile.h"
 #include "support/FileFixtures.h"
 #include "support/RecordingStatusSink.h"
 #include "support/Unprivileged.h"
+#include "util/IniFile.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -256,6 +258,67 @@ private slots:
         const JobModel& job = loaded(content);
         QCOMPARE(job.destinationNames(), names);
         QCOMPARE(job.settings.asRename, asRename);
+    }
+
+    // [Setting] BurstGap, in seconds to a tenth; anything a hand could
+    // have spoiled gives the default rather than bursts of a surprising
+    // size (or none at all).
+    void burstGap_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("whole seconds") << QByteArray("[Setting]\r\nBurstGap=3\r\n") << qint64(3000);
+        QTest::newRow("a tenth, blanks and letter case passed over")
+            << QByteArray("[setting]\r\nburstgap= 0.5 \r\n") << qint64(500);
+        QTest::newRow("0 turns bursts off")
+            << QByteArray("[Setting]\r\nBurstGap=0\r\n") << qint64(0);
+        QTest::newRow("more decimals: to the tenth")
+            << QByteArray("[Setting]\r\nBurstGap=1.25\r\n") << qint64(1300);
+        QTest::newRow("the largest") << QByteArray("[Setting]\r\nBurstGap=60\r\n") << MaxBurstGapMs;
+        QTest::newRow("no key") << QByteArray("[Setting]\r\nAsRename=1\r\n") << DefaultBurstGapMs;
+        QTest::newRow("no file") << QByteArray() << DefaultBurstGapMs;
+        QTest::newRow("empty") << QByteArray("[Setting]\r\nBurstGap=\r\n") << DefaultBurstGapMs;
+        QTest::newRow("negative") << QByteArray("[Setting]\r\nBurstGap=-1\r\n")
+                                  << DefaultBurstGapMs;
+        QTest::newRow("a decimal comma")
+            << QByteArray("[Setting]\r\nBurstGap=1,5\r\n") << DefaultBurstGapMs;
+        QTest::newRow("a unit") << QByteArray("[Setting]\r\nBurstGap=2s\r\n") << DefaultBurstGapMs;
+        QTest::newRow("past the largest")
+            << QByteArray("[Setting]\r\nBurstGap=60.1\r\n") << DefaultBurstGapMs;
+        QTest::newRow("far past the largest")
+            << QByteArray("[Setting]\r\nBurstGap=99999999999\r\n") << DefaultBurstGapMs;
+        QTest::newRow("in another section")
+            << QByteArray("[Advanced]\r\nBurstGap=5\r\n") << DefaultBurstGapMs;
+    }
+    void burstGap() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, expected);
+        if (!content.isNull())
+            makeFile(iniPath(), content);
+        QCOMPARE(readBurstGapMs(iniPath()), expected);
+    }
+
+    // What the dialog writes reads back as the same gap, in the form a
+    // person editing the file expects.
+    void burstGapWrittenReadsBack_data() {
+        QTest::addColumn<qint64>("gapMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole seconds") << qint64(2000) << "2";
+        QTest::newRow("tenths") << qint64(1500) << "1.5";
+        QTest::newRow("below a second") << qint64(300) << "0.3";
+        QTest::newRow("off") << qint64(0) << "0";
+        QTest::newRow("the largest") << MaxBurstGapMs << "60";
+    }
+    void burstGapWrittenReadsBack() {
+        QFETCH(qint64, gapMs);
+        QFETCH(QString, text);
+        {
+            IniFile ini(iniPath());
+            writeBurstGapMs(ini, gapMs);
+            ini.save();
+        }
+        const IniFile ini(iniPath());
+        QCOMPARE(ini.readString("Setting", "BurstGap", "?"), text);
+        QCOMPARE(readBurstGapMs(ini), gapMs);
     }
 };
 

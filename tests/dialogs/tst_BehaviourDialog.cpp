@@ -5,6 +5,7 @@
 #include "util/IniFile.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +27,7 @@ struct Fixture {
     BehaviourDialog::HelpOpener help = [this](const QString& a) { topics << a; };
     BehaviourDialog dialog;
     QSignalSpy behaviour{&dialog, &BehaviourDialog::SetBehaviour};
+    QSignalSpy burstGapChosen{&dialog, &BehaviourDialog::burstGapChosen};
 
     template <typename T> T* child(const char* name) {
         T* w = dialog.findChild<T*>(QLatin1String(name));
@@ -36,6 +38,7 @@ struct Fixture {
     QRadioButton* rename() { return child<QRadioButton>("renameOption"); }
     QRadioButton* logOnly() { return child<QRadioButton>("listInExistsOption"); }
     QComboBox* scale() { return child<QComboBox>("scaleBox"); }
+    QDoubleSpinBox* burstGap() { return child<QDoubleSpinBox>("burstGapBox"); }
     void click(const char* b) { QTest::mouseClick(child<QPushButton>(b), Qt::LeftButton); }
 };
 
@@ -51,6 +54,8 @@ private slots:
     void okAfterMenuScaleChange();
     void scaleOutsideTheList_data();
     void scaleOutsideTheList();
+    void burstGap_data();
+    void burstGap();
     void okThatCannotWriteHandsNothingOn();
     void help();
     void aboutBox();
@@ -167,6 +172,50 @@ void TestBehaviourDialog::scaleOutsideTheList() {
     QCOMPARE(IniFile(ini).readInteger("Setting", "JPEGScale", -99), okStores);
 }
 
+void TestBehaviourDialog::burstGap_data() {
+    QTest::addColumn<QByteArray>("stored"); // the key's value; none when null
+    QTest::addColumn<QString>("shown");     // the field's text
+    QTest::addColumn<double>("chosen");     // what the user sets; -1: untouched
+    QTest::addColumn<qint64>("handedOn");
+    QTest::addColumn<QString>("written"); // the key after OK; "-" for none
+    QTest::newRow("no key: 2 seconds, and the file stays without one")
+        << QByteArray() << "2.0 秒" << -1.0 << qint64(2000) << "-";
+    QTest::newRow("tenths shown and kept as written")
+        << QByteArray("0.25") << "0.3 秒" << -1.0 << qint64(300) << "0.25";
+    QTest::newRow("a changed gap is written")
+        << QByteArray("2") << "2.0 秒" << 1.5 << qint64(1500) << "1.5";
+    QTest::newRow("0: bursts off, said in words")
+        << QByteArray("0") << "連写を調べない" << -1.0 << qint64(0) << "0";
+    QTest::newRow("turned off") << QByteArray() << "2.0 秒" << 0.0 << qint64(0) << "0";
+    QTest::newRow("a spoilt value shows the default and stays until changed")
+        << QByteArray("two") << "2.0 秒" << -1.0 << qint64(2000) << "two";
+    QTest::newRow("a spoilt value changed")
+        << QByteArray("two") << "2.0 秒" << 4.0 << qint64(4000) << "4";
+}
+
+void TestBehaviourDialog::burstGap() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    QFETCH(double, chosen);
+    QFETCH(qint64, handedOn);
+    QFETCH(QString, written);
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath("velkar.INI");
+    test::makeFile(ini, "[Setting]\r\nAsRename=1\r\n" +
+                            (stored.isNull() ? QByteArray() : "BurstGap=" + stored + "\r\n"));
+    Fixture f(ini);
+    f.burstGap()->setLocale(QLocale::c());
+    f.dialog.show();
+    QCOMPARE(f.burstGap()->text(), shown);
+    if (chosen >= 0)
+        f.burstGap()->setValue(chosen);
+    f.click("okButton");
+    QCOMPARE(f.burstGapChosen.size(), 1);
+    QCOMPARE(f.burstGapChosen.at(0).at(0).toLongLong(), handedOn);
+    QCOMPARE(f.behaviour.size(), 1);
+    QCOMPARE(IniFile(ini).readString("Setting", "BurstGap", "-"), written);
+}
+
 void TestBehaviourDialog::okThatCannotWriteHandsNothingOn() {
     QTemporaryDir tmp;
     Fixture f(tmp.filePath("no/such/folder/velkar.INI"));
@@ -174,6 +223,7 @@ void TestBehaviourDialog::okThatCannotWriteHandsNothingOn() {
     f.click("okButton");
     QCOMPARE(f.messages->errors().size(), 1);
     QVERIFY(f.behaviour.isEmpty());
+    QVERIFY(f.burstGapChosen.isEmpty());
     QVERIFY(f.dialog.isVisible());
     f.click("cancelButton");
     QVERIFY(!f.dialog.isVisible());
@@ -186,8 +236,8 @@ void TestBehaviourDialog::help() {
     f.click("helpButton");
     QCOMPARE(f.topics, QStringList{"420"});
     QVERIFY(f.dialog.isVisible());
-    for (const char* name : {"renameOption", "listInExistsOption", "scaleBox", "okButton",
-                             "cancelButton", "helpButton"})
+    for (const char* name : {"renameOption", "listInExistsOption", "scaleBox", "burstGapBox",
+                             "okButton", "cancelButton", "helpButton"})
         QVERIFY2(!f.child<QWidget>(name)->whatsThis().isEmpty(), name);
 }
 
