@@ -476,6 +476,10 @@ void PictureArea::bringUnder(const QPointF& viewPoint, const QPoint& viewportPoi
     scrollTo(to.x(), to.y());
 }
 
+void PictureArea::showPointAt(const QPointF& picturePoint, const QPoint& viewportPoint) {
+    bringUnder(viewState().viewPointOf(picturePoint), viewportPoint);
+}
+
 void PictureArea::zoomTo(int zoom, const QPointF& picturePoint, const QPoint& viewportPoint) {
     const bool wasOn = m_zoom != 0;
     const QPointF centre = viewState().centreAfterZoom(zoom, picturePoint, viewportPoint);
@@ -549,6 +553,7 @@ void PictureArea::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     zoomTo(m_zoom ? 0 : 100, picturePointAt(at), at);
     event->accept();
+    emit movedByUser(at, false);
 }
 
 void PictureArea::wheelEvent(QWheelEvent* event) {
@@ -558,6 +563,7 @@ void PictureArea::wheelEvent(QWheelEvent* event) {
     if (next != m_zoom) {
         const QPoint at = event->position().toPoint();
         zoomTo(next, picturePointAt(at), at);
+        emit movedByUser(at, false);
     }
     event->accept();
 }
@@ -566,6 +572,7 @@ void PictureArea::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QScrollArea::mousePressEvent(event);
     m_dragging = true;
+    m_draggingAlone = event->modifiers() & Qt::ShiftModifier;
     m_dragStart = event->globalPosition().toPoint();
     m_dragScroll = QPoint(horizontalPosition(), verticalPosition());
     event->accept();
@@ -577,6 +584,7 @@ void PictureArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint moved = event->globalPosition().toPoint() - m_dragStart;
     scrollTo(m_dragScroll.x() - moved.x(), m_dragScroll.y() - moved.y());
     event->accept();
+    emit movedByUser(event->position().toPoint(), m_draggingAlone);
 }
 
 void PictureArea::mouseReleaseEvent(QMouseEvent* event) {

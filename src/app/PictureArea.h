@@ -110,6 +110,9 @@ public:
     void setPrefetchEnabled(bool enabled) { m_source.setPrefetchEnabled(enabled); }
     // Forgets every decoded picture kept (a new file list, moved files).
     void dropCache() { m_source.dropCache(); }
+    // Keeps at most maxPictures decoded pictures (the single view keeps the
+    // one before and two ahead; a pane among several, fewer).
+    void setCacheSize(int maxPictures) { m_source.setCacheSize(maxPictures); }
     // Whether a picture of path is kept decoded for settings and the area's
     // present size (decoded from the file as it was then).
     bool isCached(const QString& path, const PictureSettings& settings) const;
@@ -181,6 +184,14 @@ public:
     QPointF picturePointAt(const QPoint& viewportPoint) const {
         return viewState().picturePointAt(viewportPoint);
     }
+    // Scrolls, at the zoom in force, so that the point of the full-size
+    // picture picturePoint comes under viewportPoint, as far as the scroll
+    // ranges allow. Nothing is read again: the part shown is asked for only
+    // when the decoded part does not hold it.
+    void showPointAt(const QPointF& picturePoint, const QPoint& viewportPoint);
+    // The full size of the shown picture (while a zoom's picture is read,
+    // the size it will have); empty when none is shown.
+    QSize fullPictureSize() const { return fullSize(); }
 
 signals:
     // The texts of the status bar's message panel and picture panel: what
@@ -193,6 +204,11 @@ signals:
     void actualPixelsChanged(bool on);
     // The hint's button: the user wants to add destinations.
     void destinationsRequested();
+    // The user zoomed (a double-click, Ctrl+wheel) or dragged the picture,
+    // with the pointer at viewportPoint; alone when Shift was held at the
+    // start of the drag, to move this picture only. The area has moved
+    // already; areas shown side by side follow it.
+    void movedByUser(const QPoint& viewportPoint, bool alone);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -273,6 +289,7 @@ private:
     QPoint m_dragStart;
     QPoint m_dragScroll;
     bool m_dragging = false;
+    bool m_draggingAlone = false;
     // The whole picture as shown before a zoom, drawn stretched where the
     // zoomed picture has no pixels yet.
     QImage m_backdrop;

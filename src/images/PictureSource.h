@@ -69,6 +69,9 @@ public:
     bool isPrefetchEnabled() const { return m_prefetchEnabled; }
     // Forgets every picture kept and every prefetch.
     void dropCache();
+    // Keeps at most maxPictures pictures from now on (forgetting those kept):
+    // for an area that shows one picture among several.
+    void setCacheSize(int maxPictures) { m_cache = PictureCache(maxPictures); }
     // A picture of path is kept for settings and area, decoded from the file
     // as it was then.
     bool isCached(const QString& path, const PictureSettings& settings, const QSize& area) const;
