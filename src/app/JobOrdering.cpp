@@ -145,6 +145,7 @@ void JobOrdering::spreadCameraShifts() {
     shifts.remove(QString());
     if (shifts.isEmpty())
         return;
+    bool changed = false;
     for (int i = 0; i < m_job.fileCount(); ++i) {
         if (m_job.entry(i).timeShift != 0)
             continue;
@@ -152,9 +153,13 @@ void JobOrdering::spreadCameraShifts() {
         if (!info)
             continue;
         const auto found = shifts.constFind(cameraOf(*info));
-        if (found != shifts.constEnd())
+        if (found != shifts.constEnd()) {
             m_job.setTimeShift(i, *found);
+            changed = true;
+        }
     }
+    if (changed)
+        emit timeShiftsChanged();
 }
 
 void JobOrdering::setCameraTimeShift(const QString& camera, qint64 seconds) {
@@ -163,6 +168,7 @@ void JobOrdering::setCameraTimeShift(const QString& camera, qint64 seconds) {
         if (info && info->hasExifDate() && cameraOf(*info) == camera)
             m_job.setTimeShift(i, seconds);
     }
+    emit timeShiftsChanged();
     if (m_order == JobOrder::DateTaken) {
         m_pending = true;
         applyWhenReady();

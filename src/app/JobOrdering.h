@@ -67,6 +67,9 @@ public:
 
 signals:
     void reordered();
+    // Some entries' clock corrections changed (the job says nothing of it:
+    // a correction is no data its views show).
+    void timeShiftsChanged();
 
 private:
     // Reorders now when every file's time is in and the guard is free (or

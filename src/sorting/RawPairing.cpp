@@ -13,11 +13,7 @@
 
 namespace velkar {
 
-namespace {
-
-// The path without its extension, case folded: the files of one shot share
-// it. A name without a dot has no partner.
-QString pairKey(const QString& path) {
+QString rawPairKey(const QString& path) {
     const qsizetype nameAt = path.size() - fileNamePart(path).size();
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= nameAt)
@@ -25,10 +21,12 @@ QString pairKey(const QString& path) {
     return path.left(dot).toCaseFolded();
 }
 
-bool canBePaired(const QString& path) {
+bool pairsWithRaw(const QString& path) {
     const PictureKind kind = pictureKindOf(path);
     return kind == PictureKind::Jpeg || kind == PictureKind::Heif;
 }
+
+namespace {
 
 struct Shot {
     int pictures = 0;
@@ -65,9 +63,9 @@ QList<JobEntry> pairedEntries(const QStringList& files, bool pair) {
         const QString& file = files.at(i);
         const PictureRole role = pictureRoleOf(file);
         const bool raw = role == PictureRole::Raw;
-        if (!raw && !canBePaired(file))
+        if (!raw && !pairsWithRaw(file))
             continue;
-        const QString key = pairKey(file);
+        const QString key = rawPairKey(file);
         if (key.isEmpty())
             continue;
         Shot& shot = shots[key];
@@ -106,7 +104,7 @@ int joinRawsToJobEntries(JobModel& job, QList<JobEntry>& added) {
         const JobEntry& e = added.at(i);
         if (!e.companions.isEmpty() || pictureRoleOf(e.file) != PictureRole::Raw)
             continue;
-        const QString key = pairKey(e.file);
+        const QString key = rawPairKey(e.file);
         if (key.isEmpty())
             continue;
         if (loneRaws.contains(key))
@@ -121,13 +119,13 @@ int joinRawsToJobEntries(JobModel& job, QList<JobEntry>& added) {
     QHash<QString, Shot> shots;
     for (int i = 0; i < job.fileCount(); ++i) {
         const JobEntry& e = job.entry(i);
-        const QString key = pairKey(e.file);
+        const QString key = rawPairKey(e.file);
         if (!loneRaws.contains(key))
             continue;
         Shot& shot = shots[key];
         if (pictureRoleOf(e.file) == PictureRole::Raw || !e.companions.isEmpty()) {
             ++shot.raws;
-        } else if (canBePaired(e.file)) {
+        } else if (pairsWithRaw(e.file)) {
             ++shot.pictures;
             shot.picture = i;
         }

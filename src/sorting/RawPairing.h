@@ -20,6 +20,13 @@
 
 namespace velkar {
 
+// The path without its extension, case folded: the files of one shot share
+// it. Empty for a name without a dot, which has no partner.
+QString rawPairKey(const QString& path);
+// Whether the file is a picture a RAW of its name can ride along with (a
+// JPEG or a HEIC/HEIF).
+bool pairsWithRaw(const QString& path);
+
 // The entries for files, in their order, each unassigned; a RAW that rides
 // along with its picture drops out of the list. With pair false every file
 // is an entry of its own.
