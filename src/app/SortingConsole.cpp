@@ -98,14 +98,9 @@ void SortingConsole::loadCurrentPicture() {
     if (!m_job.hasCurrent())
         return;
     emit currentFileShown();
-    PictureSettings s;
-    s.scale = m_job.settings.jpegScale;
-    s.autoScale = m_job.options.autoScale;
-    s.scaleByte1 = m_job.settings.scaleByte1;
-    s.scaleByte2 = m_job.settings.scaleByte2;
-    s.scaleByte3 = m_job.settings.scaleByte3;
-    s.speed = m_job.options.jpegSpeed;
-    s.grayScale = m_job.options.jpegGrayScale;
+    if (m_picturesElsewhere)
+        return;
+    const PictureSettings s = pictureSettings(m_job);
     m_pictureArea->setNameSuffix(companionSuffix(m_job.entry(m_job.currentIndex()).companions));
     m_pictureArea->loadPicture(m_job.currentFile(), s);
 
@@ -120,6 +115,28 @@ void SortingConsole::loadCurrentPicture() {
             ahead.append(m_job.file(next));
     }
     m_pictureArea->prefetch(ahead, s);
+}
+
+PictureSettings SortingConsole::pictureSettings(const JobModel& job) {
+    PictureSettings s;
+    s.scale = job.settings.jpegScale;
+    s.autoScale = job.options.autoScale;
+    s.scaleByte1 = job.settings.scaleByte1;
+    s.scaleByte2 = job.settings.scaleByte2;
+    s.scaleByte3 = job.settings.scaleByte3;
+    s.speed = job.options.jpegSpeed;
+    s.grayScale = job.options.jpegGrayScale;
+    return s;
+}
+
+void SortingConsole::followFile(int index) {
+    if (index < 0 || index >= m_job.fileCount())
+        return;
+    m_job.setCurrentIndex(index);
+    m_fileBox->setCurrentIndex(index);
+    showPosition();
+    showDestinationOfCurrent();
+    emit currentFileShown();
 }
 
 void SortingConsole::refreshCurrentFile() {

@@ -18,6 +18,7 @@
 // with the job's current file.
 
 #include "app/ErrorReport.h"
+#include "images/PictureSettings.h"
 
 #include <QObject>
 
@@ -72,6 +73,16 @@ public:
     // area is emptied, so that nothing of a previous list stays on screen.
     void refreshCurrentFile();
 
+    // The settings a picture of job is loaded with (scale, speed, grey).
+    static PictureSettings pictureSettings(const JobModel& job);
+    // While another view shows the pictures (the compare view, the burst
+    // survey), the console keeps the boxes, the position and the current
+    // file as ever but loads nothing into its picture area.
+    void setPicturesShownElsewhere(bool elsewhere) { m_picturesElsewhere = elsewhere; }
+    // Makes file index current, as the view that shows the pictures has it,
+    // without loading its picture here.
+    void followFile(int index);
+
 signals:
     // A digit key in number-send mode: the palette button to press.
     void numberKeyPressed(int digit);
@@ -103,6 +114,7 @@ private:
     PictureArea* m_pictureArea;
     bool m_fileListChanged = true;
     int m_lastShownIndex = -1; // for the direction of travel
+    bool m_picturesElsewhere = false;
 };
 
 } // namespace velkar
