@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/BurstPanel.h"
+#include "app/BurstTracker.h"
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
 #include "app/JobOrdering.h"
@@ -255,7 +257,17 @@ void MainWindow::createPieces() {
                 m_console->goToFile(m_job.currentIndex());
         },
         this);
+    m_bursts = new BurstTracker(m_job, *m_infos, *m_ordering, this);
     connect(m_commands, &JobCommands::filesGathered, m_ordering, &JobOrdering::filesAdded);
+    // Every gather and opened data file: the bursts need every picture's
+    // date (nothing is read while they are off).
+    connect(m_commands, &JobCommands::filesGathered, m_bursts, &BurstTracker::readJob);
+    connect(m_behaviourDialog, &BehaviourDialog::burstGapChosen, m_bursts, &BurstTracker::setGapMs);
+    m_overview->setBurstTracker(m_bursts);
+    // The current picture's place in its burst, beside its date.
+    auto* burstPanel = new BurstPanel(m_job, *m_bursts, statusBar());
+    statusBar()->addPermanentWidget(burstPanel);
+    connect(m_console, &SortingConsole::currentFileShown, burstPanel, &BurstPanel::refresh);
     auto* presenter =
         new ShootingInfoPresenter(m_job, *m_infos, m_pictureArea, m_takenLabel,
                                   m_menus->action(QStringLiteral("actionShootingInfo")), this);
@@ -455,6 +467,7 @@ void MainWindow::start() {
 
     const QString settingsFile = settingsFileFor(m_paths, m_arguments);
     m_errorReport.guard([&] { loadSettings(m_job, settingsFile); });
+    m_bursts->setGapMs(readBurstGapMs(settingsFile));
     m_commands->setSubfoldersChoice(readSubfoldersChoice(m_paths.settingsFile()));
     const JobOrder order = readJobOrder(m_paths.settingsFile());
     m_ordering->setOrder(order);

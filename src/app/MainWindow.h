@@ -40,6 +40,7 @@ class FileDropTarget;
 class DestinationDialog;
 class BehaviourDialog;
 class JobOrdering;
+class BurstTracker;
 class ShootingInfoCache;
 class TimeShiftDialog;
 
@@ -178,6 +179,7 @@ private:
     QLabel* m_takenLabel = nullptr;
     ShootingInfoCache* m_infos = nullptr;
     JobOrdering* m_ordering = nullptr;
+    BurstTracker* m_bursts = nullptr;
     bool m_adjustingTime = false; // the cameras are being read for it
 };
 

@@ -1,5 +1,6 @@
 #include "app/OverviewModel.h"
 
+#include "app/BurstTracker.h"
 #include "core/JobModel.h"
 #include "images/ThumbnailProvider.h"
 
@@ -40,6 +41,19 @@ OverviewModel::OverviewModel(JobModel& job, ThumbnailProvider* thumbnails, QObje
         connect(m_thumbnails, &ThumbnailProvider::thumbnailReady, this,
                 [this](const QString& path) { thumbnailReady(path); });
     }
+}
+
+void OverviewModel::setBurstTracker(const BurstTracker* bursts) {
+    if (m_bursts)
+        disconnect(m_bursts, nullptr, this, nullptr);
+    m_bursts = bursts;
+    if (!m_bursts)
+        return;
+    // Hidden, the overview paints nothing; shown again, it asks afresh.
+    connect(m_bursts, &BurstTracker::burstsChanged, this, [this] {
+        if (m_active && !m_rows.isEmpty())
+            emit dataChanged(index(0), index(int(m_rows.size()) - 1), {BurstRole});
+    });
 }
 
 int OverviewModel::rowCount(const QModelIndex& parent) const {
@@ -134,6 +148,9 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const {
         return int(section.files.size());
     case CollapsedRole:
         return isCollapsed(row.section);
+    case BurstRole:
+        return QVariant::fromValue(row.jobRow >= 0 && m_bursts ? m_bursts->placeOf(row.jobRow)
+                                                               : BurstPlace());
     default:
         break;
     }

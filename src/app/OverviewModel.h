@@ -26,6 +26,7 @@
 
 namespace velkar {
 
+class BurstTracker;
 class JobModel;
 class ThumbnailProvider;
 
@@ -39,6 +40,7 @@ public:
         FolderRole,                      // QString: the section's folder, none for the trash
         CountRole,                       // int: the number of files in the section
         CollapsedRole,                   // bool: the section's files are hidden
+        BurstRole,                       // BurstPlace: the file's place in its burst
     };
 
     // thumbnails may be null: no pictures then, only names.
@@ -47,6 +49,10 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Where BurstRole comes from; without one no file is in a burst. A
+    // change of the bursts is reported as a change of that role.
+    void setBurstTracker(const BurstTracker* bursts);
 
     void setActive(bool active);
     bool isActive() const { return m_active; }
@@ -109,6 +115,7 @@ private:
 
     JobModel& m_job;
     ThumbnailProvider* m_thumbnails;
+    const BurstTracker* m_bursts = nullptr;
     QList<Section> m_sections;
     QList<Row> m_rows;
     QList<QString> m_keys;

@@ -1,6 +1,7 @@
 #include "app/OverviewView.h"
 
 #include "app/OverviewModel.h"
+#include "core/Bursts.h"
 #include "core/JobModel.h"
 #include "sorting/Navigation.h"
 
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 #include <utility>
 
 namespace velkar {
@@ -17,6 +20,19 @@ namespace velkar {
 namespace {
 
 constexpr int CellPadding = 6;
+
+// The bar's colour for a burst: two hues in turn, so that two bursts side
+// by side stay apart, dark on a light palette and light on a dark one; the
+// frame numbers in the colour that stands out on it.
+QColor burstColour(int burst, const QPalette& palette) {
+    const bool dark = palette.color(QPalette::Base).lightness() < 128;
+    const int hue = burst % 2 == 0 ? 28 : 205; // amber, blue
+    return QColor::fromHsl(hue, dark ? 150 : 200, dark ? 160 : 90);
+}
+
+QColor burstTextColour(const QColor& bar) {
+    return bar.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 // Draws a header across the grid and a file as its thumbnail with the name
 // under it. The size of a row never asks for its thumbnail: the layout of a
@@ -37,7 +53,9 @@ public:
             const int width = m_view->viewport()->width() - 2 * m_view->spacing() - 2;
             return {qMax(width, m_edge), line + 2 * CellPadding};
         }
-        return {m_edge + 2 * CellPadding, m_edge + line + 3 * CellPadding};
+        // The thumbnail, the burst bar, the name: each file keeps the bar's
+        // line, so that the grid does not move when bursts are found.
+        return {m_edge + 2 * CellPadding, m_edge + 2 * line + 3 * CellPadding};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -85,7 +103,12 @@ public:
                                size.height());
             painter->drawImage(target, image);
         }
-        const QRect nameRect(option.rect.left() + 2, box.bottom() + CellPadding / 2,
+        const QRect barRect(box.left(), box.bottom() + CellPadding / 2, box.width(),
+                            option.fontMetrics.height());
+        const BurstPlace burst = index.data(OverviewModel::BurstRole).value<BurstPlace>();
+        if (burst.inBurst())
+            paintBurstBar(painter, option, barRect, burst);
+        const QRect nameRect(option.rect.left() + 2, barRect.bottom() + CellPadding / 2,
                              option.rect.width() - 4, option.fontMetrics.height());
         painter->setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(nameRect, Qt::AlignHCenter | Qt::AlignVCenter,
@@ -95,6 +118,42 @@ public:
     }
 
 private:
+    // The frame's part of its burst's bar: from the thumbnail's left edge,
+    // rounded, at the first frame, to its right edge, rounded, at the last;
+    // between them across the cell and half the spacing beyond, so that the
+    // parts of neighbouring frames meet.
+    void paintBurstBar(QPainter* painter, const QStyleOptionViewItem& option, QRect bar,
+                       const BurstPlace& burst) const {
+        const int reach = m_view->spacing() / 2 + 1;
+        const QRect clip = bar;
+        QRect shape = bar;
+        if (burst.position > 1) {
+            shape.setLeft(option.rect.left() - reach - bar.height());
+            bar.setLeft(option.rect.left() - reach);
+        }
+        if (burst.position < burst.size) {
+            shape.setRight(option.rect.right() + reach + bar.height());
+            bar.setRight(option.rect.right() + reach);
+        }
+        const QColor colour = burstColour(burst.burst, option.palette);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        // A continuing side is square: the rounding of the shape falls
+        // outside the part drawn.
+        painter->setClipRect(bar);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colour);
+        const qreal radius = bar.height() / 2.0;
+        painter->drawRoundedRect(shape, radius, radius);
+        QFont font = option.font;
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(burstTextColour(colour));
+        painter->drawText(clip, Qt::AlignCenter,
+                          QStringLiteral("%1/%2").arg(burst.position).arg(burst.size));
+        painter->restore();
+    }
+
     QListView* m_view;
     int m_edge;
     int m_line;
@@ -175,6 +234,11 @@ OverviewView::OverviewView(JobModel& job, std::function<bool()> commandsAllowed,
 }
 
 OverviewView::~OverviewView() = default;
+
+void OverviewView::setBurstTracker(const BurstTracker* bursts) {
+    m_model->setBurstTracker(bursts);
+    viewport()->update();
+}
 
 void OverviewView::enter() {
     // A picture may have been edited since its thumbnail was made.
@@ -409,9 +473,14 @@ void OverviewView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     // A list of items of different sizes lays itself out again from the
     // first row on any change: with a large job, thumbnails arriving one by
     // one would keep the layout from ever reaching the end and pull the
-    // scroll position back to what the first batch holds. A thumbnail never
-    // changes a cell's size, so its arrival only repaints the cell.
-    if (roles.size() == 1 && roles.first() == Qt::DecorationRole) {
+    // scroll position back to what the first batch holds. Neither a
+    // thumbnail nor a burst's mark ever changes a cell's size, so their
+    // arrival only repaints the cells.
+    const bool onlyPainted =
+        !roles.isEmpty() && std::all_of(roles.cbegin(), roles.cend(), [](int r) {
+            return r == Qt::DecorationRole || r == OverviewModel::BurstRole;
+        });
+    if (onlyPainted) {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }

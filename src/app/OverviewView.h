@@ -14,6 +14,10 @@
 // double click shows the picture; Esc leaves. A click on a header folds
 // its section.
 //
+// The frames of a burst carry a coloured bar under their thumbnails, one
+// bar across the run, rounded where the burst begins and ends, with each
+// frame's number in it; neighbouring bursts take two colours in turn.
+//
 // Assignments go through the one assignment of the sorting layer, so the
 // job ends exactly as if each file had been assigned in the console (the
 // current file stays where it is). While the window is busy every key that
@@ -29,6 +33,7 @@
 
 namespace velkar {
 
+class BurstTracker;
 class JobModel;
 class OverviewModel;
 
@@ -41,6 +46,8 @@ public:
     ~OverviewView() override;
 
     OverviewModel* overviewModel() const { return m_model; }
+    // The bursts to mark; none are marked without it.
+    void setBurstTracker(const BurstTracker* bursts);
     ThumbnailProvider* thumbnails() const { return m_thumbnails.get(); }
 
     // Shows the job as it is now with the job's current file selected;
