@@ -293,6 +293,29 @@
         <source>画像ｽｹｰﾙ</source>
         <translation>Picture scale</translation>
     </message>
+    <message>
+        <source>連写とみなす間隔</source>
+        <translation>Burst gap</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>連写を調べない</source>
+        <translation>Bursts off</translation>
+    </message>
+    <message>
+        <source>同じカメラで撮った写真の撮影日時の差がこの秒数以内なら、続けて撮った連写としてまとめます。0 にすると連写を調べません。</source>
+        <translation>Pictures of one camera whose dates taken follow each other at most this many seconds apart are taken together as a burst. 0 turns bursts off.</translation>
+    </message>
+</context>
+<context>
+    <name>velkar::BurstPanel</name>
+    <message>
+        <source>連写 %1/%2</source>
+        <translation>Burst %1/%2</translation>
+    </message>
 </context>
 <context>
     <name>velkar::DataFileOpening</name>
