@@ -108,6 +108,19 @@ void MainMenus::createViewMenu() {
     shootingInfo->setCheckable(true);
     shootingInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     m_viewMenu->addSeparator();
+    // Keeping the best of a burst. The function keys beside the overview's
+    // F6 open the other views; the letters stay the destinations'.
+    QAction* compare = addItem(m_viewMenu, "actionCompare", tr("比べる(&B)"));
+    compare->setCheckable(true);
+    compare->setShortcut(QKeySequence(Qt::Key_F7));
+    QAction* survey = addItem(m_viewMenu, "actionSurveyBurst", tr("連写を一覧(&U)"));
+    survey->setCheckable(true);
+    survey->setShortcut(QKeySequence(Qt::Key_F8));
+    addItem(m_viewMenu, "actionPromoteCandidate", tr("候補を基準にする(&E)"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    addItem(m_viewMenu, "actionKeepOne", tr("残りを捨てる(&K)"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    m_viewMenu->addSeparator();
     m_orderMenu = named(m_viewMenu->addMenu(tr("並べ替え(&R)")), "menuOrder");
     auto* orderGroup = new QActionGroup(this);
     orderGroup->setExclusive(true);

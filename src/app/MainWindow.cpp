@@ -2,6 +2,7 @@
 
 #include "app/BurstPanel.h"
 #include "app/BurstTracker.h"
+#include "app/ComparisonPane.h"
 #include "app/ExternalProgram.h"
 #include "app/JobCommands.h"
 #include "app/JobOrdering.h"
@@ -274,6 +275,85 @@ void MainWindow::createPieces() {
     connect(m_console, &SortingConsole::currentFileShown, presenter,
             &ShootingInfoPresenter::refresh);
     m_timeShiftDialog = new TimeShiftDialog(this);
+    createComparison();
+}
+
+void MainWindow::createComparison() {
+    m_comparison = new ComparisonView(
+        m_job, *m_bursts, *m_infos, *this, [this] { return m_guard.admit(); }, centralWidget());
+    m_comparison->hide();
+    if (auto* layout = qobject_cast<QBoxLayout*>(centralWidget()->layout()))
+        layout->addWidget(m_comparison, 1);
+    using Mode = ComparisonView::Mode;
+    const auto toggleMode = [this](Mode mode) {
+        if (!m_guard.admit()) {
+            markComparison();
+            return;
+        }
+        m_errorReport.guard([&] { showComparison(mode); });
+    };
+    connect(m_menus->action(QStringLiteral("actionCompare")), &QAction::triggered, this,
+            [toggleMode] { toggleMode(Mode::Compare); });
+    connect(m_menus->action(QStringLiteral("actionSurveyBurst")), &QAction::triggered, this,
+            [toggleMode] { toggleMode(Mode::Survey); });
+    connect(m_menus->action(QStringLiteral("actionPromoteCandidate")), &QAction::triggered,
+            m_comparison, &ComparisonView::promoteCandidate);
+    connect(m_menus->action(QStringLiteral("actionKeepOne")), &QAction::triggered, this,
+            [this] { runCommand([this] { m_comparison->keepOnlyOne(); }); });
+    connect(m_menus->action(QStringLiteral("actionShootingInfo")), &QAction::toggled, m_comparison,
+            &ComparisonView::setShootingInfoShown);
+    // The job's current file is the picture with the keys, and the keys
+    // follow a file chosen in the file box or by a jump.
+    connect(m_comparison, &ComparisonView::rowWithKeysChanged, m_console,
+            &SortingConsole::followFile);
+    connect(m_console, &SortingConsole::currentFileShown, this, [this] {
+        if (m_comparison->mode() != Mode::None && m_job.hasCurrent())
+            m_comparison->followRow(m_job.currentIndex());
+    });
+    connect(m_comparison, &ComparisonView::closeRequested, this,
+            [this] { showComparison(Mode::None); });
+    connect(m_comparison, &ComparisonView::numberKeyPressed, this,
+            [this](int digit) { runCommand([this, digit] { m_palette->pressButton(digit); }); });
+    markComparison();
+}
+
+void MainWindow::showComparison(ComparisonView::Mode mode) {
+    using Mode = ComparisonView::Mode;
+    if (mode == m_comparison->mode())
+        mode = Mode::None;
+    if (mode != Mode::None) {
+        const int row =
+            m_comparison->mode() != Mode::None ? m_comparison->rowWithKeys() : m_job.currentIndex();
+        const bool started = row >= 0 && (mode == Mode::Compare ? m_comparison->compare(row)
+                                                                : m_comparison->survey(row));
+        if (started) {
+            if (m_overview->isVisible())
+                setOverviewShown(false);
+            m_console->setPicturesShownElsewhere(true);
+            m_pictureArea->hide();
+            m_comparison->show();
+            m_comparison->setFocus();
+            m_comparison->setShootingInfoShown(
+                m_menus->action(QStringLiteral("actionShootingInfo"))->isChecked());
+        }
+    } else if (m_comparison->mode() != Mode::None) {
+        m_comparison->leave();
+        m_comparison->hide();
+        m_pictureArea->show();
+        m_console->setPicturesShownElsewhere(false);
+        m_console->loadCurrentPicture();
+        m_destinationBox->setFocus();
+    }
+    markComparison();
+}
+
+void MainWindow::markComparison() {
+    using Mode = ComparisonView::Mode;
+    const Mode mode = m_comparison->mode();
+    m_menus->action(QStringLiteral("actionCompare"))->setChecked(mode == Mode::Compare);
+    m_menus->action(QStringLiteral("actionSurveyBurst"))->setChecked(mode == Mode::Survey);
+    m_menus->action(QStringLiteral("actionPromoteCandidate"))->setEnabled(mode == Mode::Compare);
+    m_menus->action(QStringLiteral("actionKeepOne"))->setEnabled(mode != Mode::None);
 }
 
 void MainWindow::setJobOrder(JobOrder order) {
@@ -346,7 +426,16 @@ void MainWindow::connectCommands() {
     // Only the view changes: nothing for the command guard to refuse. The
     // check mark follows the area, which a double-click also toggles.
     QAction* actualPixels = m_menus->action(QStringLiteral("actionActualPixels"));
-    connect(actualPixels, &QAction::triggered, m_pictureArea, &PictureArea::toggleActualPixels);
+    connect(actualPixels, &QAction::triggered, this, [this, actualPixels] {
+        if (m_comparison->mode() == ComparisonView::Mode::None) {
+            m_pictureArea->toggleActualPixels();
+            return;
+        }
+        // Every pane at once; the mark follows the panes.
+        m_comparison->toggleActualPixels();
+        const QList<ComparisonPane*> panes = m_comparison->panes();
+        actualPixels->setChecked(!panes.isEmpty() && panes.first()->area()->zoom() != 0);
+    });
     connect(m_pictureArea, &PictureArea::actualPixelsChanged, actualPixels, &QAction::setChecked);
     on("actionDestinations", [this] { editDestinations(); });
     m_pictureArea->setOpenAction(m_menus->action(QStringLiteral("actionSelectFiles")));
@@ -399,6 +488,8 @@ void MainWindow::connectCommands() {
         runCommand([this, index] {
             if (m_overview->isVisible())
                 m_overview->assignDestination(index);
+            else if (m_comparison->mode() != ComparisonView::Mode::None)
+                m_comparison->assignDestination(index);
             else
                 m_console->chooseDestination(index);
         });
@@ -658,6 +749,8 @@ void MainWindow::editDataFile() {
 void MainWindow::setOverviewShown(bool shown) {
     if (shown == m_overview->isVisible())
         return;
+    if (shown)
+        showComparison(ComparisonView::Mode::None);
     m_pictureArea->setVisible(!shown);
     m_overview->setVisible(shown);
     if (shown) {

@@ -10,6 +10,7 @@
 // Settings and Help menus, and the external viewer and editor.
 
 #include "app/CommandGuard.h"
+#include "app/ComparisonView.h"
 #include "app/ErrorReport.h"
 #include "core/JobModel.h"
 #include "core/JobOrder.h"
@@ -141,6 +142,13 @@ private:
     void markJobOrder(JobOrder order);
     // View > Adjust time taken, for the current picture's camera.
     void adjustTimeTaken();
+    // The compare view and the burst survey: the view that keeps the best of
+    // a burst in place of the single picture. The mode in force again, or
+    // None, leaves to the single view on the picture that had the keys.
+    void createComparison();
+    void showComparison(ComparisonView::Mode mode);
+    // The menu's marks and greying for the mode in force.
+    void markComparison();
 
     ProgramPaths m_paths;
     QStringList m_arguments;
@@ -161,6 +169,7 @@ private:
     QComboBox* m_fileBox = nullptr;
     PictureArea* m_pictureArea = nullptr;
     OverviewView* m_overview = nullptr;
+    ComparisonView* m_comparison = nullptr;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     FileDropTarget* m_fileDrop = nullptr;
 
