@@ -410,7 +410,7 @@ void ComparisonView::assignDestination(int index) {
     const int row = rowWithKeys();
     if (row < 0 || !m_commandsAllowed() || index < 0 || index >= m_job.destinationCount())
         return;
-    Change change{{m_job.file(row)}, {m_job.assignment(row)}};
+    Change change{{m_job.file(row)}, {m_job.assignment(row)}, true};
     if (!velkar::assignDestination(m_job, row, index))
         return;
     m_undo.append(std::move(change));
@@ -479,21 +479,21 @@ bool ComparisonView::undoLastChange() {
     QHash<QString, int> rows;
     for (int row = 0; row < m_job.fileCount(); ++row)
         rows.insert(m_job.file(row), row);
-    int only = -1;
+    int restored = -1;
     for (qsizetype i = 0; i < change.paths.size(); ++i) {
         const int row = rows.value(change.paths.at(i), -1);
         if (row < 0)
             continue;
         m_job.setAssignment(row, change.before.at(i));
-        only = row;
+        restored = row;
     }
     refreshCaptions();
     // One picture's assignment taken back: the keys go back to it, to
     // choose again.
-    if (change.paths.size() == 1 && only >= 0)
-        followRow(only);
-    if (only >= 0 && rowWithKeys() == only)
-        emit rowWithKeysChanged(only);
+    if (change.single && restored >= 0)
+        followRow(restored);
+    if (restored >= 0 && rowWithKeys() == restored)
+        emit rowWithKeysChanged(restored);
     return true;
 }
 

@@ -127,6 +127,9 @@ private:
     struct Change {
         QStringList paths;
         QStringList before;
+        // One picture's assignment, whose undo brings the keys back to it
+        // (not a trashing of the rest, whatever its size).
+        bool single = false;
     };
 
     bool handleKey(QKeyEvent* event);
