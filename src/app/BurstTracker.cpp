@@ -99,6 +99,13 @@ BurstTracker::BurstTracker(JobModel& job, ShootingInfoCache& infos, const JobOrd
         if (std::exchange(m_noticeDue, false))
             infosCameIn();
     });
+    // The last chunk is told at once: nothing comes after it to wait for.
+    connect(&m_infos, &ShootingInfoCache::queueDone, this, [this] {
+        if (std::exchange(m_noticeDue, false)) {
+            m_quietTimer.start();
+            emit burstsChanged();
+        }
+    });
 }
 
 void BurstTracker::setGapMs(qint64 gapMs) {
@@ -146,7 +153,9 @@ void BurstTracker::infosCameIn() {
     m_dirty = true;
     if (m_gapMs <= 0)
         return;
-    if (m_quietTimer.isActive()) {
+    // Spaced out only while more is on its way; a picture read on its own
+    // (the one on screen) is told at once.
+    if (m_quietTimer.isActive() && m_infos.isReading()) {
         m_noticeDue = true;
         return;
     }

@@ -54,7 +54,8 @@ private:
     void markDirty();
     // Information came in: the bursts are found again when next asked for,
     // and burstsChanged goes out at once, but while a large job's
-    // information comes in chunk after chunk, at most once per interval.
+    // information comes in chunk after chunk, at most once per interval
+    // until the last chunk.
     void infosCameIn();
     // Finds the bursts again when something changed since the last time.
     void ensureFound() const;

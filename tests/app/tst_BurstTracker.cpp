@@ -262,7 +262,7 @@ void tst_BurstTracker::offReadsNothingUntilTurnedOn() {
     // Turned on in the dialog: the job is read for it then.
     w.bursts.setGapMs(2000);
     QTRY_COMPARE(describe(w), (QStringList{"a1/2", "a2/2"}));
-    // Told, though the notices of a large job's chunks are spaced out.
+    // Told once the last of it is in.
     QTRY_VERIFY(!changed.isEmpty());
     changed.clear();
     w.bursts.setGapMs(0);
@@ -308,7 +308,7 @@ void tst_BurstTracker::followsTheJob() {
     changed.clear();
     w.bursts.readJob();
     QTRY_COMPARE(describe(w), (QStringList{"a1/2", "a2/2"}));
-    // Told, though the notices of a large job's chunks are spaced out.
+    // Told once the last of it is in.
     QTRY_VERIFY(!changed.isEmpty());
 }
 
