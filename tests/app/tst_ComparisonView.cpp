@@ -105,6 +105,7 @@ private slots:
     void surveyGridAndFrame();
     void pictureInNoBurstHasNoSurvey();
     void fileLeavingTheJobClosesTheView();
+    void everyKindShowsInBothViews();
 };
 
 void tst_ComparisonView::initTestCase() {
@@ -338,6 +339,51 @@ void tst_ComparisonView::fileLeavingTheJobClosesTheView() {
     fewer.removeAt(0);
     w.job.setFiles(fewer, QStringList(fewer.size(), QString()), 0);
     QTRY_COMPARE(closing.size(), 1);
+}
+
+void tst_ComparisonView::everyKindShowsInBothViews() {
+    // One burst of four kinds, a tenth of a second apart.
+    const auto tiff = [](const char* subSec) {
+        ExifBuilder b;
+        b.camera("Velkar", "K").taken("2024:05:03 11:00:00", subSec);
+        return b.tiff();
+    };
+    const QImage picture = quadrants(48, 32);
+    QTemporaryDir dir;
+    const auto at = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QLatin1String(name));
+        return writeFile(path, bytes) ? path : QString();
+    };
+    const QStringList files{
+        at("k1.jpg", jpegWithExif(encodeJpeg(48, 32, 80), tiff("1"))),
+        at("k2.png", pngWithChunk(qtEncoded(picture, "png"), pngChunk("eXIf", tiff("2")), false)),
+        at("k3.heic", heifWithExif(picture, heif_compression_HEVC, tiff("3"))),
+        at("k4.webp", webpWithExif(qtEncoded(picture, "webp"), picture.size(), tiff("4"))),
+    };
+    QVERIFY(!files.contains(QString()));
+    Window w(files);
+    QVERIFY(w.burstsFound(0));
+    QTRY_COMPARE(w.bursts.placeOf(0).size, 4);
+
+    QVERIFY(w.view.compare(0));
+    for (int step = 0; step < 3; ++step) {
+        for (ComparisonPane* pane : w.view.panes()) {
+            QTRY_VERIFY(!pane->area()->isDecoding());
+            QVERIFY2(!pane->area()->picture().image().isNull(),
+                     qPrintable(pane->area()->pictureFileName()));
+        }
+        w.key(Qt::Key_PageDown);
+    }
+    QCOMPARE(w.view.candidateRow(), 3);
+
+    w.view.leave();
+    QVERIFY(w.view.survey(2));
+    QCOMPARE(w.view.panes().size(), 4);
+    for (ComparisonPane* pane : w.view.panes()) {
+        QTRY_VERIFY(!pane->area()->isDecoding());
+        QVERIFY2(!pane->area()->picture().image().isNull(),
+                 qPrintable(pane->area()->pictureFileName()));
+    }
 }
 
 QTEST_MAIN(tst_ComparisonView)
