@@ -318,6 +318,37 @@
     </message>
 </context>
 <context>
+    <name>velkar::ComparisonView</name>
+    <message>
+        <source>この画像は連写の中にありません</source>
+        <translation>This picture is not in a burst</translation>
+    </message>
+    <message>
+        <source>残りの %1 枚をゴミ箱へ</source>
+        <translation>The other %1 to the trash</translation>
+    </message>
+    <message>
+        <source>未指定</source>
+        <translation>Unassigned</translation>
+    </message>
+    <message>
+        <source>連写 %1/%2</source>
+        <translation>Burst %1/%2</translation>
+    </message>
+    <message>
+        <source>候補: ほかに画像がありません</source>
+        <translation>Candidate: no other picture</translation>
+    </message>
+    <message>
+        <source>基準</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>候補</source>
+        <translation>Candidate</translation>
+    </message>
+</context>
+<context>
     <name>velkar::DataFileOpening</name>
     <message numerus="yes">
         <source>%1 (%2 / %Ln ﾌｧｲﾙ)</source>
@@ -835,6 +866,22 @@
     <message>
         <source>撮影時刻の補正(&amp;J)...</source>
         <translation>Ad&amp;just Time Taken...</translation>
+    </message>
+    <message>
+        <source>比べる(&amp;B)</source>
+        <translation>&amp;Compare</translation>
+    </message>
+    <message>
+        <source>連写を一覧(&amp;U)</source>
+        <translation>S&amp;urvey the Burst</translation>
+    </message>
+    <message>
+        <source>候補を基準にする(&amp;E)</source>
+        <translation>Make Candidate the R&amp;eference</translation>
+    </message>
+    <message>
+        <source>残りを捨てる(&amp;K)</source>
+        <translation>Kee&amp;p This, Trash the Rest</translation>
     </message>
 </context>
 <context>
