@@ -130,8 +130,11 @@ void tst_BurstPanel::gapOfTheSettingsFile() {
     WindowFixture f;
     MainWindow& w = startWithBurst(f, settings);
     w.show();
+    // The frames are read as the pictures on screen and ahead (with the gap
+    // off, for their dates alone).
+    f.console().goToFile(BurstStart);
     QTRY_VERIFY(read(w, BurstRows));
-    // Shown once everything is read: the panel asks the bursts as the
+    // Shown again once everything is read: the panel asks the bursts as the
     // picture is shown, whatever notice of them is still on its way.
     f.console().goToFile(BurstStart);
     QCOMPARE(panelShows(w), shown);
