@@ -32,9 +32,13 @@ ComparisonPane::ComparisonPane(QWidget* parent)
     // The pictures stay put, without scroll bars eating into a small pane,
     // until a zoom needs them.
     m_area->setFrameShape(QFrame::NoFrame);
+    connect(m_area, &PictureArea::pictureTextChanged, this,
+            [this](const QString& text) { m_pictureText = text; });
 }
 
 void ComparisonPane::setFile(int row, const QString& path) {
+    if (path != m_path)
+        m_pictureText.clear();
     m_row = row;
     m_path = path;
 }

@@ -30,6 +30,9 @@ public:
 
     void setHasKeys(bool on);
     bool hasKeys() const { return m_hasKeys; }
+    // What the picture area last said for the status bar's picture panel
+    // (name, size, scale).
+    const QString& pictureText() const { return m_pictureText; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +43,7 @@ private:
     int m_row = -1;
     QString m_path;
     bool m_hasKeys = false;
+    QString m_pictureText;
 };
 
 } // namespace velkar

@@ -172,6 +172,21 @@ void ComparisonView::showPanes(int count) {
         // show one picture each.
         if (m_panes.size() != CandidatePane)
             pane->area()->setCacheSize(PaneCacheSize);
+        // The status bar speaks of the picture with the keys alone: nine
+        // panes loading at once would talk over one another.
+        connect(pane->area(), &PictureArea::messageChanged, this, [this, pane](const QString& t) {
+            if (pane->hasKeys())
+                emit messageChanged(t);
+        });
+        connect(pane->area(), &PictureArea::pictureTextChanged, this,
+                [this, pane](const QString& t) {
+                    if (pane->hasKeys())
+                        emit pictureTextChanged(t);
+                });
+        connect(pane->area(), &PictureArea::decodeFailed, this, [this, pane](const QString& t) {
+            if (pane->hasKeys())
+                emit decodeFailed(t);
+        });
         m_panes.append(pane);
     }
     m_shownPanes = count;
@@ -370,6 +385,7 @@ void ComparisonView::giveKeysTo(int pane) {
         m_framed = pane;
     for (int i = 0; i < m_shownPanes; ++i)
         m_panes.at(i)->setHasKeys(i == pane);
+    emit pictureTextChanged(m_panes.at(pane)->pictureText());
     announceRowWithKeys();
 }
 

@@ -117,6 +117,13 @@ signals:
     void closeRequested();
     // A digit key in number-send mode: the palette button to press.
     void numberKeyPressed(int digit);
+    // The status bar's texts for the picture with the keys, as the single
+    // view gives them: what is loading or could not be read, and its name,
+    // size and scale.
+    void messageChanged(const QString& text);
+    void pictureTextChanged(const QString& text);
+    // A JPEG picture with the keys failed to decode ("JPEG ｴﾗｰ #n").
+    void decodeFailed(const QString& message);
 
 protected:
     bool event(QEvent* event) override;

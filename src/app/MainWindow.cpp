@@ -312,6 +312,12 @@ void MainWindow::createComparison() {
     });
     connect(m_comparison, &ComparisonView::closeRequested, this,
             [this] { showComparison(Mode::None); });
+    connect(m_comparison, &ComparisonView::messageChanged, this,
+            [this](const QString& text) { showMessage(text); });
+    connect(m_comparison, &ComparisonView::pictureTextChanged, this,
+            [this](const QString& text) { setPanelText(Panel::Picture, text); });
+    connect(m_comparison, &ComparisonView::decodeFailed, this,
+            [this](const QString& text) { reportError(text); });
     connect(m_comparison, &ComparisonView::numberKeyPressed, this,
             [this](int digit) { runCommand([this, digit] { m_palette->pressButton(digit); }); });
     markComparison();

@@ -97,6 +97,12 @@ void TestCompareWindow::compareFromTheMenuAndBack() {
     QCOMPARE(w.job().assignment(1), QStringLiteral("/keep/"));
     QCOMPARE(f.fileBox()->currentIndex(), 2);
     QCOMPARE(f.destinationBox()->currentIndex(), -1); // b2 is unassigned
+    // The picture panel names the picture with the keys, not the single
+    // view's hidden one; so it does when the keys go to the reference.
+    QTRY_VERIFY(w.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("b2.jpg (")));
+    QTest::keyClick(view, Qt::Key_Tab);
+    QVERIFY(w.panelText(StatusSink::Panel::Picture).startsWith(QStringLiteral("b0.jpg (")));
+    QTest::keyClick(view, Qt::Key_Tab);
 
     // Ctrl+1: both panes at 100 %, the menu's mark on.
     f.action("actionActualPixels")->trigger();
