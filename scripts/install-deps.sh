@@ -19,6 +19,10 @@ packages=(
     # converted by libswscale), and camera RAW previews through LibRaw.
     qt6-image-formats-plugins libheif-dev libheif1 libde265-0 libx265-199 libaom3 libdav1d6
     libavcodec-dev libswscale-dev
+    # Videos: their poster frames read with libavformat and decoded with
+    # libavcodec, played through Qt Multimedia (its FFmpeg back end); the
+    # tests make their small clips with the ffmpeg program.
+    libavformat-dev qt6-multimedia-dev ffmpeg
     libraw-dev
     libbenchmark-dev
     # The date taken benchmark measures against exiftool.

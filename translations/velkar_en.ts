@@ -347,6 +347,10 @@
         <source>候補</source>
         <translation>Candidate</translation>
     </message>
+    <message>
+        <source>比べるほかの画像がありません</source>
+        <translation>There is no other picture to compare</translation>
+    </message>
 </context>
 <context>
     <name>velkar::DataFileOpening</name>

@@ -107,8 +107,12 @@ ComparisonView::~ComparisonView() = default;
 // ---------------------------------------------------------------- starting and leaving
 
 bool ComparisonView::compare(int reference) {
-    if (reference < 0 || reference >= m_job.fileCount() || m_job.fileCount() < 2)
+    if (reference < 0 || reference >= m_job.fileCount())
         return false;
+    if (m_job.fileCount() < 2) {
+        m_status.showMessage(tr("比べるほかの画像がありません"));
+        return false;
+    }
     m_mode = Mode::Compare;
     m_settings = SortingConsole::pictureSettings(m_job);
     m_undo.clear();
@@ -183,6 +187,7 @@ void ComparisonView::showPanes(int count) {
                     if (pane->hasKeys())
                         emit pictureTextChanged(t);
                 });
+        pane->area()->viewport()->installEventFilter(this);
         connect(pane->area(), &PictureArea::decodeFailed, this, [this, pane](const QString& t) {
             if (pane->hasKeys())
                 emit decodeFailed(t);
@@ -434,17 +439,16 @@ void ComparisonView::assignDestination(int index) {
         m_mode == Mode::Compare ? (m_keysOnReference ? ReferencePane : CandidatePane) : m_framed;
     m_panes.at(pane)->area()->showConfirmation(PictureArea::confirmationText(m_job, index));
     refreshCaptions();
-    if (m_mode == Mode::Compare) {
-        if (m_keysOnReference)
-            return; // the reference stays pinned
-        if (m_candidateAt + 1 < m_order.rows.size())
-            stepCandidate(1);
-        else
-            m_status.showMessage(statusText::lastFileAssigned());
-        return;
-    }
-    if (m_framed + 1 < m_shownPanes)
+    if (m_mode == Mode::Compare && !m_keysOnReference && m_candidateAt + 1 < m_order.rows.size())
+        stepCandidate(1);
+    else if (m_mode == Mode::Survey && m_framed + 1 < m_shownPanes)
         giveKeysTo(m_framed + 1);
+    else if (!(m_mode == Mode::Compare && m_keysOnReference))
+        m_status.showMessage(statusText::lastFileAssigned());
+    // The keys stayed (the reference stays pinned, the last picture stays):
+    // the window's boxes show the new assignment all the same.
+    if (rowWithKeys() == row)
+        emit rowWithKeysChanged(row);
 }
 
 bool ComparisonView::keepOnlyOne() {
@@ -640,6 +644,21 @@ void ComparisonView::onBurstsChanged() {
 }
 
 // ---------------------------------------------------------------- keys
+
+bool ComparisonView::eventFilter(QObject* watched, QEvent* event) {
+    // A click on a picture gives it the keys (the drag it may start goes on
+    // in the picture itself).
+    if (event->type() == QEvent::MouseButtonPress && m_mode != Mode::None) {
+        for (int i = 0; i < m_shownPanes; ++i) {
+            if (m_panes.at(i)->area()->viewport() == watched) {
+                if (m_mode == Mode::Survey || i == ReferencePane || m_candidateAt >= 0)
+                    giveKeysTo(i);
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool ComparisonView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && m_mode != Mode::None &&

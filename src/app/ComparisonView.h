@@ -16,6 +16,8 @@
 // grid that uses the window's width; the arrows move a frame between them
 // and the keys assign the framed picture, then frame the next.
 //
+// In both, a click on a picture gives it the keys.
+//
 // In both, "keep this, trash the rest" gives the trash to every picture of
 // the burst but the one kept (the reference, or the framed picture),
 // leaving alone those assigned to a destination; Ctrl+Z takes back the last
@@ -126,6 +128,7 @@ signals:
     void decodeFailed(const QString& message);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -106,6 +106,7 @@ private slots:
     void pictureInNoBurstHasNoSurvey();
     void fileLeavingTheJobClosesTheView();
     void everyKindShowsInBothViews();
+    void eachPaneShowsItsOwnInformation();
 };
 
 void tst_ComparisonView::initTestCase() {
@@ -151,6 +152,13 @@ void tst_ComparisonView::referenceStaysWhileTheCandidateMoves() {
     QVERIFY(!w.view.panes().at(0)->hasKeys());
     QVERIFY(w.view.panes().at(0)->caption().contains(QStringLiteral("a1.jpg")));
     QVERIFY(w.view.panes().at(1)->caption().contains(QStringLiteral("b1.jpg")));
+    // A click on a picture gives it the keys.
+    QTest::mouseClick(w.view.panes().at(0)->area()->viewport(), Qt::LeftButton);
+    QVERIFY(w.view.keysOnReference());
+    QCOMPARE(w.job.currentIndex(), 0);
+    QTest::mouseClick(w.view.panes().at(1)->area()->viewport(), Qt::LeftButton);
+    QVERIFY(!w.view.keysOnReference());
+    QCOMPARE(w.job.currentIndex(), 1);
 }
 
 void tst_ComparisonView::keysAssignThePaneWithThemAndMoveTheCandidateOn() {
@@ -384,6 +392,27 @@ void tst_ComparisonView::everyKindShowsInBothViews() {
         QVERIFY2(!pane->area()->picture().image().isNull(),
                  qPrintable(pane->area()->pictureFileName()));
     }
+}
+
+void tst_ComparisonView::eachPaneShowsItsOwnInformation() {
+    Window w(m_files);
+    QVERIFY(w.burstsFound(0));
+    QVERIFY(w.view.compare(0));
+    const auto shows = [&](int pane, const QString& name) {
+        const QList<ShootingInfoRow> rows = w.view.panes().at(pane)->area()->shootingInfo();
+        return std::any_of(rows.cbegin(), rows.cend(),
+                           [&](const ShootingInfoRow& r) { return r.value.contains(name); });
+    };
+    QVERIFY(w.view.panes().at(0)->area()->shootingInfo().isEmpty());
+    w.view.setShootingInfoShown(true);
+    QTRY_VERIFY(shows(0, QStringLiteral("a1.jpg")) && shows(1, QStringLiteral("a2.jpg")));
+    // It moves with the candidate.
+    w.key(Qt::Key_PageDown);
+    QTRY_VERIFY(shows(1, QStringLiteral("a3.jpg")));
+    QVERIFY(shows(0, QStringLiteral("a1.jpg")));
+    w.view.setShootingInfoShown(false);
+    QVERIFY(w.view.panes().at(0)->area()->shootingInfo().isEmpty());
+    QVERIFY(w.view.panes().at(1)->area()->shootingInfo().isEmpty());
 }
 
 QTEST_MAIN(tst_ComparisonView)
