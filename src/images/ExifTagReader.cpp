@@ -40,12 +40,14 @@ enum Tag : quint16 {
 
 // Apple's maker note: "Apple iOS", a NUL, a version of two bytes and a
 // byte order mark, then a directory whose offsets count from the note's
-// start. Its tag 0x000b is the identifier every frame of a burst shares.
+// start. Its tag 0x000b is the identifier every frame of a burst shares,
+// its tag 0x0011 the one the still and the movie of a Live Photo share.
 constexpr char AppleMakerNoteSignature[] = "Apple iOS";
 constexpr qint64 AppleMakerNoteHeader = 14;
 constexpr quint16 AppleBurstIdentifier = 0x000b;
+constexpr quint16 AppleContentIdentifier = 0x0011;
 // A UUID in text is 36 characters; a longer value is not one.
-constexpr quint32 MaxBurstIdentifierBytes = 64;
+constexpr quint32 MaxIdentifierBytes = 64;
 
 enum Type : quint16 {
     Byte = 1,
@@ -335,9 +337,10 @@ void ExifTagReader::readAppleMakerNote(ExifBytes& tiff, quint32 start, quint32 s
     }
     for (int i = 0; i < count; ++i) {
         const char* e = entries.constData() + qsizetype(i) * 12;
+        const quint16 tag = get16(e, big);
         const quint32 length = get32(e + 4, big);
-        if (get16(e, big) != AppleBurstIdentifier || get16(e + 2, big) != Ascii || length == 0 ||
-            length > MaxBurstIdentifierBytes)
+        if ((tag != AppleBurstIdentifier && tag != AppleContentIdentifier) ||
+            get16(e + 2, big) != Ascii || length == 0 || length > MaxIdentifierBytes)
             continue;
         QByteArray value(length, Qt::Uninitialized);
         if (length <= 4) {
@@ -351,8 +354,7 @@ void ExifTagReader::readAppleMakerNote(ExifBytes& tiff, quint32 start, quint32 s
                 return;
             }
         }
-        m_burstId = asciiValue(value);
-        return;
+        (tag == AppleBurstIdentifier ? m_burstId : m_contentId) = asciiValue(value);
     }
 }
 
@@ -391,6 +393,7 @@ void ExifTagReader::applyTo(ShootingInfo& info, bool firstDirectoryIsPicture) co
     info.focalLength35mm = m_focal35;
     info.flash = m_flash;
     info.burstId = QString::fromLatin1(m_burstId);
+    info.contentId = QString::fromLatin1(m_contentId);
     if (m_exifPixels.width() > 0 && m_exifPixels.height() > 0)
         info.pixelSize = m_exifPixels;
     else if (firstDirectoryIsPicture && m_imagePixels.width() > 0 && m_imagePixels.height() > 0)

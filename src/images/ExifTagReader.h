@@ -70,13 +70,13 @@ private:
 
     bool readDirectory(ExifBytes& tiff, ByteOrder order, quint32 offset, bool first);
     void take(ExifBytes& tiff, ByteOrder order, const Entry& entry);
-    // The burst identifier of Apple's maker note of size bytes at start,
-    // when the note is Apple's.
+    // The burst and content identifiers of Apple's maker note of size bytes
+    // at start, when the note is Apple's.
     void readAppleMakerNote(ExifBytes& tiff, quint32 start, quint32 size);
 
     QByteArray m_dateOriginal, m_subSecOriginal, m_offsetOriginal;
     QByteArray m_dateDigitized, m_subSecDigitized, m_offsetDigitized;
-    QByteArray m_make, m_model, m_serial, m_lens, m_burstId;
+    QByteArray m_make, m_model, m_serial, m_lens, m_burstId, m_contentId;
     ExifRational m_exposure, m_fNumber, m_focal;
     int m_iso = 0, m_focal35 = 0, m_flash = -1;
     QSize m_exifPixels, m_imagePixels;

@@ -67,6 +67,9 @@ struct ShootingInfo {
     // The identifier Apple's phones give every frame of one burst (in their
     // maker note); empty where none was recorded.
     QString burstId;
+    // The identifier Apple's phones give the still and the movie of one
+    // Live Photo (in the still's maker note); empty where none was recorded.
+    QString contentId;
 
     // The exposure; invalid or 0 where not recorded.
     ExifRational exposureTime; // seconds

@@ -1,5 +1,6 @@
 #include "images/PictureFileReader.h"
 #include "images/ShootingInfoReader.h"
+#include "support/CountingPictureReader.h"
 #include "support/ExifFixtures.h"
 #include "support/FileFixtures.h"
 #include "support/JpegFixtures.h"
@@ -45,42 +46,6 @@ ExifBuilder cameraExif(bool big = false) {
     return b;
 }
 
-// The files as they are, through a device that counts the bytes read.
-class CountingReader : public PictureFileReader {
-public:
-    CountingReader() { PictureFileReader::setCurrent(this); }
-    ~CountingReader() override { PictureFileReader::setCurrent(nullptr); }
-
-    std::unique_ptr<QIODevice> open(const QString& path) const override {
-        auto device = std::make_unique<Device>(PictureFileReader::open(path), m_bytesRead);
-        device->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        return device;
-    }
-    qint64 bytesRead() const { return m_bytesRead; }
-
-private:
-    class Device : public QIODevice {
-    public:
-        Device(std::unique_ptr<QIODevice> file, std::atomic<qint64>& count)
-            : m_file(std::move(file)), m_count(count) {}
-        qint64 size() const override { return m_file->size(); }
-        bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_file->seek(pos); }
-
-    protected:
-        qint64 readData(char* data, qint64 max) override {
-            const qint64 got = m_file->read(data, max);
-            m_count += qMax<qint64>(0, got);
-            return got;
-        }
-        qint64 writeData(const char*, qint64) override { return -1; }
-
-    private:
-        std::unique_ptr<QIODevice> m_file;
-        std::atomic<qint64>& m_count;
-    };
-    mutable std::atomic<qint64> m_bytesRead{0};
-};
-
 // A picture of noise, which no encoder makes small.
 QImage noise(int side) {
     QImage image(side, side, QImage::Format_RGB888);
@@ -114,8 +79,8 @@ private slots:
     void readsTheDateOfEveryKind();
     void readsTheCameraAndExposure();
     void burstFramesKeepTheirOrder();
-    void readsAppleBurstIdentifier_data();
-    void readsAppleBurstIdentifier();
+    void readsAppleMakerNoteIdentifiers_data();
+    void readsAppleMakerNoteIdentifiers();
     void parsesDateTexts_data();
     void parsesDateTexts();
     void fallsBackToTheFileTime_data();
@@ -271,46 +236,39 @@ void tst_ShootingInfoReader::burstFramesKeepTheirOrder() {
         QVERIFY2(times[i - 1] < times[i], qPrintable(times[i].toString(Qt::ISODateWithMs)));
 }
 
-namespace {
+namespace {} // namespace
 
-// Apple's maker note holding a burst identifier: header, a directory of one
-// entry, no next directory, the text at an offset from the note's start
-// (or at the offset given, to forge one).
-QByteArray appleMakerNote(const QByteArray& uuid, bool big,
-                          std::optional<quint32> valueAt = std::nullopt) {
-    const auto num = [big](quint32 v, int bytes) {
-        QByteArray b;
-        for (int i = 0; i < bytes; ++i)
-            b += char(v >> (8 * (big ? bytes - 1 - i : i)));
-        return b;
-    };
-    const QByteArray text = uuid + '\0';
-    QByteArray note("Apple iOS\0\0\x01", 12);
-    note += big ? "MM" : "II";
-    note += num(1, 2) + num(0x000b, 2) + num(2, 2) + num(quint32(text.size()), 4) +
-            num(valueAt.value_or(14 + 2 + 12 + 4), 4) + num(0, 4);
-    return note + text;
-}
-
-} // namespace
-
-void tst_ShootingInfoReader::readsAppleBurstIdentifier_data() {
+void tst_ShootingInfoReader::readsAppleMakerNoteIdentifiers_data() {
     QTest::addColumn<QByteArray>("note");
     QTest::addColumn<QString>("burstId");
+    QTest::addColumn<QString>("contentId");
     QTest::addColumn<bool>("damaged");
     const QByteArray uuid("9C2DA6C0-53B4-4E6B-9A36-0D3E2A6F1B7E");
-    QTest::newRow("big-endian") << appleMakerNote(uuid, true) << QString::fromLatin1(uuid) << false;
+    const QByteArray live("6F1C0B2E-3D4A-4B5C-8D9E-0A1B2C3D4E5F");
+    const QString burst = QString::fromLatin1(uuid);
+    QTest::newRow("big-endian") << appleMakerNote({{0x000b, uuid}}, true) << burst << QString()
+                                << false;
     QTest::newRow("little-endian")
-        << appleMakerNote(uuid, false) << QString::fromLatin1(uuid) << false;
+        << appleMakerNote({{0x000b, uuid}}, false) << burst << QString() << false;
     QTest::newRow("another maker's note")
-        << QByteArray("Nikon\0\x02\x10\0\0MM\0*\0\0\0\x08\0\0", 20) << QString() << false;
+        << QByteArray("Nikon\0\x02\x10\0\0MM\0*\0\0\0\x08\0\0", 20) << QString() << QString()
+        << false;
     QTest::newRow("identifier past the note's end")
-        << appleMakerNote(uuid, true, 4000) << QString() << true;
+        << appleMakerNote({{0x000b, uuid}}, true, 4000) << QString() << QString() << true;
+    QTest::newRow("live photo's content identifier")
+        << appleMakerNote({{0x0011, live}}, true) << QString() << QString::fromLatin1(live)
+        << false;
+    QTest::newRow("burst and content identifiers")
+        << appleMakerNote({{0x000b, uuid}, {0x0011, live}}, false) << burst
+        << QString::fromLatin1(live) << false;
+    QTest::newRow("content identifier longer than a UUID")
+        << appleMakerNote({{0x0011, live + live}}, true) << QString() << QString() << false;
 }
 
-void tst_ShootingInfoReader::readsAppleBurstIdentifier() {
+void tst_ShootingInfoReader::readsAppleMakerNoteIdentifiers() {
     QFETCH(QByteArray, note);
     QFETCH(QString, burstId);
+    QFETCH(QString, contentId);
     QFETCH(bool, damaged);
     ExifBuilder b;
     b.camera("Apple", "iPhone 15 Pro").taken("2024:05:03 14:07:09", "52");
@@ -319,6 +277,7 @@ void tst_ShootingInfoReader::readsAppleBurstIdentifier() {
         write(QStringLiteral("IMG_%1.jpg").arg(QTest::currentDataTag()).replace(' ', '_'),
               jpegWithExif(smallJpeg(), b.tiff())));
     QCOMPARE(info.burstId, burstId);
+    QCOMPARE(info.contentId, contentId);
     QCOMPARE(!info.problem.isEmpty(), damaged);
     QCOMPARE(info.source, TakenSource::DateTimeOriginal); // the rest is still read
 }
@@ -524,7 +483,7 @@ void tst_ShootingInfoReader::readsOnlyWhatItNeeds() {
     if (bytes.isEmpty())
         QSKIP("libheif has no encoder for this kind on this machine");
     const QString path = write(name, bytes);
-    const CountingReader counting;
+    const CountingPictureReader counting;
     const ShootingInfo info = readShootingInfo(path);
     QCOMPARE(info.source, TakenSource::DateTimeOriginal);
     QVERIFY2(bytes.size() > 256 * 1024, qPrintable(QString::number(bytes.size())));

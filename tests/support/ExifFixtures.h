@@ -143,6 +143,32 @@ private:
     QList<Entry> m_exif;
 };
 
+// Apple's maker note: header, a directory of the given text entries (tag
+// and text), no next directory, the texts after it at offsets from the
+// note's start; valueAt forges the offset of the first text. Carried by
+// tag 0x927c of the EXIF directory.
+inline QByteArray appleMakerNote(const QList<std::pair<quint16, QByteArray>>& texts, bool big,
+                                 std::optional<quint32> valueAt = std::nullopt) {
+    const auto num = [big](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b += char(v >> (8 * (big ? bytes - 1 - i : i)));
+        return b;
+    };
+    QByteArray note("Apple iOS\0\0\x01", 12);
+    note += big ? "MM" : "II";
+    note += num(quint32(texts.size()), 2);
+    QByteArray values;
+    const quint32 valuesAt = 14 + 2 + 12 * quint32(texts.size()) + 4;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QByteArray text = texts.at(i).second + '\0';
+        const quint32 at = i == 0 && valueAt ? *valueAt : valuesAt + quint32(values.size());
+        note += num(texts.at(i).first, 2) + num(2, 2) + num(quint32(text.size()), 4) + num(at, 4);
+        values += text;
+    }
+    return note + num(0, 4) + values;
+}
+
 // ------------------------------------------------------------ containers
 
 inline QByteArray big32(quint32 v) {
