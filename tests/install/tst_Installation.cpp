@@ -129,7 +129,13 @@ void TestInstallation::installedFileTypeNamesDataFiles() {
 
 void TestInstallation::desktopEntryOffersEveryKindOpened_data() {
     QTest::addColumn<QString>("name");
-    for (const QString& extension : velkar::allPictureExtensions()) {
+    // The videos the program opens, a Live Photo's movie among them.
+    QStringList extensions = velkar::allPictureExtensions();
+    for (const char* video : {"MP4", "MOV", "M4V", "3GP", "MTS", "M2TS", "AVI", "MKV", "WEBM"}) {
+        if (!extensions.contains(QLatin1String(video)))
+            extensions << QString::fromLatin1(video);
+    }
+    for (const QString& extension : std::as_const(extensions)) {
         const QString name = QStringLiteral("x.") + extension.toLower();
         QTest::newRow(qPrintable(name)) << name;
     }
