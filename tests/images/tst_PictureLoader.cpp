@@ -2,6 +2,7 @@
 #include "images/PictureLoader.h"
 #include "support/JpegFixtures.h"
 #include "support/ManualClock.h"
+#include "support/QuickTimeFixtures.h"
 #include "support/Unprivileged.h"
 #include "util/Errors.h"
 
@@ -38,6 +39,7 @@ private slots:
     void init();
 
     void jpegTakesItsSizeBeforeDecoding();
+    void motionPhotoShowsItsStill();
     void autoScaleFollowsFileSize_data();
     void autoScaleFollowsFileSize();
     void bitmapIgnoresJpegSettings();
@@ -78,6 +80,28 @@ void TestPictureLoader::jpegTakesItsSizeBeforeDecoding() {
     QVERIFY(loader.picture().decode(progress).ok);
     QCOMPARE(picture.image().size(), QSize(75, 50));
     QCOMPARE(picture.image().format(), QImage::Format_Grayscale8);
+}
+
+// A motion photo keeps its video inside the JPEG, after the picture's end:
+// one file, shown as the picture it begins with.
+void TestPictureLoader::motionPhotoShowsItsStill() {
+    const QByteArray still = encodeJpeg(120, 80);
+    const QByteArray video = test::quickTimeMovie(test::durationBox("mvhd", 0, 1000, 3000), 4096);
+    QVERIFY(writeFile(path("PXL_1.MP.jpg"), still + video));
+    QVERIFY(writeFile(path("plain.jpg"), still));
+    PictureSettings s;
+    s.autoScale = false;
+    QImage shown[2];
+    for (int i = 0; i < 2; ++i) {
+        PictureLoader loader;
+        QVERIFY(loader.loadPicture(path(i == 0 ? "PXL_1.MP.jpg" : "plain.jpg"), s));
+        QCOMPARE(loader.picture().kind(), Picture::Kind::Jpeg);
+        JpegProgress progress(m_clock, {});
+        QVERIFY(loader.picture().decode(progress).ok);
+        shown[i] = loader.picture().image();
+    }
+    QCOMPARE(shown[0].size(), QSize(120, 80));
+    QCOMPARE(shown[0], shown[1]);
 }
 
 void TestPictureLoader::autoScaleFollowsFileSize_data() {
