@@ -14,15 +14,18 @@ struct ExtensionKind {
 };
 
 // The gathering order: the three old passes keep their places.
-constexpr std::array<ExtensionKind, 22> Extensions{{
-    {"JPG", PictureKind::Jpeg},  {"JPEG", PictureKind::Jpeg}, {"BMP", PictureKind::Bmp},
-    {"PNG", PictureKind::Png},   {"GIF", PictureKind::Gif},   {"WEBP", PictureKind::WebP},
-    {"TIF", PictureKind::Tiff},  {"TIFF", PictureKind::Tiff}, {"HEIC", PictureKind::Heif},
-    {"HEIF", PictureKind::Heif}, {"AVIF", PictureKind::Avif}, {"CR2", PictureKind::Raw},
-    {"CR3", PictureKind::Raw},   {"NEF", PictureKind::Raw},   {"NRW", PictureKind::Raw},
-    {"ARW", PictureKind::Raw},   {"DNG", PictureKind::Raw},   {"RAF", PictureKind::Raw},
-    {"ORF", PictureKind::Raw},   {"RW2", PictureKind::Raw},   {"PEF", PictureKind::Raw},
-    {"SRW", PictureKind::Raw},
+constexpr std::array<ExtensionKind, 31> Extensions{{
+    {"JPG", PictureKind::Jpeg},   {"JPEG", PictureKind::Jpeg}, {"BMP", PictureKind::Bmp},
+    {"PNG", PictureKind::Png},    {"GIF", PictureKind::Gif},   {"WEBP", PictureKind::WebP},
+    {"TIF", PictureKind::Tiff},   {"TIFF", PictureKind::Tiff}, {"HEIC", PictureKind::Heif},
+    {"HEIF", PictureKind::Heif},  {"AVIF", PictureKind::Avif}, {"CR2", PictureKind::Raw},
+    {"CR3", PictureKind::Raw},    {"NEF", PictureKind::Raw},   {"NRW", PictureKind::Raw},
+    {"ARW", PictureKind::Raw},    {"DNG", PictureKind::Raw},   {"RAF", PictureKind::Raw},
+    {"ORF", PictureKind::Raw},    {"RW2", PictureKind::Raw},   {"PEF", PictureKind::Raw},
+    {"SRW", PictureKind::Raw},    {"MP4", PictureKind::Video}, {"MOV", PictureKind::Video},
+    {"M4V", PictureKind::Video},  {"3GP", PictureKind::Video}, {"MTS", PictureKind::Video},
+    {"M2TS", PictureKind::Video}, {"AVI", PictureKind::Video}, {"MKV", PictureKind::Video},
+    {"WEBM", PictureKind::Video},
 }};
 
 QString normalisedExtension(QString item) {
@@ -64,6 +67,8 @@ PictureRole pictureRoleOf(const QString& path) {
         return PictureRole::Other;
     case PictureKind::Raw:
         return PictureRole::Raw;
+    case PictureKind::Video:
+        return PictureRole::Video;
     default:
         return PictureRole::Picture;
     }
@@ -117,6 +122,8 @@ QString pictureKindName(PictureKind kind) {
         return QStringLiteral("AVIF");
     case PictureKind::Raw:
         return QStringLiteral("RAW");
+    case PictureKind::Video:
+        return QStringLiteral("Video");
     }
     return QString();
 }
@@ -125,9 +132,10 @@ QStringList pictureExtensionsFromList(const QString& list) {
     QStringList named;
     for (const QString& item : list.split(QLatin1Char(',')))
         named << normalisedExtension(item);
+    const bool videos = named.contains(QLatin1String(VideoKindsName));
     QStringList chosen;
     for (const QString& ext : allPictureExtensions())
-        if (named.contains(ext))
+        if (named.contains(ext) || (videos && kindOfExtension(ext) == PictureKind::Video))
             chosen << ext;
     return chosen.isEmpty() ? allPictureExtensions() : chosen;
 }

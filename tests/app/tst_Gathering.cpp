@@ -67,6 +67,7 @@ private Q_SLOTS:
     void deletedNameCountsAsFolder();
     void dialogInAddMode();
     void dialogSelectionJoinsInNameOrder();
+    void videosJoinLikePictures();
     void namesThatAreNotTextAreLeftOutWithAMessage();
     void lockIsReleasedWhenAStepFails();
     void picturesAheadAreDecodedAndGatheringDropsThem();
@@ -301,7 +302,7 @@ void TestGathering::unrecognisedKindsReturnToFirstFile() {
     f.dialogs->setNextFileNames(files);
     f.action("actionSelectFiles")->trigger();
     f.console().goToFile(1);
-    QVERIFY(f.drop({f.write("x.mp4", "...."), f.write("notes.txt", "x")}));
+    QVERIFY(f.drop({f.write("x.mp3", "...."), f.write("notes.txt", "x")}));
     QCOMPARE(w.job().files(), files);
     QCOMPARE(w.job().currentIndex(), 0);
 }
@@ -423,6 +424,32 @@ void TestGathering::dialogSelectionJoinsInNameOrder() {
     f.dialogs->setNextFileNames({ten, two, one});
     f.action("actionSelectFiles")->trigger();
     QCOMPARE(w.job().files(), (QStringList{one, two, ten}));
+}
+
+// Clips are on by default: a dropped folder gives them among the photos in
+// one name order, and the file dialog offers them as a kind of their own.
+void TestGathering::videosJoinLikePictures() {
+    WindowFixture f;
+    MainWindow& w = f.start();
+    for (const char* name : {"V/IMG_10.mp4", "V/IMG_2.JPG", "V/img_3.MOV", "V/IMG_1.HEIC",
+                             "V/MVI_4.MTS", "V/notes.txt", "V/IMG_2.AAE", "V/clip.webm"})
+        f.write(QString::fromLatin1(name), "x");
+    QVERIFY(f.drop({f.path("V")}));
+    QStringList want;
+    for (const char* name : {"V/clip.webm", "V/IMG_1.HEIC", "V/IMG_2.JPG", "V/img_3.MOV",
+                             "V/IMG_10.mp4", "V/MVI_4.MTS"})
+        want << p(f, QString::fromLatin1(name));
+    QCOMPARE(w.job().files(), want);
+
+    f.dialogs->setNextFileNames({p(f, "V/img_3.MOV")});
+    f.action("actionSelectFiles")->trigger();
+    const QString filter = f.dialogs->lastRequest().filter;
+    QVERIFY2(filter.startsWith(QStringLiteral("画像ﾌｧｲﾙ (*.JPG *.JPEG ")), qPrintable(filter));
+    QVERIFY2(filter.contains(QStringLiteral(" *.WEBM)|*.JPG;")), qPrintable(filter));
+    QVERIFY2(filter.endsWith(
+                 QStringLiteral("|Video (*.MP4 *.MOV *.M4V *.3GP *.MTS *.M2TS *.AVI *.MKV *.WEBM)|"
+                                "*.MP4;*.MOV;*.M4V;*.3GP;*.MTS;*.M2TS;*.AVI;*.MKV;*.WEBM")),
+             qPrintable(filter));
 }
 
 void TestGathering::lockIsReleasedWhenAStepFails() {

@@ -53,8 +53,9 @@ void compareOutcomes(const Outcome& actual, const Outcome& expected) {
 class Pictures {
 public:
     Pictures() {
-        for (const char* name : {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "x.mp4",
-                                 "N/IMG_10.JPG", "N/img_2.png", "N/IMG_1.HEIC"})
+        for (const char* name :
+             {"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg", "x.mp3", "N/IMG_10.JPG",
+              "N/img_2.png", "N/IMG_1.HEIC", "N/IMG_3.MOV", "N/img_20.mts", "y.mp4"})
             test::makeFile(m_dir.filePath(QString::fromLatin1(name)), "x");
         QFile job(path(QStringLiteral("job.KVX")));
         if (job.open(QIODevice::WriteOnly))
@@ -105,8 +106,10 @@ void TestStartArguments::startGathersAsADrop_data() {
     QTest::newRow("folder, flat") << QStringList{"P"} << false << QStringList{"P/a.jpg", "P/b.BMP"};
     QTest::newRow("folder, recursive")
         << QStringList{"P"} << true << QStringList{"P/a.jpg", "P/b.BMP", "P/S/c.jpeg", "P/S/d.jpg"};
-    QTest::newRow("folder in name order")
-        << QStringList{"N"} << false << QStringList{"N/IMG_1.HEIC", "N/img_2.png", "N/IMG_10.JPG"};
+    QTest::newRow("folder of photos and clips in one name order")
+        << QStringList{"N"} << false
+        << QStringList{"N/IMG_1.HEIC", "N/img_2.png", "N/IMG_3.MOV", "N/IMG_10.JPG",
+                       "N/img_20.mts"};
     QTest::newRow("folder, then its own picture: twice")
         << QStringList{"P", "P/a.jpg"} << false << QStringList{"P/a.jpg", "P/b.BMP", "P/a.jpg"};
     QTest::newRow("picture, then its folder: once")
@@ -114,7 +117,9 @@ void TestStartArguments::startGathersAsADrop_data() {
     QTest::newRow("same picture twice: twice")
         << QStringList{"P/b.BMP", "P/b.BMP"} << false << QStringList{"P/b.BMP", "P/b.BMP"};
     QTest::newRow("other kinds passed over")
-        << QStringList{"x.mp4", "P/b.BMP"} << false << QStringList{"P/b.BMP"};
+        << QStringList{"x.mp3", "P/b.BMP"} << false << QStringList{"P/b.BMP"};
+    QTest::newRow("a clip given by name")
+        << QStringList{"y.mp4", "P/b.BMP"} << false << QStringList{"y.mp4", "P/b.BMP"};
     QTest::newRow("data file among pictures passed over")
         << QStringList{"P/a.jpg", "job.KVX"} << false << QStringList{"P/a.jpg"};
     QTest::newRow("data file alone: opened")

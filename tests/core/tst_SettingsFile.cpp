@@ -201,10 +201,13 @@ private slots:
         QTest::newRow("a list, in the order of the passes, letter case ignored")
             << QByteArray("[Advanced]\r\nPictureKinds=bmp, Jpeg,JPG\r\n")
             << QStringList{"JPG", "JPEG", "BMP"};
+        QTest::newRow("VIDEO names every video kind")
+            << QByteArray("[Advanced]\r\nPictureKinds=jpg,Video\r\n")
+            << QStringList{"JPG", "MP4", "MOV", "M4V", "3GP", "MTS", "M2TS", "AVI", "MKV", "WEBM"};
         QTest::newRow("no key: every kind")
             << QByteArray("[Advanced]\r\nAddFile=1\r\n") << allPictureExtensions();
         QTest::newRow("no known kind: every kind")
-            << QByteArray("[Advanced]\r\nPictureKinds=txt,mp4\r\n") << allPictureExtensions();
+            << QByteArray("[Advanced]\r\nPictureKinds=txt,mp3\r\n") << allPictureExtensions();
     }
     void pictureKinds() {
         QFETCH(QByteArray, content);

@@ -262,10 +262,10 @@ void TestFileGatherer::kindsOfDroppedFiles() {
     Tree tree;
     const QStringList dropped{tree.file("x.mp4"),   tree.file("y.JPEG"), tree.file("z.bmp"),
                               tree.file("job.kvx"), tree.file("w.Jpg"),  tree.file("noext"),
-                              tree.file("v.gif")};
+                              tree.file("v.gif"),   tree.file("u.mp3")};
     FileGatherer gatherer;
     const GatheredFiles found = gatherer.gather(dropped);
-    QCOMPARE(found.pictures, tree.paths({"y.JPEG", "z.bmp", "w.Jpg", "v.gif"}));
+    QCOMPARE(found.pictures, tree.paths({"x.mp4", "y.JPEG", "z.bmp", "w.Jpg", "v.gif"}));
     // A data file dropped with other names is passed over.
     QVERIFY(found.dataFile.isEmpty());
     QVERIFY(found.destinationFiles.isEmpty());
@@ -273,9 +273,10 @@ void TestFileGatherer::kindsOfDroppedFiles() {
 
 // One file of each picture extension.
 static QStringList onePictureOfEachExtension() {
-    return {"a.jpg",  "b.BMP",  "c.png",  "d.Gif", "e.webp", "f.TIF", "g.tiff",
-            "h.heic", "i.HEIF", "j.avif", "k.CR2", "l.cr3",  "m.nef", "n.NRW",
-            "o.arw",  "p.DNG",  "q.raf",  "r.orf", "s.RW2",  "t.pef", "u.srw"};
+    return {"a.jpg",  "b.BMP",  "c.png",   "d.Gif",  "e.webp", "f.TIF",  "g.tiff", "h.heic",
+            "i.HEIF", "j.avif", "k.CR2",   "l.cr3",  "m.nef",  "n.NRW",  "o.arw",  "p.DNG",
+            "q.raf",  "r.orf",  "s.RW2",   "t.pef",  "u.srw",  "va.mp4", "vb.MOV", "vc.m4v",
+            "vd.3gp", "ve.MTS", "vf.m2ts", "vg.avi", "vh.MKV", "vi.webm"};
 }
 
 void TestFileGatherer::pictureKinds_data() {
@@ -286,7 +287,11 @@ void TestFileGatherer::pictureKinds_data() {
     QTest::newRow("the old set") << "JPG,JPEG,BMP" << QStringList{"a.jpg", "b.BMP"};
     QTest::newRow("letter case, dots and spaces ignored")
         << " dng ,*.Png" << QStringList{"c.png", "p.DNG"};
-    QTest::newRow("a list of unknown kinds gathers every kind") << "txt,mp4" << every;
+    QTest::newRow("videos by their name, beside an extension")
+        << "JPG,video" << QStringList{"a.jpg",  "va.mp4",  "vb.MOV", "vc.m4v", "vd.3gp",
+                                      "ve.MTS", "vf.m2ts", "vg.avi", "vh.MKV", "vi.webm"};
+    QTest::newRow("one video kind") << "mkv" << QStringList{"vh.MKV"};
+    QTest::newRow("a list of unknown kinds gathers every kind") << "txt,mp3" << every;
 }
 
 void TestFileGatherer::pictureKinds() {
@@ -296,7 +301,7 @@ void TestFileGatherer::pictureKinds() {
     // Made and dropped in reverse, so that neither the directory order nor
     // the drop order is the name order by chance; beside the pictures what
     // is never gathered.
-    QStringList names{"x.txt", "y.mp4", "z.xmp", "h.heic.txt"};
+    QStringList names{"x.txt", "y.mp3", "z.xmp", "h.heic.txt", "w.srt"};
     for (const QString& name : onePictureOfEachExtension())
         names.prepend(name);
     QStringList dropped;

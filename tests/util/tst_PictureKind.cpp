@@ -1,5 +1,6 @@
 // Which files are pictures, which are camera RAW files (the ones a JPEG of
-// the same name pairs with), and which are neither: by extension alone.
+// the same name pairs with), which are videos, and which are none of them:
+// by extension alone.
 
 #include "util/PictureKind.h"
 
@@ -28,6 +29,11 @@ void TestPictureKind::kindAndRole_data() {
         << "/p/scan.tif" << PictureKind::Tiff << PictureRole::Picture;
     QTest::newRow("camera RAW") << "/p/DSC_3.nef" << PictureKind::Raw << PictureRole::Raw;
     QTest::newRow("DNG") << "/p/x.DNG" << PictureKind::Raw << PictureRole::Raw;
+    QTest::newRow("phone clip") << "/p/IMG_4.MOV" << PictureKind::Video << PictureRole::Video;
+    QTest::newRow("camcorder stream, any letter case")
+        << "/p/00001.m2Ts" << PictureKind::Video << PictureRole::Video;
+    QTest::newRow("WebM") << "/p/screen.webm" << PictureKind::Video << PictureRole::Video;
+    QTest::newRow("sound alone") << "/p/memo.mp3" << PictureKind::None << PictureRole::Other;
     QTest::newRow("sidecar") << "/p/DSC_3.xmp" << PictureKind::None << PictureRole::Other;
     QTest::newRow("only the last extension counts")
         << "/p/a.heic.txt" << PictureKind::None << PictureRole::Other;
