@@ -2,6 +2,7 @@
 
 #include "app/DataFileOpening.h"
 #include "app/MainMenus.h"
+#include "app/MotionFactsReader.h"
 #include "app/PaletteController.h"
 #include "app/RunProgressDialog.h"
 #include "app/RunThumbnails.h"
@@ -224,6 +225,11 @@ void JobCommands::gather(const QStringList& paths, bool addToJob, std::optional<
     gatherer->setRecursive(subfolders.value_or(m_job.options.recursiveSearch));
     gatherer->setPictureExtensions(m_job.settings.pictureExtensions);
     gatherer->setPairRawWithJpeg(m_job.settings.pairRawWithJpeg);
+    gatherer->setMotionProbe(readMotionFacts);
+    // A Live Photo's movie added later can join its still in the job only
+    // where the worker read both: it gets the job's names to look for it.
+    if (addToJob || m_job.options.addFile)
+        gatherer->setJobFiles(m_job.files());
     // A destination file met on the way counts for the folders dropped after
     // it; the job takes it only when the gather is accepted, so the worker
     // reads what it makes of the options into a copy of its own.
@@ -288,7 +294,7 @@ void JobCommands::acceptGathered(const GatheredFiles& found,
         if (m_job.options.addFile || addToJob) {
             QList<JobEntry> entries = found.entries;
             if (m_job.settings.pairRawWithJpeg)
-                joinRawsToJobEntries(m_job, entries);
+                joinRawsToJobEntries(m_job, entries, found.motionClips, found.stillIds);
             m_job.appendEntriesUnique(std::move(entries), found.foldingFolders);
         } else {
             m_job.setEntries(found.entries, -1);

@@ -2,7 +2,6 @@
 
 #include "core/DestinationFile.h"
 #include "core/StatusTexts.h"
-#include "sorting/RawPairing.h"
 #include "util/FileAttributes.h"
 #include "util/FolderSearch.h"
 #include "util/NaturalOrder.h"
@@ -66,8 +65,33 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
     found.pictures = pictures.items();
     found.foldingFolders = folding.foldingFolders();
     found.undecodableNames = pictures.undecodableNames();
-    found.entries = pairedEntries(found.pictures, m_pair);
+    found.entries = pairedEntries(found.pictures, m_pair, m_motionProbe);
+    if (m_joiningJob && m_pair && m_motionProbe)
+        readLoneMovies(found);
     return found;
+}
+
+void FileGatherer::readLoneMovies(GatheredFiles& found) const {
+    for (const JobEntry& entry : std::as_const(found.entries)) {
+        if (!isLivePhotoMovie(entry.file))
+            continue;
+        const MotionFacts facts = m_motionProbe(entry.file);
+        if (isLivePhotoMotion(facts))
+            found.motionClips.insert(entry.file, facts.contentId);
+    }
+    // The job's stills are looked up by name only for clips that carry an
+    // identifier to compare: most adds have none.
+    QSet<QString> keys;
+    for (auto it = found.motionClips.cbegin(); it != found.motionClips.cend(); ++it) {
+        if (!it.value().isEmpty())
+            keys.insert(rawPairKey(it.key()));
+    }
+    if (keys.isEmpty())
+        return;
+    for (const QString& file : m_jobFiles) {
+        if (pairsWithRaw(file) && keys.contains(rawPairKey(file)))
+            found.stillIds.insert(file, m_motionProbe(file).contentId);
+    }
 }
 
 void FileGatherer::gatherPaths(const QStringList& paths, PathList& pictures, GatheredFiles& found) {

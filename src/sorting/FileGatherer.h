@@ -25,6 +25,7 @@
 // asked to from any thread.
 
 #include "core/JobModel.h"
+#include "sorting/RawPairing.h"
 
 #include "util/CaseFolding.h"
 #include "util/NaturalOrder.h"
@@ -43,9 +44,17 @@ class PathList;
 struct GatheredFiles {
     // The pictures, in the order gathered.
     QStringList pictures;
-    // The job's entries for them: the same files, where a RAW rides along
-    // with its JPEG or HEIC as its companion (see RawPairing.h).
+    // The job's entries for them: the same files, where a RAW or a Live
+    // Photo's movie rides along with its JPEG or HEIC as its companion (see
+    // RawPairing.h).
     QList<JobEntry> entries;
+    // For a gather whose entries join a job (see FileGatherer::setJobFiles):
+    // the movies left alone that are short enough to be a Live Photo's, each
+    // with its content identifier (empty where it has none), and the
+    // content identifiers of the job's stills named like one of them. What
+    // joinRawsToJobEntries needs, read here, where the disk may be read.
+    QHash<QString, QString> motionClips;
+    QHash<QString, QString> stillIds;
     // The destination files (".KVP") met, in the order met: each dropped
     // one, and the first that a dropped folder itself holds.
     QStringList destinationFiles;
@@ -78,6 +87,16 @@ public:
     // Whether a RAW beside its picture becomes that picture's companion
     // ([Advanced] PairRawWithJpeg); on unless set off.
     void setPairRawWithJpeg(bool pair) { m_pair = pair; }
+    // How the files of a possible Live Photo are read (see RawPairing.h);
+    // without a probe no movie is paired with its still.
+    void setMotionProbe(MotionProbe probe) { m_motionProbe = std::move(probe); }
+    // The files of the job that the gather's entries are to join (the add
+    // mode): a movie left alone is read, and so is the job's still of its
+    // name, so that it can join that still (GatheredFiles::motionClips).
+    void setJobFiles(QStringList files) {
+        m_jobFiles = std::move(files);
+        m_joiningJob = true;
+    }
     // How a gather learns whether a folder's file system folds letter case;
     // folderFoldsCase (the disk) unless a test sets a double.
     void setCaseFoldingProbe(CaseFolding::Probe probe) { m_foldingProbe = std::move(probe); }
@@ -115,11 +134,15 @@ private:
     void report(const QString& text) const;
     void destinationFileFound(const QString& path, GatheredFiles& found) const;
     void throwIfStopped() const;
+    void readLoneMovies(GatheredFiles& found) const;
 
     bool isPicture(const QString& path) const;
 
     bool m_recursive = false;
     bool m_pair = true;
+    MotionProbe m_motionProbe;
+    QStringList m_jobFiles;
+    bool m_joiningJob = false;
     CaseFolding::Probe m_foldingProbe = folderFoldsCase;
     QStringList m_extensions = allPictureExtensions();
     NaturalOrder m_order;

@@ -31,8 +31,10 @@ namespace {
 struct Shot {
     int pictures = 0;
     int raws = 0;
+    int movies = 0;
     qsizetype picture = -1; // index in the file list
     qsizetype raw = -1;
+    qsizetype movie = -1;
 };
 
 constexpr std::array<QLatin1StringView, 5> SidecarExtensions{
@@ -41,29 +43,36 @@ constexpr std::array<QLatin1StringView, 5> SidecarExtensions{
 
 } // namespace
 
-QList<JobEntry> pairedEntries(const QStringList& files, bool pair) {
+bool isLivePhotoMovie(const QString& path) {
+    return upperExtension(path) == QLatin1String(".MOV");
+}
+
+bool isLivePhotoMotion(const MotionFacts& facts, const QString& stillId) {
+    if (facts.durationMs < 0 || facts.durationMs > MaxLivePhotoMs)
+        return false;
+    return facts.contentId.isEmpty() || stillId.isEmpty() || facts.contentId == stillId;
+}
+
+QList<JobEntry> pairedEntries(const QStringList& files, bool pair, const MotionProbe& probe) {
     QList<JobEntry> entries;
     entries.reserve(files.size());
-    const auto hasRaw = [&] {
-        for (const QString& file : files) {
-            if (pictureRoleOf(file) == PictureRole::Raw)
-                return true;
-        }
-        return false;
+    const auto mayRide = [&](const QString& file) {
+        return pictureRoleOf(file) == PictureRole::Raw || (probe && isLivePhotoMovie(file));
     };
-    if (!pair || !hasRaw()) {
+    if (!pair || std::none_of(files.cbegin(), files.cend(), mayRide)) {
         for (const QString& file : files)
             entries.append(JobEntry{file, QString(), {}});
         return entries;
     }
-    // A drop of many thousand JPEGs without a RAW costs one extension
-    // look-up per file and no more; only where RAWs are is every name keyed.
+    // A drop of many thousand JPEGs without a RAW or a movie costs one
+    // extension look-up per file and no more; only where those are is every
+    // name keyed.
     QHash<QString, Shot> shots;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& file = files.at(i);
-        const PictureRole role = pictureRoleOf(file);
-        const bool raw = role == PictureRole::Raw;
-        if (!raw && !pairsWithRaw(file))
+        const bool raw = pictureRoleOf(file) == PictureRole::Raw;
+        const bool movie = !raw && probe && isLivePhotoMovie(file);
+        if (!raw && !movie && !pairsWithRaw(file))
             continue;
         const QString key = rawPairKey(file);
         if (key.isEmpty())
@@ -72,75 +81,117 @@ QList<JobEntry> pairedEntries(const QStringList& files, bool pair) {
         if (raw) {
             ++shot.raws;
             shot.raw = i;
+        } else if (movie) {
+            ++shot.movies;
+            shot.movie = i;
         } else {
             ++shot.pictures;
             shot.picture = i;
         }
     }
-    QList<qsizetype> companionOf(files.size(), -1); // for each picture, its RAW
-    QList<bool> riding(files.size(), false);        // a RAW taken by its picture
+    QList<QStringList> companionsOf(files.size()); // for each picture
+    QList<bool> riding(files.size(), false);       // a file taken by its picture
     for (const Shot& shot : std::as_const(shots)) {
-        if (shot.pictures == 1 && shot.raws == 1) {
-            companionOf[shot.picture] = shot.raw;
+        if (shot.pictures != 1)
+            continue;
+        if (shot.raws == 1) {
+            companionsOf[shot.picture].append(files.at(shot.raw));
             riding[shot.raw] = true;
+        }
+        if (shot.movies == 1) {
+            // The still is read only when the movie names a content
+            // identifier to compare with: most movies are read alone.
+            const MotionFacts movie = probe(files.at(shot.movie));
+            const QString stillId =
+                movie.contentId.isEmpty() ? QString() : probe(files.at(shot.picture)).contentId;
+            if (isLivePhotoMotion(movie, stillId)) {
+                companionsOf[shot.picture].append(files.at(shot.movie));
+                riding[shot.movie] = true;
+            }
         }
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
-        if (riding.at(i))
-            continue;
-        JobEntry entry{files.at(i), QString(), {}};
-        if (companionOf.at(i) >= 0)
-            entry.companions.append(files.at(companionOf.at(i)));
-        entries.append(std::move(entry));
+        if (!riding.at(i))
+            entries.append(JobEntry{files.at(i), QString(), companionsOf.at(i)});
     }
     return entries;
 }
 
-int joinRawsToJobEntries(JobModel& job, QList<JobEntry>& added) {
-    // The lone RAWs among the added, by name; most adds have none.
-    QHash<QString, qsizetype> loneRaws;
-    QSet<QString> addedTwice;
+int joinRawsToJobEntries(JobModel& job, QList<JobEntry>& added,
+                         const QHash<QString, QString>& motionClips,
+                         const QHash<QString, QString>& stillIds) {
+    // The lone RAWs and movies among the added, by name; most adds have none.
+    QHash<QString, qsizetype> loneRaws, loneMovies;
+    QSet<QString> rawsTwice, moviesTwice;
     for (qsizetype i = 0; i < added.size(); ++i) {
         const JobEntry& e = added.at(i);
-        if (!e.companions.isEmpty() || pictureRoleOf(e.file) != PictureRole::Raw)
+        if (!e.companions.isEmpty())
+            continue;
+        const bool raw = pictureRoleOf(e.file) == PictureRole::Raw;
+        if (!raw && !motionClips.contains(e.file))
             continue;
         const QString key = rawPairKey(e.file);
         if (key.isEmpty())
             continue;
-        if (loneRaws.contains(key))
-            addedTwice.insert(key);
-        loneRaws.insert(key, i);
+        QHash<QString, qsizetype>& lone = raw ? loneRaws : loneMovies;
+        if (lone.contains(key))
+            (raw ? rawsTwice : moviesTwice).insert(key);
+        lone.insert(key, i);
     }
-    for (const QString& key : std::as_const(addedTwice))
+    for (const QString& key : std::as_const(rawsTwice))
         loneRaws.remove(key);
-    if (loneRaws.isEmpty())
+    for (const QString& key : std::as_const(moviesTwice))
+        loneMovies.remove(key);
+    if (loneRaws.isEmpty() && loneMovies.isEmpty())
         return 0;
-    // What the job holds of those names: the one picture without a RAW.
+    // What the job holds of those names: its pictures, and the RAWs and
+    // movies there already, as entries or as companions.
     QHash<QString, Shot> shots;
     for (int i = 0; i < job.fileCount(); ++i) {
         const JobEntry& e = job.entry(i);
         const QString key = rawPairKey(e.file);
-        if (!loneRaws.contains(key))
+        if (!loneRaws.contains(key) && !loneMovies.contains(key))
             continue;
         Shot& shot = shots[key];
-        if (pictureRoleOf(e.file) == PictureRole::Raw || !e.companions.isEmpty()) {
-            ++shot.raws;
-        } else if (pairsWithRaw(e.file)) {
+        const auto count = [&shot](const QString& file) {
+            if (pictureRoleOf(file) == PictureRole::Raw)
+                ++shot.raws;
+            else if (isLivePhotoMovie(file))
+                ++shot.movies;
+        };
+        count(e.file);
+        for (const QString& companion : e.companions)
+            count(companion);
+        if (pictureRoleOf(e.file) != PictureRole::Raw && pairsWithRaw(e.file)) {
             ++shot.pictures;
             shot.picture = i;
         }
     }
     QList<qsizetype> joined;
     for (auto it = shots.cbegin(); it != shots.cend(); ++it) {
-        if (it->pictures != 1 || it->raws != 0)
+        if (it->pictures != 1)
             continue;
-        const qsizetype raw = loneRaws.value(it.key());
-        job.setCompanions(int(it->picture), {added.at(raw).file});
-        joined.append(raw);
+        QStringList companions = job.entry(int(it->picture)).companions;
+        const qsizetype raw = loneRaws.value(it.key(), -1);
+        if (raw >= 0 && it->raws == 0) {
+            companions.append(added.at(raw).file);
+            joined.append(raw);
+        }
+        const qsizetype movie = loneMovies.value(it.key(), -1);
+        if (movie >= 0 && it->movies == 0) {
+            const QString& file = added.at(movie).file;
+            const QString& still = job.entry(int(it->picture)).file;
+            if (isLivePhotoMotion({0, motionClips.value(file)}, stillIds.value(still))) {
+                companions.append(file);
+                joined.append(movie);
+            }
+        }
+        if (companions.size() != job.entry(int(it->picture)).companions.size())
+            job.setCompanions(int(it->picture), companions);
     }
     std::sort(joined.begin(), joined.end(), std::greater<>());
-    for (const qsizetype raw : std::as_const(joined))
-        added.removeAt(raw);
+    for (const qsizetype index : std::as_const(joined))
+        added.removeAt(index);
     return int(joined.size());
 }
 

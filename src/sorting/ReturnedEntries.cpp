@@ -1,5 +1,6 @@
 #include "sorting/ReturnedEntries.h"
 
+#include "sorting/RawPairing.h"
 #include "util/PathRules.h"
 #include "util/PictureKind.h"
 
@@ -17,16 +18,27 @@ QString pairName(const QString& path) {
     return directoryPart(path) + (dot > 0 ? name.left(dot) : name).toCaseFolded();
 }
 
-bool hasRaw(const JobEntry& entry) {
-    return std::any_of(entry.companions.cbegin(), entry.companions.cend(),
-                       [](const QString& c) { return pictureRoleOf(c) == PictureRole::Raw; });
+// The sorts of file that ride along with a picture: a RAW, and a Live
+// Photo's movie.
+enum class Follower { None, Raw, Movie };
+
+Follower followerOf(const QString& path) {
+    if (pictureRoleOf(path) == PictureRole::Raw)
+        return Follower::Raw;
+    return isLivePhotoMovie(path) ? Follower::Movie : Follower::None;
 }
 
-// Whether staying is the RAW that the picture given back left behind.
+bool hasFollower(const JobEntry& entry, Follower sort) {
+    return std::any_of(entry.companions.cbegin(), entry.companions.cend(),
+                       [sort](const QString& c) { return followerOf(c) == sort; });
+}
+
+// Whether staying is the RAW or the movie that the picture given back left
+// behind.
 bool takesInAsCompanion(const JobEntry& returned, const JobEntry& staying) {
-    return pictureRoleOf(staying.file) == PictureRole::Raw &&
-           pictureRoleOf(returned.file) != PictureRole::Raw && !hasRaw(returned) &&
-           staying.assignment == returned.assignment &&
+    const Follower sort = followerOf(staying.file);
+    return sort != Follower::None && followerOf(returned.file) == Follower::None &&
+           !hasFollower(returned, sort) && staying.assignment == returned.assignment &&
            pairName(staying.file) == pairName(returned.file);
 }
 
@@ -57,8 +69,8 @@ JobEntry placedEntry(const Placement& placement, const QList<JobEntry>& staying,
         return staying.at(placement.staying);
     JobEntry entry = returned.at(placement.returned).entry;
     if (placement.staying >= 0) {
-        const JobEntry& raw = staying.at(placement.staying);
-        entry.companions << raw.file << raw.companions;
+        const JobEntry& follower = staying.at(placement.staying);
+        entry.companions << follower.file << follower.companions;
     }
     return entry;
 }

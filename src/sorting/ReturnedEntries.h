@@ -23,9 +23,10 @@ struct Placement {
 // Each returned entry at its old place, the lowest place first, as though
 // each was inserted there in turn: an unchanged job comes out exactly as it
 // was before the run. Where a run was cut short between a picture and its
-// RAW, the RAW stayed in the job as an entry of its own, at its picture's
-// place and with its assignment; the picture given back there takes it in
-// again as its companion instead of becoming a second entry of the pair.
+// RAW (or a Live Photo's still and its movie), the RAW stayed in the job as
+// an entry of its own, at its picture's place and with its assignment; the
+// picture given back there takes it in again as its companion instead of
+// becoming a second entry of the pair.
 // Linear in the entries (returned must be sorted by index).
 QList<Placement> placeReturnedEntries(const QList<JobEntry>& staying,
                                       const QList<ReturnedEntry>& returned);

@@ -43,7 +43,8 @@ private slots:
 private:
     static void killRows();
     static QList<JobEntry> entriesFor(const QList<Item>& items, const QString& folder);
-    static QList<Item> makeShots(MoveCopyFixture& f, const char* sidecar, QList<JobEntry>& entries);
+    static QList<Item> makeShots(MoveCopyFixture& f, const char* sidecar, const QString& companion,
+                                 QList<JobEntry>& entries);
     static QList<JobEntry> savedEntries(const QString& dataFile);
     void startChild(QProcess& child, MoveCopyFixture& f, const QList<JobEntry>& entries,
                     const QString& how, const QString& killStep, int killAt,
@@ -131,16 +132,18 @@ QList<JobEntry> TestRunInterruptions::entriesFor(const QList<Item>& items, const
     return entries;
 }
 
-// Two shots, each a picture, its RAW and a sidecar with the ending given,
-// made in "in"; entries gets one for each shot, the picture with its RAW,
+// Two shots, each a picture, its companion (a RAW, or a Live Photo's movie)
+// with the extension given and a sidecar with the ending given, made in
+// "in"; entries gets one for each shot, the picture with its companion,
 // sent to "out". The sidecar rides along by its name.
 QList<Item> TestRunInterruptions::makeShots(MoveCopyFixture& f, const char* sidecar,
-                                            QList<JobEntry>& entries) {
-    QList<Item> items; // per shot: picture, RAW, sidecar
+                                            const QString& companion, QList<JobEntry>& entries) {
+    QList<Item> items; // per shot: picture, companion, sidecar
     for (int n = 0; n < 2; ++n) {
         const QString stem = QStringLiteral("IMG_%1").arg(n);
-        for (const char* ext : {".JPG", ".CR3", sidecar}) {
-            const QString name = stem + QLatin1String(ext);
+        for (const QString& ext :
+             {QStringLiteral(".JPG"), companion, QString::fromLatin1(sidecar)}) {
+            const QString name = stem + ext;
             items.append({f.in + name, f.out + name, contentFor(int(items.size()))});
             if (!writeBytes(items.last().source, items.last().bytes))
                 QTest::qFail("cannot write a shot's file", __FILE__, __LINE__);
@@ -159,11 +162,15 @@ QList<JobEntry> TestRunInterruptions::savedEntries(const QString& dataFile) {
     return kept;
 }
 
-// Two shots of three files each (picture, RAW, sidecar): every rename.
+// Two shots of three files each (picture, companion, sidecar): every
+// rename, for RAW+JPEG pairs and for Live Photos.
 void TestRunInterruptions::killRows() {
     QTest::addColumn<int>("killAt");
+    QTest::addColumn<QString>("companion");
     for (int k = 1; k <= 6; ++k)
-        QTest::addRow("killed at rename %d", k) << k;
+        QTest::addRow("RAW, killed at rename %d", k) << k << QStringLiteral(".CR3");
+    for (int k = 1; k <= 6; ++k)
+        QTest::addRow("Live Photo, killed at rename %d", k) << k << QStringLiteral(".MOV");
 }
 
 void TestRunInterruptions::killedMidRun_data() {
@@ -316,15 +323,17 @@ void TestRunInterruptions::pairKilledAtEachRename_data() {
     killRows();
 }
 
-// A run of RAW+JPEG pairs with sidecars killed before each of its renames:
+// A run of RAW+JPEG pairs (or Live Photos, a still with its movie) with
+// sidecars killed before each of its renames:
 // the next start keeps every file whole in one place; a RAW whose picture
 // went stays in the job as an entry of its own with the folder, and the
 // next run takes it, and the sidecar named like it, where its picture is.
 void TestRunInterruptions::pairKilledAtEachRename() {
     QFETCH(int, killAt);
+    QFETCH(QString, companion);
     MoveCopyFixture f;
     QList<JobEntry> entries;
-    const QList<Item> items = makeShots(f, ".xmp", entries);
+    const QList<Item> items = makeShots(f, ".xmp", companion, entries);
     QProcess child;
     startChild(child, f, entries, QStringLiteral("move"), QStringLiteral("Rename"), killAt);
     waitForKill(child);
@@ -379,9 +388,10 @@ void TestRunInterruptions::pairUndoKilledAtEachRename_data() {
 // a sidecar. The next undo takes the rest.
 void TestRunInterruptions::pairUndoKilledAtEachRename() {
     QFETCH(int, killAt);
+    QFETCH(QString, companion);
     MoveCopyFixture f;
     QList<JobEntry> entries;
-    const QList<Item> items = makeShots(f, ".JPG.xmp", entries);
+    const QList<Item> items = makeShots(f, ".JPG.xmp", companion, entries);
     f.job.setEntries(entries, 0);
     QVERIFY(writeBytes(dataFilePath(f), QByteArray()));
     f.job.setDataFileName(dataFilePath(f));

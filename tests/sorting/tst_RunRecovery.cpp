@@ -54,7 +54,8 @@ private slots:
     void foreignJournalDeletesNothing();
 };
 
-// A picture and its RAW travel as one entry, the picture first; the run (or
+// A picture and its RAW (or a Live Photo's still and movie) travel as one
+// entry, the picture first; the run (or
 // its undo, which goes the other way) is killed between the two. After the
 // start has completed what was cut short, and an undo has taken the rest
 // back, the job holds the pair as the one entry it was. The kill is played
@@ -63,17 +64,27 @@ private slots:
 // moment reaches the journal or the data file.
 void TestRunRecovery::pairStaysOneEntry_data() {
     QTest::addColumn<bool>("undoCut");
-    QTest::newRow("run cut between picture and RAW") << false;
-    QTest::newRow("undo cut between RAW and picture") << true;
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("companion");
+    QTest::newRow("run cut between picture and RAW") << false << "IMG_1.JPG"
+                                                     << "IMG_1.CR2";
+    QTest::newRow("undo cut between RAW and picture") << true << "IMG_1.JPG"
+                                                      << "IMG_1.CR2";
+    QTest::newRow("run cut between still and movie of a Live Photo") << false << "IMG_1.HEIC"
+                                                                     << "IMG_1.MOV";
+    QTest::newRow("undo cut between movie and still of a Live Photo") << true << "IMG_1.HEIC"
+                                                                      << "IMG_1.MOV";
 }
 
 void TestRunRecovery::pairStaysOneEntry() {
     QFETCH(bool, undoCut);
+    QFETCH(QString, picture);
+    QFETCH(QString, companion);
     MoveCopyFixture f;
     const ProgramPaths paths(f.program, QStringLiteral("velkar"));
     const QString dataFile = f.tmp.filePath(QStringLiteral("job.KVX"));
-    const QString jpeg = f.in + QStringLiteral("IMG_1.JPG");
-    const QString raw = f.in + QStringLiteral("IMG_1.CR2");
+    const QString jpeg = f.in + picture;
+    const QString raw = f.in + companion;
     const QString a = f.in + QStringLiteral("a.jpg");
     const QString b = f.in + QStringLiteral("b.jpg");
     for (const QString& file : {jpeg, raw, a, b})
@@ -89,7 +100,7 @@ void TestRunRecovery::pairStaysOneEntry() {
     // The journal as it stands when the second file's step begins; that
     // step fails, as though the process died right there.
     const QString journalName = undoCut ? undoJournalName() : runJournalName();
-    const QString secondStepTarget = undoCut ? jpeg : f.out + QStringLiteral("IMG_1.CR2");
+    const QString secondStepTarget = undoCut ? jpeg : f.out + companion;
     QByteArray atKill;
     SystemFileOps ops([&](FileStep step, const QString& path) {
         if (step != FileStep::Rename || path != secondStepTarget)
