@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "support/JpegFixtures.h"
+#include "support/QuickTimeFixtures.h"
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void addModeSkipsListedPaths();
     void rawRidesAlongWithItsPicture_data();
     void rawRidesAlongWithItsPicture();
+    void livePhotoRidesAlongWithItsStill_data();
+    void livePhotoRidesAlongWithItsStill();
     void addModeOnEmptyList();
     void unrecognisedKindsReturnToFirstFile();
     void folderAndItsOwnFile_data();
@@ -283,6 +286,54 @@ void TestGathering::rawRidesAlongWithItsPicture() {
         paired ? QStringLiteral("IMG_1.jpg (+CR3) (") : QStringLiteral("IMG_1.jpg (");
     QTRY_VERIFY2(w.panelText(StatusSink::Panel::Picture).startsWith(shown),
                  qPrintable(w.panelText(StatusSink::Panel::Picture)));
+}
+
+void TestGathering::livePhotoRidesAlongWithItsStill_data() {
+    QTest::addColumn<qint64>("movieMs");
+    QTest::addColumn<QByteArray>("movieId");
+    QTest::addColumn<bool>("addedLater"); // the movie dropped after its still, in the add mode
+    QTest::addColumn<bool>("paired");
+    const QByteArray id("6F1C0B2E-3D4A-4B5C-8D9E-0A1B2C3D4E5F");
+    const QByteArray other("0A1B2C3D-4E5F-4B5C-8D9E-6F1C0B2E3D4A");
+    QTest::newRow("Live Photo") << qint64(2900) << id << false << true;
+    QTest::newRow("movie added later") << qint64(2900) << id << true << true;
+    QTest::newRow("content identifiers differ") << qint64(2900) << other << false << false;
+    QTest::newRow("identifiers differ, added later") << qint64(2900) << other << true << false;
+    QTest::newRow("long movie") << qint64(60000) << id << false << false;
+}
+
+// An iPhone's still and its movie, as the phone writes them, read on the
+// gathering worker: one entry where the movie is short and the content
+// identifiers agree, two otherwise; the same when the movie joins later.
+void TestGathering::livePhotoRidesAlongWithItsStill() {
+    QFETCH(qint64, movieMs);
+    QFETCH(QByteArray, movieId);
+    QFETCH(bool, addedLater);
+    QFETCH(bool, paired);
+    using namespace velkar::test;
+    WindowFixture f;
+    f.settings({}, {}, addedLater ? "[Advanced]\r\nAddFile=1\r\n" : "");
+    MainWindow& w = f.start();
+    const QString still = p(f, QStringLiteral("P/IMG_1.JPG"));
+    const QString movie = p(f, QStringLiteral("P/IMG_1.MOV"));
+    const QByteArray note =
+        appleMakerNote({{0x0011, "6F1C0B2E-3D4A-4B5C-8D9E-0A1B2C3D4E5F"}}, true);
+    ExifBuilder exif;
+    exif.camera("Apple", "iPhone 15 Pro")
+        .raw(ExifBuilder::Exif, 0x927c, 7, quint32(note.size()), note);
+    f.write("P/IMG_1.JPG", jpegWithExif(encodeJpeg(32, 24), exif.tiff()));
+    if (addedLater)
+        QVERIFY(f.drop({still}));
+    f.write("P/IMG_1.MOV", livePhotoMovie(movieMs, movieId));
+    QVERIFY(f.drop({addedLater ? movie : f.path("P")}));
+    if (paired) {
+        QCOMPARE(w.job().files(), QStringList{still});
+        QCOMPARE(w.job().entry(0).companions, QStringList{movie});
+        QCOMPARE(f.fileBox()->itemText(0), still + QStringLiteral(" (+MOV)"));
+    } else {
+        QCOMPARE(w.job().files(), (QStringList{still, movie}));
+        QCOMPARE(w.job().entry(0).companions, QStringList());
+    }
 }
 
 void TestGathering::addModeOnEmptyList() {
