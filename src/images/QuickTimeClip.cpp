@@ -133,8 +133,12 @@ qint64 headerDurationMs(MovieFile& file, qint64 from, qint64 to) {
     // A duration of all ones means "not known" in both versions.
     if (scale == 0 || duration == (h[0] == 1 ? ~quint64(0) : quint64(0xffffffff)))
         return -1;
-    return qint64(qMin<quint64>(duration / scale * 1000 + duration % scale * 1000 / scale,
-                                quint64(std::numeric_limits<qint64>::max())));
+    // A forged length beyond what milliseconds can hold is as long as can be,
+    // never a wrapped-around short one.
+    constexpr quint64 Longest = quint64(std::numeric_limits<qint64>::max()) / 1000;
+    if (duration / scale >= Longest)
+        return std::numeric_limits<qint64>::max();
+    return qint64(duration / scale * 1000 + duration % scale * 1000 / scale);
 }
 
 // The content identifier among the QuickTime metadata held in meta (the

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 using namespace velkar;
 using namespace velkar::test;
 
@@ -56,6 +58,9 @@ void tst_QuickTimeClip::readsLengthAndContentIdentifier_data() {
     QTest::newRow("version 1 header, 64-bit length")
         << quickTimeMovie(durationBox("mvhd", 1, 90000, quint64(90000) * 7200))
         << qint64(7200 * 1000) << QString();
+    QTest::newRow("length beyond milliseconds")
+        << quickTimeMovie(durationBox("mvhd", 1, 1, ~quint64(0) - 1))
+        << std::numeric_limits<qint64>::max() << QString();
     QTest::newRow("no movie length: the longest track's")
         << quickTimeMovie(durationBox("mvhd", 0, 0, 0) + trackBox(1000, 1500) +
                           trackBox(44100, 44100 * 2))
