@@ -72,25 +72,32 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
 }
 
 void FileGatherer::readLoneMovies(GatheredFiles& found) const {
+    // Only a movie that has a still of its name in the job can join one: a
+    // folder of videos added to a job of photos costs no reading.
+    QHash<QString, QStringList> stills; // the job's stills by name
+    for (const QString& file : m_jobFiles) {
+        if (pairsWithRaw(file))
+            stills[rawPairKey(file)].append(file);
+    }
+    if (stills.isEmpty())
+        return;
     for (const JobEntry& entry : std::as_const(found.entries)) {
-        if (!isLivePhotoMovie(entry.file))
+        if (!entry.companions.isEmpty() || !isLivePhotoMovie(entry.file))
+            continue;
+        const QStringList stillsOfName = stills.value(rawPairKey(entry.file));
+        if (stillsOfName.isEmpty())
             continue;
         const MotionFacts facts = m_motionProbe(entry.file);
-        if (isLivePhotoMotion(facts))
-            found.motionClips.insert(entry.file, facts.contentId);
-    }
-    // The job's stills are looked up by name only for clips that carry an
-    // identifier to compare: most adds have none.
-    QSet<QString> keys;
-    for (auto it = found.motionClips.cbegin(); it != found.motionClips.cend(); ++it) {
-        if (!it.value().isEmpty())
-            keys.insert(rawPairKey(it.key()));
-    }
-    if (keys.isEmpty())
-        return;
-    for (const QString& file : m_jobFiles) {
-        if (pairsWithRaw(file) && keys.contains(rawPairKey(file)))
-            found.stillIds.insert(file, m_motionProbe(file).contentId);
+        if (!isLivePhotoMotion(facts))
+            continue;
+        found.motionClips.insert(entry.file, facts.contentId);
+        // The still is read only when the movie has an identifier to compare.
+        if (facts.contentId.isEmpty())
+            continue;
+        for (const QString& still : stillsOfName) {
+            if (!found.stillIds.contains(still))
+                found.stillIds.insert(still, m_motionProbe(still).contentId);
+        }
     }
 }
 

@@ -49,9 +49,10 @@ struct GatheredFiles {
     // RawPairing.h).
     QList<JobEntry> entries;
     // For a gather whose entries join a job (see FileGatherer::setJobFiles):
-    // the movies left alone that are short enough to be a Live Photo's, each
-    // with its content identifier (empty where it has none), and the
-    // content identifiers of the job's stills named like one of them. What
+    // the movies left alone that have a still of their name in the job and
+    // are short enough to be a Live Photo's, each with its content
+    // identifier (empty where it has none), and the content identifiers of
+    // those stills, read where the movie has one. What
     // joinRawsToJobEntries needs, read here, where the disk may be read.
     QHash<QString, QString> motionClips;
     QHash<QString, QString> stillIds;

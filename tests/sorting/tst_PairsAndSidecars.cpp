@@ -321,29 +321,34 @@ void TestPairsAndSidecars::gatherPairs() {
     QVERIFY(found.motionClips.isEmpty());
 }
 
-// Gathered to join a job, each movie left alone is read, and where it
-// carries a content identifier, so is the job's still of its name: the add
-// mode decides on the window thread with what was read here.
+// Gathered to join a job, each movie left alone that has a still of its
+// name in the job is read, and where it carries a content identifier, so is
+// that still: the add mode decides on the window thread with what was read
+// here.
 void TestPairsAndSidecars::gatherReadsLoneMoviesForTheJob() {
     QTemporaryDir tmp;
     const QString in = makeFolder(tmp.path(), QStringLiteral("in"));
     const QString add = makeFolder(tmp.path(), QStringLiteral("add"));
     const QString a = in + QStringLiteral("a.HEIC");
     const QString b = in + QStringLiteral("b.JPG");
+    const QString c = in + QStringLiteral("c.JPG");
     QVERIFY(writeBytes(a, "-1:ID-1"));
     QVERIFY(writeBytes(b, "-1:ID-2"));
+    QVERIFY(writeBytes(c, "-1:ID-3"));
     QVERIFY(writeBytes(in + QStringLiteral("a.MOV"), "3000:ID-1"));
     QVERIFY(writeBytes(in + QStringLiteral("b.MOV"), "3000"));
-    QVERIFY(writeBytes(in + QStringLiteral("c.MOV"), "7000:ID-3"));
+    QVERIFY(writeBytes(in + QStringLiteral("c.MOV"), "7000:ID-3")); // too long
+    QVERIFY(writeBytes(in + QStringLiteral("d.MOV"), "3000")); // no still of its name in the job
     QVERIFY(writeBytes(add + QStringLiteral("x.JPG"), "x"));
     FileGatherer gatherer;
     gatherer.setPictureExtensions({"JPG", "HEIC", "MOV"});
     gatherer.setMotionProbe(factsInFile);
-    gatherer.setJobFiles({a, b});
+    gatherer.setJobFiles({a, b, c});
     const QStringList movies{in + QStringLiteral("a.MOV"), in + QStringLiteral("b.MOV"),
-                             in + QStringLiteral("c.MOV"), add + QStringLiteral("x.JPG")};
+                             in + QStringLiteral("c.MOV"), in + QStringLiteral("d.MOV"),
+                             add + QStringLiteral("x.JPG")};
     const GatheredFiles found = gatherer.gather(movies);
-    QCOMPARE(found.entries.size(), 4);
+    QCOMPARE(found.entries.size(), 5);
     const QHash<QString, QString> clips{{in + QStringLiteral("a.MOV"), QStringLiteral("ID-1")},
                                         {in + QStringLiteral("b.MOV"), QString()}};
     QCOMPARE(found.motionClips, clips);
