@@ -1298,6 +1298,37 @@ Save them before closing?</translation>
     </message>
 </context>
 <context>
+    <name>velkar::VideoPoster</name>
+    <message>
+        <source>%1: 読み込みを中止しました</source>
+        <translation>%1: reading stopped</translation>
+    </message>
+    <message>
+        <source>%1: 動画の読み込みに時間がかかりすぎました</source>
+        <translation>%1: reading the video took too long</translation>
+    </message>
+    <message>
+        <source>%1: 動画が読めません (%2)</source>
+        <translation>%1: the video cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>%1: この動画の形式には対応していません</source>
+        <translation>%1: this kind of video is not supported</translation>
+    </message>
+    <message>
+        <source>%1: 動画のフレームが大きすぎます</source>
+        <translation>%1: the video frame is too large</translation>
+    </message>
+    <message>
+        <source>%1: 動画のフレームが読めません</source>
+        <translation>%1: no frame of the video can be read</translation>
+    </message>
+    <message>
+        <source>%1: 動画ではありません</source>
+        <translation>%1: not a video</translation>
+    </message>
+</context>
+<context>
     <name>velkar::scaleName</name>
     <message>
         <source>Full Size</source>
@@ -1463,6 +1494,10 @@ Save them before closing?</translation>
             <numerusform>Kept %n file that could not be confirmed at both places</numerusform>
             <numerusform>Kept %n files that could not be confirmed at both places</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>動画</source>
+        <translation>Video</translation>
     </message>
 </context>
 </TS>

@@ -401,6 +401,10 @@ void PictureArea::showPictureText() {
         text = statusText::pictureText(name, sizeText);
     if (picture.fileKind() == PictureKind::Raw)
         text += QLatin1Char(' ') + statusText::rawPreview();
+    else if (picture.isVideo())
+        text += QLatin1Char(' ') +
+                statusText::videoFacts(videoDurationText(picture.videoFacts().durationMs),
+                                       picture.fullSize(), picture.videoFacts().codec);
     emit pictureTextChanged(text);
 }
 

@@ -3,6 +3,7 @@
 // Every text the status bar shows, in one place.
 
 #include <QCoreApplication>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,18 @@ inline QString pictureText(const QString& name, const QString& sizeWithCommas,
 // preview embedded in it rather than the RAW data.
 inline QString rawPreview() {
     return tr("RAW ﾌﾟﾚﾋﾞｭｰ");
+}
+// After the picture panel's text of a video shown by its poster frame: that
+// it is one, its length ("0:12", empty when the file does not say), its
+// pixel size as shown and its codec ("H.264").
+inline QString videoFacts(const QString& duration, const QSize& size, const QString& codec) {
+    QStringList parts{tr("動画")};
+    if (!duration.isEmpty())
+        parts << duration;
+    parts << QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    if (!codec.isEmpty())
+        parts << codec;
+    return parts.join(QLatin1Char(' '));
 }
 // The error report of a JPEG picture that failed while it was decoded.
 inline QString jpegError(int messageCode) {

@@ -34,6 +34,7 @@ public:
     // *flag is set (null: never); the flag must outlive the decode.
     void setCancelFlag(const std::atomic_bool* flag) { m_cancelFlag = flag; }
     bool cancelled() const noexcept { return m_cancelFlag && m_cancelFlag->load(); }
+    const std::atomic_bool* cancelFlag() const noexcept { return m_cancelFlag; }
 
     // Ending report: 100 after a successful decoding, 0 after a failed one.
     // Then raises what a running report threw, if anything.

@@ -96,6 +96,15 @@ Picture Picture::load(const QString& path, const std::atomic_bool* cancel) {
         picture.m_fullSize = orientedSize(header.imageSize, picture.m_orientation);
         return picture;
     }
+    if (kind == PictureKind::Video) {
+        picture.m_poster = VideoPoster::read(path, cancel);
+        picture.m_kind = Kind::Video;
+        picture.m_videoPath = path;
+        picture.m_videoFacts = picture.m_poster->facts();
+        picture.m_fullSize = picture.m_videoFacts.size;
+        picture.m_size = picture.m_fullSize;
+        return picture;
+    }
     if (kind != PictureKind::None && kind != PictureKind::Bmp) {
         QByteArray data = readPictureFile(path, MaxEncodedFileBytes, cancel);
         try {
@@ -148,10 +157,13 @@ void Picture::clearToBlank() {
     m_settings = JpegSettings();
     m_orientation = 1;
     m_decoded = false;
+    m_videoPath.clear();
+    m_poster.reset();
+    m_videoFacts = VideoFacts();
 }
 
 void Picture::setJpegSettings(const JpegSettings& settings) {
-    if (m_kind == Kind::Encoded) {
+    if (m_kind == Kind::Encoded || m_kind == Kind::Video) {
         if (settings.scale == m_settings.scale && settings.grayScale == m_settings.grayScale) {
             m_settings = settings;
             return;
@@ -194,6 +206,12 @@ JpegResult Picture::decode(JpegProgress& progress) {
         }
     });
     progress.start();
+    if (m_kind == Kind::Video) {
+        const JpegResult result = decodeVideo(progress);
+        ended = true;
+        progress.end(result.ok);
+        return result;
+    }
     if (m_kind == Kind::Encoded) {
         // Neither Qt's readers nor libheif can be stopped halfway: a picture
         // nobody waits for any more is dropped before it starts.
@@ -245,7 +263,7 @@ void Picture::setFitArea(const QSize& area) {
         m_region = QRect();
         m_decoded = false;
     }
-    if (m_kind == Kind::Jpeg || m_kind == Kind::Encoded) {
+    if (m_kind == Kind::Jpeg || m_kind == Kind::Encoded || m_kind == Kind::Video) {
         const bool covers =
             m_decoded && m_source.width() >= m_size.width() && m_source.height() >= m_size.height();
         if (!covers) {
@@ -288,6 +306,29 @@ QImage Picture::decodeEncoded(QString* error) const {
     if (m_settings.grayScale)
         decoded = decoded.convertToFormat(QImage::Format_Grayscale8);
     return decoded;
+}
+
+JpegResult Picture::decodeVideo(JpegProgress& progress) {
+    // A poster read at load is converted and let go: a clip's frame in the
+    // decoder's format takes more than the fitted picture made of it, and
+    // the picture is kept in the cache. Wanted again at another size, the
+    // poster is read again.
+    JpegResult result{false, AbandonedMessageCode};
+    if (!progress.cancelled()) {
+        try {
+            if (!m_poster)
+                m_poster = VideoPoster::read(m_videoPath, progress.cancelFlag());
+            m_source = m_poster->image(m_size);
+        } catch (const Error&) {
+            m_source = QImage();
+        }
+        m_poster.reset();
+        if (m_settings.grayScale && !m_source.isNull())
+            m_source = m_source.convertToFormat(QImage::Format_Grayscale8);
+        result = m_source.isNull() ? JpegResult{false, 0} : JpegResult{};
+    }
+    m_image = m_source;
+    return result;
 }
 
 QImage Picture::shownImage() const {

@@ -8,6 +8,7 @@
 // can make room for them at once.
 
 #include "images/JpegDecoder.h"
+#include "images/VideoPoster.h"
 #include "util/PictureKind.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
 namespace velkar {
 
@@ -26,8 +28,9 @@ class Picture {
 public:
     // Bitmap: pixels read at load (BMP). Jpeg: decoded by libjpeg from its
     // data. Encoded: PNG, GIF, WebP, TIFF, HEIC/HEIF or AVIF data, decoded
-    // by Qt's readers or libheif.
-    enum class Kind { None, Bitmap, Jpeg, Encoded };
+    // by Qt's readers or libheif. Video: a clip's poster frame, decoded at
+    // load and converted to the size shown when decoded.
+    enum class Kind { None, Bitmap, Jpeg, Encoded, Video };
 
     Picture() = default;
 
@@ -35,7 +38,9 @@ public:
     // PictureKind.h): ".JPG" and ".JPEG" are JPEG pictures read by libjpeg;
     // a camera RAW file gives its embedded JPEG preview; PNG, GIF, WebP,
     // TIFF, HEIC/HEIF and AVIF files are read whole and only their header
-    // is looked at; every other extension names a format for QImageReader,
+    // is looked at; a video's poster frame is read and decoded (VideoPoster),
+    // and only made a picture of at the size shown when the picture is
+    // decoded; every other extension names a format for QImageReader,
     // read at once. No reader may guess another format from the content.
     // Throws Error when the file is missing, not a regular file, damaged, of
     // no known kind, or announces a picture beyond the decode limits
@@ -52,6 +57,9 @@ public:
 
     Kind kind() const { return m_kind; }
     bool isJpeg() const { return m_kind == Kind::Jpeg; }
+    // A video shown by its poster frame, with its length, size and codec.
+    bool isVideo() const { return m_kind == Kind::Video; }
+    const VideoFacts& videoFacts() const { return m_videoFacts; }
     // The kind of file the picture came from (a Jpeg picture may be a RAW's
     // preview).
     PictureKind fileKind() const { return m_fileKind; }
@@ -116,7 +124,8 @@ public:
     }
 
     bool needsDecoding() const {
-        return (m_kind == Kind::Jpeg || m_kind == Kind::Encoded) && !m_decoded;
+        return (m_kind == Kind::Jpeg || m_kind == Kind::Encoded || m_kind == Kind::Video) &&
+               !m_decoded;
     }
     // Decodes a picture that needs it, with the starting and ending
     // reports around it (the ending one also after a failure, or when a
@@ -130,6 +139,7 @@ public:
 private:
     QImage shownImage() const;
     QImage decodeEncoded(QString* error) const;
+    JpegResult decodeVideo(JpegProgress& progress);
 
     Kind m_kind = Kind::None;
     PictureKind m_fileKind = PictureKind::None;
@@ -143,6 +153,11 @@ private:
     JpegSettings m_settings;
     int m_orientation = 1;
     bool m_decoded = false;
+    // A video's path, to read its poster again when it is wanted at another
+    // size; the poster read at load until its first decode.
+    QString m_videoPath;
+    std::optional<VideoPoster> m_poster;
+    VideoFacts m_videoFacts;
 };
 
 } // namespace velkar

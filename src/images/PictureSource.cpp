@@ -282,7 +282,8 @@ void PictureSource::onPrefetchFinished(int worker, const DecodeOutcome& outcome)
         return;
     }
     const Picture& picture = outcome.picture;
-    if (outcome.succeeded() && (picture.isJpeg() || picture.kind() == Picture::Kind::Encoded))
+    if (outcome.succeeded() &&
+        (picture.isJpeg() || picture.kind() == Picture::Kind::Encoded || picture.isVideo()))
         m_cache.insert(key, picture);
     resumePrefetch();
 }
