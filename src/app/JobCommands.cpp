@@ -153,6 +153,15 @@ void JobCommands::selectFiles() {
 }
 
 void JobCommands::takeChosenFiles(const QStringList& chosen, bool addToJob) {
+    // A movie chosen with its still (or joining one in the job) is a Live
+    // Photo only if reading it says so, which the window thread may not do:
+    // such a choice is gathered on the worker, as a drop of the same files.
+    const bool adding = m_job.options.addFile || addToJob;
+    if (m_job.settings.pairRawWithJpeg &&
+        mayHoldLivePhoto(chosen, adding ? m_job.files() : QStringList())) {
+        gather(chosen, addToJob, std::nullopt);
+        return;
+    }
     const CommandGuard::Hold hold = m_guard.hold();
     m_status.showMessage(statusText::buildingFileList());
     QList<JobEntry> entries = pairedEntries(chosen, m_job.settings.pairRawWithJpeg);

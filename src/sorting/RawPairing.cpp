@@ -53,6 +53,21 @@ bool isLivePhotoMotion(const MotionFacts& facts, const QString& stillId) {
     return facts.contentId.isEmpty() || stillId.isEmpty() || facts.contentId == stillId;
 }
 
+bool mayHoldLivePhoto(const QStringList& files, const QStringList& jobFiles) {
+    QSet<QString> movies;
+    for (const QString& file : files) {
+        if (isLivePhotoMovie(file))
+            movies.insert(rawPairKey(file));
+    }
+    if (movies.isEmpty())
+        return false;
+    const auto stillOfAMovie = [&](const QString& file) {
+        return pairsWithRaw(file) && movies.contains(rawPairKey(file));
+    };
+    return std::any_of(files.cbegin(), files.cend(), stillOfAMovie) ||
+           std::any_of(jobFiles.cbegin(), jobFiles.cend(), stillOfAMovie);
+}
+
 QList<JobEntry> pairedEntries(const QStringList& files, bool pair, const MotionProbe& probe) {
     QList<JobEntry> entries;
     entries.reserve(files.size());

@@ -67,6 +67,11 @@ bool isLivePhotoMovie(const QString& path);
 // or was not read).
 bool isLivePhotoMotion(const MotionFacts& facts, const QString& stillId = {});
 
+// Whether a movie among files has a still of its name among files or
+// among jobFiles: whether pairing them needs the files read. Names alone,
+// no disk.
+bool mayHoldLivePhoto(const QStringList& files, const QStringList& jobFiles = {});
+
 // The entries for files, in their order, each unassigned; a RAW or a Live
 // Photo's movie that rides along with its picture drops out of the list.
 // Without a probe no movie is paired: whether it is a Live Photo's is not

@@ -291,25 +291,32 @@ void TestGathering::rawRidesAlongWithItsPicture() {
 void TestGathering::livePhotoRidesAlongWithItsStill_data() {
     QTest::addColumn<qint64>("movieMs");
     QTest::addColumn<QByteArray>("movieId");
-    QTest::addColumn<bool>("addedLater"); // the movie dropped after its still, in the add mode
+    // "drop": both files in a dropped folder; "dialog": both chosen in the
+    // file dialog; "later": the movie dropped after its still, in the add
+    // mode.
+    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("paired");
     const QByteArray id("6F1C0B2E-3D4A-4B5C-8D9E-0A1B2C3D4E5F");
     const QByteArray other("0A1B2C3D-4E5F-4B5C-8D9E-6F1C0B2E3D4A");
-    QTest::newRow("Live Photo") << qint64(2900) << id << false << true;
-    QTest::newRow("movie added later") << qint64(2900) << id << true << true;
-    QTest::newRow("content identifiers differ") << qint64(2900) << other << false << false;
-    QTest::newRow("identifiers differ, added later") << qint64(2900) << other << true << false;
-    QTest::newRow("long movie") << qint64(60000) << id << false << false;
+    QTest::newRow("Live Photo") << qint64(2900) << id << "drop" << true;
+    QTest::newRow("chosen in the dialog") << qint64(2900) << id << "dialog" << true;
+    QTest::newRow("movie added later") << qint64(2900) << id << "later" << true;
+    QTest::newRow("content identifiers differ") << qint64(2900) << other << "drop" << false;
+    QTest::newRow("identifiers differ, chosen") << qint64(2900) << other << "dialog" << false;
+    QTest::newRow("identifiers differ, added later") << qint64(2900) << other << "later" << false;
+    QTest::newRow("long movie") << qint64(60000) << id << "drop" << false;
 }
 
 // An iPhone's still and its movie, as the phone writes them, read on the
 // gathering worker: one entry where the movie is short and the content
-// identifiers agree, two otherwise; the same when the movie joins later.
+// identifiers agree, two otherwise; the same when they are chosen in the
+// file dialog and when the movie joins later.
 void TestGathering::livePhotoRidesAlongWithItsStill() {
     QFETCH(qint64, movieMs);
     QFETCH(QByteArray, movieId);
-    QFETCH(bool, addedLater);
+    QFETCH(QString, how);
     QFETCH(bool, paired);
+    const bool addedLater = how == QLatin1String("later");
     using namespace velkar::test;
     WindowFixture f;
     f.settings({}, {}, addedLater ? "[Advanced]\r\nAddFile=1\r\n" : "");
@@ -325,7 +332,14 @@ void TestGathering::livePhotoRidesAlongWithItsStill() {
     if (addedLater)
         QVERIFY(f.drop({still}));
     f.write("P/IMG_1.MOV", livePhotoMovie(movieMs, movieId));
-    QVERIFY(f.drop({addedLater ? movie : f.path("P")}));
+    if (how == QLatin1String("dialog")) {
+        f.dialogs->setNextFileNames({movie, still});
+        f.action("actionSelectFiles")->trigger();
+    } else {
+        QVERIFY(f.drop({addedLater ? movie : f.path("P")}));
+    }
+    // A choice in the dialog is read on the gathering worker too.
+    QVERIFY(f.waitUntilIdle());
     if (paired) {
         QCOMPARE(w.job().files(), QStringList{still});
         QCOMPARE(w.job().entry(0).companions, QStringList{movie});
