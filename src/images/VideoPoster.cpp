@@ -183,11 +183,47 @@ qint64 durationMsOf(const AVFormatContext* format, const AVStream* stream) {
     return ms > MaxMs ? -1 : ms;
 }
 
+// A transport stream (a camcorder's .MTS) has no header that gives its
+// length: it is the time of its last video packet less that of its first,
+// read from the last megabyte of the file, as players estimate it. -1 when
+// the file cannot tell.
+qint64 transportStreamDurationMs(AVFormatContext* format, const AVStream* stream, int64_t firstPts,
+                                 const Reading& reading) {
+    constexpr int64_t TailBytes = 1 << 20;
+    constexpr int MaxTailPackets = 4000;
+    const int64_t size = avio_size(format->pb);
+    if (firstPts == AV_NOPTS_VALUE || size <= 0 ||
+        av_seek_frame(format, -1, qMax<int64_t>(0, size - TailBytes), AVSEEK_FLAG_BYTE) < 0)
+        return -1;
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet)
+        return -1;
+    int64_t lastEnd = AV_NOPTS_VALUE;
+    for (int i = 0; i < MaxTailPackets && !reading.stopped(); ++i) {
+        if (av_read_frame(format, packet.get()) < 0)
+            break;
+        if (packet->stream_index == stream->index && packet->pts != AV_NOPTS_VALUE) {
+            // The 33-bit clock of MPEG may have wrapped since the first.
+            int64_t pts = packet->pts;
+            if (pts < firstPts)
+                pts += int64_t(1) << 33;
+            const int64_t end = pts + qMax<int64_t>(0, packet->duration);
+            if (lastEnd == AV_NOPTS_VALUE || end > lastEnd)
+                lastEnd = end;
+        }
+        av_packet_unref(packet.get());
+    }
+    if (lastEnd == AV_NOPTS_VALUE || lastEnd <= firstPts)
+        return -1;
+    return av_rescale_q(lastEnd - firstPts, stream->time_base, AVRational{1, 1000});
+}
+
 // The first frame of stream: its attached picture, or the first key frame
 // read from the file.
+// The pts of the first packet of stream read goes to firstPts.
 std::unique_ptr<AVFrame, FrameFree> decodeFirstFrame(const QString& path, AVFormatContext* format,
                                                      const AVStream* stream, bool attached,
-                                                     const Reading& reading) {
+                                                     const Reading& reading, int64_t* firstPts) {
     const AVCodecParameters* parameters = stream->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
     if (!codec)
@@ -247,6 +283,8 @@ std::unique_ptr<AVFrame, FrameFree> decodeFirstFrame(const QString& path, AVForm
             av_packet_unref(packet.get());
             continue;
         }
+        if (*firstPts == AV_NOPTS_VALUE)
+            *firstPts = packet->pts;
         if (!feeding && !(packet->flags & AV_PKT_FLAG_KEY) && ++withoutKey < PacketsAwaitingKey) {
             av_packet_unref(packet.get());
             continue;
@@ -383,7 +421,8 @@ VideoPoster VideoPoster::read(const QString& path, const std::atomic_bool* cance
 
     VideoPoster result;
     const AVStream* shown = poster ? poster : video;
-    auto frame = decodeFirstFrame(path, format.get(), shown, poster != nullptr, reading);
+    int64_t firstPts = AV_NOPTS_VALUE;
+    auto frame = decodeFirstFrame(path, format.get(), shown, poster != nullptr, reading, &firstPts);
     if (!isWithinDecodeLimits(QSize(frame->width, frame->height)))
         throw Error(
             QCoreApplication::translate("velkar::VideoPoster", "%1: 動画のフレームが大きすぎます")
@@ -394,6 +433,10 @@ VideoPoster VideoPoster::read(const QString& path, const std::atomic_bool* cance
     const QSize display = displaySizeOf(frame.get(), shown);
     result.m_facts.size = result.m_facts.rotation % 180 ? display.transposed() : display;
     result.m_facts.durationMs = durationMsOf(format.get(), video);
+    if (result.m_facts.durationMs < 0 && video && !poster &&
+        qstrcmp(format->iformat->name, "mpegts") == 0)
+        result.m_facts.durationMs =
+            transportStreamDurationMs(format.get(), video, firstPts, reading);
     result.m_facts.codec = codecName((video ? video : poster)->codecpar->codec_id);
     auto kept = std::make_shared<Frame>();
     kept->frame = std::move(frame);

@@ -134,34 +134,33 @@ void TestVideoPoster::posterOfEachKind_data() {
     QTest::addColumn<QString>("codec");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QList<QColor>>("quadrants");
-    QTest::addColumn<bool>("knowsDuration");
     const QStringList x264{"-c:v", "libx264", "-g", "100"};
     const QStringList x265{"-c:v", "libx265", "-tag:v", "hvc1", "-x265-params", "log-level=error"};
     const QStringList mpeg4{"-c:v", "mpeg4", "-q:v", "2", "-g", "100"};
     const QSize landscape(Width, Height);
-    QTest::newRow("H.264 in MP4") << "a.mp4" << x264 << "H.264" << landscape << Upright << true;
-    QTest::newRow("HEVC in MOV") << "b.MOV" << x265 << "HEVC" << landscape << Upright << true;
+    QTest::newRow("H.264 in MP4") << "a.mp4" << x264 << "H.264" << landscape << Upright;
+    QTest::newRow("HEVC in MOV") << "b.MOV" << x265 << "HEVC" << landscape << Upright;
     QTest::newRow("VP9 in WebM") << "c.webm"
                                  << QStringList{"-c:v", "libvpx-vp9", "-crf",      "20",
                                                 "-b:v", "0",          "-deadline", "realtime"}
-                                 << "VP9" << landscape << Upright << true;
-    QTest::newRow("H.264 in MKV") << "d.mkv" << x264 << "H.264" << landscape << Upright << true;
-    QTest::newRow("MPEG-4 in AVI") << "e.avi" << mpeg4 << "MPEG-4" << landscape << Upright << true;
-    QTest::newRow("MPEG-4 in 3GP") << "f.3gp" << mpeg4 << "MPEG-4" << landscape << Upright << true;
+                                 << "VP9" << landscape << Upright;
+    QTest::newRow("H.264 in MKV") << "d.mkv" << x264 << "H.264" << landscape << Upright;
+    QTest::newRow("MPEG-4 in AVI") << "e.avi" << mpeg4 << "MPEG-4" << landscape << Upright;
+    QTest::newRow("MPEG-4 in 3GP") << "f.3gp" << mpeg4 << "MPEG-4" << landscape << Upright;
     QTest::newRow("H.264 in M4V") << "g.m4v" << x264 + QStringList{"-f", "mp4"} << "H.264"
-                                  << landscape << Upright << true;
-    // A transport stream says nothing of its length in a header.
-    QTest::newRow("H.264 in MPEG-TS") << "h.MTS" << x264 + QStringList{"-f", "mpegts"} << "H.264"
-                                      << landscape << Upright << false;
+                                  << landscape << Upright;
+    // A transport stream's length is read from its last packets.
+    QTest::newRow("H.264 in MPEG-TS")
+        << "h.MTS" << x264 + QStringList{"-f", "mpegts"} << "H.264" << landscape << Upright;
     QTest::newRow("HEVC in M2TS") << "i.m2ts" << x265 + QStringList{"-f", "mpegts"} << "HEVC"
-                                  << landscape << Upright << false;
+                                  << landscape << Upright;
     // Made from a.mp4 in the test: the same frames, the turn in the display
     // matrix alone, as a phone records a portrait clip.
-    QTest::newRow("recorded sideways") << "j.mp4" << QStringList() << "H.264"
-                                       << QSize(Height, Width) << TurnedCounterclockwise << true;
+    QTest::newRow("recorded sideways")
+        << "j.mp4" << QStringList() << "H.264" << QSize(Height, Width) << TurnedCounterclockwise;
     // Made from a.mp4 with a cover the file names as its poster.
     QTest::newRow("cover named by the file")
-        << "k.mp4" << QStringList() << "H.264" << landscape << Cover << true;
+        << "k.mp4" << QStringList() << "H.264" << landscape << Cover;
 }
 
 void TestVideoPoster::posterOfEachKind() {
@@ -170,7 +169,6 @@ void TestVideoPoster::posterOfEachKind() {
     QFETCH(QString, codec);
     QFETCH(QSize, size);
     QFETCH(QList<QColor>, quadrants);
-    QFETCH(bool, knowsDuration);
     if (name == QLatin1String("j.mp4") || name == QLatin1String("k.mp4")) {
         clip("a.mp4", {"-c:v", "libx264", "-g", "100"});
         QStringList remux{"-hide_banner", "-loglevel", "error", "-y", "-i", path("a.mp4")};
@@ -202,11 +200,8 @@ void TestVideoPoster::posterOfEachKind() {
     const VideoPoster poster = VideoPoster::read(path(name));
     QCOMPARE(poster.facts().size, size);
     QCOMPARE(poster.facts().codec, codec);
-    if (knowsDuration)
-        QVERIFY2(qAbs(poster.facts().durationMs - 1000) <= 150,
-                 qPrintable(QString::number(poster.facts().durationMs)));
-    else
-        QCOMPARE(poster.facts().durationMs, -1);
+    QVERIFY2(qAbs(poster.facts().durationMs - 1000) <= 150,
+             qPrintable(QString::number(poster.facts().durationMs)));
     const QImage whole = poster.image();
     QCOMPARE(whole.size(), size);
     QVERIFY2(nearColours(quadrantColours(whole), quadrants),
