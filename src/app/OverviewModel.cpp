@@ -3,6 +3,7 @@
 #include "app/BurstTracker.h"
 #include "core/JobModel.h"
 #include "images/ThumbnailProvider.h"
+#include "util/PictureKind.h"
 
 #include <QFileInfo>
 
@@ -165,6 +166,8 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const {
         return QFileInfo(path).fileName();
     case Qt::ToolTipRole:
         return path;
+    case VideoRole:
+        return pictureKindOf(path) == PictureKind::Video;
     case Qt::DecorationRole: {
         // Asking is what queues the thumbnail: only the rows a view paints
         // are asked for, the newest first.

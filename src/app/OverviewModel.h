@@ -41,6 +41,7 @@ public:
         CountRole,                       // int: the number of files in the section
         CollapsedRole,                   // bool: the section's files are hidden
         BurstRole,                       // BurstPlace: the file's place in its burst
+        VideoRole,                       // bool: the file is a video, shown by its poster
     };
 
     // thumbnails may be null: no pictures then, only names.

@@ -102,6 +102,8 @@ public:
                                box.top() + (box.height() - size.height()) / 2, size.width(),
                                size.height());
             painter->drawImage(target, image);
+            if (index.data(OverviewModel::VideoRole).toBool())
+                paintVideoMark(painter, target);
         }
         const QRect barRect(box.left(), box.bottom() + CellPadding / 2, box.width(),
                             option.fontMetrics.height());
@@ -114,6 +116,28 @@ public:
         painter->drawText(nameRect, Qt::AlignHCenter | Qt::AlignVCenter,
                           option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                                         Qt::ElideMiddle, nameRect.width()));
+        painter->restore();
+    }
+
+    // A video's thumbnail is its poster: a play mark in its bottom left
+    // corner tells it from a photo, in white on a dark disc so that it
+    // shows on any frame.
+    static void paintVideoMark(QPainter* painter, const QRect& thumbnail) {
+        const int diameter = qBound(12, qMin(thumbnail.width(), thumbnail.height()) / 4, 32);
+        const QRectF disc(thumbnail.left() + 3, thumbnail.bottom() - 3 - diameter, diameter,
+                          diameter);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 160));
+        painter->drawEllipse(disc);
+        const double r = diameter / 2.0;
+        const QPointF c = disc.center();
+        const QPointF triangle[3] = {QPointF(c.x() - 0.35 * r, c.y() - 0.5 * r),
+                                     QPointF(c.x() - 0.35 * r, c.y() + 0.5 * r),
+                                     QPointF(c.x() + 0.55 * r, c.y())};
+        painter->setBrush(Qt::white);
+        painter->drawPolygon(triangle, 3);
         painter->restore();
     }
 

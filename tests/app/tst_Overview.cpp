@@ -116,6 +116,7 @@ private Q_SLOTS:
     void assignmentKeepsTheSelectionAndScrollPosition();
     void filesLeavingTheJobKeepTheSelectionOfTheOthers();
     void followingTheJobEndsAsAFreshGroupingWould();
+    void videosAreMarked();
 };
 
 void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
@@ -521,6 +522,20 @@ void TestOverview::filesLeavingTheJobKeepTheSelectionOfTheOthers() {
     QCOMPARE(m.jobRow(view.currentIndex()), chosen - 3);
     view.doItemsLayout();
     QCOMPARE(bar->value(), position);
+}
+
+// A video's thumbnail is its poster: the row says it is a video, so that
+// the view marks it; by extension, without reading the file.
+void TestOverview::videosAreMarked() {
+    JobModel job;
+    job.replaceFiles({"/p/a.jpg", "/p/b.MOV", "/p/c.heic", "/p/d.mkv", "/p/e.webm"});
+    OverviewModel m(job, nullptr);
+    m.setActive(true);
+    QStringList marked;
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (m.index(r).data(OverviewModel::VideoRole).toBool())
+            marked << m.index(r).data(Qt::DisplayRole).toString();
+    QCOMPARE(marked, (QStringList{"b.MOV", "d.mkv", "e.webm"}));
 }
 
 void TestOverview::followingTheJobEndsAsAFreshGroupingWould() {
