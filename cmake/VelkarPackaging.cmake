@@ -20,13 +20,16 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELKAR_HOMEPAGE_URL}")
 # package can be made without dpkg-dev: the Qt, libjpeg, libpng, libtiff and giflib
 # libraries the program links, the platform plugins Qt needs to open a window, Qt's image
 # format plugins (WebP, TIFF), libheif (which brings its HEVC and AV1
-# decoders along), libavcodec and libswscale (the faster HEVC decoder and its conversion) and LibRaw, and Qt's own translations, without which its
+# decoders along), libavcodec and libswscale (the faster HEVC decoder and its conversion) and LibRaw, libavformat (the containers of
+# videos, for their poster frames) and Qt Multimedia with its widgets (which
+# plays them; its FFmpeg back end comes in libqt6multimedia6), and Qt's own translations, without which its
 # dialogs stay English in a Japanese program.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), \
 libqt6network6 (>= 6.4), qt6-qpa-plugins (>= 6.4), libjpeg62-turbo (>= 1:2.1), \
 libpng16-16 (>= 1.6), libtiff6 (>= 4.5), libgif7 (>= 5.2), \
 qt6-image-formats-plugins (>= 6.4), libheif1 (>= 1.15), libavcodec59, libswscale6, libraw20, \
+libavformat59, libqt6multimedia6 (>= 6.4), libqt6multimediawidgets6 (>= 6.4), \
 qt6-translations-l10n, libc6, libstdc++6 (>= 12)")
 # The Wayland activation code links Qt's Wayland client library and calls
 # Qt's private native interface for a window's surface; a private interface

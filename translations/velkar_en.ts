@@ -1298,6 +1298,17 @@ Save them before closing?</translation>
     </message>
 </context>
 <context>
+    <name>velkar::VideoPlayer</name>
+    <message>
+        <source>%1 は再生できません</source>
+        <translation>%1 cannot be played</translation>
+    </message>
+    <message>
+        <source>%1 は再生できません: %2</source>
+        <translation>%1 cannot be played: %2</translation>
+    </message>
+</context>
+<context>
     <name>velkar::VideoPoster</name>
     <message>
         <source>%1: 読み込みを中止しました</source>

@@ -18,6 +18,7 @@
 #include "app/SortingConsole.h"
 #include "app/TransferReadiness.h"
 #include "app/UnsavedAssignments.h"
+#include "app/VideoPlayer.h"
 #include "core/DataFile.h"
 #include "core/JobOrder.h"
 #include "core/SettingsFile.h"
@@ -275,6 +276,11 @@ void MainWindow::createPieces() {
     connect(m_console, &SortingConsole::currentFileShown, presenter,
             &ShootingInfoPresenter::refresh);
     m_timeShiftDialog = new TimeShiftDialog(this);
+    m_videoPlayer = new VideoPlayer(m_pictureArea);
+    m_console->setVideoPlayer(m_videoPlayer);
+    // After the poster's own reading, whose end would empty the panel.
+    connect(m_videoPlayer, &VideoPlayer::failed, this,
+            [this](const QString& text) { showNotice(text); });
     createComparison();
 }
 
@@ -333,6 +339,7 @@ void MainWindow::showComparison(ComparisonView::Mode mode) {
         const bool started = row >= 0 && (mode == Mode::Compare ? m_comparison->compare(row)
                                                                 : m_comparison->survey(row));
         if (started) {
+            m_videoPlayer->stop();
             if (m_overview->isVisible())
                 setOverviewShown(false);
             m_console->setPicturesShownElsewhere(true);
@@ -755,8 +762,10 @@ void MainWindow::editDataFile() {
 void MainWindow::setOverviewShown(bool shown) {
     if (shown == m_overview->isVisible())
         return;
-    if (shown)
+    if (shown) {
+        m_videoPlayer->stop();
         showComparison(ComparisonView::Mode::None);
+    }
     m_pictureArea->setVisible(!shown);
     m_overview->setVisible(shown);
     if (shown) {

@@ -44,6 +44,7 @@ class JobOrdering;
 class BurstTracker;
 class ShootingInfoCache;
 class TimeShiftDialog;
+class VideoPlayer;
 
 class MainWindow : public QMainWindow, public StatusSink {
     Q_OBJECT
@@ -170,6 +171,7 @@ private:
     PictureArea* m_pictureArea = nullptr;
     OverviewView* m_overview = nullptr;
     ComparisonView* m_comparison = nullptr;
+    VideoPlayer* m_videoPlayer = nullptr;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     FileDropTarget* m_fileDrop = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "app/CommandGuard.h"
 #include "app/PictureArea.h"
+#include "app/VideoPlayer.h"
 #include "core/DestinationKeys.h"
 #include "core/JobModel.h"
 #include "core/StatusSink.h"
@@ -23,6 +24,10 @@ namespace {
 bool listOpen(const QComboBox* box) {
     return box->view() && box->view()->isVisible();
 }
+
+// How far an arrow seeks in a playing clip: a phone's clip of half a
+// minute is crossed in six presses.
+constexpr qint64 SeekStepMs = 5000;
 
 } // namespace
 
@@ -95,6 +100,10 @@ void SortingConsole::showPosition() {
 }
 
 void SortingConsole::loadCurrentPicture() {
+    // Whatever brought another file (a key, a jump, a run), the clip of the
+    // one before stops at once.
+    if (m_player)
+        m_player->stop();
     if (!m_job.hasCurrent())
         return;
     emit currentFileShown();
@@ -221,6 +230,8 @@ bool SortingConsole::eventFilter(QObject* watched, QEvent* event) {
     if (m_guard && !m_guard->admit())
         return true;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (handleVideoKey(key->key(), key->modifiers()))
+        return true;
     bool consumed = false;
     m_errorReport.guard([&] { consumed = handleDestinationKey(key->key(), key->modifiers()); });
     if (consumed)
@@ -239,6 +250,31 @@ bool SortingConsole::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool SortingConsole::handleVideoKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (!m_player || listOpen(m_destinationBox))
+        return false;
+    const bool plain = !(
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && key == Qt::Key_Space) {
+        const QString clip =
+            m_job.hasCurrent() ? VideoPlayer::clipOf(m_job.entry(m_job.currentIndex())) : QString();
+        if (clip.isEmpty())
+            return false; // the box's own Space, as ever
+        m_player->toggle(clip);
+        return true;
+    }
+    if (!m_player->isActive())
+        return false;
+    if (plain && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        m_player->seek(key == Qt::Key_Left ? -SeekStepMs : SeekStepMs);
+        return true;
+    }
+    // Any other key moves on or assigns: the clip stops first, and the key
+    // does what it always does.
+    m_player->stop();
+    return false;
 }
 
 bool SortingConsole::handleDestinationKey(int key, Qt::KeyboardModifiers modifiers) {

@@ -12,7 +12,8 @@
 // and Page Down step to the previous and the next file without assigning;
 // the arrows, Home and End scroll a picture larger than the area; in
 // number-send mode a digit presses its palette button. Choosing in the file
-// box goes to that file.
+// box goes to that file. Space plays and pauses a video (see
+// setVideoPlayer).
 //
 // The console keeps both boxes, the picture and the position panel in step
 // with the job's current file.
@@ -28,6 +29,7 @@ namespace velkar {
 
 class CommandGuard;
 class JobModel;
+class VideoPlayer;
 class PictureArea;
 class StatusSink;
 
@@ -41,6 +43,10 @@ public:
     // The keys of the destination box pass guard as the window's other
     // commands do.
     void setCommandGuard(CommandGuard* guard) { m_guard = guard; }
+    // Space plays and pauses the current file's clip (a video, a Live
+    // Photo's motion) through player; while it plays the left and right
+    // arrows seek, and every other key stops it before doing what it does.
+    void setVideoPlayer(VideoPlayer* player) { m_player = player; }
 
     // Makes file index current and shows it: its picture, its destination
     // and its position. An index outside the list does nothing.
@@ -94,6 +100,7 @@ protected:
 
 private:
     // Returns true when the key was consumed.
+    bool handleVideoKey(int key, Qt::KeyboardModifiers modifiers);
     bool handleDestinationKey(int key, Qt::KeyboardModifiers modifiers);
     void scrollPicture(int key);
     // Gives the destination that holds letter as its key (either case);
@@ -107,6 +114,7 @@ private:
 
     JobModel& m_job;
     CommandGuard* m_guard = nullptr;
+    VideoPlayer* m_player = nullptr;
     StatusSink& m_status;
     ErrorReport m_errorReport;
     QComboBox* m_destinationBox;

@@ -31,6 +31,12 @@ int main(int argc, char** argv) {
     const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
     qunsetenv("XDG_ACTIVATION_TOKEN");
 
+    // Clips play through Qt Multimedia's FFmpeg back end, which reads every
+    // kind the program gathers, unless the user chose another; set before
+    // any thread exists, as the environment is no place for a race.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+
     velkar::VelkarApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VELKAR"));
     QApplication::setApplicationVersion(QStringLiteral(VELKAR_VERSION));

@@ -73,7 +73,8 @@ void TestPackage::controlDataDeclaresTheRuntime_data() {
     QTest::addColumn<QString>("relation");
     QTest::addColumn<QString>("dependency");
     for (const char* package : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
-                                "qt6-qpa-plugins", "libjpeg62-turbo", "qt6-translations-l10n"})
+                                "qt6-qpa-plugins", "libjpeg62-turbo", "qt6-translations-l10n",
+                                "libavformat59", "libqt6multimedia6", "libqt6multimediawidgets6"})
         QTest::newRow(package) << QStringLiteral("Depends") << QString::fromLatin1(package);
 #ifdef VELKAR_WAYLAND_ACTIVATION
     // The program links Qt's Wayland client library, and the private
