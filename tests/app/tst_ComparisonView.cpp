@@ -107,6 +107,7 @@ private slots:
     void fileLeavingTheJobClosesTheView();
     void everyKindShowsInBothViews();
     void eachPaneShowsItsOwnInformation();
+    void movingTheCandidateKeepsTheZoom();
 };
 
 void tst_ComparisonView::initTestCase() {
@@ -413,6 +414,41 @@ void tst_ComparisonView::eachPaneShowsItsOwnInformation() {
     w.view.setShootingInfoShown(false);
     QVERIFY(w.view.panes().at(0)->area()->shootingInfo().isEmpty());
     QVERIFY(w.view.panes().at(1)->area()->shootingInfo().isEmpty());
+}
+
+void tst_ComparisonView::movingTheCandidateKeepsTheZoom() {
+    // Camera-sized enough that 100 % shows a part of each picture.
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = dir.filePath(QStringLiteral("big%1.jpg").arg(i));
+        QVERIFY(writeFile(path, encodeJpeg(1600, 1200, 85)));
+        files.append(path);
+    }
+    Window w(files);
+    w.view.resize(900, 500);
+    QVERIFY(w.view.compare(0));
+    const auto settled = [&] {
+        for (ComparisonPane* pane : w.view.panes()) {
+            if (pane->area()->isDecoding() || pane->area()->isFetchingRegion())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(settled());
+    w.view.toggleActualPixels();
+    QTRY_VERIFY(settled());
+    for (int step = 0; step < 2; ++step) {
+        for (ComparisonPane* pane : w.view.panes()) {
+            QCOMPARE(pane->area()->zoom(), 100);
+            // Only the part the pane shows is decoded.
+            QVERIFY(pane->area()->picture().region().isValid());
+            QVERIFY(pane->area()->picture().shows(pane->area()->shownRegion()));
+        }
+        w.key(Qt::Key_PageDown);
+        QTRY_VERIFY(settled());
+    }
+    QCOMPARE(w.view.candidateRow(), 2);
 }
 
 QTEST_MAIN(tst_ComparisonView)
