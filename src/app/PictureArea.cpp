@@ -4,6 +4,7 @@
 #include "app/PictureAreaHint.h"
 #include "app/PictureAreaShootingInfo.h"
 #include "app/PictureAreaStandIn.h"
+#include "app/PictureAreaVideoMark.h"
 #include "core/StatusTexts.h"
 #include "images/DecodeLimits.h"
 #include "images/PictureFit.h"
@@ -47,7 +48,8 @@ PictureArea::PictureArea(QWidget* parent, const Clock* clock)
       m_view(new PictureCanvas(m_content)), m_standIn(new PictureAreaStandIn(viewport())),
       m_hint(new PictureAreaHint(viewport())),
       m_confirmation(new PictureAreaConfirmation(viewport())),
-      m_shootingInfo(new PictureAreaShootingInfo(viewport())) {
+      m_shootingInfo(new PictureAreaShootingInfo(viewport())),
+      m_videoMark(new PictureAreaVideoMark(viewport())) {
     m_view->setContent(&m_shown.picture(), &m_backdrop);
     connect(&m_source, &PictureSource::loading, this, &PictureArea::onLoading);
     connect(&m_source, &PictureSource::progressed, this,
@@ -273,6 +275,7 @@ bool PictureArea::isCached(const QString& path, const PictureSettings& settings)
 
 void PictureArea::clearPicture() {
     abandonDecode();
+    m_videoMark->hide();
     m_prefetchPaths.clear();
     m_shown.clear();
     m_previousImage = QImage();
@@ -405,6 +408,11 @@ void PictureArea::showPictureText() {
         text += QLatin1Char(' ') +
                 statusText::videoFacts(videoDurationText(picture.videoFacts().durationMs),
                                        picture.fullSize(), picture.videoFacts().codec);
+    // The poster of a clip says so on the picture too.
+    if (picture.isVideo())
+        m_videoMark->showFor(videoDurationText(picture.videoFacts().durationMs));
+    else
+        m_videoMark->hide();
     emit pictureTextChanged(text);
 }
 

@@ -75,6 +75,7 @@ class PictureAreaConfirmation;
 class PictureAreaShootingInfo;
 class PictureAreaHint;
 class PictureAreaStandIn;
+class PictureAreaVideoMark;
 
 class PictureArea : public QScrollArea {
     Q_OBJECT
@@ -140,6 +141,9 @@ public:
     void setShootingInfo(const QList<ShootingInfoRow>& rows);
     // The rows shown; none while hidden.
     QList<ShootingInfoRow> shootingInfo() const;
+    // The mark over a video's poster is shown, and the length it gives.
+    bool isVideoMarked() const;
+    QString videoMarkText() const;
     // What giving destination destIndex of job to a file says ("→ 花
     // (flowers)"; the trash and the cancel entry their own texts).
     static QString confirmationText(const JobModel& job, int destIndex);
@@ -301,6 +305,7 @@ private:
     PictureAreaHint* m_hint;
     PictureAreaConfirmation* m_confirmation;
     PictureAreaShootingInfo* m_shootingInfo;
+    PictureAreaVideoMark* m_videoMark;
     // A frame after the start of a read or decode that has not ended: the
     // wait shows.
     QTimer m_frameWait;

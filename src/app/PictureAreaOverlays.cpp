@@ -1,5 +1,6 @@
 // The picture area's overlays: the stand-in while a picture comes, the
-// first-start hint and the note that confirms a key. Kept apart from the
+// first-start hint, the note that confirms a key, the shooting information
+// and the mark of a video's poster. Kept apart from the
 // scrolling and zooming in PictureArea.cpp.
 
 #include "app/PictureArea.h"
@@ -7,6 +8,7 @@
 #include "app/PictureAreaHint.h"
 #include "app/PictureAreaShootingInfo.h"
 #include "app/PictureAreaStandIn.h"
+#include "app/PictureAreaVideoMark.h"
 
 #include <utility>
 
@@ -51,6 +53,7 @@ void PictureArea::placeOverlays() {
     m_hint->placeIn(area);
     m_confirmation->place();
     m_shootingInfo->place();
+    m_videoMark->place();
 }
 
 void PictureArea::setShootingInfo(const QList<ShootingInfoRow>& rows) {
@@ -60,6 +63,14 @@ void PictureArea::setShootingInfo(const QList<ShootingInfoRow>& rows) {
 
 QList<ShootingInfoRow> PictureArea::shootingInfo() const {
     return m_shootingInfo->isHidden() ? QList<ShootingInfoRow>() : m_shootingInfo->rows();
+}
+
+bool PictureArea::isVideoMarked() const {
+    return m_videoMark->isVisible();
+}
+
+QString PictureArea::videoMarkText() const {
+    return m_videoMark->duration();
 }
 
 void PictureArea::showConfirmation(const QString& text) {

@@ -63,6 +63,13 @@ void TestPictureAreaVideo::posterIsPrefetchedFittedAndNamed() {
     const QString shown = m_sink.panelText(StatusSink::Panel::Picture);
     QVERIFY2(shown.startsWith(QStringLiteral("b.mov (%1byte)[").arg(size)), qPrintable(shown));
     QVERIFY2(shown.endsWith(QStringLiteral("] 動画 0:02 640x480 H.264")), qPrintable(shown));
+    // Marked on the picture as a clip, with its length; a picture after it
+    // is not.
+    QVERIFY(m_area->isVideoMarked());
+    QCOMPARE(m_area->videoMarkText(), QStringLiteral("0:02"));
+    m_area->loadPicture(path("a.jpg"), fit);
+    paint();
+    QVERIFY(!m_area->isVideoMarked());
 }
 
 void TestPictureAreaVideo::falseClipShowsTheFailedLoadText() {
@@ -74,6 +81,7 @@ void TestPictureAreaVideo::falseClipShowsTheFailedLoadText() {
     QCOMPARE(m_sink.panelText(StatusSink::Panel::Message), statusText::cannotReadFile());
     QCOMPARE(errorReports.count(), 0);
     QVERIFY(m_area->picture().image().isNull());
+    QVERIFY(!m_area->isVideoMarked());
 }
 
 QTEST_MAIN(TestPictureAreaVideo)
