@@ -1,21 +1,15 @@
 #include "images/QuickTimeClip.h"
 
 #include "images/PictureFileReader.h"
+#include "images/PositionedReader.h"
 #include "util/Errors.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QFileDevice>
 #include <QIODevice>
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace velkar {
 
@@ -40,67 +34,24 @@ quint64 big64(const char* p) {
 class MovieFile {
 public:
     MovieFile(QIODevice& device, const QString& path)
-        : m_device(device), m_path(path), m_size(device.size()) {
-#ifdef Q_OS_UNIX
-        // The file's own descriptor is read at an offset, without the
-        // buffer of QFile, which would read 16 KB at every box header.
-        if (auto* file = qobject_cast<QFileDevice*>(&device))
-            m_fd = file->handle();
-#endif
-    }
+        : m_reader(device, path), m_size(device.size()) {}
 
-    qint64 size() const {
-        return m_size;
-    }
+    qint64 size() const { return m_size; }
 
     // The n bytes at pos into out; false when the file ends before them.
     // Throws IOError when the file cannot be read.
     bool read(qint64 pos, qint64 n, char* out) {
         if (pos < 0 || n < 0 || pos > m_size || n > m_size - pos)
             return false;
-        return readAt(pos, n, out) == n;
+        return m_reader.readAt(pos, out, n) == n;
     }
 
     // Counts one more box header against the bound; false once it is spent.
-    bool takeBox() {
-        return ++m_boxes <= QuickTimeClip::MaxBoxes;
-    }
+    bool takeBox() { return ++m_boxes <= QuickTimeClip::MaxBoxes; }
 
 private:
-    qint64 readAt(qint64 pos, qint64 n, char* out) {
-        qint64 got = 0;
-#ifdef Q_OS_UNIX
-        if (m_fd >= 0) {
-            while (got < n) {
-                const ssize_t r = ::pread(m_fd, out + got, size_t(n - got), off_t(pos + got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r < 0)
-                    throw IOError(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-                if (r == 0)
-                    break;
-                got += r;
-            }
-            return got;
-        }
-#endif
-        if (!m_device.seek(pos))
-            throw IOError(m_path, m_device.errorString());
-        while (got < n) {
-            const qint64 r = m_device.read(out + got, n - got);
-            if (r < 0)
-                throw IOError(m_path, m_device.errorString());
-            if (r == 0)
-                break;
-            got += r;
-        }
-        return got;
-    }
-
-    QIODevice& m_device;
-    QString m_path;
+    PositionedReader m_reader;
     qint64 m_size;
-    int m_fd = -1;
     int m_boxes = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "images/ExifTagReader.h"
 #include "images/PictureFileReader.h"
+#include "images/PositionedReader.h"
 #include "util/Errors.h"
 #include "util/PictureKind.h"
 
@@ -9,13 +10,8 @@
 #include <QFileDevice>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace velkar {
 
@@ -48,18 +44,9 @@ constexpr qint64 HeaderBytes = 64;
 class FileWindow {
 public:
     FileWindow(QIODevice& device, const QString& path)
-        : m_device(device), m_path(path), m_size(device.size()) {
-#ifdef Q_OS_UNIX
-        // The file's own descriptor is read at an offset, without the
-        // buffer of QFile, which would read 16 KB for every jump.
-        if (auto* file = qobject_cast<QFileDevice*>(&device))
-            m_fd = file->handle();
-#endif
-    }
+        : m_device(device), m_reader(device, path), m_size(device.size()) {}
 
-    qint64 size() const {
-        return m_size;
-    }
+    qint64 size() const { return m_size; }
 
     // The n bytes at pos into out, reading ahead up to ahead bytes; false
     // when the file ends before them. Throws IOError when the file cannot
@@ -70,7 +57,7 @@ public:
         if (pos < m_start || pos + n > m_start + m_bytes.size()) {
             const qint64 want = qMin(qMax(n, ahead), m_size - pos);
             m_bytes.resize(qsizetype(want));
-            m_bytes.resize(qsizetype(readAt(pos, m_bytes.data(), want)));
+            m_bytes.resize(qsizetype(m_reader.readAt(pos, m_bytes.data(), want)));
             m_start = pos;
             if (m_bytes.size() < n)
                 return false;
@@ -79,45 +66,12 @@ public:
         return true;
     }
 
-    QIODevice& device() {
-        return m_device;
-    }
+    QIODevice& device() { return m_device; }
 
 private:
-    qint64 readAt(qint64 pos, char* out, qint64 want) {
-        qint64 got = 0;
-#ifdef Q_OS_UNIX
-        if (m_fd >= 0) {
-            while (got < want) {
-                const ssize_t r = ::pread(m_fd, out + got, size_t(want - got), off_t(pos + got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r < 0)
-                    throw IOError(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-                if (r == 0)
-                    break;
-                got += r;
-            }
-            return got;
-        }
-#endif
-        if (!m_device.seek(pos))
-            throw IOError(m_path, m_device.errorString());
-        while (got < want) {
-            const qint64 r = m_device.read(out + got, want - got);
-            if (r < 0)
-                throw IOError(m_path, m_device.errorString());
-            if (r == 0)
-                break;
-            got += r;
-        }
-        return got;
-    }
-
     QIODevice& m_device;
-    QString m_path;
+    PositionedReader m_reader;
     qint64 m_size;
-    int m_fd = -1;
     qint64 m_start = 0;
     QByteArray m_bytes;
 };
