@@ -17,6 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/error.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -267,6 +268,13 @@ std::unique_ptr<AVFrame, FrameFree> decodeFirstFrame(const QString& path, AVForm
     qint64 bytes = 0;
     int withoutKey = 0;
     bool feeding = false;
+    // H.264 and HEVC decoders hold a key frame back until the frames shown
+    // before it in a stream with B-frames have come, two or three frames
+    // more, each as costly as the key frame in a phone's 4K clip. The poster
+    // is the key frame alone: the decoder is drained right after it.
+    const bool drainAfterKey =
+        parameters->codec_id == AV_CODEC_ID_H264 || parameters->codec_id == AV_CODEC_ID_HEVC;
+    bool drained = false;
     for (;;) {
         const int error = av_read_frame(format, packet.get());
         if (error == AVERROR_EXIT || reading.stopped())
@@ -290,11 +298,23 @@ std::unique_ptr<AVFrame, FrameFree> decodeFirstFrame(const QString& path, AVForm
             continue;
         }
         feeding = true;
+        const bool key = packet->flags & AV_PKT_FLAG_KEY;
         // A damaged packet is passed over; the next may decode.
         avcodec_send_packet(context.get(), packet.get());
         av_packet_unref(packet.get());
         if (received())
             return frame;
+        if (drainAfterKey && key && !drained) {
+            drained = true;
+            avcodec_send_packet(context.get(), nullptr);
+            if (received())
+                return frame;
+            // Not a whole picture by itself: the decoder starts again at the
+            // next key frame and is fed as a player would feed it.
+            avcodec_flush_buffers(context.get());
+            feeding = false;
+            withoutKey = 0;
+        }
     }
     avcodec_send_packet(context.get(), nullptr);
     if (received())
@@ -456,10 +476,21 @@ QImage VideoPoster::image(const QSize& size) const {
     bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat format =
         withoutJpegRange(static_cast<AVPixelFormat>(frame->format), &fullRange);
-    const std::unique_ptr<SwsContext, ScalerFree> scaler(
-        sws_getContext(frame->width, frame->height, format, stored.width(), stored.height(),
-                       AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    // The conversion runs on slices side by side: the decode before it
+    // mostly keeps one core busy, and a 4K frame's conversion is a good
+    // part of the wait for its poster.
+    const std::unique_ptr<SwsContext, ScalerFree> scaler(sws_alloc_context());
     if (!scaler)
+        return QImage();
+    av_opt_set_int(scaler.get(), "srcw", frame->width, 0);
+    av_opt_set_int(scaler.get(), "srch", frame->height, 0);
+    av_opt_set_pixel_fmt(scaler.get(), "src_format", format, 0);
+    av_opt_set_int(scaler.get(), "dstw", stored.width(), 0);
+    av_opt_set_int(scaler.get(), "dsth", stored.height(), 0);
+    av_opt_set_pixel_fmt(scaler.get(), "dst_format", AV_PIX_FMT_RGB32, 0);
+    av_opt_set_int(scaler.get(), "sws_flags", SWS_BILINEAR, 0);
+    av_opt_set_int(scaler.get(), "threads", qBound(1, QThread::idealThreadCount(), 8), 0);
+    if (sws_init_context(scaler.get(), nullptr, nullptr) < 0)
         return QImage();
     int inverse = 0;
     int sourceRange = 0;
@@ -478,10 +509,21 @@ QImage VideoPoster::image(const QSize& size) const {
         sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(inverse), sourceRange, table,
                                  destinationRange, brightness, contrast, saturation);
     }
-    uint8_t* const planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <=
-        0)
+    // The image's own pixels are the destination: libswscale holds frames by
+    // reference, so they are lent to it as a buffer it never frees.
+    std::unique_ptr<AVFrame, FrameFree> target(av_frame_alloc());
+    if (!target)
+        return QImage();
+    target->buf[0] = av_buffer_create(
+        image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr, 0);
+    if (!target->buf[0])
+        return QImage();
+    target->data[0] = image.bits();
+    target->linesize[0] = int(image.bytesPerLine());
+    target->width = stored.width();
+    target->height = stored.height();
+    target->format = AV_PIX_FMT_RGB32;
+    if (sws_scale_frame(scaler.get(), target.get(), frame) < 0)
         return QImage();
     if (m_facts.rotation != 0)
         image = image.transformed(QTransform().rotate(m_facts.rotation));
