@@ -1,14 +1,19 @@
 // What a user waits for when the next file is a phone's 4K clip: the time
 // from the key to the end of the paint of its poster frame, fitted in a
-// 1280 x 800 area. Clips of 3840 x 2160, two seconds at 30 frames a second,
-// a key frame a second, encoded by ffmpeg as phones write them (H.264 High
-// and HEVC Main, 8-bit 4:2:0), four files of each, a key every 300 ms.
+// 1280 x 800 area. Clips of 3840 x 2160, a second at 30 frames a second
+// with a key frame a second, made as a phone's camera writes them: a real
+// photograph (one of the MATE nature wallpapers that scripts/install-deps.sh
+// installs) enlarged to fill the frame, with a sensor's grain, encoded at a
+// phone's rates (H.264 High at 45 Mbit/s, HEVC Main at 25 Mbit/s, 8-bit
+// 4:2:0); four files of each, a key every 300 ms.
 //
 // 1. With prefetch. Goal: median <= 16 ms.
 // 2. Without prefetch, against the decode of the same first frame by
 //    libavcodec alone (the packets read and decoded into the decoder's own
-//    frame; no conversion, no scaling, no paint), measured in the same run
-//    with the same threads, on a thread of the decode workers' priority.
+//    frame; no conversion, no scaling, no paint) with the same threads, on a
+//    thread of the decode workers' priority. The two are measured in turns,
+//    the decode alone in the pause after each key, so that a machine whose
+//    speed drifts during the run weighs on both alike.
 //    Goal: median <= 1.2 x that decode.
 
 #include "app/PictureArea.h"
@@ -39,7 +44,7 @@ namespace {
 const QSize AreaSize(1280, 800);
 constexpr int FilesPerCodec = 4;
 constexpr int Rounds = 3;
-constexpr int DecodeRepeats = 15;
+const char* const Photograph = "/usr/share/backgrounds/mate/nature/Garden.jpg";
 
 struct Codec {
     const char* name;
@@ -47,13 +52,29 @@ struct Codec {
 };
 
 QStringList makeClips(const QTemporaryDir& dir, const Codec& codec) {
-    const QString first = QStringLiteral("%1-0.mp4").arg(QLatin1String(codec.name));
-    const QString failure = test::makeClip(dir.path(), first, 3840, 2160, 2.0, codec.arguments);
-    if (!failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(failure));
+    const QString first = dir.filePath(QStringLiteral("%1-0.mp4").arg(QLatin1String(codec.name)));
+    QStringList arguments{QStringLiteral("-hide_banner"),
+                          QStringLiteral("-loglevel"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-loop"),
+                          QStringLiteral("1"),
+                          QStringLiteral("-framerate"),
+                          QStringLiteral("30"),
+                          QStringLiteral("-t"),
+                          QStringLiteral("1"),
+                          QStringLiteral("-i"),
+                          QString::fromLatin1(Photograph),
+                          QStringLiteral("-vf"),
+                          QStringLiteral("scale=3840:2400:flags=bicubic,crop=3840:2160,"
+                                         "noise=alls=6:allf=t,format=yuv420p")};
+    arguments << codec.arguments << first;
+    const test::ToolRun run = test::runTool(QStringLiteral("ffmpeg"), arguments, 600000);
+    if (!run.finished || run.exitCode != 0) {
+        std::fprintf(stderr, "%s\n", run.output.constData());
         std::abort();
     }
-    QStringList files{dir.filePath(first)};
+    QStringList files{first};
     // Copies under other names: each is a file of its own to the cache.
     for (int i = 1; i < FilesPerCodec; ++i) {
         const QString copy =
@@ -66,7 +87,9 @@ QStringList makeClips(const QTemporaryDir& dir, const Codec& codec) {
 }
 
 // libavcodec's decode of the clip's first frame alone: the container and
-// the decoder opened before the clock starts.
+// the decoder opened before the clock starts, the first packet (a key
+// frame) read and decoded, and the decoder drained so that it gives that
+// frame without the B-frames it would otherwise wait for.
 double plainFirstFrameMs(const QString& path) {
     AVFormatContext* format = nullptr;
     if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
@@ -84,12 +107,15 @@ double plainFirstFrameMs(const QString& path) {
     QElapsedTimer timer;
     timer.start();
     bool got = false;
-    while (!got && av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index) {
+    while (av_read_frame(format, packet) >= 0) {
+        const bool ours = packet->stream_index == index;
+        if (ours) {
             avcodec_send_packet(context, packet);
             got = avcodec_receive_frame(context, frame) == 0;
         }
         av_packet_unref(packet);
+        if (ours)
+            break;
     }
     if (!got) {
         avcodec_send_packet(context, nullptr);
@@ -128,16 +154,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the ffmpeg program makes the clips\n");
         return 1;
     }
+    if (!QFile::exists(QString::fromLatin1(Photograph))) {
+        std::fprintf(stderr, "%s is missing: run 'make deps'\n", Photograph);
+        return 1;
+    }
     QTemporaryDir dir;
     const Codec codecs[] = {
         {"H.264",
-         {"-c:v", "libx264", "-profile:v", "high", "-preset", "veryfast", "-crf", "20", "-g",
-          "30"}},
+         {"-c:v", "libx264", "-profile:v", "high", "-preset", "veryfast", "-b:v", "45M", "-maxrate",
+          "50M", "-bufsize", "50M", "-g", "30"}},
         {"HEVC",
-         {"-c:v", "libx265", "-tag:v", "hvc1", "-preset", "veryfast", "-crf", "24", "-x265-params",
-          "keyint=30:log-level=error"}},
+         {"-c:v", "libx265", "-tag:v", "hvc1", "-preset", "veryfast", "-b:v", "25M", "-x265-params",
+          "keyint=30:vbv-maxrate=30000:vbv-bufsize=30000:log-level=error"}},
     };
-    std::printf("picture area %dx%d, fit mode, clips of 3840 x 2160, %d files of each codec, "
+    std::printf("picture area %dx%d, fit mode, clips of 3840 x 2160 from a photograph, %d files "
+                "of each codec, "
                 "a key every %d ms, %d rounds\n\n",
                 AreaSize.width(), AreaSize.height(), FilesPerCodec, KeyIntervalMs, Rounds);
     std::printf("%-8s %-44s %9s %9s %9s %s\n", "codec", "measure", "median", "p90", "goal", "");
@@ -161,13 +192,12 @@ int main(int argc, char** argv) {
         step(area, keys, stepper, int(files.size()));
 
         Times plain;
-        for (int i = 0; i < DecodeRepeats; ++i)
-            plain.ms.push_back(plainFirstFrameOnWorkerMs(files.at(i % files.size())));
-
         Times without;
         for (int round = 0; round < Rounds; ++round) {
             area.dropCache();
-            const Times t = step(area, keys, stepper, int(files.size()));
+            const Times t = step(area, keys, stepper, int(files.size()), [&](int shown) {
+                plain.ms.push_back(plainFirstFrameOnWorkerMs(files.at(shown)));
+            });
             without.ms.insert(without.ms.end(), t.ms.begin(), t.ms.end());
         }
 
