@@ -11,6 +11,7 @@
 #include "core/DataFile.h"
 #include "core/JobModel.h"
 #include "images/ThumbnailCache.h"
+#include "support/VideoFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void filesLeavingTheJobKeepTheSelectionOfTheOthers();
     void followingTheJobEndsAsAFreshGroupingWould();
     void videosAreMarked();
+    void aVideosThumbnailCarriesAPlayMark();
 };
 
 void TestOverview::sectionsInDestinationOrderWithUnassignedLast() {
@@ -536,6 +538,54 @@ void TestOverview::videosAreMarked() {
         if (m.index(r).data(OverviewModel::VideoRole).toBool())
             marked << m.index(r).data(Qt::DisplayRole).toString();
     QCOMPARE(marked, (QStringList{"b.MOV", "d.mkv", "e.webm"}));
+}
+
+// Drawn: the clip's poster and a still of the same picture side by side;
+// only the poster carries the white play triangle, in its bottom left
+// quadrant (blue in both).
+void TestOverview::aVideosThumbnailCarriesAPlayMark() {
+    WindowFixture f;
+    qputenv("XDG_CACHE_HOME", f.path(QStringLiteral("cache")).toUtf8());
+    f.settings({"Apple"}, {"/a/"});
+    MainWindow& w = f.start();
+    w.resize(900, 700);
+    const QString failure =
+        test::makeClip(f.path(QString()), QStringLiteral("clip.mp4"), 320, 180, 1.0,
+                       {QStringLiteral("-c:v"), QStringLiteral("libx264")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString still = f.path(QStringLiteral("still.png"));
+    QVERIFY(test::quadrantsImage(320, 180).save(still));
+    f.dialogs->setNextFileNames({f.path(QStringLiteral("clip.mp4")), still});
+    f.action("actionSelectFiles")->trigger();
+    QCOMPARE(w.job().fileCount(), 2);
+    OverviewView* view = openOverview(f);
+    QVERIFY(view);
+    const OverviewModel& m = *view->overviewModel();
+    const auto thumbnailShown = [&](int row) {
+        const QImage image = m.indexOfJobRow(row).data(Qt::DecorationRole).value<QImage>();
+        return !image.isNull() && image != view->thumbnails()->placeholder();
+    };
+    QTRY_VERIFY(thumbnailShown(0) && thumbnailShown(1));
+
+    // White pixels within the blue quadrant of a cell's thumbnail.
+    const auto whiteInBlue = [&](int row) {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect cell = view->visualRect(m.indexOfJobRow(row)) & shot.rect();
+        QRect blue;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (test::nearColour(shot.pixelColor(x, y), Qt::blue))
+                    blue |= QRect(x, y, 1, 1);
+        int white = 0;
+        for (int y = blue.top(); y <= blue.bottom(); ++y)
+            for (int x = blue.left(); x <= blue.right(); ++x)
+                if (test::nearColour(shot.pixelColor(x, y), Qt::white, 24))
+                    ++white;
+        return blue.width() > 20 ? white : -1;
+    };
+    const int clipRow = w.job().file(0).endsWith(QLatin1String(".mp4")) ? 0 : 1;
+    QVERIFY(whiteInBlue(clipRow) > 10);
+    QCOMPARE(whiteInBlue(1 - clipRow), 0);
 }
 
 void TestOverview::followingTheJobEndsAsAFreshGroupingWould() {
