@@ -60,9 +60,11 @@ void TestVideo::spacePlaysAndAKeyStopsAndAssigns() {
     const auto green = [](const QColor& c) {
         return c.green() > 200 && c.red() < 60 && c.blue() < 60;
     };
-    // On the headless compositor of the Wayland run the clip's frames never
-    // reached the screen grim reads (the same build shows them on X): they
-    // are looked at on the X server, the keys on both.
+    // The video is drawn by Qt Multimedia in a window of its own with
+    // OpenGL; the headless compositor of the Wayland run draws with pixman,
+    // never calls that window back for a frame, and Qt stops drawing it
+    // ("Didn't receive frame callback in time"). The frames are looked at on
+    // the X server, the keys on both.
     if (d->backEnd() != QLatin1String("wayland"))
         QVERIFY2(d->waitForPixels(window, green), qPrintable(d->lastError()));
 
