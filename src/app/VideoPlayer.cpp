@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 namespace velkar {
@@ -48,7 +50,20 @@ void VideoPlayer::ensurePlayer() {
     m_video->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_video->hide();
     m_player->setAudioOutput(m_audio);
-    m_player->setVideoOutput(m_video.data());
+    // A phone stores a portrait clip sideways with the turn in its display
+    // matrix, which Qt 6.4's FFmpeg back end does not pass on: the frames
+    // go through a sink of ours that gives them the turn the poster takes,
+    // and the widget draws them turned.
+    m_frames = new QVideoSink(this);
+    m_player->setVideoSink(m_frames);
+    connect(m_frames, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (!m_video)
+            return;
+        QVideoFrame turned = frame;
+        if (turned.rotationAngle() == QVideoFrame::Rotation0)
+            turned.setRotationAngle(QVideoFrame::RotationAngle(m_rotation));
+        m_video->videoSink()->setVideoFrame(turned);
+    });
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error, const QString& text) {
                 if (!isActive())
@@ -98,21 +113,17 @@ void VideoPlayer::toggle(const QString& clip) {
     // The clip is read on a worker before the player sees it: a file the
     // player's back end cannot open must never reach it (Qt 6.4's FFmpeg
     // back end dereferences a null context on one), and the reader says
-    // clearly why it cannot be shown. Its first frame comes from the disk
-    // cache when the poster was just shown.
+    // clearly why it cannot be shown; it gives the turn the frames take. Its
+    // first frame comes from the disk cache when the poster was just shown.
     runThenCallback(
-        this,
-        [clip] {
-            VideoPoster::read(clip);
-            return true;
-        },
-        [this, clip](const AsyncResult<bool>& result) {
+        this, [clip] { return VideoPoster::read(clip).facts().rotation; },
+        [this, clip](const AsyncResult<int>& result) {
             if (clip != m_clip || !m_opening)
                 return; // stopped or replaced meanwhile
             m_opening = false;
             QString why;
             try {
-                result.get();
+                m_rotation = result.get();
             } catch (const Error& e) {
                 why = e.message();
             }

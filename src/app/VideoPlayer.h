@@ -13,6 +13,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoSink;
 class QVideoWidget;
 
 namespace velkar {
@@ -68,6 +69,8 @@ private:
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
     QPointer<QVideoWidget> m_video;
+    QVideoSink* m_frames = nullptr;
+    int m_rotation = 0;
     QString m_clip;
     // The clip is being checked on a worker; the player has not seen it.
     bool m_opening = false;

@@ -9,6 +9,7 @@
 #include "app/SortingConsole.h"
 #include "app/VideoPlayer.h"
 #include "core/JobEntry.h"
+#include "images/VideoPoster.h"
 #include "support_window.h"
 
 #include <QAbstractItemView>
@@ -18,6 +19,9 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 
 using namespace velkar;
 using velkar::test::WindowFixture;
@@ -83,6 +87,8 @@ private slots:
     void spaceOnAStillIsTheBoxs();
     void livePhotoPlaysItsMotion();
     void clipThatCannotPlaySaysSo();
+    void sidewaysClipPlaysTurned_data();
+    void sidewaysClipPlaysTurned();
 };
 
 void TestVideoPlayback::spacePlaysAndPauses() {
@@ -187,6 +193,44 @@ void TestVideoPlayback::clipThatCannotPlaySaysSo() {
                      .startsWith(QStringLiteral("fake.mp4 は再生できません")),
                  qPrintable(p.window().panelText(StatusSink::Panel::Message)));
     QCOMPARE(p.window().job().currentIndex(), 3);
+}
+
+void TestVideoPlayback::sidewaysClipPlaysTurned_data() {
+    // ffmpeg's rotate tag writes a display matrix turning the frame that
+    // much counterclockwise; the frames are drawn turned clockwise.
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("clockwise");
+    QTest::newRow("upright") << 0 << int(QVideoFrame::Rotation0);
+    QTest::newRow("a portrait clip stored sideways") << 90 << int(QVideoFrame::Rotation270);
+    QTest::newRow("upside down") << 180 << int(QVideoFrame::Rotation180);
+    QTest::newRow("the other way") << 270 << int(QVideoFrame::Rotation90);
+}
+
+// A phone stores a portrait clip sideways, the turn in its display matrix:
+// the frames reach the widget with that turn, as the poster takes it.
+void TestVideoPlayback::sidewaysClipPlaysTurned() {
+    QFETCH(int, tag);
+    QFETCH(int, clockwise);
+    PlaybackWindow p;
+    QVERIFY(p.start());
+    const QString turned = p.f.path(QStringLiteral("turned.mp4"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-i"), p.clip, QStringLiteral("-c"), QStringLiteral("copy"),
+                  QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(tag), turned});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    p.window().job().setEntries({JobEntry(turned)}, 0);
+    p.f.console().refreshFileBox();
+    p.f.console().goToFile(0);
+    p.key(Qt::Key_Space);
+    QTRY_VERIFY(p.player()->isPlaying());
+    const auto* widget = p.window().findChild<QVideoWidget*>(QStringLiteral("videoView"));
+    QVERIFY(widget);
+    QTRY_VERIFY(widget->videoSink()->videoFrame().isValid());
+    QCOMPARE(int(widget->videoSink()->videoFrame().rotationAngle()), clockwise);
+    // As the poster is turned.
+    QCOMPARE(VideoPoster::read(turned).facts().rotation, clockwise);
 }
 
 int main(int argc, char** argv) {
