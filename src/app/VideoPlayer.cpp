@@ -36,19 +36,26 @@ void VideoPlayer::ensurePlayer() {
         return;
     // Made at the first clip rather than with the window: Qt Multimedia
     // loads its back end and looks for sound devices, which a start and a
-    // sort of photos alone never need. The clip's widget lies over the
-    // area's visible part, a sibling of the viewport rather than its child,
-    // and is made after this object: the area deletes the player (which
-    // lets go of it) before the widget.
+    // sort of photos alone never need. The clip shows on a screen that lies
+    // over the area's visible part in the area's own colour, a sibling of
+    // the viewport rather than its child, and is made after this object:
+    // the area deletes the player (which lets go of the widget) before the
+    // screen.
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
-    m_video = new QVideoWidget(m_area);
-    m_video->setObjectName(QStringLiteral("videoView"));
+    m_screen = new QWidget(m_area);
+    m_screen->setObjectName(QStringLiteral("videoScreen"));
+    m_screen->setBackgroundRole(QPalette::Window);
+    m_screen->setAutoFillBackground(true);
     // The keys stay with the console: a click on the clip is a click on the
     // picture.
+    m_screen->setFocusPolicy(Qt::NoFocus);
+    m_screen->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_screen->hide();
+    m_video = new QVideoWidget(m_screen);
+    m_video->setObjectName(QStringLiteral("videoView"));
     m_video->setFocusPolicy(Qt::NoFocus);
     m_video->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_video->hide();
     m_player->setAudioOutput(m_audio);
     // A phone stores a portrait clip sideways with the turn in its display
     // matrix, which Qt 6.4's FFmpeg back end does not pass on: the frames
@@ -113,17 +120,20 @@ void VideoPlayer::toggle(const QString& clip) {
     // The clip is read on a worker before the player sees it: a file the
     // player's back end cannot open must never reach it (Qt 6.4's FFmpeg
     // back end dereferences a null context on one), and the reader says
-    // clearly why it cannot be shown; it gives the turn the frames take. Its
-    // first frame comes from the disk cache when the poster was just shown.
+    // clearly why it cannot be shown; it gives the turn and the shape the
+    // frames take. Its first frame comes from the disk cache when the poster
+    // was just shown.
     runThenCallback(
-        this, [clip] { return VideoPoster::read(clip).facts().rotation; },
-        [this, clip](const AsyncResult<int>& result) {
+        this, [clip] { return VideoPoster::read(clip).facts(); },
+        [this, clip](const AsyncResult<VideoFacts>& result) {
             if (clip != m_clip || !m_opening)
                 return; // stopped or replaced meanwhile
             m_opening = false;
             QString why;
             try {
-                m_rotation = result.get();
+                const VideoFacts facts = result.get();
+                m_rotation = facts.rotation;
+                m_displaySize = facts.size;
             } catch (const Error& e) {
                 why = e.message();
             }
@@ -136,8 +146,8 @@ void VideoPlayer::toggle(const QString& clip) {
             // The player opens the file on its own threads: the window goes on.
             ensurePlayer();
             placeVideo();
-            m_video->show();
-            m_video->raise();
+            m_screen->show();
+            m_screen->raise();
             m_player->setSource(QUrl::fromLocalFile(clip));
             if (!m_startPaused)
                 m_player->play();
@@ -159,13 +169,15 @@ void VideoPlayer::stop() {
         return;
     m_clip.clear();
     m_opening = false;
+    m_rotation = 0;
+    m_displaySize = QSize();
     if (m_player) {
         m_player->stop();
         // Nothing stays open: a run may move the file next.
         m_player->setSource(QUrl());
     }
-    if (m_video)
-        m_video->hide();
+    if (m_screen)
+        m_screen->hide();
     emit activeChanged(false);
 }
 
@@ -176,8 +188,24 @@ bool VideoPlayer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void VideoPlayer::placeVideo() {
-    if (m_video)
-        m_video->setGeometry(m_viewport->geometry());
+    if (!m_screen || !m_video)
+        return;
+    // Fitted by its shape as the poster is, pixels widened where the file
+    // says they are wide: Qt 6.4's FFmpeg back end gives the frames with
+    // square pixels, so a camcorder's 1440 x 1080 clip would otherwise play
+    // squeezed. Where the reader could not tell, the widget keeps the
+    // frame's own shape.
+    m_screen->setGeometry(m_viewport->geometry());
+    const QRect screen = m_screen->rect();
+    if (m_displaySize.isEmpty()) {
+        m_video->setAspectRatioMode(Qt::KeepAspectRatio);
+        m_video->setGeometry(screen);
+        return;
+    }
+    QRect fitted(QPoint(), m_displaySize.scaled(screen.size(), Qt::KeepAspectRatio));
+    fitted.moveCenter(screen.center());
+    m_video->setAspectRatioMode(Qt::IgnoreAspectRatio);
+    m_video->setGeometry(fitted);
 }
 
 } // namespace velkar

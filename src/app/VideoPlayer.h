@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 class QAudioOutput;
@@ -68,9 +69,13 @@ private:
     QWidget* m_viewport;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    QPointer<QWidget> m_screen;
     QPointer<QVideoWidget> m_video;
     QVideoSink* m_frames = nullptr;
+    // The clip as its poster shows it: the turn its frames take, clockwise,
+    // and its shape upright with its pixels' aspect.
     int m_rotation = 0;
+    QSize m_displaySize;
     QString m_clip;
     // The clip is being checked on a worker; the player has not seen it.
     bool m_opening = false;

@@ -87,8 +87,8 @@ private slots:
     void spaceOnAStillIsTheBoxs();
     void livePhotoPlaysItsMotion();
     void clipThatCannotPlaySaysSo();
-    void sidewaysClipPlaysTurned_data();
-    void sidewaysClipPlaysTurned();
+    void clipPlaysAsItsPosterShowsIt_data();
+    void clipPlaysAsItsPosterShowsIt();
 };
 
 void TestVideoPlayback::spacePlaysAndPauses() {
@@ -195,32 +195,45 @@ void TestVideoPlayback::clipThatCannotPlaySaysSo() {
     QCOMPARE(p.window().job().currentIndex(), 3);
 }
 
-void TestVideoPlayback::sidewaysClipPlaysTurned_data() {
-    // ffmpeg's rotate tag writes a display matrix turning the frame that
-    // much counterclockwise; the frames are drawn turned clockwise.
-    QTest::addColumn<int>("tag");
+void TestVideoPlayback::clipPlaysAsItsPosterShowsIt_data() {
+    // Remuxed from the 96 x 64 clip. ffmpeg's rotate tag writes a display
+    // matrix turning the frame that much counterclockwise; the frames are
+    // drawn turned clockwise.
+    QTest::addColumn<QStringList>("remux");
     QTest::addColumn<int>("clockwise");
-    QTest::newRow("upright") << 0 << int(QVideoFrame::Rotation0);
-    QTest::newRow("a portrait clip stored sideways") << 90 << int(QVideoFrame::Rotation270);
-    QTest::newRow("upside down") << 180 << int(QVideoFrame::Rotation180);
-    QTest::newRow("the other way") << 270 << int(QVideoFrame::Rotation90);
+    QTest::addColumn<double>("shape"); // width / height as shown
+    QTest::newRow("upright") << QStringList() << int(QVideoFrame::Rotation0) << 1.5;
+    QTest::newRow("a portrait clip stored sideways")
+        << QStringList{"-metadata:s:v:0", "rotate=90"} << int(QVideoFrame::Rotation270) << 1 / 1.5;
+    QTest::newRow("upside down") << QStringList{"-metadata:s:v:0", "rotate=180"}
+                                 << int(QVideoFrame::Rotation180) << 1.5;
+    QTest::newRow("the other way")
+        << QStringList{"-metadata:s:v:0", "rotate=270"} << int(QVideoFrame::Rotation90) << 1 / 1.5;
+    // As a camcorder's 1440 x 1080 clip is shown 1920 x 1080: pixels 4:3
+    // wide, written in the stream's own header.
+    QTest::newRow("wide pixels") << QStringList{"-bsf:v", "h264_metadata=sample_aspect_ratio=4/3"}
+                                 << int(QVideoFrame::Rotation0) << 2.0;
 }
 
-// A phone stores a portrait clip sideways, the turn in its display matrix:
-// the frames reach the widget with that turn, as the poster takes it.
-void TestVideoPlayback::sidewaysClipPlaysTurned() {
-    QFETCH(int, tag);
+// A phone stores a portrait clip sideways, the turn in its display matrix,
+// and a camcorder may store wide pixels: the clip plays turned and shaped
+// as its poster is shown.
+void TestVideoPlayback::clipPlaysAsItsPosterShowsIt() {
+    QFETCH(QStringList, remux);
     QFETCH(int, clockwise);
+    QFETCH(double, shape);
     PlaybackWindow p;
     QVERIFY(p.start());
-    const QString turned = p.f.path(QStringLiteral("turned.mp4"));
+    const QString made = p.f.path(QStringLiteral("made.mp4"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-i"), p.clip, QStringLiteral("-c"), QStringLiteral("copy"),
-                  QStringLiteral("-metadata:s:v:0"), QStringLiteral("rotate=%1").arg(tag), turned});
+                 QStringList{"-v", "error", "-y", "-i", p.clip, "-c", "copy"} << remux << made);
     QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    p.window().job().setEntries({JobEntry(turned)}, 0);
+    const VideoFacts poster = VideoPoster::read(made).facts();
+    QCOMPARE(poster.rotation, clockwise);
+    QCOMPARE(qRound(100.0 * poster.size.width() / poster.size.height()), qRound(100 * shape));
+
+    p.window().job().setEntries({JobEntry(made)}, 0);
     p.f.console().refreshFileBox();
     p.f.console().goToFile(0);
     p.key(Qt::Key_Space);
@@ -229,8 +242,14 @@ void TestVideoPlayback::sidewaysClipPlaysTurned() {
     QVERIFY(widget);
     QTRY_VERIFY(widget->videoSink()->videoFrame().isValid());
     QCOMPARE(int(widget->videoSink()->videoFrame().rotationAngle()), clockwise);
-    // As the poster is turned.
-    QCOMPARE(VideoPoster::read(turned).facts().rotation, clockwise);
+    // Filled edge to edge by the frame, in the picture's shape, fitted.
+    const QRect area = p.f.pictureArea()->viewport()->geometry();
+    const QRect shown(widget->mapTo(p.f.pictureArea(), QPoint()), widget->size());
+    QCOMPARE(widget->aspectRatioMode(), Qt::IgnoreAspectRatio);
+    QVERIFY(area.contains(shown));
+    QVERIFY(shown.width() == area.width() || shown.height() == area.height());
+    QVERIFY2(qAbs(double(shown.width()) / shown.height() - shape) < 0.02,
+             qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())));
 }
 
 int main(int argc, char** argv) {
