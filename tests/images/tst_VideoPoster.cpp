@@ -140,6 +140,10 @@ void TestVideoPoster::posterOfEachKind_data() {
     const QSize landscape(Width, Height);
     QTest::newRow("H.264 in MP4") << "a.mp4" << x264 << "H.264" << landscape << Upright;
     QTest::newRow("HEVC in MOV") << "b.MOV" << x265 << "HEVC" << landscape << Upright;
+    // As a phone records HDR: HEVC Main 10.
+    QTest::newRow("10-bit HEVC in MOV")
+        << "b10.MOV" << x265 + QStringList{"-pix_fmt", "yuv420p10le"} << "HEVC" << landscape
+        << Upright;
     QTest::newRow("VP9 in WebM") << "c.webm"
                                  << QStringList{"-c:v", "libvpx-vp9", "-crf",      "20",
                                                 "-b:v", "0",          "-deadline", "realtime"}
