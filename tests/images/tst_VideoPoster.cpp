@@ -108,6 +108,8 @@ private slots:
     void thumbnailIsThePoster();
     void durationText_data();
     void durationText();
+    void coloursOfTheStreamsMatrixAndRange_data();
+    void coloursOfTheStreamsMatrixAndRange();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -315,6 +317,62 @@ void TestVideoPoster::durationText() {
     QFETCH(qint64, ms);
     QFETCH(QString, text);
     QCOMPARE(videoDurationText(ms), text);
+}
+
+void TestVideoPoster::coloursOfTheStreamsMatrixAndRange_data() {
+    QTest::addColumn<QString>("matrix"); // as ffmpeg names it
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QColor>("colour");
+    // Green and a dark grey, where a wrong matrix or range shows most;
+    // unmarked small clips are taken as BT.601.
+    QTest::newRow("BT.709, green") << "bt709"
+                                   << "tv" << QColor(Qt::green);
+    QTest::newRow("BT.601, green") << "smpte170m"
+                                   << "tv" << QColor(Qt::green);
+    QTest::newRow("BT.2020, green") << "bt2020nc"
+                                    << "tv" << QColor(Qt::green);
+    QTest::newRow("BT.709 full range, dark grey") << "bt709"
+                                                  << "pc" << QColor(0x20, 0x20, 0x20);
+    QTest::newRow("BT.709 full range, green") << "bt709"
+                                              << "pc" << QColor(Qt::green);
+    QTest::newRow("unmarked, green") << ""
+                                     << "tv" << QColor(Qt::green);
+}
+
+// A lossless clip of one colour, converted to YUV with the matrix and range
+// its stream then names: the poster shows the colour again, within the
+// rounding of 4:2:0 and 8 bits, whichever the matrix.
+void TestVideoPoster::coloursOfTheStreamsMatrixAndRange() {
+    QFETCH(QString, matrix);
+    QFETCH(QString, range);
+    QFETCH(QColor, colour);
+    const QString name =
+        QStringLiteral("colour-%1-%2-%3.mp4")
+            .arg(matrix.isEmpty() ? QStringLiteral("none") : matrix, range, colour.name().mid(1));
+    const QString scale =
+        matrix.isEmpty()
+            ? QStringLiteral("format=yuv420p")
+            : QStringLiteral("scale=out_color_matrix=%1:out_range=%2,format=yuv420p")
+                  .arg(matrix == QLatin1String("smpte170m") ? QStringLiteral("bt601") : matrix,
+                       range);
+    QStringList arguments{
+        "-hide_banner", "-loglevel",
+        "error",        "-y",
+        "-f",           "lavfi",
+        "-i",           QStringLiteral("color=c=%1:s=160x96:r=10:d=0.5").arg(colour.name()),
+        "-vf",          scale,
+        "-c:v",         "libx264",
+        "-qp",          "0"};
+    if (!matrix.isEmpty())
+        arguments << "-colorspace" << matrix << "-color_range" << range;
+    const ToolRun run = runTool("ffmpeg", arguments << path(name), 60000);
+    QVERIFY2(run.exitCode == 0, run.output.constData());
+
+    const QImage shown = VideoPoster::read(path(name)).image(QSize(80, 48));
+    QVERIFY(!shown.isNull());
+    const QColor centre = shown.pixelColor(40, 24);
+    QVERIFY2(nearColour(centre, colour, 4),
+             qPrintable(QStringLiteral("%1 for %2").arg(centre.name(), colour.name())));
 }
 
 int main(int argc, char** argv) {
