@@ -193,8 +193,7 @@ void VideoPlayer::placeVideo() {
     // Fitted by its shape as the poster is, pixels widened where the file
     // says they are wide: Qt 6.4's FFmpeg back end gives the frames with
     // square pixels, so a camcorder's 1440 x 1080 clip would otherwise play
-    // squeezed. Where the reader could not tell, the widget keeps the
-    // frame's own shape.
+    // squeezed. With no clip read, the widget fills the screen.
     m_screen->setGeometry(m_viewport->geometry());
     const QRect screen = m_screen->rect();
     if (m_displaySize.isEmpty()) {

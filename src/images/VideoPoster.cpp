@@ -50,6 +50,12 @@ QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// The threads that decode a frame's slices and convert it: one a core, as
+// the user waits for this one frame.
+int sliceThreads() {
+    return qBound(1, QThread::idealThreadCount(), 8);
+}
+
 // The containers the video kinds are written in, as libavformat names its
 // demuxers. A file of any other (a JPEG renamed .mp4) is refused, even when
 // libavformat could read it.
@@ -246,7 +252,7 @@ std::unique_ptr<AVFrame, FrameFree> decodeFirstFrame(const QString& path, AVForm
     // One frame is wanted: slices (and HEVC's wavefronts) are decoded side
     // by side, but frame threads would only decode the frames after it.
     context->thread_type = FF_THREAD_SLICE;
-    context->thread_count = qBound(1, QThread::idealThreadCount(), 8);
+    context->thread_count = sliceThreads();
     if (const int error = avcodec_open2(context.get(), codec, nullptr); error < 0)
         fail(path, reading, error);
 
@@ -489,7 +495,7 @@ QImage VideoPoster::image(const QSize& size) const {
     av_opt_set_int(scaler.get(), "dsth", stored.height(), 0);
     av_opt_set_pixel_fmt(scaler.get(), "dst_format", AV_PIX_FMT_RGB32, 0);
     av_opt_set_int(scaler.get(), "sws_flags", SWS_BILINEAR, 0);
-    av_opt_set_int(scaler.get(), "threads", qBound(1, QThread::idealThreadCount(), 8), 0);
+    av_opt_set_int(scaler.get(), "threads", sliceThreads(), 0);
     if (sws_init_context(scaler.get(), nullptr, nullptr) < 0)
         return QImage();
     int inverse = 0;
