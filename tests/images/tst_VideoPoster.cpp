@@ -108,6 +108,7 @@ private slots:
     void thumbnailIsThePoster();
     void durationText_data();
     void durationText();
+    void brokenFirstKeyFrameGivesTheNextOnesPoster();
     void coloursOfTheStreamsMatrixAndRange_data();
     void coloursOfTheStreamsMatrixAndRange();
 
@@ -317,6 +318,40 @@ void TestVideoPoster::durationText() {
     QFETCH(qint64, ms);
     QFETCH(QString, text);
     QCOMPARE(videoDurationText(ms), text);
+}
+
+// The first key frame's picture cannot be decoded (its slice header
+// spoilt): the poster is the next key frame, a second on, black in this
+// clip.
+void TestVideoPoster::brokenFirstKeyFrameGivesTheNextOnesPoster() {
+    const QString failure = makeClip(m_dir.path(), QStringLiteral("broken-key.mp4"), Width, Height,
+                                     2.0, {"-c:v", "libx264", "-g", "10"});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QByteArray bytes = fileBytes(path(QStringLiteral("broken-key.mp4")));
+    // The first sample's units, each a 4-byte length and the unit, from the
+    // start of the media data: the key frame's slice header is spoilt.
+    const qsizetype mdat = bytes.indexOf("mdat");
+    QVERIFY(mdat > 0);
+    qsizetype at = mdat + 4;
+    bool patchedSlice = false;
+    for (int unit = 0; unit < 8 && at + 5 <= bytes.size() && !patchedSlice; ++unit) {
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        if ((bytes.at(at + 4) & 0x1f) == 5 && length > 9) {
+            for (int i = 5; i < 13; ++i)
+                bytes[at + i] = char(0xff);
+            patchedSlice = true;
+        }
+        at += 4 + qsizetype(length);
+    }
+    QVERIFY(patchedSlice);
+    QFile broken(path(QStringLiteral("broken.mp4")));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write(bytes) == bytes.size());
+    broken.close();
+
+    const QImage shown = VideoPoster::read(broken.fileName()).image(QSize(Width, Height));
+    QVERIFY(!shown.isNull());
+    for (const QColor& c : quadrantColours(shown))
+        QVERIFY2(nearColour(c, Qt::black), qPrintable(c.name()));
 }
 
 void TestVideoPoster::coloursOfTheStreamsMatrixAndRange_data() {
