@@ -55,23 +55,32 @@ GatheredFiles FileGatherer::gather(const QStringList& paths) {
     CaseFolding folding(m_foldingProbe);
     PathList pictures;
     pictures.setCaseFolding(&folding);
+    // Reading a Live Photo's movie takes a few reads of the disk, a share's
+    // perhaps: a stop asked for meanwhile ends the gather before the next.
+    MotionProbe probe;
+    if (m_motionProbe) {
+        probe = [this](const QString& path) {
+            throwIfStopped();
+            return m_motionProbe(path);
+        };
+    }
     try {
         gatherPaths(paths, pictures, found);
+        found.pictures = pictures.items();
+        found.foldingFolders = folding.foldingFolders();
+        found.undecodableNames = pictures.undecodableNames();
+        found.entries = pairedEntries(found.pictures, m_pair, probe);
+        if (m_joiningJob && m_pair && probe)
+            readLoneMovies(found, probe);
     } catch (const GatherStopped&) {
         GatheredFiles stopped;
         stopped.stopped = true;
         return stopped;
     }
-    found.pictures = pictures.items();
-    found.foldingFolders = folding.foldingFolders();
-    found.undecodableNames = pictures.undecodableNames();
-    found.entries = pairedEntries(found.pictures, m_pair, m_motionProbe);
-    if (m_joiningJob && m_pair && m_motionProbe)
-        readLoneMovies(found);
     return found;
 }
 
-void FileGatherer::readLoneMovies(GatheredFiles& found) const {
+void FileGatherer::readLoneMovies(GatheredFiles& found, const MotionProbe& probe) const {
     // Only a movie that has a still of its name in the job can join one: a
     // folder of videos added to a job of photos costs no reading.
     QHash<QString, QStringList> stills; // the job's stills by name
@@ -87,7 +96,7 @@ void FileGatherer::readLoneMovies(GatheredFiles& found) const {
         const QStringList stillsOfName = stills.value(rawPairKey(entry.file));
         if (stillsOfName.isEmpty())
             continue;
-        const MotionFacts facts = m_motionProbe(entry.file);
+        const MotionFacts facts = probe(entry.file);
         if (!isLivePhotoMotion(facts))
             continue;
         found.motionClips.insert(entry.file, facts.contentId);
@@ -96,7 +105,7 @@ void FileGatherer::readLoneMovies(GatheredFiles& found) const {
             continue;
         for (const QString& still : stillsOfName) {
             if (!found.stillIds.contains(still))
-                found.stillIds.insert(still, m_motionProbe(still).contentId);
+                found.stillIds.insert(still, probe(still).contentId);
         }
     }
 }

@@ -121,7 +121,8 @@ public:
     GatheredFiles gather(const QStringList& paths);
 
     // Makes a gather under way stop soon: between two dropped paths, two
-    // folders of a walk or two entries of a folder. Safe from any thread.
+    // folders of a walk, two entries of a folder or two Live Photo movies
+    // read. Safe from any thread.
     void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
@@ -135,7 +136,7 @@ private:
     void report(const QString& text) const;
     void destinationFileFound(const QString& path, GatheredFiles& found) const;
     void throwIfStopped() const;
-    void readLoneMovies(GatheredFiles& found) const;
+    void readLoneMovies(GatheredFiles& found, const MotionProbe& probe) const;
 
     bool isPicture(const QString& path) const;
 

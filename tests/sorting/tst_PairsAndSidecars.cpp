@@ -80,6 +80,8 @@ private slots:
     void gatherPairs_data();
     void gatherPairs();
     void gatherReadsLoneMoviesForTheJob();
+    void stopWhileReadingLivePhotoMovies_data();
+    void stopWhileReadingLivePhotoMovies();
     void groupTravels_data();
     void groupTravels();
     void clashRenamesTheGroupAlike_data();
@@ -354,6 +356,43 @@ void TestPairsAndSidecars::gatherReadsLoneMoviesForTheJob() {
     QCOMPARE(found.motionClips, clips);
     // Only a's still is read: b's movie has no identifier to compare.
     QCOMPARE(found.stillIds, (QHash<QString, QString>{{a, QStringLiteral("ID-1")}}));
+}
+
+void TestPairsAndSidecars::stopWhileReadingLivePhotoMovies_data() {
+    QTest::addColumn<bool>("joiningJob");
+    QTest::newRow("pairing a folder") << false;
+    QTest::newRow("movies joining the job's stills") << true;
+}
+
+// A stop asked for while Live Photo movies are read ends the gather before
+// the next movie, and nothing of it is kept.
+void TestPairsAndSidecars::stopWhileReadingLivePhotoMovies() {
+    QFETCH(bool, joiningJob);
+    QTemporaryDir tmp;
+    const QString in = makeFolder(tmp.path(), QStringLiteral("in"));
+    QStringList stills;
+    QStringList movies;
+    for (int i = 1; i <= 5; ++i) {
+        stills << in + QStringLiteral("IMG_%1.HEIC").arg(i);
+        movies << in + QStringLiteral("IMG_%1.MOV").arg(i);
+        QVERIFY(writeBytes(stills.constLast(), "-1"));
+        QVERIFY(writeBytes(movies.constLast(), "3000"));
+    }
+    FileGatherer gatherer;
+    gatherer.setPictureExtensions({"HEIC", "MOV"});
+    int read = 0;
+    gatherer.setMotionProbe([&](const QString& path) {
+        ++read;
+        gatherer.requestStop();
+        return factsInFile(path);
+    });
+    if (joiningJob)
+        gatherer.setJobFiles(stills);
+    const GatheredFiles found = gatherer.gather(joiningJob ? movies : QStringList{in});
+    QCOMPARE(read, 1);
+    QVERIFY(found.stopped);
+    QVERIFY(found.entries.isEmpty());
+    QVERIFY(found.motionClips.isEmpty());
 }
 
 void TestPairsAndSidecars::groupTravels_data() {
