@@ -33,35 +33,15 @@ constexpr int NoticeIntervalMs = 250;
 // one RAW of the name, letter case ignored); where it cannot pick one
 // pair, every file stays a frame of its own.
 QList<int> rawsRidingAlong(const QList<JobEntry>& entries) {
+    QStringList files;
+    files.reserve(entries.size());
+    // An entry with a companion is a pair already, and takes no other.
+    for (const JobEntry& entry : entries)
+        files.append(entry.companions.isEmpty() ? entry.file : QString());
     QList<int> partner(entries.size(), -1);
-    struct Shot {
-        int pictures = 0;
-        int raws = 0;
-        int picture = -1;
-        int raw = -1;
-    };
-    QHash<QString, Shot> shots;
-    for (int i = 0; i < entries.size(); ++i) {
-        const JobEntry& entry = entries.at(i);
-        const bool raw = pictureRoleOf(entry.file) == PictureRole::Raw;
-        // An entry with a companion is a pair already, and takes no other.
-        if ((!raw && !pairsWithRaw(entry.file)) || !entry.companions.isEmpty())
-            continue;
-        const QString key = rawPairKey(entry.file);
-        if (key.isEmpty())
-            continue;
-        Shot& shot = shots[key];
-        if (raw) {
-            ++shot.raws;
-            shot.raw = i;
-        } else {
-            ++shot.pictures;
-            shot.picture = i;
-        }
-    }
-    for (const Shot& shot : std::as_const(shots)) {
-        if (shot.pictures == 1 && shot.raws == 1)
-            partner[shot.raw] = shot.picture;
+    for (const ShotFiles& shot : shotsOf(files, false)) {
+        if (shot.rawRides())
+            partner[shot.raw] = int(shot.picture);
     }
     return partner;
 }

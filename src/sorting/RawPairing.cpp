@@ -28,15 +28,6 @@ bool pairsWithRaw(const QString& path) {
 
 namespace {
 
-struct Shot {
-    int pictures = 0;
-    int raws = 0;
-    int movies = 0;
-    qsizetype picture = -1; // index in the file list
-    qsizetype raw = -1;
-    qsizetype movie = -1;
-};
-
 constexpr std::array<QLatin1StringView, 5> SidecarExtensions{
     QLatin1StringView("xmp"), QLatin1StringView("pp3"), QLatin1StringView("dop"),
     QLatin1StringView("aae"), QLatin1StringView("thm")};
@@ -68,6 +59,32 @@ bool mayHoldLivePhoto(const QStringList& files, const QStringList& jobFiles) {
            std::any_of(jobFiles.cbegin(), jobFiles.cend(), stillOfAMovie);
 }
 
+QHash<QString, ShotFiles> shotsOf(const QStringList& files, bool withMovies) {
+    QHash<QString, ShotFiles> shots;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& file = files.at(i);
+        const bool raw = pictureRoleOf(file) == PictureRole::Raw;
+        const bool movie = !raw && withMovies && isLivePhotoMovie(file);
+        if (!raw && !movie && !pairsWithRaw(file))
+            continue;
+        const QString key = rawPairKey(file);
+        if (key.isEmpty())
+            continue;
+        ShotFiles& shot = shots[key];
+        if (raw) {
+            ++shot.raws;
+            shot.raw = i;
+        } else if (movie) {
+            ++shot.movies;
+            shot.movie = i;
+        } else {
+            ++shot.pictures;
+            shot.picture = i;
+        }
+    }
+    return shots;
+}
+
 QList<JobEntry> pairedEntries(const QStringList& files, bool pair, const MotionProbe& probe) {
     QList<JobEntry> entries;
     entries.reserve(files.size());
@@ -82,34 +99,13 @@ QList<JobEntry> pairedEntries(const QStringList& files, bool pair, const MotionP
     // A drop of many thousand JPEGs without a RAW or a movie costs one
     // extension look-up per file and no more; only where those are is every
     // name keyed.
-    QHash<QString, Shot> shots;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        const QString& file = files.at(i);
-        const bool raw = pictureRoleOf(file) == PictureRole::Raw;
-        const bool movie = !raw && probe && isLivePhotoMovie(file);
-        if (!raw && !movie && !pairsWithRaw(file))
-            continue;
-        const QString key = rawPairKey(file);
-        if (key.isEmpty())
-            continue;
-        Shot& shot = shots[key];
-        if (raw) {
-            ++shot.raws;
-            shot.raw = i;
-        } else if (movie) {
-            ++shot.movies;
-            shot.movie = i;
-        } else {
-            ++shot.pictures;
-            shot.picture = i;
-        }
-    }
+    const QHash<QString, ShotFiles> shots = shotsOf(files, bool(probe));
     QList<QStringList> companionsOf(files.size()); // for each picture
     QList<bool> riding(files.size(), false);       // a file taken by its picture
-    for (const Shot& shot : std::as_const(shots)) {
+    for (const ShotFiles& shot : shots) {
         if (shot.pictures != 1)
             continue;
-        if (shot.raws == 1) {
+        if (shot.rawRides()) {
             companionsOf[shot.picture].append(files.at(shot.raw));
             riding[shot.raw] = true;
         }
@@ -161,13 +157,13 @@ int joinRawsToJobEntries(JobModel& job, QList<JobEntry>& added,
         return 0;
     // What the job holds of those names: its pictures, and the RAWs and
     // movies there already, as entries or as companions.
-    QHash<QString, Shot> shots;
+    QHash<QString, ShotFiles> shots;
     for (int i = 0; i < job.fileCount(); ++i) {
         const JobEntry& e = job.entry(i);
         const QString key = rawPairKey(e.file);
         if (!loneRaws.contains(key) && !loneMovies.contains(key))
             continue;
-        Shot& shot = shots[key];
+        ShotFiles& shot = shots[key];
         const auto count = [&shot](const QString& file) {
             if (pictureRoleOf(file) == PictureRole::Raw)
                 ++shot.raws;

@@ -72,6 +72,24 @@ bool isLivePhotoMotion(const MotionFacts& facts, const QString& stillId = {});
 // no disk.
 bool mayHoldLivePhoto(const QStringList& files, const QStringList& jobFiles = {});
 
+// The files of one name among a list: how many pictures a RAW can ride with
+// (JPEG, HEIC/HEIF), RAWs and, where movies are asked for, QuickTime movies
+// share it, and the index of the last of each.
+struct ShotFiles {
+    int pictures = 0;
+    int raws = 0;
+    int movies = 0;
+    qsizetype picture = -1;
+    qsizetype raw = -1;
+    qsizetype movie = -1;
+    // One picture and one RAW: the RAW rides along with the picture.
+    bool rawRides() const { return pictures == 1 && raws == 1; }
+};
+// The names of files that a RAW, a picture or a movie shares, by
+// rawPairKey. Files of no such kind, and empty paths (a caller's way of
+// leaving a file out while keeping the indices), take no part.
+QHash<QString, ShotFiles> shotsOf(const QStringList& files, bool withMovies);
+
 // The entries for files, in their order, each unassigned; a RAW or a Live
 // Photo's movie that rides along with its picture drops out of the list.
 // Without a probe no movie is paired: whether it is a Live Photo's is not
